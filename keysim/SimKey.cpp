@@ -1,0 +1,212 @@
+// The device rules of the simulated key. Every operation checks in one fixed order: an injected fault, the
+// key being attached, the product ID, the model, then each argument's range.
+#include "SimKey.hpp"
+
+#include "Xtea.hpp"
+
+#include <algorithm>
+
+namespace keysim {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kCallNames = {"KrvReadProductId", "KrvReadConfig",     "KrvReadData",
+                                                        "KrvWriteData",     "KrvReadCounter",    "KrvWriteCounter",
+                                                        "KrvWriteProductId", "KrvWriteKey",      "KrvCryptLock"};
+
+std::optional<int32_t> injected(const KeyState& s, Call call, std::optional<int64_t> at)
+{
+    for (const Fault& f : s.faults) {
+        if (f.call == call && (!f.at || (at && *f.at == *at)))
+            return f.code;
+    }
+    return std::nullopt;
+}
+
+// The checks every operation after the lookup shares; returns a code when the call must stop here.
+std::optional<int32_t> guard(const KeyState& s, Call call, std::optional<int64_t> at, uint32_t productId,
+                             bool needsMemoryModel)
+{
+    if (auto code = injected(s, call, at))
+        return code;
+    if (!s.attached || productId != s.productId)
+        return kNotFound;
+    if (needsMemoryModel && s.config.TypeCode == 1)
+        return kNotSupported;
+    return std::nullopt;
+}
+
+bool inRange(int64_t first, int64_t count, uint32_t size)
+{
+    return first >= 0 && count > 0 && first + count <= static_cast<int64_t>(size);
+}
+
+} // namespace
+
+std::string_view callName(Call call)
+{
+    return kCallNames[static_cast<size_t>(call)];
+}
+
+std::optional<Call> callFromName(std::string_view name)
+{
+    for (size_t i = 0; i < kCallNames.size(); ++i) {
+        if (kCallNames[i] == name || kCallNames[i].substr(3) == name)
+            return static_cast<Call>(i);
+    }
+    return std::nullopt;
+}
+
+bool KeyState::operator==(const KeyState& o) const
+{
+    const auto cfg = [](const KeyConfig& c) {
+        return std::array<uint32_t, 8>{c.TypeCode,   c.Reserved,   c.SoftwareVersion, c.HardwareVersion,
+                                       c.SerialNumber, c.MemorySize, c.CounterCount,    c.KeySlotCount};
+    };
+    return cfg(config) == cfg(o.config) && productId == o.productId && memory == o.memory &&
+           counters == o.counters && keySlots == o.keySlots && attached == o.attached && latencyMs == o.latencyMs &&
+           faults == o.faults;
+}
+
+KeyState defaultKey()
+{
+    KeyState s;
+    s.config.TypeCode = 2;
+    s.config.SoftwareVersion = (1u << 16) | 10u;
+    s.config.HardwareVersion = (1u << 16) | 3u;
+    s.config.SerialNumber = 10000001u;
+    s.config.MemorySize = kMaxMemoryWords;
+    s.config.CounterCount = kMaxCounters;
+    s.config.KeySlotCount = 16;
+    s.productId = 4660;
+    s.memory.assign(s.config.MemorySize, 0);
+    s.counters.assign(s.config.CounterCount, 0);
+    s.keySlots.assign(s.config.KeySlotCount, {0, 0, 0, 0});
+    return s;
+}
+
+std::string validate(const KeyState& s)
+{
+    if (s.config.MemorySize > kMaxMemoryWords)
+        return "memory size " + std::to_string(s.config.MemorySize) + " is over the limit of 256 words";
+    if (s.config.CounterCount > kMaxCounters)
+        return "counter count " + std::to_string(s.config.CounterCount) + " is over the limit of 64";
+    if (s.config.KeySlotCount > kMaxKeySlots)
+        return "key slot count " + std::to_string(s.config.KeySlotCount) + " is over the limit of 64";
+    if (s.memory.size() != s.config.MemorySize)
+        return "memory holds " + std::to_string(s.memory.size()) + " words, the memory size says " +
+               std::to_string(s.config.MemorySize);
+    if (s.counters.size() != s.config.CounterCount)
+        return "counters hold " + std::to_string(s.counters.size()) + " values, the counter count says " +
+               std::to_string(s.config.CounterCount);
+    if (s.keySlots.size() != s.config.KeySlotCount)
+        return "key slots hold " + std::to_string(s.keySlots.size()) + " keys, the key slot count says " +
+               std::to_string(s.config.KeySlotCount);
+    if (s.productId > kMaxProductId)
+        return "product ID " + std::to_string(s.productId) + " is over 65535";
+    if (s.latencyMs > kMaxLatencyMs)
+        return "latency " + std::to_string(s.latencyMs) + " ms is over the limit of 10000 ms";
+    return {};
+}
+
+Outcome readProductId(const KeyState& s, uint32_t* productId)
+{
+    if (auto code = injected(s, Call::ReadProductId, std::nullopt))
+        return {*code};
+    if (!s.attached)
+        return {kNotFound};
+    if (!productId)
+        return {kInvalidParameter};
+    *productId = s.productId;
+    return {};
+}
+
+Outcome readConfig(const KeyState& s, uint32_t productId, int32_t selector, KeyConfig* config)
+{
+    if (auto code = guard(s, Call::ReadConfig, std::nullopt, productId, false))
+        return {*code};
+    if (selector != 0 || !config)
+        return {kInvalidParameter};
+    *config = s.config;
+    return {};
+}
+
+Outcome readData(const KeyState& s, uint32_t productId, int32_t address, int32_t count, uint32_t* words)
+{
+    if (auto code = guard(s, Call::ReadData, address, productId, true))
+        return {*code};
+    if (!inRange(address, count, s.config.MemorySize) || !words)
+        return {kInvalidParameter};
+    std::copy_n(s.memory.begin() + address, count, words);
+    return {};
+}
+
+Outcome writeData(KeyState& s, uint32_t productId, int32_t address, int32_t count, const uint32_t* words)
+{
+    if (auto code = guard(s, Call::WriteData, address, productId, true))
+        return {*code};
+    if (!inRange(address, count, s.config.MemorySize) || !words)
+        return {kInvalidParameter};
+    std::copy_n(words, count, s.memory.begin() + address);
+    return {kOk, true};
+}
+
+Outcome readCounter(const KeyState& s, uint32_t productId, int32_t counter, uint32_t* value)
+{
+    if (auto code = guard(s, Call::ReadCounter, counter, productId, true))
+        return {*code};
+    if (!inRange(counter, 1, s.config.CounterCount) || !value)
+        return {kInvalidParameter};
+    *value = s.counters[static_cast<size_t>(counter)];
+    return {};
+}
+
+Outcome writeCounter(KeyState& s, uint32_t productId, int32_t counter, uint32_t value)
+{
+    if (auto code = guard(s, Call::WriteCounter, counter, productId, true))
+        return {*code};
+    if (!inRange(counter, 1, s.config.CounterCount))
+        return {kInvalidParameter};
+    s.counters[static_cast<size_t>(counter)] = value;
+    return {kOk, true};
+}
+
+Outcome writeProductId(KeyState& s, uint32_t productId, uint32_t newProductId)
+{
+    if (auto code = guard(s, Call::WriteProductId, std::nullopt, productId, false))
+        return {*code};
+    if (newProductId > kMaxProductId)
+        return {kInvalidParameter};
+    s.productId = newProductId;
+    return {kOk, true};
+}
+
+Outcome writeKey(KeyState& s, uint32_t productId, int32_t slot, const uint32_t* key)
+{
+    if (auto code = guard(s, Call::WriteKey, slot, productId, false))
+        return {*code};
+    if (!inRange(slot, 1, s.config.KeySlotCount) || !key)
+        return {kInvalidParameter};
+    std::copy_n(key, 4, s.keySlots[static_cast<size_t>(slot)].begin());
+    return {kOk, true};
+}
+
+Outcome cryptLock(const KeyState& s, uint32_t productId, int32_t slot, int32_t direction, int32_t blockCount,
+                  uint32_t* blocks)
+{
+    if (auto code = guard(s, Call::CryptLock, slot, productId, false))
+        return {*code};
+    if (!inRange(slot, 1, s.config.KeySlotCount) || (direction != 0 && direction != 1) || blockCount < 1 ||
+        blockCount > kMaxCryptBlocks || !blocks)
+        return {kInvalidParameter};
+    const Key128& key = s.keySlots[static_cast<size_t>(slot)];
+    for (int32_t b = 0; b < blockCount; ++b) {
+        Block block{blocks[2 * b], blocks[2 * b + 1]};
+        block = direction == 0 ? xteaEncrypt(block, key) : xteaDecrypt(block, key);
+        blocks[2 * b] = block[0];
+        blocks[2 * b + 1] = block[1];
+    }
+    return {};
+}
+
+} // namespace keysim

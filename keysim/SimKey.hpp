@@ -1,0 +1,78 @@
+// The simulated key's model: what a real key keeps (configuration, product ID, data memory, counters, key
+// slots) and what a test bench needs (attached or not, latency, injected faults), with the nine operations
+// checked the way a device checks them. No I/O here: the state file and the C face sit on top.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "KrvW32.h"
+
+namespace keysim {
+
+inline constexpr int32_t kOk = 0;
+inline constexpr int32_t kNotFound = 1;
+inline constexpr int32_t kNotSupported = 7;
+inline constexpr int32_t kInvalidParameter = 8;
+
+inline constexpr uint32_t kMaxMemoryWords = 256;
+inline constexpr uint32_t kMaxCounters = 64;
+inline constexpr uint32_t kMaxKeySlots = 64;
+inline constexpr uint32_t kMaxProductId = 65535;
+inline constexpr int32_t kMaxCryptBlocks = 256;
+inline constexpr uint32_t kMaxLatencyMs = 10000;
+
+enum class Call { ReadProductId, ReadConfig, ReadData, WriteData, ReadCounter, WriteCounter, WriteProductId, WriteKey, CryptLock };
+
+std::string_view callName(Call call);
+std::optional<Call> callFromName(std::string_view name);
+
+// A call (or that call at one address, counter or slot) answers `code` until the fault is cleared.
+struct Fault {
+    Call call = Call::ReadProductId;
+    std::optional<int64_t> at;
+    int32_t code = 0;
+    bool operator==(const Fault&) const = default;
+};
+
+struct KeyState {
+    KeyConfig config{};
+    uint32_t productId = 0;
+    std::vector<uint32_t> memory;               // config.MemorySize words
+    std::vector<uint32_t> counters;             // config.CounterCount values
+    std::vector<std::array<uint32_t, 4>> keySlots; // config.KeySlotCount keys
+    bool attached = true;
+    uint32_t latencyMs = 0;
+    std::vector<Fault> faults;
+
+    bool operator==(const KeyState& other) const;
+};
+
+// The key a first call finds when there is no state yet: model 2, 256 words, 64 counters, 16 slots.
+KeyState defaultKey();
+
+// Describes what is wrong with a state's sizes or values, or returns an empty text when it is sound.
+std::string validate(const KeyState& state);
+
+// Each operation returns the code a device answers and sets `changed` when the key's state changed.
+struct Outcome {
+    int32_t code = kOk;
+    bool changed = false;
+};
+
+Outcome readProductId(const KeyState& s, uint32_t* productId);
+Outcome readConfig(const KeyState& s, uint32_t productId, int32_t selector, KeyConfig* config);
+Outcome readData(const KeyState& s, uint32_t productId, int32_t address, int32_t count, uint32_t* words);
+Outcome writeData(KeyState& s, uint32_t productId, int32_t address, int32_t count, const uint32_t* words);
+Outcome readCounter(const KeyState& s, uint32_t productId, int32_t counter, uint32_t* value);
+Outcome writeCounter(KeyState& s, uint32_t productId, int32_t counter, uint32_t value);
+Outcome writeProductId(KeyState& s, uint32_t productId, uint32_t newProductId);
+Outcome writeKey(KeyState& s, uint32_t productId, int32_t slot, const uint32_t* key);
+Outcome cryptLock(const KeyState& s, uint32_t productId, int32_t slot, int32_t direction, int32_t blockCount,
+                  uint32_t* blocks);
+
+} // namespace keysim

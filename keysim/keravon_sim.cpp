@@ -1,0 +1,273 @@
+// keravon-sim: creates, shows and changes the simulated key that libKrvW32 serves, for people and test
+// benches alike. Key words are never printed: a slot shows only whether it is set.
+#include "StateFile.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace keysim;
+
+constexpr int kUsageError = 1;
+constexpr int kStateError = 2;
+
+const char* const kUsage = R"(usage: keravon-sim [--state FILE] COMMAND [ARGS]
+
+The state file is FILE, else $KRV_SIM_STATE, else $XDG_STATE_HOME/keravon/simulated-key.json.
+Numbers are decimal or, with 0x in front, hexadecimal; versions are MAJOR.MINOR.
+
+commands:
+  create [--model N] [--software-version V] [--hardware-version V] [--serial N]
+         [--product-id N] [--memory WORDS] [--counters N] [--slots N] [--force]
+                          a new key (the default key where an option is left out)
+  show [--json]           the key, its memory, counters, faults; key slots only as set or empty
+  set-word ADDR VALUE...  data memory words from ADDR on
+  set-counter N VALUE     one counter
+  attach | detach         plug the key in or pull it out
+  latency MS              wait MS milliseconds in every call
+  fault add CALL CODE [--at N]
+                          CALL (KrvReadData or ReadData, ...) answers CODE, at address, counter or slot N only
+  fault list | fault clear
+  path                    print the state file's path
+)";
+
+struct UsageError {
+    std::string what;
+};
+
+int64_t number(const std::string& text, int64_t min, int64_t max, const std::string& what)
+{
+    try {
+        size_t used = 0;
+        const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+        const long long v = std::stoll(hex ? text.substr(2) : text, &used, hex ? 16 : 10);
+        if (used == (hex ? text.size() - 2 : text.size()) && v >= min && v <= max)
+            return v;
+    } catch (const std::exception&) {
+    }
+    throw UsageError{what + " must be a number from " + std::to_string(min) + " to " + std::to_string(max) +
+                     ", not '" + text + "'"};
+}
+
+uint32_t version(const std::string& text, const std::string& what)
+{
+    const auto dot = text.find('.');
+    if (dot == std::string::npos)
+        return static_cast<uint32_t>(number(text, 0, 0xFFFFFFFFll, what));
+    const auto major = number(text.substr(0, dot), 0, 65535, what + " major");
+    const auto minor = number(text.substr(dot + 1), 0, 65535, what + " minor");
+    return static_cast<uint32_t>((major << 16) | minor);
+}
+
+std::string versionText(uint32_t v)
+{
+    return std::to_string(v >> 16) + "." + (v % 65536 < 10 ? "0" : "") + std::to_string(v % 65536);
+}
+
+void resize(KeyState& s)
+{
+    s.memory.resize(s.config.MemorySize, 0);
+    s.counters.resize(s.config.CounterCount, 0);
+    s.keySlots.resize(s.config.KeySlotCount, {0, 0, 0, 0});
+}
+
+KeyState createKey(const std::vector<std::string>& args, bool& force)
+{
+    KeyState s = defaultKey();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& opt = args[i];
+        if (opt == "--force") {
+            force = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            throw UsageError{"option " + opt + " needs a value"};
+        const std::string& v = args[++i];
+        if (opt == "--model")
+            s.config.TypeCode = static_cast<uint32_t>(number(v, 0, 0xFFFFFFFFll, "model"));
+        else if (opt == "--software-version")
+            s.config.SoftwareVersion = version(v, "software version");
+        else if (opt == "--hardware-version")
+            s.config.HardwareVersion = version(v, "hardware version");
+        else if (opt == "--serial")
+            s.config.SerialNumber = static_cast<uint32_t>(number(v, 0, 0xFFFFFFFFll, "serial number"));
+        else if (opt == "--product-id")
+            s.productId = static_cast<uint32_t>(number(v, 0, kMaxProductId, "product ID"));
+        else if (opt == "--memory")
+            s.config.MemorySize = static_cast<uint32_t>(number(v, 0, kMaxMemoryWords, "memory size"));
+        else if (opt == "--counters")
+            s.config.CounterCount = static_cast<uint32_t>(number(v, 0, kMaxCounters, "counter count"));
+        else if (opt == "--slots")
+            s.config.KeySlotCount = static_cast<uint32_t>(number(v, 0, kMaxKeySlots, "slot count"));
+        else
+            throw UsageError{"unknown option " + opt};
+    }
+    resize(s);
+    return s;
+}
+
+void show(const KeyState& s, bool asJson)
+{
+    if (asJson) {
+        std::cout << toJson(s, false);
+        return;
+    }
+    const KeyConfig& c = s.config;
+    std::cout << "attached:         " << (s.attached ? "yes" : "no") << "\n"
+              << "product ID:       " << s.productId << "\n"
+              << "model:            " << c.TypeCode << "\n"
+              << "serial number:    " << c.SerialNumber << "\n"
+              << "software version: " << versionText(c.SoftwareVersion) << "\n"
+              << "hardware version: " << versionText(c.HardwareVersion) << "\n"
+              << "memory:           " << c.MemorySize << " words\n"
+              << "counters:         " << c.CounterCount << "\n"
+              << "key slots:        " << c.KeySlotCount << "\n"
+              << "latency:          " << s.latencyMs << " ms\n";
+    char line[32];
+    for (size_t w = 0; w < s.memory.size(); w += 8) {
+        std::snprintf(line, sizeof line, "memory %4zu:", w);
+        std::cout << line;
+        for (size_t i = w; i < w + 8 && i < s.memory.size(); ++i) {
+            std::snprintf(line, sizeof line, " %08X", s.memory[i]);
+            std::cout << line;
+        }
+        std::cout << "\n";
+    }
+    for (size_t i = 0; i < s.counters.size(); ++i)
+        std::cout << "counter " << i << ": " << s.counters[i] << "\n";
+    for (size_t i = 0; i < s.keySlots.size(); ++i)
+        std::cout << "key slot " << i << ": "
+                  << (s.keySlots[i] != std::array<uint32_t, 4>{0, 0, 0, 0} ? "set" : "empty") << "\n";
+    for (const Fault& f : s.faults) {
+        std::cout << "fault: " << callName(f.call);
+        if (f.at)
+            std::cout << " at " << *f.at;
+        std::cout << " answers " << f.code << "\n";
+    }
+}
+
+// Applies one command; returns true when the key changed and must be saved.
+bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& args)
+{
+    if (cmd == "show") {
+        show(s, !args.empty() && args[0] == "--json");
+        return false;
+    }
+    if (cmd == "attach" || cmd == "detach") {
+        s.attached = cmd == "attach";
+        return true;
+    }
+    if (cmd == "latency" && args.size() == 1) {
+        s.latencyMs = static_cast<uint32_t>(number(args[0], 0, kMaxLatencyMs, "latency"));
+        return true;
+    }
+    if (cmd == "set-word" && args.size() >= 2) {
+        const auto first = number(args[0], 0, static_cast<int64_t>(s.memory.size()) - 1, "word address");
+        if (static_cast<size_t>(first) + args.size() - 1 > s.memory.size())
+            throw UsageError{"the words run past the end of the memory"};
+        for (size_t i = 1; i < args.size(); ++i)
+            s.memory[static_cast<size_t>(first) + i - 1] =
+                static_cast<uint32_t>(number(args[i], 0, 0xFFFFFFFFll, "word"));
+        return true;
+    }
+    if (cmd == "set-counter" && args.size() == 2) {
+        const auto n = number(args[0], 0, static_cast<int64_t>(s.counters.size()) - 1, "counter");
+        s.counters[static_cast<size_t>(n)] = static_cast<uint32_t>(number(args[1], 0, 0xFFFFFFFFll, "value"));
+        return true;
+    }
+    if (cmd == "fault" && !args.empty()) {
+        if (args[0] == "list" && args.size() == 1) {
+            for (const Fault& f : s.faults)
+                std::cout << callName(f.call) << (f.at ? " at " + std::to_string(*f.at) : "") << " answers "
+                          << f.code << "\n";
+            return false;
+        }
+        if (args[0] == "clear" && args.size() == 1) {
+            s.faults.clear();
+            return true;
+        }
+        if (args[0] == "add" && (args.size() == 3 || (args.size() == 5 && args[3] == "--at"))) {
+            const auto call = callFromName(args[1]);
+            if (!call)
+                throw UsageError{"'" + args[1] + "' is not one of the nine operations"};
+            Fault f{*call, std::nullopt, static_cast<int32_t>(number(args[2], INT32_MIN, INT32_MAX, "code"))};
+            if (args.size() == 5)
+                f.at = number(args[4], INT32_MIN, INT32_MAX, "--at");
+            s.faults.push_back(f);
+            return true;
+        }
+    }
+    throw UsageError{"unknown command or wrong arguments: " + cmd};
+}
+
+int run(std::vector<std::string> args)
+{
+    std::string path;
+    if (args.size() >= 2 && args[0] == "--state") {
+        path = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::cout << kUsage;
+        return args.empty() ? kUsageError : 0;
+    }
+    if (path.empty())
+        path = statePath();
+    const std::string cmd = args[0];
+    args.erase(args.begin());
+    if (cmd == "path") {
+        std::cout << path << "\n";
+        return 0;
+    }
+
+    StateLock lock(path);
+    if (!lock.held()) {
+        std::cerr << "keravon-sim: " << path << ": cannot take the lock beside it\n";
+        return kStateError;
+    }
+    LoadResult loaded = loadState(path);
+    std::optional<KeyState> state;
+    if (cmd == "create") {
+        bool force = false;
+        KeyState fresh = createKey(args, force);
+        if (!loaded.missing && !force) {
+            std::cerr << "keravon-sim: " << path << " exists; add --force to replace it\n";
+            return kStateError;
+        }
+        state = fresh;
+    } else {
+        if (!loaded.state && !loaded.missing) {
+            std::cerr << "keravon-sim: " << path << ": " << loaded.error << "\n";
+            return kStateError;
+        }
+        const bool created = !loaded.state;
+        state = loaded.state ? *loaded.state : defaultKey();
+        if (!apply(*state, cmd, args) && !created)
+            return 0;
+    }
+    if (const std::string err = saveState(path, *state); !err.empty()) {
+        std::cerr << "keravon-sim: " << err << "\n";
+        return kStateError;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::cerr << "keravon-sim: " << e.what << "\n" << kUsage;
+        return kUsageError;
+    } catch (const std::exception& e) {
+        std::cerr << "keravon-sim: " << e.what() << "\n";
+        return kStateError;
+    }
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs from Debian's packages what building, running and testing Keravon Manager needs, where missing.
+set -euo pipefail
+
+packages=(cmake make g++ pkg-config qt6-base-dev nlohmann-json3-dev libcrypto++-dev libx11-dev
+          xvfb xauth xdotool imagemagick fonts-dejavu-core)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing from Debian: ${missing[*]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,137 @@
+// keravon-sim as a person or a test bench uses it: create, show, change, faults, damaged files.
+#include "KrvW32.h"
+#include "support/TempState.hpp"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Run sim(const TempState& state, const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KERAVON_SIM_PATH), QStringList{"--state", QString::fromStdString(state.path())} + args);
+    p.waitForFinished(30000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestKeravonSim : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createAndShow()
+    {
+        TempState state;
+        const Run created = sim(state, {"create", "--model", "3", "--software-version", "2.3", "--hardware-version",
+                                        "2.1", "--serial", "123456", "--product-id", "0x1234", "--memory", "40",
+                                        "--counters", "5", "--slots", "4"});
+        QCOMPARE(created.exitCode, 0);
+        const keysim::KeyState s = state.load();
+        QCOMPARE(s.config.TypeCode, 3u);
+        QCOMPARE(s.config.SoftwareVersion, (2u << 16) | 3u);
+        QCOMPARE(s.config.SerialNumber, 123456u);
+        QCOMPARE(s.productId, 0x1234u);
+        QCOMPARE(s.memory.size(), size_t{40});
+        QCOMPARE(s.counters.size(), size_t{5});
+        QCOMPARE(s.keySlots.size(), size_t{4});
+        const Run shown = sim(state, {"show"});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY(shown.out.contains("software version: 2.03"));
+        QVERIFY(shown.out.contains("serial number:    123456"));
+        QCOMPARE(sim(state, {"create"}).exitCode, 2); // an existing key is replaced only with --force
+        QCOMPARE(sim(state, {"create", "--force"}).exitCode, 0);
+    }
+
+    void setWordsCountersAttachAndFaults()
+    {
+        TempState state(keysim::defaultKey());
+        QCOMPARE(sim(state, {"set-word", "16", "0xFF", "7"}).exitCode, 0);
+        QCOMPARE(sim(state, {"set-counter", "63", "4294967295"}).exitCode, 0);
+        QCOMPARE(sim(state, {"latency", "5"}).exitCode, 0);
+        keysim::KeyState s = state.load();
+        QCOMPARE(s.memory[16], 255u);
+        QCOMPARE(s.memory[17], 7u);
+        QCOMPARE(s.counters[63], 4294967295u);
+        QCOMPARE(s.latencyMs, 5u);
+
+        QCOMPARE(sim(state, {"detach"}).exitCode, 0);
+        uint32_t pid = 0;
+        QCOMPARE(KrvReadProductId(&pid), 1);
+        QCOMPARE(sim(state, {"attach"}).exitCode, 0);
+        QCOMPARE(KrvReadProductId(&pid), 0);
+
+        QCOMPARE(sim(state, {"fault", "add", "ReadData", "8", "--at", "32"}).exitCode, 0);
+        QVERIFY(sim(state, {"fault", "list"}).out.contains("KrvReadData at 32 answers 8"));
+        uint32_t words[16];
+        QCOMPARE(KrvReadData(pid, 32, 16, words), 8);
+        QCOMPARE(KrvReadData(pid, 16, 16, words), 0);
+        QCOMPARE(sim(state, {"fault", "clear"}).exitCode, 0);
+        QCOMPARE(KrvReadData(pid, 32, 16, words), 0);
+    }
+
+    void badArgumentsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("unknown command") << QStringList{"explode"};
+        QTest::newRow("memory over 256") << QStringList{"create", "--force", "--memory", "257"};
+        QTest::newRow("word past the end") << QStringList{"set-word", "255", "1", "2"};
+        QTest::newRow("unknown call") << QStringList{"fault", "add", "KrvFly", "1"};
+        QTest::newRow("not a number") << QStringList{"set-counter", "1", "12abc"};
+    }
+
+    void badArgumentsAreRefused()
+    {
+        QFETCH(QStringList, args);
+        TempState state(keysim::defaultKey());
+        const Run run = sim(state, args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains("keravon-sim:"));
+        QVERIFY(state.load() == keysim::defaultKey());
+    }
+
+    void keyWordsAreNeverPrinted()
+    {
+        TempState state(keysim::defaultKey());
+        const uint32_t key[4] = {0xDEADBEEF, 0xCAFEF00D, 0x0BADC0DE, 0x12345678};
+        QCOMPARE(KrvWriteKey(4660, 5, key), 0);
+        for (const QStringList& args : {QStringList{"show"}, QStringList{"show", "--json"}}) {
+            const Run run = sim(state, args);
+            QCOMPARE(run.exitCode, 0);
+            for (uint32_t word : key) {
+                QVERIFY(!run.out.contains(QString::number(word), Qt::CaseInsensitive));
+                QVERIFY(!run.out.contains(QString::number(word, 16), Qt::CaseInsensitive));
+            }
+            QVERIFY(run.out.contains("set"));
+        }
+    }
+
+    void damagedFileIsNamedAndKept()
+    {
+        TempState state;
+        {
+            QFile f(QString::fromStdString(state.path()));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"format\": 1, \"config\": ");
+        }
+        const Run run = sim(state, {"show"});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.contains(QString::fromStdString(state.path())));
+        QVERIFY(run.err.contains("not valid JSON"));
+        QCOMPARE(sim(state, {"set-counter", "1", "2"}).exitCode, 2);
+        QFile f(QString::fromStdString(state.path()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("{\"format\": 1, \"config\": "));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestKeravonSim)
+#include "tst_keravonsim.moc"
