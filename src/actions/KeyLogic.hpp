@@ -1,0 +1,30 @@
+// The pure rules behind the key actions: how far the tool follows the sizes a key reports, the type label's
+// marks, the version text, and which 16-word blocks a memory write must send.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace keylogic {
+
+inline constexpr uint32_t kBlockWords = 16;
+inline constexpr uint32_t kMaxWords = 256;    // the memory image
+inline constexpr uint32_t kMaxCounters = 64;  // the counter image
+inline constexpr uint32_t kMaxSlotItems = 256; // entries offered in the key-slot box
+
+// A key may report any size; the tool reads, shows and writes no more than its images hold.
+inline uint32_t boundedWords(uint32_t memorySize) { return memorySize < kMaxWords ? memorySize : kMaxWords; }
+inline uint32_t boundedCounters(uint32_t count) { return count < kMaxCounters ? count : kMaxCounters; }
+inline uint32_t boundedSlots(uint32_t count) { return count < kMaxSlotItems ? count : kMaxSlotItems; }
+
+// Family mark from the high half of the hardware version, model mark from the type code ("" outside 1 to 4).
+std::string familyMark(uint32_t hardwareVersion);
+std::string modelMark(uint32_t typeCode);
+
+// Major (high 16 bits) with at least one digit, ".", minor with at least two: 1.10, 2.03, 1.100.
+std::string versionText(uint32_t version);
+
+// Whether any of the 16 words of `block` differs between the two word arrays.
+bool blockChanged(const uint32_t* words, const uint32_t* image, uint32_t block);
+
+} // namespace keylogic

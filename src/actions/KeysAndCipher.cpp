@@ -1,0 +1,93 @@
+// The Cryptography page: writing a 128-bit key into a key slot, generating a random key onto the clipboard,
+// and letting the key encrypt or decrypt one 64-bit block with the key in a slot.
+#include "MessageBox.hpp"
+#include "RandomWord.hpp"
+#include "TForm1.hpp"
+#include "TextTables.hpp"
+#include "Widgets.hpp"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+constexpr int64_t kMaxWord = 4294967295;
+}
+
+void TForm1::ButtonWriteKeyClick()
+{
+    if (!confirmChange())
+        return;
+    uint32_t key[4] = {};
+    QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
+    for (int i = 0; i < 4; ++i) {
+        int64_t word = 0;
+        if (!KrvStrToInt64(edits[i]->text(), word, 0, kMaxWord))
+            return;
+        key[i] = static_cast<uint32_t>(word);
+    }
+    uint32_t productId = 0;
+    if (const int32_t code = m_device.readProductId(&productId); code != 0) {
+        KrvSetError(code);
+        ClearScreenValues();
+        showStatus();
+        return;
+    }
+    if (const int32_t code = m_device.writeKey(productId, widgets::selectedIndex(ComboBox1), key); code != 0) {
+        KrvSetError(code);
+        if (code == 1)
+            ClearScreenValues();
+    } else {
+        KrvSetSuccess(texts::KeyWritten);
+    }
+    showStatus();
+}
+
+void TForm1::ButtonGenRandKeyClick()
+{
+    setWordsTenDigits({{Edit1, GetRandomWord()}, {Edit2, GetRandomWord()}, {Edit3, GetRandomWord()},
+                       {Edit4, GetRandomWord()}});
+    const QString key = QStringList{Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}.join(QLatin1Char(' '));
+    QGuiApplication::clipboard()->setText(key);
+    KrvMessageBox::show(this, QString::fromStdString(texts::entry(texts::statusTable(), m_languageIndex, texts::KeyCopied)),
+                        QString::fromStdString(texts::entry(texts::statusTable(), m_languageIndex, texts::InfoTitle)),
+                        KrvMessageBox::Information);
+}
+
+void TForm1::ButtonEncryptClick()
+{
+    KrvCrypt(0);
+    showStatus();
+}
+
+void TForm1::ButtonDecryptClick()
+{
+    KrvCrypt(1);
+    showStatus();
+}
+
+void TForm1::KrvCrypt(int32_t direction)
+{
+    int64_t word0 = 0;
+    int64_t word1 = 0;
+    if (!KrvStrToInt64(EditInDataCrypt0->text(), word0, 0, kMaxWord) ||
+        !KrvStrToInt64(EditInDataCrypt1->text(), word1, 0, kMaxWord))
+        return;
+    if (const int32_t code = m_device.readProductId(&m_productId); code != 0) {
+        KrvSetError(code);
+        ClearScreenValues();
+        showStatus();
+        return;
+    }
+    uint32_t block[2] = {static_cast<uint32_t>(word0), static_cast<uint32_t>(word1)};
+    if (const int32_t code = m_device.cryptLock(m_productId, widgets::selectedIndex(ComboBox1), direction, 1, block);
+        code != 0) {
+        KrvSetError(code);
+    } else {
+        KrvSetSuccess(direction == 0 ? texts::EncryptionDone : texts::DecryptionDone);
+        setWordsTenDigits({{EditOutDataCrypt0, block[0]}, {EditOutDataCrypt1, block[1]}});
+    }
+    showStatus();
+}

@@ -1,0 +1,178 @@
+// Reading the key: its properties, then its data memory in 16-word blocks or its counters one by one, into
+// the window's images. Every read starts by blanking what is shown.
+#include "KeyLogic.hpp"
+#include "TForm1.hpp"
+#include "TextTables.hpp"
+#include "Widgets.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+constexpr int32_t kReadMemory = 1;
+constexpr int32_t kReadCounters = 2;
+constexpr int kMemoryRows = 257;
+constexpr int kCounterRows = 65;
+
+bool hasMemory(uint32_t typeCode)
+{
+    return typeCode >= 2 && typeCode <= 4;
+}
+} // namespace
+
+void TForm1::ButtonGeneralReadClick()
+{
+    ReadDglValues(0);
+}
+
+void TForm1::ButtonMemReadClick()
+{
+    ReadDglValues(kReadMemory);
+}
+
+void TForm1::ButtonCntReadClick()
+{
+    ReadDglValues(kReadCounters);
+}
+
+void TForm1::ClearScreenValues()
+{
+    m_memoryRead = 0;
+    m_countersRead = 0;
+    m_serialShown = 0;
+    m_productIdShown = 0;
+    const QString blank = QString::fromLatin1(texts::kBlank);
+    for (QLabel* label : {ModulTyp, Serial, SVersion, HVersion, LabelStatus})
+        widgets::setCaption(label, blank);
+    EditProdId->setText(blank);
+    TabSheet1->repaint();
+    for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
+        const int rows = widgets::rowCount(grid);
+        for (int r = 1; r < rows; ++r)
+            widgets::setCell(grid, 1, r, blank);
+        grid->repaint();
+    }
+}
+
+void TForm1::ReadDglValues(int32_t mode)
+{
+    ClearScreenValues();
+    if (const int32_t code = m_device.readProductId(&m_productId); code != 0) {
+        KrvSetError(code);
+        ClearScreenValues();
+        showStatus();
+        return;
+    }
+    EditProdId->setText(KrvInt64ToStr(m_productId));
+    m_productIdShown = 1;
+
+    KeyConfig config{};
+    if (m_device.readConfig(m_productId, 0, &config) != 0) {
+        setStatusLine(QString::fromLatin1(texts::kDirectError));
+        return;
+    }
+
+    // The grids never grow past the images, whatever the key reports.
+    widgets::setRowCount(StringGrid1, static_cast<int>(keylogic::boundedWords(config.MemorySize)) + 1);
+    widgets::setRowCount(StringGrid2, static_cast<int>(keylogic::boundedCounters(config.CounterCount)) + 1);
+    if (config.TypeCode == 1) {
+        widgets::setRowCount(StringGrid1, kMemoryRows);
+        widgets::setRowCount(StringGrid2, kCounterRows);
+    }
+    widgets::setCaption(ModulTyp, QString::fromStdString(keylogic::familyMark(config.HardwareVersion) +
+                                                         keylogic::modelMark(config.TypeCode)));
+
+    m_serialNumber = config.SerialNumber;
+    widgets::setCaption(Serial, KrvInt64ToStr(m_serialNumber));
+    m_serialShown = 1;
+    widgets::setCaption(SVersion, QString::fromStdString(keylogic::versionText(config.SoftwareVersion)));
+    widgets::setCaption(HVersion, QString::fromStdString(keylogic::versionText(config.HardwareVersion)));
+    fillKeySlots(config.KeySlotCount);
+
+    if (mode == 0) {
+        KrvSetSuccess(texts::KeyFound);
+        showStatus();
+        repaint();
+    }
+    if (mode & kReadMemory) {
+        if (config.TypeCode == 1) {
+            KrvSetSuccess(texts::NotSupported);
+            showStatus();
+        } else if (hasMemory(config.TypeCode)) {
+            m_wordCount = static_cast<int32_t>(keylogic::boundedWords(config.MemorySize));
+            readMemory();
+        }
+    }
+    if (mode & kReadCounters) {
+        if (config.TypeCode == 1) {
+            KrvSetSuccess(texts::NotSupported);
+            showStatus();
+        } else if (hasMemory(config.TypeCode)) {
+            m_counterCount = static_cast<int32_t>(keylogic::boundedCounters(config.CounterCount));
+            if (!readCounters())
+                return;
+        }
+    }
+}
+
+void TForm1::fillKeySlots(uint32_t slotCount)
+{
+    const uint32_t items = keylogic::boundedSlots(slotCount);
+    ComboBox1->clear();
+    ComboBox1->setMaxVisibleItems(static_cast<int>(items > 0 ? items : 1));
+    for (uint32_t i = 0; i < items; ++i)
+        ComboBox1->addItem(QString::number(i));
+    ComboBox1->setCurrentIndex(0);
+    if (items == 0)
+        ComboBox1->setEditText(QString());
+}
+
+void TForm1::readMemory()
+{
+    KrvSetSuccess(texts::ReadingData);
+    showStatus();
+    repaint();
+    const uint32_t blocks = static_cast<uint32_t>(m_wordCount) / keylogic::kBlockWords;
+    bool allRead = true;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const uint32_t first = b * keylogic::kBlockWords;
+        if (m_device.readData(m_productId, static_cast<int32_t>(first), keylogic::kBlockWords,
+                              &m_memoryImage[first]) == 0) {
+            m_memoryRead = 1;
+            for (uint32_t w = first; w < first + keylogic::kBlockWords; ++w)
+                widgets::setCell(StringGrid1, 1, static_cast<int>(w) + 1, KrvInt64ToStr(m_memoryImage[w]));
+        } else {
+            setStatusLine(QString::fromLatin1(texts::kReadError));
+            allRead = false;
+        }
+        StringGrid1->repaint();
+    }
+    if (allRead) {
+        KrvSetSuccess(texts::DataRead);
+        showStatus();
+    }
+    repaint();
+}
+
+bool TForm1::readCounters()
+{
+    m_countersRead = 1;
+    setStatusLine(QString::fromLatin1(texts::kBlank));
+    repaint();
+    for (int32_t i = 0; i < m_counterCount; ++i) {
+        setStatusLine(counterProgress(texts::ReadingCounter, static_cast<uint32_t>(i)));
+        LabelStatus->repaint();
+        if (m_device.readCounter(m_productId, i, &m_counterImage[static_cast<size_t>(i)]) != 0) {
+            setStatusLine(QString::fromLatin1(texts::kReadError));
+            return false;
+        }
+        widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
+        StringGrid2->repaint();
+    }
+    KrvSetSuccess(texts::CounterRead);
+    showStatus();
+    repaint();
+    return true;
+}

@@ -1,0 +1,131 @@
+// Writing the key: a new product ID, the changed 16-word blocks of the data memory, and every counter.
+// Each write asks first, parses every input before the first write call, and reports in the status line.
+#include "KeyLogic.hpp"
+#include "TForm1.hpp"
+#include "TextTables.hpp"
+#include "Widgets.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <vector>
+
+namespace {
+constexpr int64_t kMaxProductId = 65535;
+constexpr int64_t kMaxWord = 4294967295;
+} // namespace
+
+void TForm1::ButtonWriteProdIdClick()
+{
+    if (!confirmChange())
+        return;
+    if (const int32_t code = m_device.readProductId(&m_productId); code != 0) {
+        KrvSetError(code);
+        ClearScreenValues();
+        showStatus();
+        return;
+    }
+    int64_t newId = 0;
+    if (KrvStrToInt64(EditProdId->text(), newId, 0, kMaxProductId)) {
+        if (const int32_t code = m_device.writeProductId(m_productId, static_cast<uint32_t>(newId)); code != 0) {
+            KrvSetError(code);
+            ClearScreenValues();
+        } else {
+            KrvSetSuccess(texts::ProductIdWritten);
+        }
+    }
+    showStatus();
+    TabSheet1->repaint();
+}
+
+bool TForm1::beginImageWrite(bool imageRead, int notReadText, uint32_t& productId, KeyConfig& config)
+{
+    if (!imageRead) {
+        showError(QString::fromStdString(texts::entry(texts::errorTable(), m_languageIndex, notReadText)));
+        return false;
+    }
+    if (!confirmChange())
+        return false;
+    if (const int32_t code = m_device.readProductId(&productId); code != 0) {
+        KrvSetError(code);
+        showStatus();
+        return false;
+    }
+    if (const int32_t code = m_device.readConfig(productId, 0, &config); code != 0) {
+        KrvSetError(code);
+        showStatus();
+        return false;
+    }
+    if (config.TypeCode == 1) {
+        KrvSetSuccess(texts::NotSupported);
+        showStatus();
+        return false;
+    }
+    return true;
+}
+
+void TForm1::ButtonMemWriteClick()
+{
+    uint32_t productId = 0;
+    KeyConfig config{};
+    if (!beginImageWrite(m_memoryRead != 0, texts::MemoryNotRead, productId, config))
+        return;
+    KrvSetSuccess(texts::WritingData);
+    showStatus();
+    repaint();
+
+    const uint32_t words = keylogic::boundedWords(config.MemorySize);
+    std::vector<uint32_t> buffer(words);
+    for (uint32_t i = 0; i < words; ++i) {
+        int64_t value = 0;
+        if (!KrvStrToInt64(widgets::cell(StringGrid1, 1, static_cast<int>(i) + 1), value, 0, kMaxWord))
+            return;
+        buffer[i] = static_cast<uint32_t>(value);
+    }
+
+    // The image tells what a key holds only for the key it was read from: another key gets every block.
+    const bool sameKey = config.SerialNumber == m_serialNumber;
+    for (uint32_t block = 0; block < words / keylogic::kBlockWords; ++block) {
+        if (sameKey && !keylogic::blockChanged(buffer.data(), m_memoryImage.data(), block))
+            continue;
+        const uint32_t first = block * keylogic::kBlockWords;
+        if (m_device.writeData(productId, static_cast<int32_t>(first), keylogic::kBlockWords, &buffer[first]) != 0) {
+            setStatusLine(QString::fromLatin1(texts::kWriteError));
+            return;
+        }
+        std::copy_n(&buffer[first], keylogic::kBlockWords, &m_memoryImage[first]);
+    }
+    KrvSetSuccess(texts::DataWritten);
+    showStatus();
+    repaint();
+}
+
+void TForm1::ButtonCntWriteClick()
+{
+    uint32_t productId = 0;
+    KeyConfig config{};
+    if (!beginImageWrite(m_countersRead != 0, texts::CountersNotRead, productId, config))
+        return;
+    const uint32_t counters = keylogic::boundedCounters(config.CounterCount);
+    std::vector<uint32_t> values(counters);
+    for (uint32_t i = 0; i < counters; ++i) {
+        int64_t value = 0;
+        if (!KrvStrToInt64(widgets::cell(StringGrid2, 1, static_cast<int>(i) + 1), value, 0, kMaxWord))
+            return;
+        values[i] = static_cast<uint32_t>(value);
+    }
+    setStatusLine(QString::fromLatin1(texts::kBlank));
+    repaint();
+    for (uint32_t i = 0; i < counters; ++i) {
+        setStatusLine(counterProgress(texts::WritingCounter, i));
+        LabelStatus->repaint();
+        if (m_device.writeCounter(productId, static_cast<int32_t>(i), values[i]) != 0) {
+            setStatusLine(QString::fromLatin1(texts::kWriteError));
+            return;
+        }
+    }
+    KrvSetSuccess(texts::CounterWritten);
+    showStatus();
+    repaint();
+}

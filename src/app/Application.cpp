@@ -1,0 +1,43 @@
+// Start-up's exception handling and the event loop's.
+#include "Application.hpp"
+
+#include "MessageBox.hpp"
+
+#include <exception>
+
+KeravonApplication::KeravonApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QString::fromLatin1(kApplicationTitle));
+}
+
+bool KeravonApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showException(e.what());
+    } catch (...) {
+        showException("Unknown exception");
+    }
+    return false;
+}
+
+void showException(const char* message)
+{
+    KrvMessageBox::show(nullptr, QString::fromLocal8Bit(message), QString::fromLatin1(kApplicationTitle),
+                        KrvMessageBox::Error);
+}
+
+int runMainWindow(QApplication& app, const std::function<std::unique_ptr<QWidget>()>& createWindow)
+{
+    try {
+        const std::unique_ptr<QWidget> window = createWindow();
+        window->show();
+        app.exec();
+    } catch (const std::exception& e) {
+        showException(e.what());
+    } catch (...) {
+        showException("Unknown exception");
+    }
+    return 0;
+}

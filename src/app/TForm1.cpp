@@ -1,0 +1,64 @@
+// The main window's construction: layout, captions and texts, grid sizes, the decimal radix, the two combo
+// boxes, blank key values and the device library's version. It does not touch the key.
+#include "TForm1.hpp"
+
+#include "FileVersion.hpp"
+#include "Widgets.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace {
+constexpr int kAddressWidth = 35;
+constexpr int kValueWidth = 103;
+constexpr int kMemoryRows = 257;
+constexpr int kCounterRows = 65;
+constexpr int kDefaultSlots = 16;
+} // namespace
+
+TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(device)
+{
+    buildLayout();
+    setWindowTitle(QStringLiteral("Keravon Manager Ver 1.15"));
+    m_languageIndex = 0;
+
+    InitLabelText();
+    InitStatusText();
+    InitErrorText();
+    SetLabelText(m_languageIndex);
+
+    m_memoryRead = 0;
+    m_countersRead = 0;
+    m_serialShown = 0;
+    m_productIdShown = 0;
+
+    for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
+        grid->setColumnWidth(0, kAddressWidth);
+        grid->setColumnWidth(1, kValueWidth);
+    }
+    // These header texts stay until the first language switch writes the caption table's.
+    widgets::setCell(StringGrid1, 0, 0, QStringLiteral(" Adr."));
+    widgets::setCell(StringGrid1, 1, 0, QStringLiteral(" Value"));
+    widgets::setRowCount(StringGrid1, kMemoryRows);
+    widgets::setCell(StringGrid2, 0, 0, QStringLiteral(" No."));
+    widgets::setCell(StringGrid2, 1, 0, QStringLiteral(" Value"));
+    widgets::setRowCount(StringGrid2, kCounterRows);
+
+    RadioButtonRadixDez->setChecked(true); // runs RadioButtonRadixDezClick
+    m_displayFormat = numbers::kDecimal;
+    m_parseFormat = numbers::kDecimal;
+
+    ComboBox1->setMaxVisibleItems(kDefaultSlots);
+    for (int i = 0; i < kDefaultSlots; ++i)
+        ComboBox1->addItem(QString::number(i));
+    ComboBox1->setCurrentIndex(0);
+
+    ComboBox2->setMaxVisibleItems(2);
+    ComboBox2->addItems({QStringLiteral("English"), QStringLiteral("Deutsch")});
+    ComboBox2->setCurrentIndex(0);
+
+    ClearScreenValues();
+    widgets::setCaption(Api, QString::fromStdString(deviceLibraryVersion()));
+}

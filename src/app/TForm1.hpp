@@ -1,0 +1,171 @@
+// The main window and the holder of all of the tool's state. Its method definitions live in the folder of
+// the concern they serve: reading and writing the key in actions/, texts in text/, numbers in numbers/.
+#pragma once
+
+#include "KeyDevice.hpp"
+#include "NumberFormat.hpp"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(KeyDevice& device, QWidget* parent = nullptr);
+
+    // The controls, under their layout names.
+    QLabel* Image1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* LabelStatus = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QWidget* TabSheet4 = nullptr;
+    QWidget* TabSheet5 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* ModulTyp = nullptr;
+    QLabel* Serial = nullptr;
+    QLineEdit* EditProdId = nullptr;
+    QPushButton* ButtonWriteProdId = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* SVersion = nullptr;
+    QLabel* HVersion = nullptr;
+    QLabel* Api = nullptr;
+    QPushButton* ButtonGeneralRead = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QPushButton* ButtonMemRead = nullptr;
+    QPushButton* ButtonMemWrite = nullptr;
+    QTableWidget* StringGrid2 = nullptr;
+    QPushButton* ButtonCntRead = nullptr;
+    QPushButton* ButtonCntWrite = nullptr;
+    QLabel* Label7 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QGroupBox* GroupBoxKeys = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QPushButton* ButtonWriteKey = nullptr;
+    QPushButton* ButtonGenRandKey = nullptr;
+    QGroupBox* GroupBoxCrypt = nullptr;
+    QLabel* LabelInputData = nullptr;
+    QLineEdit* EditInDataCrypt0 = nullptr;
+    QLineEdit* EditInDataCrypt1 = nullptr;
+    QLabel* LabelOutputData = nullptr;
+    QLineEdit* EditOutDataCrypt0 = nullptr;
+    QLineEdit* EditOutDataCrypt1 = nullptr;
+    QPushButton* ButtonEncrypt = nullptr;
+    QPushButton* ButtonDecrypt = nullptr;
+    QLabel* LabelLangSel = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QGroupBox* RadioGroupNumberRadix = nullptr;
+    QRadioButton* RadioButtonRadixDez = nullptr;
+    QRadioButton* RadioButtonRadixHex = nullptr;
+
+    // Reading the key.
+    void ButtonGeneralReadClick();
+    void ButtonMemReadClick();
+    void ButtonCntReadClick();
+    void ReadDglValues(int32_t mode);
+    void ClearScreenValues();
+
+    // Writing the key.
+    void ButtonWriteProdIdClick();
+    void ButtonMemWriteClick();
+    void ButtonCntWriteClick();
+
+    // Keys and the cipher.
+    void ButtonWriteKeyClick();
+    void ButtonGenRandKeyClick();
+    void ButtonEncryptClick();
+    void ButtonDecryptClick();
+    void KrvCrypt(int32_t direction);
+
+    // The recorded status and the status line.
+    void KrvSetError(int32_t code);
+    void KrvSetSuccess(int32_t code);
+    QString KrvGetStatusStr() const;
+    void InitStatusText();
+    void InitErrorText();
+
+    // Captions and the language.
+    void InitLabelText();
+    void SetLabelText(int32_t language);
+    void ComboBox2Change();
+
+    // The radix.
+    void RadioButtonRadixDezClick();
+    void RadioButtonRadixHexClick();
+    bool KrvStrToInt64(const QString& text, int64_t& result, int64_t minimum, int64_t maximum);
+    QString KrvInt64ToStr(int64_t value) const;
+
+    // Read-only views of the state, for tests and benchmarks.
+    int32_t languageIndex() const { return m_languageIndex; }
+    numbers::NumberFormat displayFormat() const { return m_displayFormat; }
+    numbers::NumberFormat parseFormat() const { return m_parseFormat; }
+    int32_t errorFlag() const { return m_errorFlag; }
+    int32_t statusCode() const { return m_statusCode; }
+    int32_t errorCode() const { return m_errorCode; }
+    uint32_t productIdField() const { return m_productId; }
+    uint32_t memoryWord(int index) const { return m_memoryImage.at(static_cast<size_t>(index)); }
+    int32_t wordCount() const { return m_wordCount; }
+    bool memoryRead() const { return m_memoryRead != 0; }
+    bool countersRead() const { return m_countersRead != 0; }
+
+private:
+    void buildLayout();
+    void showStatus();
+    void setStatusLine(const QString& text);
+    bool confirmChange();
+    void showError(const QString& text);
+    void switchRadix(numbers::NumberFormat addressFormat, numbers::NumberFormat displayFormat,
+                     numbers::NumberFormat parseFormat);
+    // The guards a memory or counter write shares: read first, confirmation, lookup, configuration, model.
+    bool beginImageWrite(bool imageRead, int notReadText, uint32_t& productId, KeyConfig& config);
+    void readMemory();
+    bool readCounters();
+    void fillKeySlots(uint32_t slotCount);
+    QString counterProgress(int statusEntry, uint32_t counter) const;
+    void setWordsTenDigits(const std::initializer_list<std::pair<QLineEdit*, uint32_t>>& words);
+
+    KeyDevice& m_device;
+
+    // The state fields, in the order the window keeps them.
+    numbers::NumberFormat m_parseFormat{};
+    numbers::NumberFormat m_displayFormat{};
+    int32_t m_errorFlag = 0;
+    int32_t m_statusCode = 0;
+    int32_t m_errorCode = 0;
+    int32_t m_languageIndex = 0;
+    uint32_t m_productId = 0;
+    uint8_t m_productIdShown = 0;
+    uint32_t m_serialNumber = 0;
+    uint8_t m_serialShown = 0;
+    std::array<uint32_t, 256> m_memoryImage{};
+    int32_t m_wordCount = 0;
+    uint8_t m_memoryRead = 0;
+    std::array<uint32_t, 64> m_counterImage{};
+    int32_t m_counterCount = 0;
+    uint8_t m_countersRead = 0;
+};

@@ -1,0 +1,58 @@
+// Label, grid and combo-box helpers.
+#include "Widgets.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace widgets {
+
+void setCaption(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+int rowCount(const QTableWidget* grid)
+{
+    return grid->rowCount() + 1;
+}
+
+void setRowCount(QTableWidget* grid, int rows)
+{
+    grid->setRowCount(rows > 1 ? rows - 1 : 0);
+}
+
+QString cell(const QTableWidget* grid, int column, int row)
+{
+    if (row == 0) {
+        const QTableWidgetItem* header = grid->horizontalHeaderItem(column);
+        return header ? header->text() : QString();
+    }
+    const QTableWidgetItem* item = row > 0 ? grid->item(row - 1, column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+void setCell(QTableWidget* grid, int column, int row, const QString& text)
+{
+    if (row == 0) {
+        grid->setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+        return;
+    }
+    if (row < 0 || row > grid->rowCount() || column < 0 || column >= grid->columnCount())
+        return;
+    if (QTableWidgetItem* item = grid->item(row - 1, column))
+        item->setText(text);
+    else
+        grid->setItem(row - 1, column, new QTableWidgetItem(text));
+}
+
+int selectedIndex(const QComboBox* combo)
+{
+    const int index = combo->currentIndex();
+    if (index < 0 || combo->itemText(index) != combo->currentText())
+        return -1;
+    return index;
+}
+
+} // namespace widgets

@@ -1,0 +1,27 @@
+// Small helpers over the Qt controls that keep the window's conventions in one place: labels that size
+// themselves to their text, and grids whose row 0 is the header row.
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QTableWidget;
+
+namespace widgets {
+
+// Sets a label's caption and fits the label to it, keeping its left edge.
+void setCaption(QLabel* label, const QString& text);
+
+// Grid rows count the header row as row 0, as the tool's grids do; table row r - 1 is grid row r.
+int rowCount(const QTableWidget* grid);
+void setRowCount(QTableWidget* grid, int rows);
+// A cell outside the grid reads as empty text.
+QString cell(const QTableWidget* grid, int column, int row);
+void setCell(QTableWidget* grid, int column, int row, const QString& text);
+
+// The position of the selected entry, or -1 when the text in the edit field is not a selected entry
+// (the user typed over it).
+int selectedIndex(const QComboBox* combo);
+
+} // namespace widgets

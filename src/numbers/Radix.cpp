@@ -1,0 +1,87 @@
+// The window's number radix: parsing with a range check and its invalid-input message, formatting in the
+// display format, the two radix buttons that renumber the address columns and redisplay the stored values,
+// and the ten-digit decimal form of key and cipher words.
+#include "MessageBox.hpp"
+#include "TForm1.hpp"
+#include "TextTables.hpp"
+#include "Widgets.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+
+using numbers::NumberFormat;
+
+bool TForm1::KrvStrToInt64(const QString& text, int64_t& result, int64_t minimum, int64_t maximum)
+{
+    const numbers::ScanResult scan = numbers::scanNumber(text.toStdString(), m_parseFormat.radix);
+    if (scan.status == numbers::ScanStatus::Converted && !scan.overflow && scan.value >= minimum &&
+        scan.value <= maximum) {
+        result = scan.value;
+        return true;
+    }
+    const auto piece = [this](int number) {
+        return QString::fromStdString(texts::entry(texts::statusTable(), m_languageIndex, number));
+    };
+    showError(piece(texts::InvalidInputHead) + KrvInt64ToStr(minimum) + piece(texts::InvalidInputAnd) +
+              KrvInt64ToStr(maximum) + piece(texts::InvalidInputTail));
+    return false;
+}
+
+QString TForm1::KrvInt64ToStr(int64_t value) const
+{
+    return QString::fromStdString(numbers::formatNumber(value, m_displayFormat));
+}
+
+void TForm1::RadioButtonRadixDezClick()
+{
+    switchRadix(numbers::kDecimalAddress, numbers::kDecimal, numbers::kDecimal);
+}
+
+void TForm1::RadioButtonRadixHexClick()
+{
+    switchRadix(numbers::kHexAddress, numbers::kHexWord, numbers::kHexadecimal);
+}
+
+void TForm1::switchRadix(NumberFormat addressFormat, NumberFormat displayFormat, NumberFormat parseFormat)
+{
+    m_displayFormat = addressFormat;
+    for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
+        const int rows = widgets::rowCount(grid);
+        for (int r = 1; r < rows; ++r)
+            widgets::setCell(grid, 0, r, KrvInt64ToStr(r - 1));
+    }
+    m_displayFormat = displayFormat;
+    m_parseFormat = parseFormat;
+
+    // The stored values are shown again, not the texts the controls hold now.
+    if (m_serialShown)
+        widgets::setCaption(Serial, KrvInt64ToStr(m_serialNumber));
+    if (m_productIdShown)
+        EditProdId->setText(KrvInt64ToStr(m_productId));
+    if (m_memoryRead) {
+        for (int i = 0; i < m_wordCount; ++i)
+            widgets::setCell(StringGrid1, 1, i + 1, KrvInt64ToStr(m_memoryImage[static_cast<size_t>(i)]));
+    }
+    if (m_countersRead) {
+        for (int i = 0; i < m_counterCount; ++i)
+            widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
+    }
+    EditProdId->repaint();
+    repaint();
+}
+
+void TForm1::setWordsTenDigits(const std::initializer_list<std::pair<QLineEdit*, uint32_t>>& words)
+{
+    // In decimal each word shows with ten digits for as long as these edits are filled; hexadecimal already
+    // shows eight digits for every word.
+    const bool decimal = RadioButtonRadixDez->isChecked();
+    const NumberFormat saved = m_displayFormat;
+    if (decimal)
+        m_displayFormat = numbers::kTenDigits;
+    for (const auto& [edit, word] : words)
+        edit->setText(KrvInt64ToStr(word));
+    if (decimal && RadioButtonRadixDez->isChecked())
+        m_displayFormat = saved;
+}

@@ -1,0 +1,67 @@
+// The captions of the window in English and German, and the language switch on the Options page.
+#include "TForm1.hpp"
+#include "TextTables.hpp"
+#include "Widgets.hpp"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+void TForm1::InitLabelText()
+{
+    texts::fillCaptionTable(texts::captionTable());
+}
+
+void TForm1::SetLabelText(int32_t language)
+{
+    const auto caption = [language](int number) {
+        return QString::fromStdString(texts::entry(texts::captionTable(), language, number));
+    };
+    for (int page = 0; page < 5; ++page)
+        PageControl1->setTabText(page, caption(page));
+    GroupBox1->setTitle(caption(5));
+    widgets::setCaption(Label1, caption(6));
+    widgets::setCaption(Label2, caption(7));
+    widgets::setCaption(Label3, caption(8));
+    GroupBox2->setTitle(caption(9));
+    widgets::setCaption(Label10, caption(10));
+    widgets::setCaption(Label11, caption(11));
+    widgets::setCaption(Label6, caption(12));
+    ButtonWriteProdId->setText(caption(13));
+    ButtonGeneralRead->setText(caption(14));
+    ButtonMemRead->setText(caption(15));
+    ButtonMemWrite->setText(caption(16));
+    ButtonCntRead->setText(caption(17));
+    ButtonCntWrite->setText(caption(18));
+    widgets::setCaption(Label7, caption(19));
+    GroupBoxKeys->setTitle(caption(20));
+    ButtonWriteKey->setText(caption(21));
+    GroupBoxCrypt->setTitle(caption(22));
+    ButtonEncrypt->setText(caption(23));
+    ButtonDecrypt->setText(caption(24));
+    widgets::setCaption(LabelLangSel, caption(27));
+    RadioGroupNumberRadix->setTitle(caption(28));
+    RadioButtonRadixDez->setText(caption(29));
+    RadioButtonRadixHex->setText(caption(30));
+    widgets::setCell(StringGrid1, 0, 0, caption(31));
+    widgets::setCell(StringGrid1, 1, 0, caption(32));
+    widgets::setCell(StringGrid2, 0, 0, caption(33));
+    widgets::setCell(StringGrid2, 1, 0, caption(34));
+    widgets::setCaption(LabelInputData, caption(35));
+    widgets::setCaption(LabelOutputData, caption(36));
+    ButtonGenRandKey->setText(caption(37));
+}
+
+void TForm1::ComboBox2Change()
+{
+    // Text typed over the entry selects none: the language stays as it is.
+    const int selected = widgets::selectedIndex(ComboBox2);
+    if (selected == 0 || selected == 1)
+        m_languageIndex = selected;
+    SetLabelText(m_languageIndex);
+    showStatus();
+}

@@ -1,0 +1,53 @@
+// The message-box wrapper over QMessageBox.
+#include "MessageBox.hpp"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace KrvMessageBox {
+
+namespace {
+Script* g_script = nullptr;
+}
+
+Script::Script()
+{
+    g_script = this;
+}
+
+Script::~Script()
+{
+    if (g_script == this)
+        g_script = nullptr;
+}
+
+int show(QWidget* parent, const QString& text, const QString& title, int flags)
+{
+    if (g_script) {
+        g_script->shown.append({text, title, flags});
+        return g_script->answers.isEmpty() ? Ok : g_script->answers.takeFirst();
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (flags) {
+    case Question:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Information:
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    default:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    box.setEscapeButton(flags == Question ? QMessageBox::Cancel : QMessageBox::Ok);
+    box.exec();
+    // Closing a question box with its close button counts as Cancel.
+    return box.clickedButton() == box.button(QMessageBox::Ok) ? Ok : Cancel;
+}
+
+} // namespace KrvMessageBox

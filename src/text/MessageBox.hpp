@@ -1,0 +1,35 @@
+// The tool's modal message boxes: error (flags 16), question (33) and information (64). One function shows
+// them all and answers 1 for OK, 2 for Cancel or the close button. Tests install a script that answers in
+// place of the user and records every box.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace KrvMessageBox {
+
+enum Flags { Error = 16, Question = 33, Information = 64 };
+enum Answer { Ok = 1, Cancel = 2 };
+
+int show(QWidget* parent, const QString& text, const QString& title, int flags);
+
+struct Shown {
+    QString text;
+    QString title;
+    int flags = 0;
+};
+
+// While a Script lives, boxes are not shown: each takes the next scripted answer (OK when none is left).
+class Script {
+public:
+    Script();
+    ~Script();
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+    QList<int> answers;
+    QList<Shown> shown;
+};
+
+} // namespace KrvMessageBox

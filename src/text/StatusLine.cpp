@@ -1,0 +1,73 @@
+// The recorded status (error flag, status code, error code), the status line that shows it, and the
+// window's three kinds of message box with their texts in the current language.
+#include "MessageBox.hpp"
+#include "TForm1.hpp"
+#include "TextTables.hpp"
+#include "Widgets.hpp"
+
+#include <QLabel>
+
+namespace {
+QString text(const texts::Table& table, int language, int number)
+{
+    return QString::fromStdString(texts::entry(table, language, number));
+}
+} // namespace
+
+void TForm1::InitStatusText()
+{
+    texts::fillStatusTable(texts::statusTable());
+}
+
+void TForm1::InitErrorText()
+{
+    texts::fillErrorTable(texts::errorTable());
+}
+
+void TForm1::KrvSetError(int32_t code)
+{
+    m_errorFlag = 1;
+    m_errorCode = code;
+}
+
+void TForm1::KrvSetSuccess(int32_t code)
+{
+    m_errorFlag = 0;
+    m_statusCode = code;
+}
+
+QString TForm1::KrvGetStatusStr() const
+{
+    // A code outside the tables (a library may answer anything) reads as an empty text.
+    if (m_errorFlag != 0)
+        return text(texts::errorTable(), m_languageIndex, m_errorCode);
+    return text(texts::statusTable(), m_languageIndex, m_statusCode);
+}
+
+void TForm1::showStatus()
+{
+    setStatusLine(KrvGetStatusStr());
+}
+
+void TForm1::setStatusLine(const QString& line)
+{
+    widgets::setCaption(LabelStatus, line);
+}
+
+bool TForm1::confirmChange()
+{
+    return KrvMessageBox::show(this, text(texts::statusTable(), m_languageIndex, texts::ConfirmChange),
+                               text(texts::statusTable(), m_languageIndex, texts::QuestionTitle),
+                               KrvMessageBox::Question) == KrvMessageBox::Ok;
+}
+
+void TForm1::showError(const QString& message)
+{
+    KrvMessageBox::show(this, message, text(texts::statusTable(), m_languageIndex, texts::ErrorTitle),
+                        KrvMessageBox::Error);
+}
+
+QString TForm1::counterProgress(int statusEntry, uint32_t counter) const
+{
+    return text(texts::statusTable(), m_languageIndex, statusEntry) + QString::number(counter) + QStringLiteral(" ...");
+}

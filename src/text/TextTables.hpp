@@ -1,0 +1,62 @@
+// The three text tables of the window: captions, status texts and error texts, each 2 languages × 50
+// entries (language 0 English, 1 German). They are static data that exist, empty, before the window and
+// are filled once while it is built.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace texts {
+
+inline constexpr int kLanguages = 2;
+inline constexpr int kEntries = 50;
+
+using Table = std::array<std::array<std::string, kEntries>, kLanguages>;
+
+Table& captionTable();
+Table& statusTable();
+Table& errorTable();
+
+void fillCaptionTable(Table& table);
+void fillStatusTable(Table& table);
+void fillErrorTable(Table& table);
+
+// The entry, or an empty text for a language or number outside the table.
+const std::string& entry(const Table& table, int language, int number);
+
+// Status texts the window composes or shows.
+enum Status {
+    KeyFound = 0,
+    ProductIdWritten = 1,
+    DataRead = 2,
+    DataWritten = 3,
+    CounterRead = 4,
+    CounterWritten = 5,
+    EncryptionDone = 6,
+    DecryptionDone = 7,
+    KeyWritten = 8,
+    ReadingData = 9,
+    WritingData = 10,
+    ReadingCounter = 11,
+    WritingCounter = 12,
+    NotSupported = 13,
+    InvalidInputHead = 14,
+    InvalidInputAnd = 15,
+    InvalidInputTail = 16,
+    ErrorTitle = 17,
+    InfoTitle = 18,
+    QuestionTitle = 19,
+    KeyCopied = 20,
+    ConfirmChange = 21,
+};
+
+// Error texts that are not device codes.
+enum ErrorText { MemoryNotRead = 10, CountersNotRead = 11 };
+
+// Texts put straight into the status line, the same in both languages.
+inline constexpr const char* kDirectError = "Error!";
+inline constexpr const char* kReadError = "Read Error!";
+inline constexpr const char* kWriteError = "Write Error!";
+inline constexpr const char* kBlank = " ";
+
+} // namespace texts

@@ -1,0 +1,78 @@
+// Start-up and the event loop under exceptions: one thrown while the window is created is shown once and the
+// program ends with 0; one thrown by a handler is shown and the window goes on serving.
+#include "Application.hpp"
+#include "MessageBox.hpp"
+#include "support/FakeDevice.hpp"
+#include "TForm1.hpp"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+class Throwing : public QPushButton {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("handler failed");
+        return QPushButton::event(e);
+    }
+};
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exceptionWhileCreatingTheWindowIsShownOnce()
+    {
+        KrvMessageBox::Script boxes;
+        const int code = runMainWindow(*qApp, []() -> std::unique_ptr<QWidget> {
+            throw std::runtime_error("cannot build the window");
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].title, QStringLiteral("Keravon Manager"));
+        QCOMPARE(boxes.shown[0].text, QStringLiteral("cannot build the window"));
+        QCOMPARE(boxes.shown[0].flags, 16);
+    }
+
+    void exceptionInAHandlerIsShownAndTheLoopGoesOn()
+    {
+        KrvMessageBox::Script boxes;
+        Throwing button;
+        QEvent failing(QEvent::User);
+        QCoreApplication::sendEvent(&button, &failing);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].text, QStringLiteral("handler failed"));
+        QCOMPARE(boxes.shown[0].title, QStringLiteral("Keravon Manager"));
+        bool served = false;
+        QTimer::singleShot(0, [&] { served = true; });
+        QTRY_VERIFY(served);
+    }
+
+    void theWindowRunsUntilClosed()
+    {
+        KrvMessageBox::Script boxes;
+        FakeDevice device;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* form = qobject_cast<TForm1*>(w))
+                    form->close();
+        });
+        QCOMPARE(runMainWindow(*qApp, [&] { return std::make_unique<TForm1>(device); }), 0);
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(QApplication::applicationName(), QStringLiteral("Keravon Manager"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    KeravonApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_startup.moc"
