@@ -18,7 +18,13 @@ unset QT_QPA_PLATFORM
 "$app" &
 app_pid=$!
 title='Keravon Manager Ver 1.15'
-timeout 60 xdotool search --sync --onlyvisible --name "^${title//./\\.}\$" >/dev/null
+found=
+for _ in $(seq 600); do
+    kill -0 "$app_pid" 2>/dev/null || { echo "keravon-manager ended before its window showed"; exit 1; }
+    if xdotool search --onlyvisible --name "^${title//./\\.}\$" >/dev/null 2>&1; then found=1; break; fi
+    sleep 0.1
+done
+[ -n "$found" ] || { echo "no window titled '$title'"; exit 1; }
 "$xclose" "$title"
 set +e
 timeout 60 tail --pid="$app_pid" -f /dev/null

@@ -1,0 +1,145 @@
+// Number scanning and printing in both radixes, with the C library's scanf as the reference for scanning.
+#include "NumberFormat.hpp"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cstdio>
+
+using numbers::Radix;
+using numbers::ScanStatus;
+
+Q_DECLARE_METATYPE(numbers::Radix)
+Q_DECLARE_METATYPE(numbers::ScanStatus)
+
+class TestNumbers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scan_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Radix>("radix");
+        QTest::addColumn<ScanStatus>("status");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<bool>("overflow");
+        const auto row = [](const char* name, const char* text, Radix radix, ScanStatus status, qint64 value,
+                            bool overflow = false) {
+            QTest::newRow(name) << QByteArray(text) << radix << status << value << overflow;
+        };
+        const Radix dec = Radix::Decimal, hex = Radix::Hexadecimal;
+        row("65535", "65535", dec, ScanStatus::Converted, 65535);
+        row("4294967296", "4294967296", dec, ScanStatus::Converted, 4294967296);
+        row("-1", "-1", dec, ScanStatus::Converted, -1);
+        row("plus sign", "+7", dec, ScanStatus::Converted, 7);
+        row("leading white space", " \t\n42", dec, ScanStatus::Converted, 42);
+        row("12abc decimal", "12abc", dec, ScanStatus::Converted, 12);
+        row("12abc hexadecimal", "12abc", hex, ScanStatus::Converted, 0x12ABC);
+        row("FFFFFFFF", "FFFFFFFF", hex, ScanStatus::Converted, 0xFFFFFFFF);
+        row("ffffffff", "ffffffff", hex, ScanStatus::Converted, 0xFFFFFFFF);
+        row("0xFFFFFFFF", "0xFFFFFFFF", hex, ScanStatus::Converted, 0xFFFFFFFF);
+        row("0X prefix", "0X1f", hex, ScanStatus::Converted, 0x1F);
+        row("sign before 0x", "-0x10", hex, ScanStatus::Converted, -16);
+        row("0x alone reads 0", "0x", hex, ScanStatus::Converted, 0);
+        row("0x in decimal reads 0", "0x12", dec, ScanStatus::Converted, 0);
+        row("100000000 hexadecimal", "100000000", hex, ScanStatus::Converted, 0x100000000);
+        row("empty", "", dec, ScanStatus::EndOfInput, 0);
+        row("blanks only", "   ", hex, ScanStatus::EndOfInput, 0);
+        row("letters", "abc", dec, ScanStatus::NoNumber, 0);
+        row("sign alone", "-", dec, ScanStatus::NoNumber, 0);
+        row("sign then blank", "- 1", dec, ScanStatus::NoNumber, 0);
+        row("two signs", "+-1", dec, ScanStatus::NoNumber, 0);
+        row("x12 hexadecimal", "x12", hex, ScanStatus::NoNumber, 0);
+        row("largest", "9223372036854775807", dec, ScanStatus::Converted, INT64_MAX);
+        row("smallest", "-9223372036854775808", dec, ScanStatus::Converted, INT64_MIN);
+        row("one past largest", "9223372036854775808", dec, ScanStatus::Converted, INT64_MAX, true);
+        row("25 digits", "1234567890123456789012345", dec, ScanStatus::Converted, INT64_MAX, true);
+        row("25 digits negative", "-1234567890123456789012345", dec, ScanStatus::Converted, INT64_MIN, true);
+        row("16 hex digits over the signed range", "8000000000000000", hex, ScanStatus::Converted, INT64_MAX, true);
+        row("17 hex digits", "FFFFFFFFFFFFFFFFF", hex, ScanStatus::Converted, INT64_MAX, true);
+    }
+
+    void scan()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(Radix, radix);
+        QFETCH(ScanStatus, status);
+        QFETCH(qint64, value);
+        QFETCH(bool, overflow);
+        const auto result = numbers::scanNumber(text.toStdString(), radix);
+        QCOMPARE(result.status, status);
+        if (status == ScanStatus::Converted)
+            QCOMPARE(result.value, value);
+        QCOMPARE(result.overflow, overflow);
+    }
+
+    void format_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("%Ld 0") << qint64(0) << "%Ld" << "0";
+        QTest::newRow("%Ld max word") << qint64(4294967295) << "%Ld" << "4294967295";
+        QTest::newRow("%Ld negative") << qint64(-65535) << "%Ld" << "-65535";
+        QTest::newRow("%8.8LX 255") << qint64(255) << "%8.8LX" << "000000FF";
+        QTest::newRow("%8.8LX max word") << qint64(4294967295) << "%8.8LX" << "FFFFFFFF";
+        QTest::newRow("%4.4Ld 7") << qint64(7) << "%4.4Ld" << "0007";
+        QTest::newRow("%4.4Ld 255") << qint64(255) << "%4.4Ld" << "0255";
+        QTest::newRow("%4.4LX 63") << qint64(63) << "%4.4LX" << "003F";
+        QTest::newRow("%4.4LX 255") << qint64(255) << "%4.4LX" << "00FF";
+        QTest::newRow("%10.10Ld 5") << qint64(5) << "%10.10Ld" << "0000000005";
+        QTest::newRow("%10.10Ld max word") << qint64(4294967295) << "%10.10Ld" << "4294967295";
+    }
+
+    void format()
+    {
+        QFETCH(qint64, value);
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        const numbers::NumberFormat formats[] = {numbers::kDecimal, numbers::kHexWord, numbers::kDecimalAddress,
+                                                 numbers::kHexAddress, numbers::kTenDigits};
+        const auto* f = std::find_if(std::begin(formats), std::end(formats),
+                                     [&](const auto& candidate) { return candidate.text() == pattern.toStdString(); });
+        QVERIFY(f != std::end(formats));
+        QCOMPARE(QString::fromStdString(numbers::formatNumber(value, *f)), text);
+        char reference[32];
+        std::snprintf(reference, sizeof reference, pattern.replace("L", "ll").toLatin1().constData(),
+                      static_cast<long long>(value));
+        QCOMPARE(QString::fromLatin1(reference), text);
+    }
+
+    // Texts made of white space, signs, prefixes, digits and stray characters, whose number fits 64 bits:
+    // our scanner must read what sscanf reads.
+    void agreesWithScanf()
+    {
+        QRandomGenerator rng(20261218);
+        const char* pieces[] = {" ", "\t", "+", "-", "0", "0x", "0X", "x", "1", "9", "a", "F", "g", "Z", "12", "ff", "."};
+        int compared = 0;
+        for (int i = 0; i < 20000; ++i) {
+            std::string text;
+            const int n = static_cast<int>(rng.bounded(6));
+            for (int k = 0; k < n; ++k)
+                text += pieces[rng.bounded(static_cast<quint32>(std::size(pieces)))];
+            if (rng.bounded(2))
+                text += std::to_string(rng.generate64() >> rng.bounded(64));
+            for (Radix radix : {Radix::Decimal, Radix::Hexadecimal}) {
+                long long expected = 0;
+                const int converted = std::sscanf(text.c_str(), radix == Radix::Decimal ? "%lld" : "%llX", &expected);
+                const auto ours = numbers::scanNumber(text, radix);
+                if (ours.overflow)
+                    continue; // beyond 64 bits the C library clamps or wraps; the tool rejects such numbers
+                const ScanStatus status = converted == 1 ? ScanStatus::Converted
+                                          : converted == 0 ? ScanStatus::NoNumber
+                                                           : ScanStatus::EndOfInput;
+                QVERIFY2(ours.status == status, text.c_str());
+                if (status == ScanStatus::Converted)
+                    QVERIFY2(ours.value == expected, text.c_str());
+                ++compared;
+            }
+        }
+        QVERIFY(compared > 30000);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestNumbers)
+#include "tst_numbers.moc"

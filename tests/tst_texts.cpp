@@ -1,0 +1,286 @@
+// The status line, the message boxes, the radix switch and the language switch, as a user sees them.
+#include "TextTables.hpp"
+#include "support/Window.hpp"
+
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QtTest>
+
+class TestTexts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tablesHoldTheirTextsExactly()
+    {
+        Window w;
+        const auto status = [](int lang, int n) { return texts::entry(texts::statusTable(), lang, n); };
+        QCOMPARE(status(0, 11), std::string("Reading Counter "));
+        QCOMPARE(status(1, 11), std::string("Lese Zähler "));
+        QCOMPARE(status(0, 14), std::string("Input invalid! Please enter Numbers between "));
+        QCOMPARE(status(0, 15), std::string(" and "));
+        QCOMPARE(status(0, 16), std::string(" !"));
+        QCOMPARE(status(1, 20), std::string("Der Schlüssel wurde ebenfalls in das Clipboard kopiert"));
+        QCOMPARE(status(0, 22), std::string());
+        QCOMPARE(texts::entry(texts::errorTable(), 1, 3), std::string("LPT-Port Fehler beim Öffnen!"));
+        QCOMPARE(texts::entry(texts::errorTable(), 0, 0), std::string());
+        QCOMPARE(texts::entry(texts::captionTable(), 1, 21), std::string("Schreibe Schlüssel "));
+    }
+
+    void recordedStatus_data()
+    {
+        QTest::addColumn<QList<int>>("steps"); // positive: KrvSetSuccess(n - 1000), else KrvSetError(-n)
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("start-up") << QList<int>{} << "Keravon found!" << "Keravon gefunden!";
+        QTest::newRow("error 7") << QList<int>{-7} << "Function not supported by Modul!"
+                                 << "Funktion von Modul nicht unterstützt!";
+        QTest::newRow("error then success") << QList<int>{-1, 1002} << "Data successful read!"
+                                            << "Daten erfolgreich gelesen!";
+        QTest::newRow("error 0 has no text") << QList<int>{0} << "" << "";
+        QTest::newRow("error 12 has no text") << QList<int>{-12} << "" << "";
+        QTest::newRow("error 40 has no text") << QList<int>{-40} << "" << "";
+        QTest::newRow("error 50, past the table") << QList<int>{-50} << "" << "";
+        QTest::newRow("error 100000, past the table") << QList<int>{-100000} << "" << "";
+        QTest::newRow("status 13") << QList<int>{1013} << "Function not supported by attached Modul!"
+                                   << "Funktion wird von Modul nicht unterstützt!";
+    }
+
+    void recordedStatus()
+    {
+        QFETCH(QList<int>, steps);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        Window w;
+        for (int step : steps) {
+            if (step >= 1000)
+                w->KrvSetSuccess(step - 1000);
+            else
+                w->KrvSetError(-step);
+        }
+        w.chooseLanguage(0);
+        QCOMPARE(w.status(), english);
+        w.chooseLanguage(1);
+        QCOMPARE(w.status(), german);
+    }
+
+    void negativeErrorCodeShowsEmptyLine()
+    {
+        Window w;
+        w->KrvSetError(-3);
+        QCOMPARE(w->KrvGetStatusStr(), QString());
+        w->KrvSetError(1);
+        w->KrvSetSuccess(2);
+        QCOMPARE(w->errorCode(), 1);
+        QCOMPARE(w->KrvGetStatusStr(), QStringLiteral("Data successful read!"));
+    }
+
+    void invalidInputMessage_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English decimal") << false << false
+                                         << "Input invalid! Please enter Numbers between 0 and 65535 !"
+                                         << "Keravon Manager: Error!";
+        QTest::newRow("English hexadecimal") << false << true
+                                             << "Input invalid! Please enter Numbers between 00000000 and 0000FFFF !"
+                                             << "Keravon Manager: Error!";
+        QTest::newRow("German decimal")
+            << true << false << "Eingabe fehlerhaft! Bitte geben Sie Zahlen zwischen 0 und 65535 ein!"
+            << "Keravon Manager: Fehler!";
+    }
+
+    void invalidInputMessage()
+    {
+        QFETCH(bool, german);
+        QFETCH(bool, hex);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        Window w;
+        if (german)
+            w.chooseLanguage(1);
+        if (hex)
+            w.hex();
+        const QString before = w.status();
+        int64_t value = 42;
+        QVERIFY(!w->KrvStrToInt64(QStringLiteral("65536"), value, 0, 65535));
+        QCOMPARE(w.boxes.shown.size(), 1);
+        QCOMPARE(w.boxes.shown[0].text, text);
+        QCOMPARE(w.boxes.shown[0].title, title);
+        QCOMPARE(w.boxes.shown[0].flags, 16);
+        QCOMPARE(w.status(), before); // a box records nothing and leaves the status line
+    }
+
+    void parseWithRange_data()
+    {
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("max");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("65535 as product ID") << false << "65535" << qint64(65535) << true << qint64(65535);
+        QTest::newRow("65536 as product ID") << false << "65536" << qint64(65535) << false << qint64(0);
+        QTest::newRow("max word") << false << "4294967295" << qint64(4294967295) << true << qint64(4294967295);
+        QTest::newRow("max word + 1") << false << "4294967296" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("-1") << false << "-1" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("empty") << false << "" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("blanks") << false << "   " << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("12abc decimal") << false << "12abc" << qint64(4294967295) << true << qint64(12);
+        QTest::newRow("12abc hexadecimal") << true << "12abc" << qint64(4294967295) << true << qint64(0x12ABC);
+        QTest::newRow("25 digits") << false << "1234567890123456789012345" << qint64(4294967295) << false
+                                   << qint64(0);
+        QTest::newRow("FFFFFFFF") << true << "FFFFFFFF" << qint64(4294967295) << true << qint64(4294967295);
+        QTest::newRow("ffffffff") << true << "ffffffff" << qint64(4294967295) << true << qint64(4294967295);
+        QTest::newRow("0xFFFFFFFF") << true << "0xFFFFFFFF" << qint64(4294967295) << true << qint64(4294967295);
+        QTest::newRow("100000000 hexadecimal") << true << "100000000" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("wraps in the C library") << true << "FFFFFFFFFFFFFFFF" << qint64(4294967295) << false
+                                                << qint64(0);
+    }
+
+    void parseWithRange()
+    {
+        QFETCH(bool, hex);
+        QFETCH(QString, text);
+        QFETCH(qint64, max);
+        QFETCH(bool, accepted);
+        QFETCH(qint64, value);
+        Window w;
+        if (hex)
+            w.hex();
+        int64_t result = 0;
+        QCOMPARE(w->KrvStrToInt64(text, result, 0, max), accepted);
+        QCOMPARE(w.boxes.shown.size(), accepted ? 0 : 1);
+        if (accepted)
+            QCOMPARE(result, value);
+        if (!accepted && hex && max == 4294967295)
+            QVERIFY(w.boxes.shown[0].text.contains("00000000 and FFFFFFFF"));
+    }
+
+    void radixSwitchRenumbersAndRedisplaysStoredValues()
+    {
+        Window w;
+        w.device.memory[0] = 255;
+        w.device.counters[63] = 4294967295u;
+        w.device.productId = 4660;
+        w->ButtonMemReadClick();
+        QCOMPARE(w.memoryCell(1), QStringLiteral("255"));
+        w.setMemoryCell(1, QStringLiteral("typed"));
+        w.type(w->EditProdId, QStringLiteral("99"));
+        w.type(w->Edit1, QStringLiteral("123"));
+        w.hex();
+        QCOMPARE(widgets::cell(w->StringGrid1, 0, 256), QStringLiteral("00FF"));
+        QCOMPARE(widgets::cell(w->StringGrid2, 0, 64), QStringLiteral("003F"));
+        QCOMPARE(w.memoryCell(1), QStringLiteral("000000FF"));
+        QCOMPARE(w->EditProdId->text(), QStringLiteral("00001234"));
+        QCOMPARE(w->Serial->text(), QStringLiteral("00989681"));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("123")); // key edits keep their text
+        QCOMPARE(w->SVersion->text(), QStringLiteral("1.10"));
+        QCOMPARE(w.counterCell(64), QStringLiteral(" ")); // counters were not read
+        w.dec();
+        QCOMPARE(w.memoryCell(1), QStringLiteral("255"));
+        QCOMPARE(widgets::cell(w->StringGrid1, 0, 11), QStringLiteral("0010"));
+        QCOMPARE(w->displayFormat().text(), std::string("%Ld"));
+    }
+
+    void radixSwitchBeforeAnyReadOnlyRenumbers()
+    {
+        Window w;
+        w.setMemoryCell(5, QStringLiteral("typed"));
+        w.hex();
+        QCOMPARE(w.memoryCell(5), QStringLiteral("typed"));
+        QCOMPARE(widgets::cell(w->StringGrid1, 0, 17), QStringLiteral("0010"));
+        QCOMPARE(w->EditProdId->text(), QStringLiteral(" "));
+        QCOMPARE(w->parseFormat().text(), std::string("%LX"));
+        QCOMPARE(w->displayFormat().text(), std::string("%8.8LX"));
+    }
+
+    void clickingTheCheckedRadixChangesNothing()
+    {
+        Window w;
+        w.device.memory[0] = 255;
+        w->ButtonMemReadClick();
+        w.setMemoryCell(1, QStringLiteral("typed"));
+        w.dec();
+        QCOMPARE(w.memoryCell(1), QStringLiteral("typed"));
+    }
+
+    void germanCaptions()
+    {
+        Window w;
+        w.chooseLanguage(1);
+        const QStringList pages = {"Eigenschaften", "Speicher", "Zähler", "Kryptographie", "Optionen"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(w->PageControl1->tabText(i), pages[i]);
+        QCOMPARE(widgets::cell(w->StringGrid1, 0, 0), QStringLiteral("Adr."));
+        QCOMPARE(widgets::cell(w->StringGrid1, 1, 0), QStringLiteral("Wert"));
+        QCOMPARE(widgets::cell(w->StringGrid2, 0, 0), QStringLiteral("Nu."));
+        QCOMPARE(w->Label4->text(), QStringLiteral("Status:"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Keravon Manager Ver 1.15"));
+        QCOMPARE(w->ButtonGenRandKey->text(), QStringLiteral("Erzeuge Zufalls-Schlüssel"));
+        QCOMPARE(w->GroupBoxKeys->title(), QStringLiteral("128-Bit Schlüssel"));
+        QCOMPARE(w->Label2->text(), QStringLiteral("Seriennummer"));
+        w.chooseLanguage(0);
+        QCOMPARE(widgets::cell(w->StringGrid1, 0, 0), QStringLiteral("Addr."));
+        QCOMPARE(widgets::cell(w->StringGrid1, 1, 0), QStringLiteral("Value"));
+        QCOMPARE(widgets::cell(w->StringGrid2, 0, 0), QStringLiteral("No."));
+        QCOMPARE(w->ButtonMemWrite->text(), QStringLiteral("Write Memory"));
+    }
+
+    void languageSwitchReplacesDirectTexts()
+    {
+        Window w;
+        w.device.fail("KrvReadProductId", 1);
+        w->ButtonGeneralReadClick();
+        QCOMPARE(w.status(), QStringLiteral("Keravon not found!"));
+        w.chooseLanguage(1);
+        QCOMPARE(w.status(), QStringLiteral("Keravon nicht gefunden!"));
+
+        w.device.clearFaults();
+        w.device.fail("KrvReadCounter", 3, 0);
+        w->KrvSetSuccess(texts::DataRead);
+        w->ButtonCntReadClick();
+        QCOMPARE(w.status(), QStringLiteral("Read Error!"));
+        w.chooseLanguage(0);
+        QCOMPARE(w.status(), QStringLiteral("Data successful read!"));
+    }
+
+    void languageSwitchKeepsValuesAndRadix()
+    {
+        Window w;
+        w.device.memory[3] = 3000;
+        w.hex();
+        w->ButtonMemReadClick();
+        w.chooseLanguage(1);
+        QCOMPARE(w.memoryCell(4), QStringLiteral("00000BB8"));
+        QCOMPARE(w->Serial->text(), QStringLiteral("00989681"));
+        QVERIFY(w->RadioButtonRadixHex->isChecked());
+    }
+
+    void typedLanguageTextKeepsTheLanguage()
+    {
+        Window w;
+        w.chooseLanguage(1);
+        w->ComboBox2->setEditText(QStringLiteral("Klingon"));
+        w->ComboBox2Change();
+        QCOMPARE(w->languageIndex(), 1);
+        QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("Eigenschaften"));
+    }
+
+    void questionBoxInGermanAndCancel()
+    {
+        Window w;
+        w.chooseLanguage(1);
+        w.boxes.answers = {KrvMessageBox::Cancel};
+        w->ButtonWriteProdIdClick();
+        QCOMPARE(w.boxes.shown.size(), 1);
+        QCOMPARE(w.boxes.shown[0].text,
+                 QStringLiteral("Sie sind dabei Änderungen am Keravon Modul vorzunehmen! Möchten Sie fortfahren?"));
+        QCOMPARE(w.boxes.shown[0].title, QStringLiteral("Keravon Manager: Frage"));
+        QCOMPARE(w.boxes.shown[0].flags, 33);
+        QVERIFY(w.device.calls.empty());
+    }
+};
+
+QTEST_MAIN(TestTexts)
+#include "tst_texts.moc"
