@@ -75,11 +75,11 @@ void TForm1::ReadDglValues(int32_t mode)
     }
 
     // The grids never grow past the images, whatever the key reports.
-    widgets::setRowCount(StringGrid1, static_cast<int>(keylogic::boundedWords(config.MemorySize)) + 1);
-    widgets::setRowCount(StringGrid2, static_cast<int>(keylogic::boundedCounters(config.CounterCount)) + 1);
+    setGridRows(StringGrid1, static_cast<int>(keylogic::boundedWords(config.MemorySize)) + 1);
+    setGridRows(StringGrid2, static_cast<int>(keylogic::boundedCounters(config.CounterCount)) + 1);
     if (config.TypeCode == 1) {
-        widgets::setRowCount(StringGrid1, kMemoryRows);
-        widgets::setRowCount(StringGrid2, kCounterRows);
+        setGridRows(StringGrid1, kMemoryRows);
+        setGridRows(StringGrid2, kCounterRows);
     }
     widgets::setCaption(ModulTyp, QString::fromStdString(keylogic::familyMark(config.HardwareVersion) +
                                                          keylogic::modelMark(config.TypeCode)));

@@ -143,6 +143,7 @@ private:
                      numbers::NumberFormat parseFormat);
     // The guards a memory or counter write shares: read first, confirmation, lookup, configuration, model.
     bool beginImageWrite(bool imageRead, int notReadText, uint32_t& productId, KeyConfig& config);
+    void setGridRows(QTableWidget* grid, int rows);
     void readMemory();
     bool readCounters();
     void fillKeySlots(uint32_t slotCount);

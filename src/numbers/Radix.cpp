@@ -72,6 +72,19 @@ void TForm1::switchRadix(NumberFormat addressFormat, NumberFormat displayFormat,
     repaint();
 }
 
+void TForm1::setGridRows(QTableWidget* grid, int rows)
+{
+    // Rows that a read adds get their address and a blank value, as every row has after start-up.
+    const int before = widgets::rowCount(grid);
+    widgets::setRowCount(grid, rows);
+    const NumberFormat address = m_parseFormat.radix == numbers::Radix::Hexadecimal ? numbers::kHexAddress
+                                                                                    : numbers::kDecimalAddress;
+    for (int r = before; r < rows; ++r) {
+        widgets::setCell(grid, 0, r, QString::fromStdString(numbers::formatNumber(r - 1, address)));
+        widgets::setCell(grid, 1, r, QString::fromLatin1(texts::kBlank));
+    }
+}
+
 void TForm1::setWordsTenDigits(const std::initializer_list<std::pair<QLineEdit*, uint32_t>>& words)
 {
     // In decimal each word shows with ten digits for as long as these edits are filled; hexadecimal already
