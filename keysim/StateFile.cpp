@@ -185,11 +185,13 @@ LoadResult loadState(const std::string& path)
             return {std::nullopt, "no such file", true};
         return {std::nullopt, std::string("cannot be read: ") + std::strerror(errno), false};
     }
-    std::string text(static_cast<size_t>(kMaxFileBytes) + 1, '\0');
-    in.read(text.data(), kMaxFileBytes + 1);
-    if (in.gcount() > kMaxFileBytes)
-        return {std::nullopt, "is larger than 1 MiB", false};
-    text.resize(static_cast<size_t>(in.gcount()));
+    std::string text;
+    char chunk[16384];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > static_cast<size_t>(kMaxFileBytes))
+            return {std::nullopt, "is larger than 1 MiB", false};
+    }
     return parseState(text);
 }
 
