@@ -161,15 +161,19 @@ bool TForm1::readCounters()
     m_countersRead = 1;
     setStatusLine(QString::fromLatin1(texts::kBlank));
     repaint();
+    widgets::FrameThrottle frame;
     for (int32_t i = 0; i < m_counterCount; ++i) {
         setStatusLine(counterProgress(texts::ReadingCounter, static_cast<uint32_t>(i)));
-        LabelStatus->repaint();
+        const bool paint = frame.due();
+        if (paint)
+            LabelStatus->repaint();
         if (m_device.readCounter(m_productId, i, &m_counterImage[static_cast<size_t>(i)]) != 0) {
             setStatusLine(QString::fromLatin1(texts::kReadError));
             return false;
         }
         widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
-        StringGrid2->repaint();
+        if (paint)
+            StringGrid2->repaint();
     }
     KrvSetSuccess(texts::CounterRead);
     showStatus();

@@ -117,9 +117,11 @@ void TForm1::ButtonCntWriteClick()
     }
     setStatusLine(QString::fromLatin1(texts::kBlank));
     repaint();
+    widgets::FrameThrottle frame;
     for (uint32_t i = 0; i < counters; ++i) {
         setStatusLine(counterProgress(texts::WritingCounter, i));
-        LabelStatus->repaint();
+        if (frame.due())
+            LabelStatus->repaint();
         if (m_device.writeCounter(productId, static_cast<int32_t>(i), values[i]) != 0) {
             setStatusLine(QString::fromLatin1(texts::kWriteError));
             return;

@@ -2,6 +2,7 @@
 // themselves to their text, and grids whose row 0 is the header row.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 
 class QComboBox;
@@ -23,5 +24,22 @@ void setCell(QTableWidget* grid, int column, int row, const QString& text);
 // The position of the selected entry, or -1 when the text in the edit field is not a selected entry
 // (the user typed over it).
 int selectedIndex(const QComboBox* combo);
+
+// Lets a loop that reports progress repaint at most once a frame: the screen cannot show more, and each
+// synchronous repaint costs a round through the display server.
+class FrameThrottle {
+public:
+    bool due()
+    {
+        if (m_timer.isValid() && m_timer.elapsed() < kFrameMs)
+            return false;
+        m_timer.start();
+        return true;
+    }
+
+private:
+    static constexpr qint64 kFrameMs = 16;
+    QElapsedTimer m_timer;
+};
 
 } // namespace widgets

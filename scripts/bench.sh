@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and runs them in a real X server (Xvfb), printing the tables of docs/benchmarks.md.
+#   bash scripts/bench.sh [actions|startup|all]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target keravon-bench-actions keravon-manager bare-window firstpaint >/dev/null
+what=${1:-all}
+
+tmp=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$tmp"' EXIT
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+if [ "$what" = actions ] || [ "$what" = all ]; then
+    build/bench/keravon-bench-actions --repeat 15 2>/dev/null
+fi
+if [ "$what" = startup ] || [ "$what" = all ]; then
+    bash bench/startup.sh build/src/keravon-manager build/bench/bare-window 20
+fi
