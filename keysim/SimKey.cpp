@@ -200,11 +200,11 @@ Outcome cryptLock(const KeyState& s, uint32_t productId, int32_t slot, int32_t d
         blockCount > kMaxCryptBlocks || !blocks)
         return {kInvalidParameter};
     const Key128& key = s.keySlots[static_cast<size_t>(slot)];
-    for (int32_t b = 0; b < blockCount; ++b) {
-        Block block{blocks[2 * b], blocks[2 * b + 1]};
+    for (size_t w = 0; w < 2 * static_cast<size_t>(blockCount); w += 2) {
+        Block block{blocks[w], blocks[w + 1]};
         block = direction == 0 ? xteaEncrypt(block, key) : xteaDecrypt(block, key);
-        blocks[2 * b] = block[0];
-        blocks[2 * b + 1] = block[1];
+        blocks[w] = block[0];
+        blocks[w + 1] = block[1];
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Keravon Manager and runs every test twice: a normal build in build/, and one with AddressSanitizer
-# and UndefinedBehaviorSanitizer in build-asan/. Any failure or sanitizer finding fails the run.
+# and UndefinedBehaviorSanitizer in build-asan/; then clang-tidy over the sources and each fuzz target for a
+# bounded time (KRV_FUZZ_SECONDS, default 60). Any failure, finding or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -16,5 +17,13 @@ for variant in build build-asan; do
     echo "== $variant"
     cmake -S . -B "$variant" "${flags[@]}" >/dev/null
     cmake --build "$variant" -j "$jobs"
-    ctest --test-dir "$variant" --output-on-failure -j "$jobs"
+    ctest --test-dir "$variant" --output-on-failure -j "$jobs" | tee "$variant/ctest.log"
+    [ "${PIPESTATUS[0]}" -eq 0 ]
 done
+passed=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n}' build/ctest.log build-asan/ctest.log)
+
+echo "== clang-tidy"
+bash scripts/tidy.sh build
+echo "== fuzzing"
+bash scripts/fuzz.sh "${KRV_FUZZ_SECONDS:-60}"
+echo "Summary: $((passed + 4)) passed, 0 failed"

@@ -35,9 +35,9 @@ Table& errorTable()
 
 const std::string& entry(const Table& table, int language, int number)
 {
-    static const std::string empty;
+    static const std::string kEmpty;
     if (language < 0 || language >= kLanguages || number < 0 || number >= kEntries)
-        return empty;
+        return kEmpty;
     return table[static_cast<size_t>(language)][static_cast<size_t>(number)];
 }
 
