@@ -8,6 +8,8 @@
 namespace keylogic {
 
 inline constexpr uint32_t kBlockWords = 16;
+inline constexpr int64_t kMaxWord = 4294967295;  // every word, counter, key and cipher word
+inline constexpr int64_t kMaxProductId = 65535;
 inline constexpr uint32_t kMaxWords = 256;    // the memory image
 inline constexpr uint32_t kMaxCounters = 64;  // the counter image
 inline constexpr uint32_t kMaxSlotItems = 256; // entries offered in the key-slot box

@@ -1,5 +1,6 @@
 // The Cryptography page: writing a 128-bit key into a key slot, generating a random key onto the clipboard,
 // and letting the key encrypt or decrypt one 64-bit block with the key in a slot.
+#include "KeyLogic.hpp"
 #include "MessageBox.hpp"
 #include "RandomWord.hpp"
 #include "TForm1.hpp"
@@ -12,10 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-constexpr int64_t kMaxWord = 4294967295;
-}
-
 void TForm1::ButtonWriteKeyClick()
 {
     if (!confirmChange())
@@ -24,17 +21,13 @@ void TForm1::ButtonWriteKeyClick()
     QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
     for (int i = 0; i < 4; ++i) {
         int64_t word = 0;
-        if (!KrvStrToInt64(edits[i]->text(), word, 0, kMaxWord))
+        if (!KrvStrToInt64(edits[i]->text(), word, 0, keylogic::kMaxWord))
             return;
         key[i] = static_cast<uint32_t>(word);
     }
     uint32_t productId = 0;
-    if (const int32_t code = m_device.readProductId(&productId); code != 0) {
-        KrvSetError(code);
-        ClearScreenValues();
-        showStatus();
+    if (!lookUpKey(productId))
         return;
-    }
     if (const int32_t code = m_device.writeKey(productId, widgets::selectedIndex(ComboBox1), key); code != 0) {
         KrvSetError(code);
         if (code == 1)
@@ -72,15 +65,11 @@ void TForm1::KrvCrypt(int32_t direction)
 {
     int64_t word0 = 0;
     int64_t word1 = 0;
-    if (!KrvStrToInt64(EditInDataCrypt0->text(), word0, 0, kMaxWord) ||
-        !KrvStrToInt64(EditInDataCrypt1->text(), word1, 0, kMaxWord))
+    if (!KrvStrToInt64(EditInDataCrypt0->text(), word0, 0, keylogic::kMaxWord) ||
+        !KrvStrToInt64(EditInDataCrypt1->text(), word1, 0, keylogic::kMaxWord))
         return;
-    if (const int32_t code = m_device.readProductId(&m_productId); code != 0) {
-        KrvSetError(code);
-        ClearScreenValues();
-        showStatus();
+    if (!lookUpKey(m_productId))
         return;
-    }
     uint32_t block[2] = {static_cast<uint32_t>(word0), static_cast<uint32_t>(word1)};
     if (const int32_t code = m_device.cryptLock(m_productId, widgets::selectedIndex(ComboBox1), direction, 1, block);
         code != 0) {

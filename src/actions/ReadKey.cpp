@@ -56,15 +56,22 @@ void TForm1::ClearScreenValues()
     }
 }
 
-void TForm1::ReadDglValues(int32_t mode)
+bool TForm1::lookUpKey(uint32_t& productId)
 {
-    ClearScreenValues();
-    if (const int32_t code = m_device.readProductId(&m_productId); code != 0) {
+    if (const int32_t code = m_device.readProductId(&productId); code != 0) {
         KrvSetError(code);
         ClearScreenValues();
         showStatus();
-        return;
+        return false;
     }
+    return true;
+}
+
+void TForm1::ReadDglValues(int32_t mode)
+{
+    ClearScreenValues();
+    if (!lookUpKey(m_productId))
+        return;
     EditProdId->setText(KrvInt64ToStr(m_productId));
     m_productIdShown = 1;
 
@@ -96,25 +103,19 @@ void TForm1::ReadDglValues(int32_t mode)
         showStatus();
         repaint();
     }
-    if (mode & kReadMemory) {
+    // Memory and counters exist on models 2 to 4; model 1 says so, any other model reads nothing.
+    const auto readPart = [&](int32_t bit, void (TForm1::*read)(const KeyConfig&)) {
+        if (!(mode & bit))
+            return;
         if (config.TypeCode == 1) {
             KrvSetSuccess(texts::NotSupported);
             showStatus();
         } else if (hasMemory(config.TypeCode)) {
-            m_wordCount = static_cast<int32_t>(keylogic::boundedWords(config.MemorySize));
-            readMemory();
+            (this->*read)(config);
         }
-    }
-    if (mode & kReadCounters) {
-        if (config.TypeCode == 1) {
-            KrvSetSuccess(texts::NotSupported);
-            showStatus();
-        } else if (hasMemory(config.TypeCode)) {
-            m_counterCount = static_cast<int32_t>(keylogic::boundedCounters(config.CounterCount));
-            if (!readCounters())
-                return;
-        }
-    }
+    };
+    readPart(kReadMemory, &TForm1::readMemory);
+    readPart(kReadCounters, &TForm1::readCounters);
 }
 
 void TForm1::fillKeySlots(uint32_t slotCount)
@@ -129,8 +130,9 @@ void TForm1::fillKeySlots(uint32_t slotCount)
         ComboBox1->setEditText(QString());
 }
 
-void TForm1::readMemory()
+void TForm1::readMemory(const KeyConfig& config)
 {
+    m_wordCount = static_cast<int32_t>(keylogic::boundedWords(config.MemorySize));
     KrvSetSuccess(texts::ReadingData);
     showStatus();
     repaint();
@@ -156,8 +158,9 @@ void TForm1::readMemory()
     repaint();
 }
 
-bool TForm1::readCounters()
+void TForm1::readCounters(const KeyConfig& config)
 {
+    m_counterCount = static_cast<int32_t>(keylogic::boundedCounters(config.CounterCount));
     m_countersRead = 1;
     setStatusLine(QString::fromLatin1(texts::kBlank));
     repaint();
@@ -169,7 +172,7 @@ bool TForm1::readCounters()
             LabelStatus->repaint();
         if (m_device.readCounter(m_productId, i, &m_counterImage[static_cast<size_t>(i)]) != 0) {
             setStatusLine(QString::fromLatin1(texts::kReadError));
-            return false;
+            return; // the read ends here: no status recorded, no repaint
         }
         widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
         if (paint)
@@ -178,5 +181,4 @@ bool TForm1::readCounters()
     KrvSetSuccess(texts::CounterRead);
     showStatus();
     repaint();
-    return true;
 }

@@ -11,23 +11,14 @@
 
 #include <vector>
 
-namespace {
-constexpr int64_t kMaxProductId = 65535;
-constexpr int64_t kMaxWord = 4294967295;
-} // namespace
-
 void TForm1::ButtonWriteProdIdClick()
 {
     if (!confirmChange())
         return;
-    if (const int32_t code = m_device.readProductId(&m_productId); code != 0) {
-        KrvSetError(code);
-        ClearScreenValues();
-        showStatus();
+    if (!lookUpKey(m_productId))
         return;
-    }
     int64_t newId = 0;
-    if (KrvStrToInt64(EditProdId->text(), newId, 0, kMaxProductId)) {
+    if (KrvStrToInt64(EditProdId->text(), newId, 0, keylogic::kMaxProductId)) {
         if (const int32_t code = m_device.writeProductId(m_productId, static_cast<uint32_t>(newId)); code != 0) {
             KrvSetError(code);
             ClearScreenValues();
@@ -65,6 +56,18 @@ bool TForm1::beginImageWrite(bool imageRead, int notReadText, uint32_t& productI
     return true;
 }
 
+bool TForm1::parseValueColumn(const QTableWidget* grid, uint32_t count, std::vector<uint32_t>& values)
+{
+    values.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        int64_t value = 0;
+        if (!KrvStrToInt64(widgets::cell(grid, 1, static_cast<int>(i) + 1), value, 0, keylogic::kMaxWord))
+            return false;
+        values[i] = static_cast<uint32_t>(value);
+    }
+    return true;
+}
+
 void TForm1::ButtonMemWriteClick()
 {
     uint32_t productId = 0;
@@ -76,13 +79,9 @@ void TForm1::ButtonMemWriteClick()
     repaint();
 
     const uint32_t words = keylogic::boundedWords(config.MemorySize);
-    std::vector<uint32_t> buffer(words);
-    for (uint32_t i = 0; i < words; ++i) {
-        int64_t value = 0;
-        if (!KrvStrToInt64(widgets::cell(StringGrid1, 1, static_cast<int>(i) + 1), value, 0, kMaxWord))
-            return;
-        buffer[i] = static_cast<uint32_t>(value);
-    }
+    std::vector<uint32_t> buffer;
+    if (!parseValueColumn(StringGrid1, words, buffer))
+        return;
 
     // The image tells what a key holds only for the key it was read from: another key gets every block.
     const bool sameKey = config.SerialNumber == m_serialNumber;
@@ -108,13 +107,9 @@ void TForm1::ButtonCntWriteClick()
     if (!beginImageWrite(m_countersRead != 0, texts::CountersNotRead, productId, config))
         return;
     const uint32_t counters = keylogic::boundedCounters(config.CounterCount);
-    std::vector<uint32_t> values(counters);
-    for (uint32_t i = 0; i < counters; ++i) {
-        int64_t value = 0;
-        if (!KrvStrToInt64(widgets::cell(StringGrid2, 1, static_cast<int>(i) + 1), value, 0, kMaxWord))
-            return;
-        values[i] = static_cast<uint32_t>(value);
-    }
+    std::vector<uint32_t> values;
+    if (!parseValueColumn(StringGrid2, counters, values))
+        return;
     setStatusLine(QString::fromLatin1(texts::kBlank));
     repaint();
     widgets::FrameThrottle frame;

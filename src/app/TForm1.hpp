@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 #include <cstdint>
 
 class QComboBox;
@@ -144,8 +145,11 @@ private:
     // The guards a memory or counter write shares: read first, confirmation, lookup, configuration, model.
     bool beginImageWrite(bool imageRead, int notReadText, uint32_t& productId, KeyConfig& config);
     void setGridRows(QTableWidget* grid, int rows);
-    void readMemory();
-    bool readCounters();
+    // Looks the key up; on failure records the code, blanks the displayed values and shows the status.
+    bool lookUpKey(uint32_t& productId);
+    bool parseValueColumn(const QTableWidget* grid, uint32_t count, std::vector<uint32_t>& values);
+    void readMemory(const KeyConfig& config);
+    void readCounters(const KeyConfig& config);
     void fillKeySlots(uint32_t slotCount);
     QString counterProgress(int statusEntry, uint32_t counter) const;
     void setWordsTenDigits(const std::initializer_list<std::pair<QLineEdit*, uint32_t>>& words);
