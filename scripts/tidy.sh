@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-files=$(git ls-files 'src/*.cpp' 'keysim/*.cpp')
+files=$(find src keysim -name '*.cpp' | sort)
 status=0
 for f in $files; do
     echo "$f"
