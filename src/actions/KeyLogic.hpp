@@ -13,6 +13,9 @@ inline constexpr int64_t kMaxProductId = 65535;
 inline constexpr uint32_t kMaxWords = 256;    // the memory image
 inline constexpr uint32_t kMaxCounters = 64;  // the counter image
 inline constexpr uint32_t kMaxSlotItems = 256; // entries offered in the key-slot box
+// The grids' full sizes: the header row and one row for each word or counter the images hold.
+inline constexpr int kMemoryRows = static_cast<int>(kMaxWords) + 1;
+inline constexpr int kCounterRows = static_cast<int>(kMaxCounters) + 1;
 
 // A key may report any size; the tool reads, shows and writes no more than its images hold.
 inline uint32_t boundedWords(uint32_t memorySize) { return memorySize < kMaxWords ? memorySize : kMaxWords; }

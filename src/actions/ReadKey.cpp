@@ -13,8 +13,6 @@
 namespace {
 constexpr int32_t kReadMemory = 1;
 constexpr int32_t kReadCounters = 2;
-constexpr int kMemoryRows = 257;
-constexpr int kCounterRows = 65;
 
 bool hasMemory(uint32_t typeCode)
 {
@@ -85,8 +83,8 @@ void TForm1::ReadDglValues(int32_t mode)
     setGridRows(StringGrid1, static_cast<int>(keylogic::boundedWords(config.MemorySize)) + 1);
     setGridRows(StringGrid2, static_cast<int>(keylogic::boundedCounters(config.CounterCount)) + 1);
     if (config.TypeCode == 1) {
-        setGridRows(StringGrid1, kMemoryRows);
-        setGridRows(StringGrid2, kCounterRows);
+        setGridRows(StringGrid1, keylogic::kMemoryRows);
+        setGridRows(StringGrid2, keylogic::kCounterRows);
     }
     widgets::setCaption(ModulTyp, QString::fromStdString(keylogic::familyMark(config.HardwareVersion) +
                                                          keylogic::modelMark(config.TypeCode)));

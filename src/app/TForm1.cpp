@@ -3,6 +3,7 @@
 #include "TForm1.hpp"
 
 #include "FileVersion.hpp"
+#include "KeyLogic.hpp"
 #include "Widgets.hpp"
 
 #include <QComboBox>
@@ -13,8 +14,6 @@
 namespace {
 constexpr int kAddressWidth = 35;
 constexpr int kValueWidth = 103;
-constexpr int kMemoryRows = 257;
-constexpr int kCounterRows = 65;
 constexpr int kDefaultSlots = 16;
 } // namespace
 
@@ -41,10 +40,10 @@ TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(d
     // These header texts stay until the first language switch writes the caption table's.
     widgets::setCell(StringGrid1, 0, 0, QStringLiteral(" Adr."));
     widgets::setCell(StringGrid1, 1, 0, QStringLiteral(" Value"));
-    widgets::setRowCount(StringGrid1, kMemoryRows);
+    widgets::setRowCount(StringGrid1, keylogic::kMemoryRows);
     widgets::setCell(StringGrid2, 0, 0, QStringLiteral(" No."));
     widgets::setCell(StringGrid2, 1, 0, QStringLiteral(" Value"));
-    widgets::setRowCount(StringGrid2, kCounterRows);
+    widgets::setRowCount(StringGrid2, keylogic::kCounterRows);
 
     RadioButtonRadixDez->setChecked(true); // runs RadioButtonRadixDezClick
     m_displayFormat = numbers::kDecimal;
