@@ -44,9 +44,7 @@ void TForm1::ButtonGenRandKeyClick()
                        {Edit4, GetRandomWord()}});
     const QString key = QStringList{Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}.join(QLatin1Char(' '));
     QGuiApplication::clipboard()->setText(key);
-    KrvMessageBox::show(this, QString::fromStdString(texts::entry(texts::statusTable(), m_languageIndex, texts::KeyCopied)),
-                        QString::fromStdString(texts::entry(texts::statusTable(), m_languageIndex, texts::InfoTitle)),
-                        KrvMessageBox::Information);
+    KrvMessageBox::show(this, statusText(texts::KeyCopied), statusText(texts::InfoTitle), KrvMessageBox::Information);
 }
 
 void TForm1::ButtonEncryptClick()

@@ -33,7 +33,7 @@ void TForm1::ButtonWriteProdIdClick()
 bool TForm1::beginImageWrite(bool imageRead, int notReadText, uint32_t& productId, KeyConfig& config)
 {
     if (!imageRead) {
-        showError(QString::fromStdString(texts::entry(texts::errorTable(), m_languageIndex, notReadText)));
+        showError(errorText(notReadText));
         return false;
     }
     if (!confirmChange())

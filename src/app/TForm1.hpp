@@ -136,6 +136,9 @@ public:
 
 private:
     void buildLayout();
+    // Entries of the status and error tables in the current language ("" outside the tables).
+    QString statusText(int number) const;
+    QString errorText(int number) const;
     void showStatus();
     void setStatusLine(const QString& text);
     bool confirmChange();

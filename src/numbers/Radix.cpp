@@ -21,11 +21,8 @@ bool TForm1::KrvStrToInt64(const QString& text, int64_t& result, int64_t minimum
         result = scan.value;
         return true;
     }
-    const auto piece = [this](int number) {
-        return QString::fromStdString(texts::entry(texts::statusTable(), m_languageIndex, number));
-    };
-    showError(piece(texts::InvalidInputHead) + KrvInt64ToStr(minimum) + piece(texts::InvalidInputAnd) +
-              KrvInt64ToStr(maximum) + piece(texts::InvalidInputTail));
+    showError(statusText(texts::InvalidInputHead) + KrvInt64ToStr(minimum) + statusText(texts::InvalidInputAnd) +
+              KrvInt64ToStr(maximum) + statusText(texts::InvalidInputTail));
     return false;
 }
 

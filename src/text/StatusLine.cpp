@@ -7,12 +7,15 @@
 
 #include <QLabel>
 
-namespace {
-QString text(const texts::Table& table, int language, int number)
+QString TForm1::statusText(int number) const
 {
-    return QString::fromStdString(texts::entry(table, language, number));
+    return QString::fromStdString(texts::entry(texts::statusTable(), m_languageIndex, number));
 }
-} // namespace
+
+QString TForm1::errorText(int number) const
+{
+    return QString::fromStdString(texts::entry(texts::errorTable(), m_languageIndex, number));
+}
 
 void TForm1::InitStatusText()
 {
@@ -40,8 +43,8 @@ QString TForm1::KrvGetStatusStr() const
 {
     // A code outside the tables (a library may answer anything) reads as an empty text.
     if (m_errorFlag != 0)
-        return text(texts::errorTable(), m_languageIndex, m_errorCode);
-    return text(texts::statusTable(), m_languageIndex, m_statusCode);
+        return errorText(m_errorCode);
+    return statusText(m_statusCode);
 }
 
 void TForm1::showStatus()
@@ -56,18 +59,18 @@ void TForm1::setStatusLine(const QString& line)
 
 bool TForm1::confirmChange()
 {
-    return KrvMessageBox::show(this, text(texts::statusTable(), m_languageIndex, texts::ConfirmChange),
-                               text(texts::statusTable(), m_languageIndex, texts::QuestionTitle),
+    return KrvMessageBox::show(this, statusText(texts::ConfirmChange),
+                               statusText(texts::QuestionTitle),
                                KrvMessageBox::Question) == KrvMessageBox::Ok;
 }
 
 void TForm1::showError(const QString& message)
 {
-    KrvMessageBox::show(this, message, text(texts::statusTable(), m_languageIndex, texts::ErrorTitle),
+    KrvMessageBox::show(this, message, statusText(texts::ErrorTitle),
                         KrvMessageBox::Error);
 }
 
 QString TForm1::counterProgress(int statusEntry, uint32_t counter) const
 {
-    return text(texts::statusTable(), m_languageIndex, statusEntry) + QString::number(counter) + QStringLiteral(" ...");
+    return statusText(statusEntry) + QString::number(counter) + QStringLiteral(" ...");
 }
