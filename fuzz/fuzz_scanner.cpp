@@ -16,14 +16,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const numbers::ScanResult ours = numbers::scanNumber(text, radix);
 
     long long theirs = 0;
-    const int converted = std::sscanf(text.c_str(), radix == numbers::Radix::Hexadecimal ? "%llX" : "%lld", &theirs);
+    int end = -1;
+    const int converted =
+        std::sscanf(text.c_str(), radix == numbers::Radix::Hexadecimal ? "%llX%n" : "%lld%n", &theirs, &end);
     if (!ours.overflow) {
         const numbers::ScanStatus expected = converted == 1   ? numbers::ScanStatus::Converted
                                              : converted == 0 ? numbers::ScanStatus::NoNumber
                                                               : numbers::ScanStatus::EndOfInput;
         if (ours.status != expected || (converted == 1 && ours.value != theirs))
             std::abort();
+        // Where the number ends, too, except that glibc takes a bare "0x" in whole and the tool only its "0".
+        const bool bareX = converted == 1 && end > 0 && (text[size_t(end) - 1] == 'x' || text[size_t(end) - 1] == 'X');
+        if (converted == 1 && !bareX && ours.end != size_t(end))
+            std::abort();
     }
+    // A whole number is a number followed by white space only.
+    const numbers::ScanResult whole = numbers::scanWhole(text, radix);
+    const bool restBlank = ours.status == numbers::ScanStatus::Converted &&
+                           text.find_first_not_of(" \t\n\v\f\r", ours.end) == std::string::npos;
+    if ((whole.status == numbers::ScanStatus::Converted) != restBlank)
+        std::abort();
     if (ours.status == numbers::ScanStatus::Converted) {
         const numbers::NumberFormat format = radix == numbers::Radix::Hexadecimal ? numbers::kHexWord : numbers::kDecimal;
         const std::string printed = numbers::formatNumber(ours.value, format);

@@ -114,6 +114,65 @@ private slots:
         QCOMPARE(w.status(), QStringLiteral(" "));
     }
 
+    // The key and cipher edits follow the radix, so a key generated in one radix and written in the other is
+    // the generated key.
+    void generatedKeyWrittenInTheOtherRadix_data()
+    {
+        QTest::addColumn<bool>("generatedInHex");
+        QTest::newRow("generated in hexadecimal, written in decimal") << true;
+        QTest::newRow("generated in decimal, written in hexadecimal") << false;
+    }
+
+    void generatedKeyWrittenInTheOtherRadix()
+    {
+        QFETCH(bool, generatedInHex);
+        Window w;
+        if (generatedInHex)
+            w.hex();
+        w->ButtonGenRandKeyClick();
+        const QStringList generated = QGuiApplication::clipboard()->text().split(QLatin1Char(' '));
+        generatedInHex ? w.dec() : w.hex();
+        QLineEdit* edits[] = {w->Edit1, w->Edit2, w->Edit3, w->Edit4};
+        for (int i = 0; i < 4; ++i) {
+            const quint32 word = generated[i].toUInt(nullptr, generatedInHex ? 16 : 10);
+            QCOMPARE(edits[i]->text(), generatedInHex ? QStringLiteral("%1").arg(word, 10, 10, QLatin1Char('0'))
+                                                      : QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0')).toUpper());
+        }
+        w->ButtonWriteKeyClick();
+        QCOMPARE(w.status(), QStringLiteral("Key successfully written!"));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(w.device.keySlots[0][size_t(i)], generated[i].toUInt(nullptr, generatedInHex ? 16 : 10));
+    }
+
+    void radixSwitchOnWordEdits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("inHex");
+        QTest::addColumn<QString>("backInDecimal");
+        QTest::newRow("word") << "255" << "000000FF" << "0000000255";
+        QTest::newRow("blanks around") << " 7 " << "00000007" << "0000000007";
+        QTest::newRow("max word") << "4294967295" << "FFFFFFFF" << "4294967295";
+        QTest::newRow("past a word") << "4294967296" << "100000000" << "4294967296";
+        QTest::newRow("negative") << "-5" << "-5" << "-5";
+        QTest::newRow("not a number stays") << "12xyz" << "12xyz" << "12xyz";
+        QTest::newRow("empty stays") << "" << "" << "";
+    }
+
+    void radixSwitchOnWordEdits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, inHex);
+        QFETCH(QString, backInDecimal);
+        Window w;
+        for (QLineEdit* e : {w->Edit3, w->EditInDataCrypt1, w->EditOutDataCrypt0}) {
+            e->setText(typed); // the result edits take no typing
+            w.hex();
+            QCOMPARE(e->text(), inHex);
+            w.dec();
+            QCOMPARE(e->text(), backInDecimal);
+        }
+    }
+
     void randomWordsVary()
     {
         QSet<uint32_t> seen;

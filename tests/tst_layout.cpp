@@ -29,10 +29,10 @@ private slots:
         row("ButtonWriteProdId", "QPushButton", "GroupBox1", 120, 90, 120, 25);
         row("GroupBox2", "QGroupBox", "TabSheet1", 30, 160, 254, 89);
         row("ButtonGeneralRead", "QPushButton", "TabSheet1", 95, 260, 120, 25);
-        row("StringGrid1", "QTableWidget", "TabSheet2", 30, 16, 160, 225);
+        row("StringGrid1", "ValueGrid", "TabSheet2", 30, 16, 160, 225);
         row("ButtonMemRead", "QPushButton", "TabSheet2", 30, 264, 100, 25);
         row("ButtonMemWrite", "QPushButton", "TabSheet2", 140, 264, 100, 25);
-        row("StringGrid2", "QTableWidget", "TabSheet3", 30, 16, 160, 225);
+        row("StringGrid2", "ValueGrid", "TabSheet3", 30, 16, 160, 225);
         row("ButtonCntRead", "QPushButton", "TabSheet3", 30, 264, 100, 25);
         row("ButtonCntWrite", "QPushButton", "TabSheet3", 140, 264, 100, 25);
         row("ComboBox1", "QComboBox", "TabSheet4", 136, 12, 65, 21);

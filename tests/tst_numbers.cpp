@@ -41,6 +41,7 @@ private slots:
         row("0X prefix", "0X1f", hex, ScanStatus::Converted, 0x1F);
         row("sign before 0x", "-0x10", hex, ScanStatus::Converted, -16);
         row("0x alone reads 0", "0x", hex, ScanStatus::Converted, 0);
+        row("0xg reads 0", "0xg", hex, ScanStatus::Converted, 0);
         row("0x in decimal reads 0", "0x12", dec, ScanStatus::Converted, 0);
         row("100000000 hexadecimal", "100000000", hex, ScanStatus::Converted, 0x100000000);
         row("empty", "", dec, ScanStatus::EndOfInput, 0);
@@ -71,6 +72,52 @@ private slots:
         if (status == ScanStatus::Converted)
             QCOMPARE(result.value, value);
         QCOMPARE(result.overflow, overflow);
+    }
+
+    // Only a text that is wholly one number is taken; the value is the one scanNumber reads.
+    void scanWhole_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Radix>("radix");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<qint64>("value");
+        const auto row = [](const char* name, const QByteArray& text, Radix radix, bool accepted, qint64 value = 0) {
+            QTest::newRow(name) << text << radix << accepted << value;
+        };
+        const Radix dec = Radix::Decimal, hex = Radix::Hexadecimal;
+        row("decimal", "65535", dec, true, 65535);
+        row("blanks around", " \t42 \n", dec, true, 42);
+        row("sign", "-7", dec, true, -7);
+        row("hexadecimal", "ffffffff", hex, true, 0xFFFFFFFF);
+        row("0x prefix", "0x10", hex, true, 16);
+        row("0X prefix with sign", "-0X1f ", hex, true, -31);
+        row("trailing letters", "12abc", dec, false);
+        row("trailing letter in hexadecimal", "12G", hex, false);
+        row("0x in decimal", "0x10", dec, false);
+        row("inner blank", "1 000", dec, false);
+        row("inner blank in hexadecimal", "FF FF", hex, false);
+        row("hex word in decimal", "42B5FCCA", dec, false);
+        row("0x alone", "0x", hex, false);
+        row("0x then blank", "0x ", hex, false);
+        row("dot", "1.5", dec, false);
+        row("empty", "", dec, false);
+        row("blanks only", "  ", hex, false);
+        row("sign alone", "+", dec, false);
+        row("inner NUL", QByteArray("12\0" "34", 5), dec, false);
+        row("100000 digits", QByteArray(99998, '0') + "42", dec, true, 42);
+        row("100000 digits then a letter", QByteArray(99998, '0') + "42x", dec, false);
+    }
+
+    void scanWhole()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(Radix, radix);
+        QFETCH(bool, accepted);
+        QFETCH(qint64, value);
+        const auto result = numbers::scanWhole(std::string_view(text.constData(), static_cast<size_t>(text.size())), radix);
+        QCOMPARE(result.status == ScanStatus::Converted, accepted);
+        if (accepted)
+            QCOMPARE(result.value, value);
     }
 
     void format_data()
@@ -138,6 +185,43 @@ private slots:
             }
         }
         QVERIFY(compared > 30000);
+    }
+
+    // A whole text is accepted exactly when sscanf reads a number and leaves nothing but white space, with
+    // one difference: glibc takes a bare "0x" as 0, the tool takes it for no number.
+    void wholeAgreesWithScanf()
+    {
+        QRandomGenerator rng(20261219);
+        const char* pieces[] = {" ", "\t", "+", "-", "0", "0x", "x", "1", "9", "a", "F", "g", "12", "ff", "."};
+        int accepted = 0;
+        int rejected = 0;
+        for (int i = 0; i < 20000; ++i) {
+            std::string text;
+            const int n = static_cast<int>(rng.bounded(5));
+            for (int k = 0; k < n; ++k)
+                text += pieces[rng.bounded(static_cast<quint32>(std::size(pieces)))];
+            for (Radix radix : {Radix::Decimal, Radix::Hexadecimal}) {
+                long long expected = 0;
+                int end = -1;
+                const int converted =
+                    std::sscanf(text.c_str(), radix == Radix::Decimal ? "%lld%n" : "%llX%n", &expected, &end);
+                bool whole = converted == 1 && text.find_first_not_of(" \t", static_cast<size_t>(end)) == std::string::npos;
+                if (whole && (text[static_cast<size_t>(end) - 1] == 'x' || text[static_cast<size_t>(end) - 1] == 'X'))
+                    whole = false;
+                const auto ours = numbers::scanWhole(text, radix);
+                if (ours.overflow)
+                    continue;
+                QVERIFY2((ours.status == ScanStatus::Converted) == whole, text.c_str());
+                if (whole) {
+                    QVERIFY2(ours.value == expected, text.c_str());
+                    ++accepted;
+                } else {
+                    ++rejected;
+                }
+            }
+        }
+        QVERIFY(accepted > 1000);
+        QVERIFY(rejected > 1000);
     }
 };
 

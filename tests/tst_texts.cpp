@@ -126,7 +126,15 @@ private slots:
         QTest::newRow("-1") << false << "-1" << qint64(4294967295) << false << qint64(0);
         QTest::newRow("empty") << false << "" << qint64(4294967295) << false << qint64(0);
         QTest::newRow("blanks") << false << "   " << qint64(4294967295) << false << qint64(0);
-        QTest::newRow("12abc decimal") << false << "12abc" << qint64(4294967295) << true << qint64(12);
+        QTest::newRow("12abc decimal") << false << "12abc" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("0x10 in decimal") << false << "0x10" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("inner blank") << false << "1 000" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("hex word in decimal") << false << "42B5FCCA" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("blanks around") << false << " 42 " << qint64(4294967295) << true << qint64(42);
+        QTest::newRow("0x alone") << true << "0x" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("trailing letter in hexadecimal") << true << "12G" << qint64(4294967295) << false << qint64(0);
+        QTest::newRow("99998 zeros and 42") << false << QString(99998, QLatin1Char('0')) + "42" << qint64(4294967295)
+                                            << true << qint64(42);
         QTest::newRow("12abc hexadecimal") << true << "12abc" << qint64(4294967295) << true << qint64(0x12ABC);
         QTest::newRow("25 digits") << false << "1234567890123456789012345" << qint64(4294967295) << false
                                    << qint64(0);
@@ -174,7 +182,7 @@ private slots:
         QCOMPARE(w.memoryCell(1), QStringLiteral("000000FF"));
         QCOMPARE(w->EditProdId->text(), QStringLiteral("00001234"));
         QCOMPARE(w->Serial->text(), QStringLiteral("00989681"));
-        QCOMPARE(w->Edit1->text(), QStringLiteral("123")); // key edits keep their text
+        QCOMPARE(w->Edit1->text(), QStringLiteral("0000007B")); // a key word follows the radix
         QCOMPARE(w->SVersion->text(), QStringLiteral("1.10"));
         QCOMPARE(w.counterCell(64), QStringLiteral(" ")); // counters were not read
         w.dec();

@@ -110,9 +110,9 @@ private slots:
             QCOMPARE(w.device.callsOf("KrvWriteProductId")[0].args, (std::vector<int64_t>{4660, 65535}));
             QCOMPARE(w.status(), QStringLiteral("Product ID successfully written!"));
             QCOMPARE(w->EditProdId->text(), typed);
-            QCOMPARE(w->productIdField(), 4660u); // the key's ID before the write
+            QCOMPARE(w->productIdField(), 65535u); // the ID the key answers to now
             w.click(hex ? w->RadioButtonRadixDez : w->RadioButtonRadixHex);
-            QCOMPARE(w->EditProdId->text(), hex ? QStringLiteral("4660") : QStringLiteral("00001234"));
+            QCOMPARE(w->EditProdId->text(), hex ? QStringLiteral("65535") : QStringLiteral("0000FFFF"));
         } else {
             QCOMPARE(w.boxes.shown.size(), 2);
             QCOMPARE(w.boxes.shown[1].text, message);
@@ -190,22 +190,30 @@ private slots:
         QCOMPARE(w->memoryWord(0), 0u);
     }
 
-    void wordsAfterTheLastWholeBlockAreParsedNeverWritten()
+    // Words after the last whole block cannot be moved by 16-word calls: their rows take no input and a
+    // write leaves them out.
+    void wordsAfterTheLastWholeBlockTakeNoInput()
     {
         Window w;
         w.device.config.MemorySize = 40;
         w->ButtonMemReadClick();
         w.forgetCalls();
-        for (int row = 33; row <= 40; ++row) // never read, so blank until the user fills them
-            w.setMemoryCell(row, QStringLiteral("0"));
-        w.setMemoryCell(35, QStringLiteral("99"));
+        for (int row = 1; row <= 40; ++row) {
+            const QTableWidgetItem* item = w->StringGrid1->item(row - 1, 1);
+            QCOMPARE(bool(item->flags() & Qt::ItemIsEditable), row <= 32);
+            if (row > 32)
+                QCOMPARE(item->text(), QStringLiteral(" "));
+        }
+        w.setMemoryCell(20, QStringLiteral("99"));
         w->ButtonMemWriteClick();
-        QCOMPARE(w.device.count("KrvWriteData"), 0);
+        QCOMPARE(writes(w.device), QStringList{"KrvWriteData 16"});
+        QCOMPARE(w.boxes.shown.size(), 1); // the confirmation only
         QCOMPARE(w.status(), QStringLiteral("Data successful written!"));
-        w.setMemoryCell(40, QStringLiteral("x"));
-        w->ButtonMemWriteClick();
-        QCOMPARE(w.boxes.shown.size(), 3); // two confirmations and the rejected cell
-        QCOMPARE(w.status(), QStringLiteral("Writing Data ..."));
+
+        // A key with whole blocks only makes every row editable again.
+        w.device.config.MemorySize = 256;
+        w->ButtonMemReadClick();
+        QVERIFY(w->StringGrid1->item(35, 1)->flags() & Qt::ItemIsEditable);
     }
 
     void modelOneRefusedBeforeAnyCellIsParsed_data()
@@ -292,7 +300,8 @@ private slots:
         QCOMPARE(w.device.counters[10], 0xFFFFFFFFu);
         QCOMPARE(w.status(), QStringLiteral("Counter successfully written!"));
         w.dec();
-        QCOMPARE(w.counterCell(11), QStringLiteral("0")); // the image keeps the values last read
+        QCOMPARE(w.counterCell(11), QStringLiteral("4294967295")); // the image holds the values written
+        QCOMPARE(w->counterWord(10), 0xFFFFFFFFu);
     }
 
     void failingCounterStopsTheWrite()
@@ -318,16 +327,181 @@ private slots:
         QCOMPARE(w.status(), QStringLiteral("Counter successfully read!"));
     }
 
-    // The image says what the key held only for the key whose memory was read.
-    void anotherKeyGetsEveryBlock()
+    // The images say what the key held only for the key that was read: another key is written only after
+    // a second question that names both serial numbers, and then in whole.
+    void anotherKeyAsksFirst_data()
+    {
+        QTest::addColumn<bool>("counters");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("hex");
+        QTest::newRow("memory, OK") << false << int(KrvMessageBox::Ok) << false;
+        QTest::newRow("memory, Cancel") << false << int(KrvMessageBox::Cancel) << false;
+        QTest::newRow("memory, OK, hexadecimal") << false << int(KrvMessageBox::Ok) << true;
+        QTest::newRow("counters, OK") << true << int(KrvMessageBox::Ok) << false;
+        QTest::newRow("counters, Cancel") << true << int(KrvMessageBox::Cancel) << false;
+    }
+
+    void anotherKeyAsksFirst()
+    {
+        QFETCH(bool, counters);
+        QFETCH(int, answer);
+        QFETCH(bool, hex);
+        Window w;
+        if (hex)
+            w.hex();
+        counters ? w->ButtonCntReadClick() : w->ButtonMemReadClick();
+        const QString status = w.status();
+        w.device.config.SerialNumber = 10000002;
+        w.forgetCalls();
+        w.boxes.answers = {KrvMessageBox::Ok, answer};
+        Window::click(counters ? w->ButtonCntWrite : w->ButtonMemWrite);
+        QCOMPARE(w.boxes.shown.size(), 2);
+        const QString text = hex ? "The attached key (serial 00989682) is not the key that was read (serial 00989681). "
+                                   "Write everything shown to it?"
+                                 : "The attached key (serial 10000002) is not the key that was read (serial 10000001). "
+                                   "Write everything shown to it?";
+        QCOMPARE(w.boxes.shown[1].text, text);
+        QCOMPARE(w.boxes.shown[1].title, QStringLiteral("Keravon Manager: Question"));
+        QCOMPARE(w.boxes.shown[1].flags, 33);
+        const bool ok = answer == KrvMessageBox::Ok;
+        QCOMPARE(w.device.count(counters ? "KrvWriteCounter" : "KrvWriteData"), ok ? (counters ? 64 : 16) : 0);
+        QCOMPARE(w.status(), ok ? (counters ? QStringLiteral("Counter successfully written!")
+                                            : QStringLiteral("Data successful written!"))
+                                : status);
+    }
+
+    void otherKeyQuestionInGerman()
     {
         Window w;
         w->ButtonMemReadClick();
-        w.device.config.SerialNumber += 1;
+        w.chooseLanguage(1);
+        w.device.config.SerialNumber = 7;
+        w.boxes.answers = {KrvMessageBox::Ok, KrvMessageBox::Cancel};
+        w->ButtonMemWriteClick();
+        QCOMPARE(w.boxes.shown[1].text, QStringLiteral("Der angeschlossene Schlüssel (Seriennummer 7) ist nicht der "
+                                                       "gelesene Schlüssel (Seriennummer 10000001). Alles Angezeigte "
+                                                       "auf ihn schreiben?"));
+        QCOMPARE(w.boxes.shown[1].title, QStringLiteral("Keravon Manager: Frage"));
+        QVERIFY(!w.device.anyWrite());
+    }
+
+    // Every write path takes a text only when it is wholly one number of the radix in force.
+    void rejectedTextsWriteNothing_data()
+    {
+        QTest::addColumn<int>("path"); // 0 product ID, 1 memory cell, 2 counter cell, 3 key word, 4 cipher input
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<QString>("text");
+        const char* paths[] = {"product ID", "memory", "counter", "key word", "cipher input"};
+        const struct {
+            const char* name;
+            bool hex;
+            QString text;
+        } texts[] = {
+            {"trailing letters", false, QStringLiteral("12abc")},
+            {"0x in decimal", false, QStringLiteral("0x10")},
+            {"inner blank", false, QStringLiteral("1 000")},
+            {"hex word in decimal", false, QStringLiteral("42B5FCCA")},
+            {"trailing letter in hexadecimal", true, QStringLiteral("12G")},
+            {"0x alone", true, QStringLiteral("0x")},
+            {"long paste ending in a letter", false, QString(99998, QLatin1Char('0')) + QStringLiteral("42x")},
+        };
+        for (int path = 0; path < 5; ++path)
+            for (const auto& t : texts)
+                QTest::newRow(QByteArray(paths[path]).append(", ").append(t.name).constData())
+                    << path << t.hex << t.text;
+    }
+
+    void rejectedTextsWriteNothing()
+    {
+        QFETCH(int, path);
+        QFETCH(bool, hex);
+        QFETCH(QString, text);
+        Window w;
+        if (hex)
+            w.hex();
+        w->ButtonMemReadClick();
+        w.forgetCalls();
+        w.boxes.shown.clear();
+        switch (path) {
+        case 0: w->EditProdId->setText(text); w->ButtonWriteProdIdClick(); break;
+        case 1: w.setMemoryCell(5, text); w->ButtonMemWriteClick(); break;
+        case 2:
+            w->ButtonCntReadClick();
+            w.forgetCalls();
+            w.boxes.shown.clear();
+            w.setCounterCell(5, text);
+            w->ButtonCntWriteClick();
+            break;
+        case 3:
+            w->Edit1->setText(text);
+            for (QLineEdit* e : {w->Edit2, w->Edit3, w->Edit4})
+                e->setText(QStringLiteral("1"));
+            w->ButtonWriteKeyClick();
+            break;
+        default: w->EditInDataCrypt0->setText(text); w->ButtonEncryptClick(); break;
+        }
+        QVERIFY(!w.device.anyWrite());
+        QCOMPARE(w.device.count("KrvCryptLock"), 0);
+        QVERIFY(!w.boxes.shown.isEmpty());
+        QVERIFY(w.boxes.shown.last().text.startsWith("Input invalid! Please enter Numbers between "));
+    }
+
+    // A read that failed part-way leaves the unread words and counters blank through a radix switch, so a
+    // write can never send values of an earlier read.
+    void partFailedReadKeepsUnreadValuesBlank_data()
+    {
+        QTest::addColumn<bool>("counters");
+        QTest::newRow("memory block 2 fails") << false;
+        QTest::newRow("counter 5 fails") << true;
+    }
+
+    void partFailedReadKeepsUnreadValuesBlank()
+    {
+        QFETCH(bool, counters);
+        Window w;
+        for (size_t i = 0; i < w.device.memory.size(); ++i)
+            w.device.memory[i] = 1000 + static_cast<uint32_t>(i);
+        for (size_t i = 0; i < w.device.counters.size(); ++i)
+            w.device.counters[i] = 500 + static_cast<uint32_t>(i);
+        counters ? w->ButtonCntReadClick() : w->ButtonMemReadClick(); // a full read: the image holds old values
+        for (uint32_t& word : w.device.memory)
+            word = 7;
+        for (uint32_t& value : w.device.counters)
+            value = 7;
+        if (counters)
+            w.device.fail("KrvReadCounter", 8, 5);
+        else
+            w.device.fail("KrvReadData", 8, 32);
+        counters ? w->ButtonCntReadClick() : w->ButtonMemReadClick();
+        w.device.clearFaults();
+        QCOMPARE(w.status(), QStringLiteral("Read Error!"));
+        w.hex();
+        w.dec();
+        if (counters) {
+            QCOMPARE(w.counterCell(5), QStringLiteral("7"));
+            QCOMPARE(w.counterCell(6), QStringLiteral(" "));
+            QCOMPARE(w.counterCell(64), QStringLiteral(" "));
+        } else {
+            QCOMPARE(w.memoryCell(32), QStringLiteral("7"));
+            QCOMPARE(w.memoryCell(33), QStringLiteral(" "));
+            QCOMPARE(w.memoryCell(48), QStringLiteral(" "));
+            QCOMPARE(w.memoryCell(49), QStringLiteral("7"));
+        }
+        // Filling one unread cell is not enough: the rest of the block (or the counters) are still blank.
+        counters ? w.setCounterCell(6, QStringLiteral("1")) : w.setMemoryCell(33, QStringLiteral("1"));
+        w.forgetCalls();
+        counters ? w->ButtonCntWriteClick() : w->ButtonMemWriteClick();
+        QVERIFY(!w.device.anyWrite());
+        QVERIFY(w.boxes.shown.last().text.startsWith("Input invalid!"));
+        if (counters)
+            return;
+        // A block that the read did not reach is written once filled, even with the words the old image held.
+        for (int row = 33; row <= 48; ++row)
+            w.setMemoryCell(row, QString::number(1000 + row - 1));
         w.forgetCalls();
         w->ButtonMemWriteClick();
-        QCOMPARE(w.device.count("KrvWriteData"), 16);
-        QCOMPARE(w.status(), QStringLiteral("Data successful written!"));
+        QCOMPARE(writes(w.device), QStringList{"KrvWriteData 32"});
+        QCOMPARE(w.device.memory[40], 1040u);
     }
 
     void aKeyReportingMoreThanTheGridHoldsIsRejected()

@@ -20,6 +20,8 @@ inline constexpr int kCounterRows = static_cast<int>(kMaxCounters) + 1;
 // A key may report any size; the tool reads, shows and writes no more than its images hold.
 inline uint32_t boundedWords(uint32_t memorySize) { return memorySize < kMaxWords ? memorySize : kMaxWords; }
 inline uint32_t boundedCounters(uint32_t count) { return count < kMaxCounters ? count : kMaxCounters; }
+// The words of the whole 16-word blocks of a memory (bounded as above): all that reads and writes can reach.
+inline uint32_t wholeBlockWords(uint32_t memorySize) { return boundedWords(memorySize) / kBlockWords * kBlockWords; }
 inline uint32_t boundedSlots(uint32_t count) { return count < kMaxSlotItems ? count : kMaxSlotItems; }
 
 // Family mark from the high half of the hardware version, model mark from the type code ("" outside 1 to 4).

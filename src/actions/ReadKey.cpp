@@ -39,6 +39,8 @@ void TForm1::ClearScreenValues()
 {
     m_memoryRead = 0;
     m_countersRead = 0;
+    m_blocksRead.reset();
+    m_countersHeld = 0;
     m_serialShown = 0;
     m_productIdShown = 0;
     const QString blank = QString::fromLatin1(texts::kBlank);
@@ -86,6 +88,11 @@ void TForm1::ReadDglValues(int32_t mode)
         setGridRows(StringGrid1, keylogic::kMemoryRows);
         setGridRows(StringGrid2, keylogic::kCounterRows);
     }
+    // Words after the last whole block cannot be moved by 16-word calls: their rows take no input.
+    const int wholeWords = static_cast<int>(keylogic::wholeBlockWords(config.TypeCode == 1 ? keylogic::kMaxWords
+                                                                                          : config.MemorySize));
+    widgets::setValuesEditable(StringGrid1, 1, wholeWords, true);
+    widgets::setValuesEditable(StringGrid1, wholeWords + 1, widgets::rowCount(StringGrid1) - 1, false);
     widgets::setCaption(ModulTyp, QString::fromStdString(keylogic::familyMark(config.HardwareVersion) +
                                                          keylogic::modelMark(config.TypeCode)));
 
@@ -141,6 +148,7 @@ void TForm1::readMemory(const KeyConfig& config)
         if (m_device.readData(m_productId, static_cast<int32_t>(first), keylogic::kBlockWords,
                               &m_memoryImage[first]) == 0) {
             m_memoryRead = 1;
+            m_blocksRead.set(b);
             for (uint32_t w = first; w < first + keylogic::kBlockWords; ++w)
                 widgets::setCell(StringGrid1, 1, static_cast<int>(w) + 1, KrvInt64ToStr(m_memoryImage[w]));
         } else {
@@ -172,6 +180,7 @@ void TForm1::readCounters(const KeyConfig& config)
             setStatusLine(QString::fromLatin1(texts::kReadError));
             return; // the read ends here: no status recorded, no repaint
         }
+        m_countersHeld = i + 1;
         widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
         if (paint)
             StringGrid2->repaint();

@@ -1,6 +1,7 @@
 // Writing the key: a new product ID, the changed 16-word blocks of the data memory, and every counter.
 // Each write asks first, parses every input before the first write call, and reports in the status line.
 #include "KeyLogic.hpp"
+#include "MessageBox.hpp"
 #include "TForm1.hpp"
 #include "TextTables.hpp"
 #include "Widgets.hpp"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <vector>
 
 void TForm1::ButtonWriteProdIdClick()
@@ -23,6 +25,8 @@ void TForm1::ButtonWriteProdIdClick()
             KrvSetError(code);
             ClearScreenValues();
         } else {
+            // The key answers to its new ID now; a later radix switch must show that one.
+            m_productId = static_cast<uint32_t>(newId);
             KrvSetSuccess(texts::ProductIdWritten);
         }
     }
@@ -53,7 +57,8 @@ bool TForm1::beginImageWrite(bool imageRead, int notReadText, uint32_t& productI
         showStatus();
         return false;
     }
-    return true;
+    // The images describe the key they were read from; another key is written only when the user says so.
+    return config.SerialNumber == m_serialNumber || confirmOtherKey(config.SerialNumber);
 }
 
 bool TForm1::parseValueColumn(const QTableWidget* grid, uint32_t count, std::vector<uint32_t>& values)
@@ -78,15 +83,18 @@ void TForm1::ButtonMemWriteClick()
     showStatus();
     repaint();
 
-    const uint32_t words = keylogic::boundedWords(config.MemorySize);
+    // Words after the last whole block can be neither read nor written: they are not taken from the grid.
+    const uint32_t words = keylogic::wholeBlockWords(config.MemorySize);
     std::vector<uint32_t> buffer;
     if (!parseValueColumn(StringGrid1, words, buffer))
         return;
 
-    // The image tells what a key holds only for the key it was read from: another key gets every block.
+    // The image tells what a key holds only for the key it was read from, and only in the blocks that were
+    // read or written: another key, or a block the image does not hold, gets the block written.
     const bool sameKey = config.SerialNumber == m_serialNumber;
     for (uint32_t block = 0; block < words / keylogic::kBlockWords; ++block) {
-        if (sameKey && !keylogic::blockChanged(buffer.data(), m_memoryImage.data(), block))
+        if (sameKey && m_blocksRead.test(block) &&
+            !keylogic::blockChanged(buffer.data(), m_memoryImage.data(), block))
             continue;
         const uint32_t first = block * keylogic::kBlockWords;
         if (m_device.writeData(productId, static_cast<int32_t>(first), keylogic::kBlockWords, &buffer[first]) != 0) {
@@ -94,6 +102,7 @@ void TForm1::ButtonMemWriteClick()
             return;
         }
         std::copy_n(&buffer[first], keylogic::kBlockWords, &m_memoryImage[first]);
+        m_blocksRead.set(block);
     }
     KrvSetSuccess(texts::DataWritten);
     showStatus();
@@ -121,8 +130,20 @@ void TForm1::ButtonCntWriteClick()
             setStatusLine(QString::fromLatin1(texts::kWriteError));
             return;
         }
+        // The image holds what the key now holds, so that a radix switch cannot bring old values back.
+        m_counterImage[i] = values[i];
+        m_countersHeld = std::max(m_countersHeld, static_cast<int32_t>(i) + 1);
     }
     KrvSetSuccess(texts::CounterWritten);
     showStatus();
     repaint();
+}
+
+bool TForm1::confirmOtherKey(uint32_t attachedSerial)
+{
+    const QString text = statusText(texts::OtherKeyHead) + KrvInt64ToStr(attachedSerial) +
+                         statusText(texts::OtherKeyMiddle) + KrvInt64ToStr(m_serialNumber) +
+                         statusText(texts::OtherKeyTail);
+    return KrvMessageBox::show(this, text, statusText(texts::QuestionTitle), KrvMessageBox::Question) ==
+           KrvMessageBox::Ok;
 }

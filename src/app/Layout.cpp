@@ -1,6 +1,7 @@
 // The main window's controls: names, kinds, nesting, fixed positions and sizes, initial texts, hints, tab
 // order and event bindings. Positions are left, top, width, height within the parent's client area.
 #include "Logo.hpp"
+#include "ValueGrid.hpp"
 #include "TForm1.hpp"
 #include "Widgets.hpp"
 
@@ -17,6 +18,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <limits>
 
 namespace {
 
@@ -71,6 +74,7 @@ QLineEdit* edit(QWidget* parent, const char* name, int x, int y, const char* tex
                 int w = 68)
 {
     auto* e = place<QLineEdit>(parent, name, x, y, w, 21);
+    e->setMaxLength(std::numeric_limits<int>::max()); // a pasted text is read whole, never cut
     e->setText(QString::fromUtf8(text));
     if (hintShown)
         e->setToolTip(QString::fromUtf8(hint));
@@ -81,7 +85,7 @@ QLineEdit* edit(QWidget* parent, const char* name, int x, int y, const char* tex
 
 QTableWidget* grid(QWidget* parent, const char* name, int layoutRows, int width0, int width1)
 {
-    auto* g = place<QTableWidget>(parent, name, 30, 16, 160, 225);
+    auto* g = place<ValueGrid>(parent, name, 30, 16, 160, 225);
     g->setColumnCount(2);
     widgets::setRowCount(g, layoutRows);
     g->verticalHeader()->hide();
@@ -94,7 +98,6 @@ QTableWidget* grid(QWidget* parent, const char* name, int layoutRows, int width0
     g->setColumnWidth(0, width0);
     g->setColumnWidth(1, width1);
     g->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    g->setEditTriggers(QAbstractItemView::AllEditTriggers);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setWordWrap(false);
@@ -240,6 +243,11 @@ void TForm1::buildLayout()
     connect(ButtonDecrypt, &QPushButton::clicked, this, &TForm1::ButtonDecryptClick);
     // Only a user's choice of an entry changes the language; setting the entry from code does not.
     connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+    // Enter after typing over the entry runs the handler too (the typed text selects no language).
+    connect(ComboBox2->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (widgets::selectedIndex(ComboBox2) < 0)
+            ComboBox2Change();
+    });
     // Checking a radio button from code runs its handler too; clicking the checked one changes nothing.
     connect(RadioButtonRadixDez, &QRadioButton::toggled, this, [this](bool on) {
         if (on)

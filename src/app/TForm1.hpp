@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <bitset>
 #include <vector>
 #include <cstdint>
 
@@ -133,6 +134,7 @@ public:
     int32_t wordCount() const { return m_wordCount; }
     bool memoryRead() const { return m_memoryRead != 0; }
     bool countersRead() const { return m_countersRead != 0; }
+    uint32_t counterWord(int index) const { return m_counterImage.at(static_cast<size_t>(index)); }
 
 private:
     void buildLayout();
@@ -156,6 +158,12 @@ private:
     void fillKeySlots(uint32_t slotCount);
     QString counterProgress(int statusEntry, uint32_t counter) const;
     void setWordsTenDigits(const std::initializer_list<std::pair<QLineEdit*, uint32_t>>& words);
+    // Shows a 32-bit word in an edit as a generated key word shows: ten decimal digits or eight hexadecimal.
+    QString wordText(uint32_t word) const;
+    // The key and cipher edits follow a radix switch where they hold a valid number of the old radix.
+    void convertWordEdits(numbers::Radix from, numbers::Radix to);
+    // Asks before writing to a key other than the one read; true when the user answers OK.
+    bool confirmOtherKey(uint32_t attachedSerial);
 
     KeyDevice& m_device;
 
@@ -176,4 +184,8 @@ private:
     std::array<uint32_t, 64> m_counterImage{};
     int32_t m_counterCount = 0;
     uint8_t m_countersRead = 0;
+    // What the images hold of the key: the blocks of the memory image and the leading counters of the
+    // counter image that were read from it or written to it since the last blanking.
+    std::bitset<16> m_blocksRead;
+    int32_t m_countersHeld = 0;
 };

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace widgets {
 
 void setCaption(QLabel* label, const QString& text)
@@ -45,6 +47,21 @@ void setCell(QTableWidget* grid, int column, int row, const QString& text)
         item->setText(text);
     else
         grid->setItem(row - 1, column, new QTableWidgetItem(text));
+}
+
+void setValuesEditable(QTableWidget* grid, int first, int last, bool editable)
+{
+    for (int row = std::max(first, 1); row <= std::min(last, grid->rowCount()); ++row) {
+        QTableWidgetItem* item = grid->item(row - 1, 1);
+        if (!item) {
+            item = new QTableWidgetItem();
+            grid->setItem(row - 1, 1, item);
+        }
+        const Qt::ItemFlags flags = item->flags();
+        item->setFlags(editable ? flags | Qt::ItemIsEditable | Qt::ItemIsEnabled
+                                : flags & ~(Qt::ItemIsEditable | Qt::ItemIsEnabled));
+        item->setBackground(editable ? QBrush() : grid->palette().brush(QPalette::Disabled, QPalette::Window));
+    }
 }
 
 int selectedIndex(const QComboBox* combo)

@@ -20,6 +20,9 @@ void setRowCount(QTableWidget* grid, int rows);
 // A cell outside the grid reads as empty text.
 QString cell(const QTableWidget* grid, int column, int row);
 void setCell(QTableWidget* grid, int column, int row, const QString& text);
+// Lets the user edit the value cells of rows first to last (grid rows), or not; a cell that takes no input
+// is drawn on the window colour, as a disabled control.
+void setValuesEditable(QTableWidget* grid, int first, int last, bool editable);
 
 // The position of the selected entry, or -1 when the text in the edit field is not a selected entry
 // (the user typed over it).

@@ -71,8 +71,8 @@ ScanResult scanNumber(std::string_view text, Radix radix)
     const unsigned base = radix == Radix::Decimal ? 10 : 16;
     bool digitSeen = false;
     if (radix == Radix::Hexadecimal && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        digitSeen = true; // "0x" with nothing after it still reads as 0
-        i += 2;
+        digitSeen = true; // "0x" with no digit after it reads as 0, the "x" left over
+        i += i + 2 < text.size() && digitValue(text[i + 2], radix) >= 0 ? 2 : 1;
     }
 
     // The magnitude is gathered up to 2^63, the largest that a signed 64-bit result can hold (as its minimum).
@@ -92,16 +92,28 @@ ScanResult scanNumber(std::string_view text, Radix radix)
         }
     }
     if (!digitSeen)
-        return {ScanStatus::NoNumber, 0, false};
+        return {ScanStatus::NoNumber, 0, false, 0};
 
     if (!negative && magnitude == kLimit)
         overflow = true;
     if (overflow)
         return {ScanStatus::Converted,
-                negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max(), true};
+                negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max(), true, i};
     const int64_t value = magnitude == kLimit ? std::numeric_limits<int64_t>::min()
                                               : (negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
-    return {ScanStatus::Converted, value, false};
+    return {ScanStatus::Converted, value, false, i};
+}
+
+ScanResult scanWhole(std::string_view text, Radix radix)
+{
+    ScanResult result = scanNumber(text, radix);
+    if (result.status != ScanStatus::Converted)
+        return result;
+    for (size_t i = result.end; i < text.size(); ++i) {
+        if (!isCSpace(text[i]))
+            return {ScanStatus::NoNumber, 0, false, result.end};
+    }
+    return result;
 }
 
 } // namespace numbers

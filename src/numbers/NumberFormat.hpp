@@ -40,10 +40,17 @@ struct ScanResult {
     ScanStatus status = ScanStatus::EndOfInput;
     int64_t value = 0;
     bool overflow = false; // the number does not fit a signed 64-bit integer; value is clamped
+    size_t end = 0;        // where the number ends in the text (after its last digit)
 };
 
 // Reads one number like scanf with "%lld" or "%llX": leading white space is skipped, an optional sign
 // follows, then digits (in hexadecimal after an optional 0x or 0X) as far as they go; the rest is ignored.
+// A "0x" with no hexadecimal digit after it is the number 0 followed by the text "x".
 ScanResult scanNumber(std::string_view text, Radix radix);
+
+// Reads a text that is wholly one number of the radix, with nothing but white space before and after it:
+// anything else ("12abc", "0x10" in decimal, "1 000") is NoNumber, so that no part of a text is taken for
+// the whole.
+ScanResult scanWhole(std::string_view text, Radix radix);
 
 } // namespace numbers

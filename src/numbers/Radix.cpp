@@ -1,6 +1,7 @@
 // The window's number radix: parsing with a range check and its invalid-input message, formatting in the
 // display format, the two radix buttons that renumber the address columns and redisplay the stored values,
 // and the ten-digit decimal form of key and cipher words.
+#include "KeyLogic.hpp"
 #include "MessageBox.hpp"
 #include "TForm1.hpp"
 #include "TextTables.hpp"
@@ -15,7 +16,7 @@ using numbers::NumberFormat;
 
 bool TForm1::KrvStrToInt64(const QString& text, int64_t& result, int64_t minimum, int64_t maximum)
 {
-    const numbers::ScanResult scan = numbers::scanNumber(text.toStdString(), m_parseFormat.radix);
+    const numbers::ScanResult scan = numbers::scanWhole(text.toStdString(), m_parseFormat.radix);
     if (scan.status == numbers::ScanStatus::Converted && !scan.overflow && scan.value >= minimum &&
         scan.value <= maximum) {
         result = scan.value;
@@ -43,6 +44,7 @@ void TForm1::RadioButtonRadixHexClick()
 
 void TForm1::switchRadix(NumberFormat addressFormat, NumberFormat displayFormat, NumberFormat parseFormat)
 {
+    const numbers::Radix oldRadix = m_parseFormat.radix;
     m_displayFormat = addressFormat;
     for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
         const int rows = widgets::rowCount(grid);
@@ -51,18 +53,23 @@ void TForm1::switchRadix(NumberFormat addressFormat, NumberFormat displayFormat,
     }
     m_displayFormat = displayFormat;
     m_parseFormat = parseFormat;
+    if (oldRadix != parseFormat.radix)
+        convertWordEdits(oldRadix, parseFormat.radix);
 
-    // The stored values are shown again, not the texts the controls hold now.
+    // The stored values are shown again, not the texts the controls hold now; only what the images hold of
+    // the key: a block or counter that a read did not reach stays blank.
     if (m_serialShown)
         widgets::setCaption(Serial, KrvInt64ToStr(m_serialNumber));
     if (m_productIdShown)
         EditProdId->setText(KrvInt64ToStr(m_productId));
     if (m_memoryRead) {
-        for (int i = 0; i < m_wordCount; ++i)
-            widgets::setCell(StringGrid1, 1, i + 1, KrvInt64ToStr(m_memoryImage[static_cast<size_t>(i)]));
+        for (int i = 0; i < m_wordCount; ++i) {
+            if (m_blocksRead.test(static_cast<size_t>(i) / keylogic::kBlockWords))
+                widgets::setCell(StringGrid1, 1, i + 1, KrvInt64ToStr(m_memoryImage[static_cast<size_t>(i)]));
+        }
     }
     if (m_countersRead) {
-        for (int i = 0; i < m_counterCount; ++i)
+        for (int i = 0; i < m_countersHeld; ++i)
             widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
     }
     EditProdId->repaint();
@@ -82,16 +89,37 @@ void TForm1::setGridRows(QTableWidget* grid, int rows)
     }
 }
 
+QString TForm1::wordText(uint32_t word) const
+{
+    return QString::fromStdString(numbers::formatNumber(
+        word, m_parseFormat.radix == numbers::Radix::Hexadecimal ? numbers::kHexWord : numbers::kTenDigits));
+}
+
+void TForm1::convertWordEdits(numbers::Radix from, numbers::Radix to)
+{
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, EditInDataCrypt0, EditInDataCrypt1, EditOutDataCrypt0,
+                            EditOutDataCrypt1}) {
+        const numbers::ScanResult scan = numbers::scanWhole(edit->text().toStdString(), from);
+        if (scan.status != numbers::ScanStatus::Converted || scan.overflow)
+            continue; // not a number of the old radix: it stays as typed
+        if (scan.value >= 0 && scan.value <= keylogic::kMaxWord) {
+            edit->setText(wordText(static_cast<uint32_t>(scan.value)));
+        } else {
+            // Outside a word (and so refused on a write either way): the same number, sign and all.
+            std::string text = numbers::formatNumber(scan.value, numbers::kDecimal);
+            if (to == numbers::Radix::Hexadecimal) {
+                const uint64_t magnitude = scan.value < 0 ? 0 - static_cast<uint64_t>(scan.value)
+                                                          : static_cast<uint64_t>(scan.value);
+                text = (scan.value < 0 ? "-" : "") +
+                       numbers::formatNumber(static_cast<int64_t>(magnitude), numbers::kHexadecimal);
+            }
+            edit->setText(QString::fromStdString(text));
+        }
+    }
+}
+
 void TForm1::setWordsTenDigits(const std::initializer_list<std::pair<QLineEdit*, uint32_t>>& words)
 {
-    // In decimal each word shows with ten digits for as long as these edits are filled; hexadecimal already
-    // shows eight digits for every word.
-    const bool decimal = RadioButtonRadixDez->isChecked();
-    const NumberFormat saved = m_displayFormat;
-    if (decimal)
-        m_displayFormat = numbers::kTenDigits;
     for (const auto& [edit, word] : words)
-        edit->setText(KrvInt64ToStr(word));
-    if (decimal && RadioButtonRadixDez->isChecked())
-        m_displayFormat = saved;
+        edit->setText(wordText(word));
 }

@@ -1,4 +1,5 @@
 // The captions of the window in English and German, and the language switch on the Options page.
+#include "MessageBox.hpp"
 #include "TForm1.hpp"
 #include "TextTables.hpp"
 #include "Widgets.hpp"
@@ -62,6 +63,7 @@ void TForm1::ComboBox2Change()
     const int selected = widgets::selectedIndex(ComboBox2);
     if (selected == 0 || selected == 1)
         m_languageIndex = selected;
+    KrvMessageBox::setButtonLanguage(m_languageIndex);
     SetLabelText(m_languageIndex);
     showStatus();
 }

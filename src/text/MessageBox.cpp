@@ -1,8 +1,11 @@
 // The message-box wrapper over QMessageBox.
 #include "MessageBox.hpp"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace KrvMessageBox {
 
@@ -48,6 +51,18 @@ int show(QWidget* parent, const QString& text, const QString& title, int flags)
     box.exec();
     // Closing a question box with its close button counts as Cancel.
     return box.clickedButton() == box.button(QMessageBox::Ok) ? Ok : Cancel;
+}
+
+bool setButtonLanguage(int language)
+{
+    static QTranslator german;
+    QCoreApplication::removeTranslator(&german);
+    if (language != 1)
+        return true;
+    if (german.isEmpty() &&
+        !german.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&german);
 }
 
 } // namespace KrvMessageBox

@@ -15,6 +15,10 @@ enum Answer { Ok = 1, Cancel = 2 };
 
 int show(QWidget* parent, const QString& text, const QString& title, int flags);
 
+// The language of the boxes' standard buttons (0 English, 1 German), from Qt's own translations; false when
+// the German ones are not installed (the buttons then stay English).
+bool setButtonLanguage(int language);
+
 struct Shown {
     QString text;
     QString title;

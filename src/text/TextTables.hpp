@@ -48,6 +48,10 @@ enum Status {
     QuestionTitle = 19,
     KeyCopied = 20,
     ConfirmChange = 21,
+    // The question before writing to a key other than the one read: head, serial, middle, serial, tail.
+    OtherKeyHead = 40,
+    OtherKeyMiddle = 41,
+    OtherKeyTail = 42,
 };
 
 // Error texts that are not device codes.

@@ -1,0 +1,117 @@
+// The value grids' keyboard, clipboard and editors.
+#include "ValueGrid.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+
+#include <limits>
+
+// Editors with no length limit, which hand Tab and Shift+Tab to the window instead of to the next cell.
+class ValueGridDelegate final : public QStyledItemDelegate {
+public:
+    explicit ValueGridDelegate(ValueGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(std::numeric_limits<int>::max());
+        return editor;
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                m_grid->leaveEditorAndMoveFocus(static_cast<QWidget*>(object), key == Qt::Key_Tab);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    ValueGrid* m_grid;
+};
+
+ValueGrid::ValueGrid(QWidget* parent) : QTableWidget(parent)
+{
+    setItemDelegate(new ValueGridDelegate(this));
+    setTabKeyNavigation(false);
+    // Focus alone opens no editor; typing, F2 and a double click do (Enter: keyPressEvent).
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+}
+
+void ValueGrid::leaveEditorAndMoveFocus(QWidget* editor, bool next)
+{
+    emit itemDelegate()->commitData(editor);
+    emit itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    focusNextPrevChild(next);
+}
+
+QString ValueGrid::selectedText() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    if (ranges.isEmpty())
+        return {};
+    const QTableWidgetSelectionRange& range = ranges.first();
+    QStringList lines;
+    for (int r = range.topRow(); r <= range.bottomRow(); ++r) {
+        QStringList cells;
+        for (int c = range.leftColumn(); c <= range.rightColumn(); ++c) {
+            const QTableWidgetItem* cell = item(r, c);
+            cells << (cell ? cell->text() : QString());
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+int ValueGrid::pasteValues(int row, const QString& text)
+{
+    QString values = text;
+    values.remove(QLatin1Char('\r'));
+    if (values.endsWith(QLatin1Char('\n')))
+        values.chop(1); // the line end after a spreadsheet's last row
+    int filled = 0;
+    for (const QString& value : values.split(QRegularExpression(QStringLiteral("[\t\n]")))) {
+        if (row < 0 || row >= rowCount())
+            break;
+        QTableWidgetItem* cell = item(row, 1);
+        if (cell && !(cell->flags() & Qt::ItemIsEditable))
+            break;
+        if (cell)
+            cell->setText(value);
+        else
+            setItem(row, 1, new QTableWidgetItem(value));
+        ++row;
+        ++filled;
+    }
+    return filled;
+}
+
+void ValueGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        QApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        if (currentIndex().isValid())
+            pasteValues(currentIndex().row(), QApplication::clipboard()->text());
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState &&
+        currentIndex().isValid()) {
+        edit(currentIndex());
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}

@@ -1,0 +1,27 @@
+// The grids of the memory and counter pages as a keyboard user expects a table to work: Tab leaves the
+// grid, arrows move between cells, typing replaces the current cell's text, F2, Enter or a double click
+// edit it; Ctrl+C copies the selected cells as tab-separated lines and Ctrl+V pastes values into the value
+// column from the current row down. Editors take a text of any length, so nothing pasted is cut.
+#pragma once
+
+#include <QTableWidget>
+
+class ValueGrid final : public QTableWidget {
+    Q_OBJECT
+
+public:
+    explicit ValueGrid(QWidget* parent = nullptr);
+
+    // The selected cells as lines of tab-separated texts.
+    QString selectedText() const;
+    // Puts tab- or newline-separated values into the value column from `row` (a table row) down, never past
+    // the last row nor into a cell that takes no input; returns how many cells were filled.
+    int pasteValues(int row, const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class ValueGridDelegate;
+    void leaveEditorAndMoveFocus(QWidget* editor, bool next);
+};
