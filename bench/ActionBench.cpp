@@ -2,7 +2,7 @@
 // into what the device calls take and what the tool itself spends (formatting, grids, repaints).
 //   keravon-bench-actions [--repeat N] [--latency MS ...]
 // Run it under a display (Xvfb) to include real painting; without one it uses the offscreen platform.
-#include "KeyDevice.hpp"
+#include "DeviceLibrary.hpp"
 #include "MessageBox.hpp"
 #include "StateFile.hpp"
 #include "TForm1.hpp"
@@ -29,6 +29,7 @@ class TimedDevice final : public KeyDevice {
 public:
     double deviceMs = 0;
     int calls = 0;
+    std::string fileVersion() const override { return m_lib.fileVersion(); }
 
     template <class F>
     int32_t timed(F&& f)
@@ -71,7 +72,14 @@ public:
     }
 
 private:
-    LinkedKeyDevice m_lib;
+    KeyDevice& m_lib = [&]() -> KeyDevice& {
+        static std::unique_ptr<DeviceLibrary> bound;
+        std::string error;
+        bound = DeviceLibrary::bind(simulatedLibraryPath(), error);
+        if (!bound)
+            throw std::runtime_error(error);
+        return *bound;
+    }();
 };
 
 struct Result {

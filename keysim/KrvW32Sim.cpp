@@ -27,6 +27,10 @@ int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)
 
 extern "C" {
 
+// Marks this library as the simulated key, so that the tool can say so; its value is the format version of
+// the state file.
+KRV_API int32_t KrvSimulatedKey = 1;
+
 KRV_API int32_t KRV_CALL KrvReadProductId(uint32_t* productId)
 {
     return run([&](keysim::KeyState& s) { return keysim::readProductId(s, productId); });

@@ -10,7 +10,7 @@ cmake --build build -j "$(nproc)" --target keravon-manager keravon-sim
 app=build/src/keravon-manager
 
 if [ -n "${DISPLAY:-}" ]; then
-    exec "$app"
+    exec "$app" --simulated
 fi
 
 shot="${KRV_SCREENSHOT:-$PWD/shots/keravon-manager.png}"
@@ -22,7 +22,7 @@ xvfb=$!
 trap 'kill $app_pid $xvfb 2>/dev/null || true; rm -f "$xvfb_log"' EXIT
 for _ in $(seq 100); do [ -s "$xvfb_log" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$xvfb_log")"
-"$app" &
+"$app" --simulated &
 app_pid=$!
 xdotool search --sync --onlyvisible --name '^Keravon Manager Ver 1\.15$' >/dev/null
 sleep 1

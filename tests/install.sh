@@ -1,17 +1,75 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix and checks that the installed tool finds the installed simulated key
-# library through its own relative run path, and that the desktop file and icon are laid out.
+# Installs into a temporary prefix and checks the layout and the binding of the installed programs: the
+# simulated key sits in a private folder off every loader path; the tools bind a device library found on the
+# loader's path, refuse with a message naming the library when there is none (the window with a message box,
+# checked under Xvfb), and use the simulated key when asked.
 set -euo pipefail
 build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+xclose=$2
+tmp=$(mktemp -d)
+cleanup() { kill "${app_pid:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"; }
+trap cleanup EXIT
+prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/keravon-manager bin/keravon-sim share/applications/keravon-manager.desktop \
+fail() { echo "install: $*"; exit 1; }
+
+for f in bin/keravon-manager bin/keravon bin/keravon-sim share/applications/keravon-manager.desktop \
          share/icons/hicolor/scalable/apps/keravon-manager.svg; do
-    [ -e "$prefix/$f" ] || { echo "missing $f"; exit 1; }
+    [ -e "$prefix/$f" ] || fail "missing $f"
 done
-lib=$(find "$prefix" -name 'libKrvW32.so.1.15' -type f)
-[ -n "$lib" ] || { echo "missing libKrvW32.so.1.15"; exit 1; }
-bound=$(env -u LD_LIBRARY_PATH ldd "$prefix/bin/keravon-manager" | awk '/libKrvW32/ {print $3}')
-echo "keravon-manager binds $bound"
-[ "$(realpath "$bound")" = "$(realpath "$lib")" ]
+sim=$(find "$prefix" -path '*/keravon-manager/simulated/libKrvW32.so.1.15' -type f)
+[ -n "$sim" ] || fail "the simulated key is not in its private folder"
+[ -z "$(find "$prefix" -name 'libKrvW32*' -not -path '*/keravon-manager/simulated/*')" ] ||
+    fail "a libKrvW32 outside the private folder"
+for exe in keravon-manager keravon; do
+    ! readelf -d "$prefix/bin/$exe" | grep -q 'RPATH\|RUNPATH' || fail "$exe has a run path"
+done
+
+unset KRV_LIBRARY LD_LIBRARY_PATH
+export KRV_SIM_STATE=$tmp/key.json
+
+# A device library on the loader's path is the one bound, with the version of its file.
+mkdir "$tmp/vendor"
+cp "$sim" "$tmp/vendor/libKrvW32.so.1.16"
+ln -s libKrvW32.so.1.16 "$tmp/vendor/libKrvW32.so.1"
+out=$(LD_LIBRARY_PATH=$tmp/vendor "$prefix/bin/keravon" --json info)
+echo "$out" | grep -q "\"path\":\"$tmp/vendor/libKrvW32.so.1\"" || fail "the vendor library was not bound: $out"
+echo "$out" | grep -q '"version":"1.16"' || fail "wrong library version: $out"
+
+# No device library: one line naming it, and the library exit code.
+set +e
+err=$("$prefix/bin/keravon" info 2>&1 >/dev/null)
+code=$?
+set -e
+[ "$code" -eq 14 ] || fail "keravon info without a library exited $code"
+[ "$(echo "$err" | wc -l)" -eq 1 ] && echo "$err" | grep -q 'libKrvW32.so.1' || fail "unclear message: $err"
+
+# The simulated key only when asked.
+out=$("$prefix/bin/keravon" --simulated --json info)
+echo "$out" | grep -q '"simulated":true' || fail "--simulated: $out"
+echo "$out" | grep -q "keravon-manager/simulated/libKrvW32.so.1" || fail "--simulated bound another file: $out"
+
+# The window without a library shows a box naming it and ends with a non-zero code.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+unset QT_QPA_PLATFORM
+"$prefix/bin/keravon-manager" &
+app_pid=$!
+found=
+for _ in $(seq 300); do
+    kill -0 "$app_pid" 2>/dev/null || fail "keravon-manager ended without a message box"
+    if xdotool search --onlyvisible --name '^Keravon Manager$' >/dev/null 2>&1; then found=1; break; fi
+    sleep 0.1
+done
+[ -n "$found" ] || fail "no message box titled 'Keravon Manager'"
+"$xclose" 'Keravon Manager'
+set +e
+timeout 30 tail --pid="$app_pid" -f /dev/null
+wait "$app_pid"
+code=$?
+set -e
+app_pid=
+[ "$code" -ne 0 ] || fail "keravon-manager without a library exited 0"
+echo "install: layout and binding as expected (window without a library exited $code)"

@@ -1,6 +1,6 @@
 // The window on the real simulated key library: a key set up with keravon-sim is read, written and asked to
 // encrypt through the window's buttons, and the state file holds the result.
-#include "KeyDevice.hpp"
+#include "DeviceLibrary.hpp"
 #include "support/TempState.hpp"
 #include "support/Window.hpp"
 
@@ -19,8 +19,21 @@ int sim(const TempState& state, const QStringList& args)
     return p.exitCode();
 }
 
+// The simulated key's library, bound as the program binds it.
+KeyDevice& simulatedLibrary()
+{
+    static const std::unique_ptr<DeviceLibrary> library = [] {
+        std::string error;
+        auto bound = DeviceLibrary::bind(simulatedLibraryPath(), error);
+        if (!bound)
+            qFatal("%s", error.c_str());
+        return bound;
+    }();
+    return *library;
+}
+
 struct LinkedWindow {
-    LinkedKeyDevice device;
+    KeyDevice& device = simulatedLibrary();
     KrvMessageBox::Script boxes;
     TForm1 form{device};
     QString status() const { return form.LabelStatus->text(); }

@@ -7,6 +7,8 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <QComboBox>
+#include <QLabel>
 #include <QtTest>
 
 #include <stdexcept>
@@ -27,6 +29,19 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private slots:
+    // The simulated key says so in the status line from the start, in the language chosen.
+    void simulatedKeySaysSo()
+    {
+        FakeDevice device;
+        device.playsSimulated = true;
+        KrvMessageBox::Script boxes;
+        TForm1 form(device);
+        QCOMPARE(form.LabelStatus->text(), QStringLiteral("The simulated key is in use."));
+        form.ComboBox2->setCurrentIndex(1);
+        emit form.ComboBox2->activated(1);
+        QCOMPARE(form.LabelStatus->text(), QStringLiteral("Der simulierte Schlüssel wird verwendet."));
+    }
+
     void exceptionWhileCreatingTheWindowIsShownOnce()
     {
         KrvMessageBox::Script boxes;

@@ -2,8 +2,8 @@
 // boxes, blank key values and the device library's version. It does not touch the key.
 #include "TForm1.hpp"
 
-#include "FileVersion.hpp"
 #include "KeyLogic.hpp"
+#include "TextTables.hpp"
 #include "Widgets.hpp"
 
 #include <QComboBox>
@@ -59,5 +59,10 @@ TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(d
     ComboBox2->setCurrentIndex(0);
 
     ClearScreenValues();
-    widgets::setCaption(Api, QString::fromStdString(deviceLibraryVersion()));
+    widgets::setCaption(Api, QString::fromStdString(m_device.fileVersion()));
+    // Nothing that is written reaches a real key: the user must see that at once.
+    if (m_device.simulated()) {
+        KrvSetSuccess(texts::SimulatedKeyInUse);
+        showStatus();
+    }
 }

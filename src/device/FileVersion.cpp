@@ -1,19 +1,12 @@
-// On Linux a shared library's version is part of its file name (libKrvW32.so.1.15); the loader binds the
-// soname link, so the link is resolved to the real file first. On Windows it is the FileVersion string of
-// the version resource.
+// On Linux a shared library's version is part of its file name (libKrvW32.so.1.15); the binding resolves the
+// soname link to the real file first. On Windows it is the FileVersion string of the version resource.
 #include "FileVersion.hpp"
-
-#include "KrvW32.h"
 
 #include <cctype>
 
 #if defined(_WIN32)
 #include <vector>
 #include <windows.h>
-#else
-#include <climits>
-#include <cstdlib>
-#include <dlfcn.h>
 #endif
 
 namespace {
@@ -39,15 +32,9 @@ std::string versionFromFileName(const std::string& path)
 }
 
 #if defined(_WIN32)
-std::string fileVersionOfLoadedSymbol(const void* symbol)
+std::string fileVersionOfFile(const std::string& file)
 {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCSTR>(symbol), &module))
-        return kNoVersion;
-    char path[MAX_PATH];
-    if (!GetModuleFileNameA(module, path, MAX_PATH))
-        return kNoVersion;
+    const char* path = file.c_str();
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeA(path, &handle);
     if (size == 0)
@@ -63,20 +50,4 @@ std::string fileVersionOfLoadedSymbol(const void* symbol)
         return kNoVersion;
     return std::string(value);
 }
-#else
-std::string fileVersionOfLoadedSymbol(const void* symbol)
-{
-    Dl_info info{};
-    if (!symbol || dladdr(symbol, &info) == 0 || !info.dli_fname)
-        return kNoVersion;
-    char resolved[PATH_MAX];
-    if (!realpath(info.dli_fname, resolved))
-        return versionFromFileName(info.dli_fname);
-    return versionFromFileName(resolved);
-}
 #endif
-
-std::string deviceLibraryVersion()
-{
-    return fileVersionOfLoadedSymbol(reinterpret_cast<const void*>(&KrvReadProductId));
-}

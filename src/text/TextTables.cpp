@@ -109,6 +109,7 @@ void fillStatusTable(Table& t)
     put(t, 40, "The attached key (serial ", "Der angeschlossene Schlüssel (Seriennummer ");
     put(t, 41, ") is not the key that was read (serial ", ") ist nicht der gelesene Schlüssel (Seriennummer ");
     put(t, 42, "). Write everything shown to it?", "). Alles Angezeigte auf ihn schreiben?");
+    put(t, 43, "The simulated key is in use.", "Der simulierte Schlüssel wird verwendet.");
 }
 
 void fillErrorTable(Table& t)

@@ -52,6 +52,7 @@ enum Status {
     OtherKeyHead = 40,
     OtherKeyMiddle = 41,
     OtherKeyTail = 42,
+    SimulatedKeyInUse = 43,
 };
 
 // Error texts that are not device codes.

@@ -39,6 +39,10 @@ public:
     std::vector<DeviceCall> callsOf(const std::string& name) const;
     bool anyWrite() const;
 
+    // The fake plays a device library of version 1.15; `playsSimulated` makes it say it is the simulated key.
+    std::string fileVersion() const override { return "1.15"; }
+    bool playsSimulated = false;
+    bool simulated() const override { return playsSimulated; }
     int32_t readProductId(uint32_t* productId) override;
     int32_t readConfig(uint32_t productId, int32_t selector, KeyConfig* config) override;
     int32_t readData(uint32_t productId, int32_t address, int32_t count, uint32_t* words) override;

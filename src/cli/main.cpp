@@ -1,0 +1,8 @@
+// keravon: the key actions of Keravon Manager as a command line, for scripts and test benches. Every command
+// binds the device library first, prints text or one JSON object, and ends with a documented exit code.
+#include "Commands.hpp"
+
+int main(int argc, char** argv)
+{
+    return cli::run(argc, argv);
+}

@@ -1,0 +1,244 @@
+// The device library, loaded at run time so that a missing library or function is a message, not a loader
+// error before main, and so that the library version shown is that of the file actually bound.
+#include "DeviceLibrary.hpp"
+
+#include "FileVersion.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+#endif
+
+struct DeviceLibrary::Functions {
+    decltype(&KrvReadProductId) readProductId = nullptr;
+    decltype(&KrvReadConfig) readConfig = nullptr;
+    decltype(&KrvReadData) readData = nullptr;
+    decltype(&KrvWriteData) writeData = nullptr;
+    decltype(&KrvReadCounter) readCounter = nullptr;
+    decltype(&KrvWriteCounter) writeCounter = nullptr;
+    decltype(&KrvWriteProductId) writeProductId = nullptr;
+    decltype(&KrvWriteKey) writeKey = nullptr;
+    decltype(&KrvCryptLock) cryptLock = nullptr;
+};
+
+namespace {
+
+// The simulated key marks itself with one extra symbol; a device library has no reason to export it.
+const char* const kSimulatedMarker = "KrvSimulatedKey";
+
+#if defined(_WIN32)
+void* openLibrary(const std::string& file, std::string& error)
+{
+    HMODULE module = LoadLibraryA(file.c_str());
+    if (!module)
+        error = "error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(module);
+}
+void* symbol(void* handle, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void closeLibrary(void* handle)
+{
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
+std::string loadedPath(void* handle, const std::string& file)
+{
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(handle), path, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(path, n) : file;
+}
+std::string programFolder()
+{
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::filesystem::path(std::string(path, n)).parent_path().string() : std::string();
+}
+#else
+void* openLibrary(const std::string& file, std::string& error)
+{
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        error = reason ? reason : "cannot be loaded";
+    }
+    return handle;
+}
+void* symbol(void* handle, const char* name)
+{
+    // Looked up in the library's own scope: a library preloaded in front of it is not asked.
+    return dlsym(handle, name);
+}
+void closeLibrary(void* handle)
+{
+    dlclose(handle);
+}
+std::string loadedPath(void* handle, const std::string& file)
+{
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        return map->l_name;
+    return file;
+}
+std::string programFolder()
+{
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+#endif
+
+template <class F>
+bool resolve(void* handle, const char* name, F& target, std::string& missing)
+{
+    target = reinterpret_cast<F>(symbol(handle, name));
+    if (!target && missing.empty())
+        missing = name;
+    return target != nullptr;
+}
+
+} // namespace
+
+std::string defaultLibraryName()
+{
+#if defined(_WIN32)
+    return "KrvW32.dll";
+#else
+    return "libKrvW32.so.1";
+#endif
+}
+
+std::string simulatedLibraryPath()
+{
+    const std::string folder = programFolder();
+    const std::filesystem::path installed =
+        std::filesystem::path(folder) / KRV_SIMULATED_RELATIVE / defaultLibraryName();
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::exists(installed, ec))
+        return installed.string();
+#if defined(KRV_SIMULATED_BUILD_FOLDER)
+    const std::filesystem::path built = std::filesystem::path(KRV_SIMULATED_BUILD_FOLDER) / defaultLibraryName();
+    if (std::filesystem::exists(built, ec))
+        return built.string();
+#endif
+    return {};
+}
+
+std::optional<std::string> chooseLibrary(const std::string& libraryOption, bool simulated, std::string& error)
+{
+    if (!libraryOption.empty())
+        return libraryOption;
+    if (const char* env = std::getenv("KRV_LIBRARY"); env && *env)
+        return std::string(env);
+    if (simulated) {
+        std::string path = simulatedLibraryPath();
+        if (path.empty()) {
+            error = "the simulated key is not installed beside this program (" KRV_SIMULATED_RELATIVE ")";
+            return std::nullopt;
+        }
+        return path;
+    }
+    return defaultLibraryName();
+}
+
+std::unique_ptr<DeviceLibrary> DeviceLibrary::bind(const std::string& file, std::string& error)
+{
+    std::string reason;
+    void* handle = openLibrary(file, reason);
+    if (!handle) {
+        error = "The device library " + file + " cannot be loaded: " + reason;
+        return nullptr;
+    }
+    auto fn = std::make_unique<Functions>();
+    std::string missing;
+    resolve(handle, "KrvReadProductId", fn->readProductId, missing);
+    resolve(handle, "KrvReadConfig", fn->readConfig, missing);
+    resolve(handle, "KrvReadData", fn->readData, missing);
+    resolve(handle, "KrvWriteData", fn->writeData, missing);
+    resolve(handle, "KrvReadCounter", fn->readCounter, missing);
+    resolve(handle, "KrvWriteCounter", fn->writeCounter, missing);
+    resolve(handle, "KrvWriteProductId", fn->writeProductId, missing);
+    resolve(handle, "KrvWriteKey", fn->writeKey, missing);
+    resolve(handle, "KrvCryptLock", fn->cryptLock, missing);
+    const std::string path = loadedPath(handle, file);
+    if (!missing.empty()) {
+        closeLibrary(handle);
+        error = "The device library " + path + " has no function " + missing + ".";
+        return nullptr;
+    }
+    std::unique_ptr<DeviceLibrary> library(new DeviceLibrary);
+    library->m_handle = handle;
+    library->m_path = path;
+    library->m_simulated = symbol(handle, kSimulatedMarker) != nullptr;
+    library->m_fn = std::move(fn);
+    return library;
+}
+
+DeviceLibrary::~DeviceLibrary()
+{
+    if (m_handle)
+        closeLibrary(m_handle);
+}
+
+std::string DeviceLibrary::fileVersion() const
+{
+#if defined(_WIN32)
+    return fileVersionOfFile(m_path);
+#else
+    std::error_code ec;
+    const auto real = std::filesystem::canonical(m_path, ec);
+    return versionFromFileName(ec ? m_path : real.string());
+#endif
+}
+
+int32_t DeviceLibrary::readProductId(uint32_t* productId)
+{
+    return m_fn->readProductId(productId);
+}
+
+int32_t DeviceLibrary::readConfig(uint32_t productId, int32_t selector, KeyConfig* config)
+{
+    return m_fn->readConfig(productId, selector, config);
+}
+
+int32_t DeviceLibrary::readData(uint32_t productId, int32_t address, int32_t count, uint32_t* words)
+{
+    return m_fn->readData(productId, address, count, words);
+}
+
+int32_t DeviceLibrary::writeData(uint32_t productId, int32_t address, int32_t count, const uint32_t* words)
+{
+    return m_fn->writeData(productId, address, count, words);
+}
+
+int32_t DeviceLibrary::readCounter(uint32_t productId, int32_t counter, uint32_t* value)
+{
+    return m_fn->readCounter(productId, counter, value);
+}
+
+int32_t DeviceLibrary::writeCounter(uint32_t productId, int32_t counter, uint32_t value)
+{
+    return m_fn->writeCounter(productId, counter, value);
+}
+
+int32_t DeviceLibrary::writeProductId(uint32_t productId, uint32_t newProductId)
+{
+    return m_fn->writeProductId(productId, newProductId);
+}
+
+int32_t DeviceLibrary::writeKey(uint32_t productId, int32_t slot, const uint32_t* key)
+{
+    return m_fn->writeKey(productId, slot, key);
+}
+
+int32_t DeviceLibrary::cryptLock(uint32_t productId, int32_t slot, int32_t direction, int32_t blockCount,
+                                 uint32_t* blocks)
+{
+    return m_fn->cryptLock(productId, slot, direction, blockCount, blocks);
+}

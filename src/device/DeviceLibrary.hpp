@@ -1,0 +1,57 @@
+// Binding the device library at start: by name through the system loader (libKrvW32.so.1, KrvW32.dll on
+// Windows) or from a given path, with all nine operations resolved before anything is called. The seam's
+// production face calls the bound functions.
+#pragma once
+
+#include "KeyDevice.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// The name the system loader is asked for when no library is given.
+std::string defaultLibraryName();
+
+// The simulated key's library: in its private folder beside the installed program
+// (PREFIX/lib/keravon-manager/simulated/), else the one of the build tree the program was built in; empty when
+// neither exists.
+std::string simulatedLibraryPath();
+
+// Which library to bind: an explicit path (--library), else KRV_LIBRARY, else the simulated key when asked
+// (--simulated), else the device library by name. `error` says why none can be chosen.
+std::optional<std::string> chooseLibrary(const std::string& libraryOption, bool simulated, std::string& error);
+
+class DeviceLibrary final : public KeyDevice {
+public:
+    // Loads `file` (a name for the loader or a path) and resolves the nine operations. On failure returns
+    // nothing, calls nothing, and `error` names the file and what is missing.
+    static std::unique_ptr<DeviceLibrary> bind(const std::string& file, std::string& error);
+    ~DeviceLibrary() override;
+    DeviceLibrary(const DeviceLibrary&) = delete;
+    DeviceLibrary& operator=(const DeviceLibrary&) = delete;
+
+    // The file the loader actually bound, as a path.
+    const std::string& boundPath() const { return m_path; }
+    std::string fileVersion() const override;
+    bool simulated() const override { return m_simulated; }
+
+    int32_t readProductId(uint32_t* productId) override;
+    int32_t readConfig(uint32_t productId, int32_t selector, KeyConfig* config) override;
+    int32_t readData(uint32_t productId, int32_t address, int32_t count, uint32_t* words) override;
+    int32_t writeData(uint32_t productId, int32_t address, int32_t count, const uint32_t* words) override;
+    int32_t readCounter(uint32_t productId, int32_t counter, uint32_t* value) override;
+    int32_t writeCounter(uint32_t productId, int32_t counter, uint32_t value) override;
+    int32_t writeProductId(uint32_t productId, uint32_t newProductId) override;
+    int32_t writeKey(uint32_t productId, int32_t slot, const uint32_t* key) override;
+    int32_t cryptLock(uint32_t productId, int32_t slot, int32_t direction, int32_t blockCount,
+                      uint32_t* blocks) override;
+
+    struct Functions;
+
+private:
+    DeviceLibrary() = default;
+    void* m_handle = nullptr;
+    std::string m_path;
+    bool m_simulated = false;
+    std::unique_ptr<Functions> m_fn;
+};
