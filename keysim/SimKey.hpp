@@ -16,6 +16,7 @@ namespace keysim {
 
 inline constexpr int32_t kOk = 0;
 inline constexpr int32_t kNotFound = 1;
+inline constexpr int32_t kBusy = 2;
 inline constexpr int32_t kNotSupported = 7;
 inline constexpr int32_t kInvalidParameter = 8;
 

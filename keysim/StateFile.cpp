@@ -3,7 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,7 +24,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::streamsize kMaxFileBytes = 1 << 20;
+constexpr size_t kMaxFileBytes = 1 << 20;
 
 std::function<void()>& beforeRenameHook()
 {
@@ -36,6 +40,12 @@ std::string directoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string baseName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void makeDirectories(const std::string& dir)
 {
     if (dir.empty() || dir == "." || dir == "/")
@@ -47,56 +57,107 @@ void makeDirectories(const std::string& dir)
     ::mkdir(dir.c_str(), 0700);
 }
 
+bool syncWanted()
+{
+    const char* sync = std::getenv("KRV_SIM_SYNC");
+    return !(sync && std::string(sync) == "0");
+}
+
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error(what);
 }
 
-const json& member(const json& obj, const char* name, const std::string& where)
+// Member names are checked as they are read; the place of a fault is spelled out only when there is one.
+const json& member(const json& obj, const char* name, const char* where)
 {
-    if (!obj.is_object())
-        fail(where + " is not an object");
     auto it = obj.find(name);
     if (it == obj.end())
-        fail(where + name + " is missing");
+        fail(std::string(where) + name + " is missing");
     return *it;
 }
 
-uint32_t u32(const json& value, const std::string& where)
+void onlyMembers(const json& obj, std::initializer_list<const char*> names, const std::string& where)
 {
-    if (!value.is_number_integer() || value.is_number_float())
-        fail(where + " is not a whole number");
-    if (value.is_number_unsigned()) {
-        if (value.get<uint64_t>() > 0xFFFFFFFFull)
-            fail(where + " is over 4294967295");
-        return static_cast<uint32_t>(value.get<uint64_t>());
+    if (!obj.is_object())
+        fail((where.empty() ? std::string("the file") : where) + " is not an object");
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        bool known = false;
+        for (const char* n : names)
+            known = known || it.key() == n;
+        if (!known)
+            fail((where.empty() ? "" : where + ".") + "'" + it.key() + "' is not a member of the state file");
     }
-    const int64_t v = value.get<int64_t>();
-    if (v < 0 || v > 0xFFFFFFFFll)
-        fail(where + " is outside 0 to 4294967295");
-    return static_cast<uint32_t>(v);
 }
 
-std::vector<uint32_t> words(const json& value, const std::string& where, size_t limit)
+bool asU32(const json& value, uint32_t& out)
+{
+    if (value.is_number_unsigned()) {
+        if (value.get<uint64_t>() > 0xFFFFFFFFull)
+            return false;
+        out = static_cast<uint32_t>(value.get<uint64_t>());
+        return true;
+    }
+    if (!value.is_number_integer())
+        return false;
+    const int64_t v = value.get<int64_t>();
+    if (v < 0 || v > 0xFFFFFFFFll)
+        return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+uint32_t u32(const json& value, const char* where)
+{
+    uint32_t out = 0;
+    if (!asU32(value, out))
+        fail(std::string(where) + " is not a whole number from 0 to 4294967295");
+    return out;
+}
+
+// A signed whole number within [min, max]; a number past 64 bits never wraps into range.
+bool asInt(const json& value, int64_t min, int64_t max, int64_t& out)
+{
+    if (value.is_number_unsigned()) {
+        if (value.get<uint64_t>() > static_cast<uint64_t>(max))
+            return false;
+        out = static_cast<int64_t>(value.get<uint64_t>());
+        return out >= min;
+    }
+    if (!value.is_number_integer())
+        return false;
+    out = value.get<int64_t>();
+    return out >= min && out <= max;
+}
+
+std::vector<uint32_t> words(const json& value, const char* where, size_t limit)
 {
     if (!value.is_array())
-        fail(where + " is not an array");
+        fail(std::string(where) + " is not an array");
     if (value.size() > limit)
-        fail(where + " holds " + std::to_string(value.size()) + " entries, over the limit of " + std::to_string(limit));
-    std::vector<uint32_t> out;
-    out.reserve(value.size());
-    for (size_t i = 0; i < value.size(); ++i)
-        out.push_back(u32(value[i], where + "[" + std::to_string(i) + "]"));
+        fail(std::string(where) + " holds " + std::to_string(value.size()) + " entries, over the limit of " +
+             std::to_string(limit));
+    std::vector<uint32_t> out(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (!asU32(value[i], out[i]))
+            fail(std::string(where) + "[" + std::to_string(i) + "] is not a whole number from 0 to 4294967295");
+    }
     return out;
 }
 
 KeyState fromJson(const json& j)
 {
+    onlyMembers(j, {"format", "config", "product_id", "attached", "latency_ms", "memory", "counters", "key_slots",
+                    "faults"},
+                "");
     const json& format = member(j, "format", "");
     if (!format.is_number_integer() || format.get<int64_t>() != kFormatVersion)
         fail("format is not " + std::to_string(kFormatVersion));
     KeyState s;
     const json& c = member(j, "config", "");
+    onlyMembers(c, {"type_code", "reserved", "software_version", "hardware_version", "serial_number", "memory_size",
+                    "counter_count", "key_slot_count"},
+                "config");
     s.config.TypeCode = u32(member(c, "type_code", "config."), "config.type_code");
     s.config.Reserved = u32(member(c, "reserved", "config."), "config.reserved");
     s.config.SoftwareVersion = u32(member(c, "software_version", "config."), "config.software_version");
@@ -118,12 +179,14 @@ KeyState fromJson(const json& j)
         fail("key_slots is not an array");
     if (slots.size() > kMaxKeySlots)
         fail("key_slots holds " + std::to_string(slots.size()) + " keys, over the limit of 64");
+    s.keySlots.resize(slots.size());
     for (size_t i = 0; i < slots.size(); ++i) {
-        const std::string where = "key_slots[" + std::to_string(i) + "]";
-        auto key = words(slots[i], where, 4);
-        if (key.size() != 4)
-            fail(where + " does not hold four words");
-        s.keySlots.push_back({key[0], key[1], key[2], key[3]});
+        const json& key = slots[i];
+        bool ok = key.is_array() && key.size() == 4;
+        for (size_t w = 0; ok && w < 4; ++w)
+            ok = asU32(key[w], s.keySlots[i][w]);
+        if (!ok)
+            fail("key_slots[" + std::to_string(i) + "] is not four words from 0 to 4294967295");
     }
     const json& faults = member(j, "faults", "");
     if (!faults.is_array())
@@ -131,17 +194,19 @@ KeyState fromJson(const json& j)
     for (size_t i = 0; i < faults.size(); ++i) {
         const std::string where = "faults[" + std::to_string(i) + "]";
         const json& f = faults[i];
-        const json& call = member(f, "call", where + ".");
+        onlyMembers(f, {"call", "code", "at"}, where);
+        const json& call = member(f, "call", "faults[].");
         if (!call.is_string() || !callFromName(call.get<std::string>()))
             fail(where + ".call does not name one of the nine operations");
-        const json& code = member(f, "code", where + ".");
-        if (!code.is_number_integer() || code.get<int64_t>() < INT32_MIN || code.get<int64_t>() > INT32_MAX)
+        int64_t code = 0;
+        if (!asInt(member(f, "code", "faults[]."), INT32_MIN, INT32_MAX, code))
             fail(where + ".code is not a 32-bit whole number");
-        Fault fault{*callFromName(call.get<std::string>()), std::nullopt, static_cast<int32_t>(code.get<int64_t>())};
+        Fault fault{*callFromName(call.get<std::string>()), std::nullopt, static_cast<int32_t>(code)};
         if (auto at = f.find("at"); at != f.end() && !at->is_null()) {
-            if (!at->is_number_integer())
-                fail(where + ".at is not a whole number");
-            fault.at = at->get<int64_t>();
+            int64_t value = 0;
+            if (!asInt(*at, INT32_MIN, INT32_MAX, value))
+                fail(where + ".at is not a 32-bit whole number");
+            fault.at = value;
         }
         s.faults.push_back(fault);
     }
@@ -150,28 +215,180 @@ KeyState fromJson(const json& j)
     return s;
 }
 
+// The line and column of a byte offset, for a parse error that must not quote the text (it may be a key).
+std::string position(const std::string& text, size_t byte)
+{
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// What the process knows of the state file: the parsed state and the file it came from.
+struct Cache {
+    std::mutex mutex;
+    bool valid = false;
+    std::string path;
+    struct stat st {};
+    KeyState state;
+};
+
+Cache& cache()
+{
+    static Cache c;
+    return c;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads the state file without hanging on a FIFO or a device, and tightens a file that others may read.
+LoadResult readStateFile(const std::string& path, struct stat* seen)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {std::nullopt, "no such file", true};
+        return {std::nullopt, std::string("cannot be read: ") + std::strerror(errno), false};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const std::string err = std::strerror(errno);
+        ::close(fd);
+        return {std::nullopt, "cannot be read: " + err, false};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {std::nullopt, S_ISDIR(st.st_mode) ? "is a folder, not a state file" : "is not a regular file", false};
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return {std::nullopt, "is not owned by you", false};
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) == 0)
+        ::fstat(fd, &st);
+    if (static_cast<size_t>(st.st_size) > kMaxFileBytes) {
+        ::close(fd);
+        return {std::nullopt, "is larger than 1 MiB", false};
+    }
+    std::string text;
+    text.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t done = 0;
+    for (;;) {
+        if (done == text.size())
+            text.resize(std::min(text.size() * 2, kMaxFileBytes + 1));
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const std::string err = std::strerror(errno);
+            ::close(fd);
+            return {std::nullopt, "cannot be read: " + err, false};
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+        if (done > kMaxFileBytes) {
+            ::close(fd);
+            return {std::nullopt, "is larger than 1 MiB", false};
+        }
+    }
+    ::close(fd);
+    text.resize(done);
+    if (seen)
+        *seen = st;
+    return parseState(text);
+}
+
 } // namespace
 
-std::string statePath()
+StateLocation stateLocation()
 {
     if (const char* explicitPath = std::getenv("KRV_SIM_STATE"); explicitPath && *explicitPath)
-        return explicitPath;
+        return {explicitPath, false, {}};
     std::string base;
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
         base = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home)
         base = std::string(home) + "/.local/state";
     else
-        base = "/tmp";
-    return base + "/keravon/simulated-key.json";
+        return {{}, false, "no state file: set KRV_SIM_STATE to a file, or XDG_STATE_HOME or HOME to your own folder"};
+    return {base + "/keravon/simulated-key.json", true, {}};
+}
+
+std::string statePath()
+{
+    return stateLocation().path;
+}
+
+std::string checkStateFolder(const std::string& path, bool create)
+{
+    const std::string dir = directoryOf(path);
+    if (create)
+        makeDirectories(dir);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0)
+        return "the folder " + dir + " of the state file cannot be used: " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return dir + " is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "the folder " + dir + " is not owned by you";
+    if ((st.st_mode & 022) != 0)
+        return "the folder " + dir + " is writable by group or others";
+    return {};
+}
+
+int lockTimeoutMs()
+{
+    if (const char* value = std::getenv("KRV_SIM_LOCK_TIMEOUT_MS"); value && *value) {
+        char* end = nullptr;
+        const long ms = std::strtol(value, &end, 10);
+        if (end && *end == '\0' && ms >= 0 && ms <= 600000)
+            return static_cast<int>(ms);
+    }
+    return 3000;
 }
 
 LoadResult parseState(const std::string& text)
 {
     try {
-        return {fromJson(json::parse(text)), {}, false};
-    } catch (const json::exception& e) {
-        return {std::nullopt, std::string("not valid JSON: ") + e.what(), false};
+        // Duplicate members are refused: with "last one wins" a file could say two things at once.
+        std::vector<std::vector<std::string>> seen;
+        std::string duplicate;
+        const json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
+            if (event == json::parse_event_t::object_start) {
+                seen.emplace_back();
+            } else if (event == json::parse_event_t::object_end) {
+                if (!seen.empty())
+                    seen.pop_back();
+            } else if (event == json::parse_event_t::key && !seen.empty()) {
+                const std::string& key = parsed.get_ref<const std::string&>();
+                for (const std::string& k : seen.back())
+                    if (k == key && duplicate.empty())
+                        duplicate = key;
+                seen.back().push_back(key);
+            }
+            return true;
+        };
+        const json j = json::parse(text, check);
+        if (!duplicate.empty())
+            return {std::nullopt, "the member '" + duplicate + "' appears twice", false};
+        return {fromJson(j), {}, false};
+    } catch (const json::parse_error& e) {
+        return {std::nullopt, "not valid JSON at " + position(text, e.byte > 0 ? e.byte - 1 : 0), false};
+    } catch (const json::exception&) {
+        return {std::nullopt, "not a valid state file", false};
     } catch (const std::exception& e) {
         return {std::nullopt, e.what(), false};
     }
@@ -179,22 +396,8 @@ LoadResult parseState(const std::string& text)
 
 LoadResult loadState(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT)
-            return {std::nullopt, "no such file", true};
-        return {std::nullopt, std::string("cannot be read: ") + std::strerror(errno), false};
-    }
-    std::string text;
-    char chunk[16384];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(in.gcount()));
-        if (text.size() > static_cast<size_t>(kMaxFileBytes))
-            return {std::nullopt, "is larger than 1 MiB", false};
-    }
-    return parseState(text);
+    return readStateFile(path, nullptr);
 }
-
 std::string toJson(const KeyState& s, bool withKeys)
 {
     json slots = json::array();
@@ -231,31 +434,83 @@ std::string toJson(const KeyState& s, bool withKeys)
     return j.dump(1) + "\n";
 }
 
-std::string saveState(const std::string& path, const KeyState& state)
+namespace {
+
+// Writes all of `text` to `fd`; returns an error text or "".
+std::string writeAll(int fd, const std::string& text)
 {
-    const std::string dir = directoryOf(path);
-    makeDirectories(dir);
-    std::string tmp = path + ".tmpXXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0)
-        return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-    const std::string text = toJson(state);
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const std::string err = std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return "cannot write " + tmp + ": " + err;
-        }
+        if (n <= 0)
+            return std::strerror(n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    return {};
+}
+
+} // namespace
+
+std::string saveState(const std::string& path, const KeyState& state)
+{
+    const std::string dir = directoryOf(path);
+    const bool sync = syncWanted();
+    const std::string text = toJson(state);
+    std::string tmp = path + ".tmpXXXXXX";
+    // A nameless file first: a writer killed before the rename leaves no copy of the keys behind.
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool nameless = fd >= 0;
+    if (!nameless) {
+        fd = ::mkostemp(tmp.data(), O_CLOEXEC); // mode 0600
+        if (fd < 0)
+            return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
+    }
+    const auto abandon = [&](const std::string& what) {
+        const std::string err = what + ": " + std::strerror(errno);
+        ::close(fd);
+        if (!nameless)
+            ::unlink(tmp.c_str());
+        return err;
+    };
+    if (const std::string err = writeAll(fd, text); !err.empty()) {
+        ::close(fd);
+        if (!nameless)
+            ::unlink(tmp.c_str());
+        return "cannot write the state beside " + path + ": " + err;
+    }
+    if (sync && ::fsync(fd) != 0)
+        return abandon("cannot flush the state beside " + path);
+    if (nameless) {
+        // Named only now, complete, under a fresh name that the rename below takes away again.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        bool named = false;
+        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+            tmp = path + ".tmpXXXXXX";
+            static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+            uint64_t seed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&tmp)) ^
+                            static_cast<uint64_t>(attempt) * 0xBF58476D1CE4E5B9ull;
+            timespec now {};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            seed ^= static_cast<uint64_t>(now.tv_nsec) << 7;
+            for (size_t k = tmp.size() - 6; k < tmp.size(); ++k, seed /= 62)
+                tmp[k] = letters[seed % 62];
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                named = true;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (!named) {
+            const std::string err = std::strerror(errno);
+            ::close(fd);
+            return "cannot name the state file beside " + path + ": " + err;
+        }
+    }
+    if (::close(fd) != 0) {
         ::unlink(tmp.c_str());
-        return "cannot flush " + tmp;
+        return "cannot flush the state beside " + path;
     }
     if (beforeRenameHook())
         beforeRenameHook()();
@@ -264,11 +519,28 @@ std::string saveState(const std::string& path, const KeyState& state)
         ::unlink(tmp.c_str());
         return "cannot replace " + path + ": " + err;
     }
-    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (sync) {
+        if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
     }
     return {};
+}
+
+void removeStaleTemporaries(const std::string& path)
+{
+    const std::string dir = directoryOf(path);
+    const std::string prefix = baseName(path) + ".tmp";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlinkat(::dirfd(d), name.c_str(), 0);
+    }
+    ::closedir(d);
 }
 
 void setBeforeRenameHook(std::function<void()> hook)
@@ -278,14 +550,64 @@ void setBeforeRenameHook(std::function<void()> hook)
 
 StateLock::StateLock(const std::string& path)
 {
-    makeDirectories(directoryOf(path));
-    m_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0)
-        return;
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    const std::string lockPath = path + ".lock";
+    timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const auto elapsedMs = [&start] {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    };
+    const int timeout = lockTimeoutMs();
+    for (;;) {
+        m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+        if (m_fd < 0) {
+            if (errno == EROFS) {
+                m_readOnly = true; // nobody can change the file: reading needs no lock
+                return;
+            }
+            m_error = "cannot open the lock " + lockPath + ": " + std::strerror(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            m_error = "the lock " + lockPath + " is not a regular file of yours";
             ::close(m_fd);
             m_fd = -1;
+            return;
+        }
+        bool locked = false;
+        for (int pause = 1;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                locked = true;
+                break;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                m_error = "cannot lock " + lockPath + ": " + std::strerror(errno);
+                break;
+            }
+            if (elapsedMs() >= timeout) {
+                m_busy = true;
+                m_error = lockPath + " is held by another process";
+                break;
+            }
+            ::usleep(static_cast<useconds_t>(pause * 1000));
+            pause = std::min(pause * 2, 20);
+        }
+        if (!locked) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        // The lock counts only if the path still names the file locked; a removed lock file is taken anew.
+        struct stat now {};
+        if (::lstat(lockPath.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            return;
+        ::close(m_fd);
+        m_fd = -1;
+        if (elapsedMs() >= timeout) {
+            m_busy = true;
+            m_error = lockPath + " keeps being replaced";
             return;
         }
     }
@@ -299,24 +621,50 @@ StateLock::~StateLock()
 
 int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)>& op, uint32_t* latencyMs)
 {
+    if (path.empty())
+        return kNotFound;
+    const StateLocation where = stateLocation();
+    if (!checkStateFolder(path, where.isDefault && where.path == path).empty())
+        return kNotFound;
     StateLock lock(path);
+    if (lock.busy())
+        return kBusy;
     if (!lock.held())
         return kNotFound;
-    LoadResult loaded = loadState(path);
+
+    Cache& c = cache();
+    std::lock_guard<std::mutex> guard(c.mutex);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
     bool created = false;
-    if (!loaded.state) {
-        if (!loaded.missing)
-            return kNotFound; // a damaged file is kept for its owner to look at
-        loaded.state = defaultKey();
-        created = true;
+    if (!(c.valid && c.path == path && exists && sameFile(st, c.st))) {
+        c.valid = false;
+        if (!lock.readOnly())
+            removeStaleTemporaries(path);
+        LoadResult loaded = readStateFile(path, &st);
+        if (!loaded.state) {
+            if (!loaded.missing)
+                return kNotFound; // a damaged file is kept for its owner to look at
+            loaded.state = defaultKey();
+            created = true;
+        }
+        c.state = std::move(*loaded.state);
+        c.path = path;
+        c.st = st;
+        c.valid = !created;
     }
-    KeyState& state = *loaded.state;
+    KeyState state = c.state;
     if (latencyMs)
         *latencyMs = state.latencyMs;
     const Outcome outcome = op(state);
     if (outcome.changed || created) {
-        if (!saveState(path, state).empty())
+        if (lock.readOnly() || !saveState(path, state).empty()) {
+            c.valid = false;
             return kNotFound; // a change that did not reach the disk did not happen
+        }
+        c.state = std::move(state);
+        c.path = path;
+        c.valid = ::stat(path.c_str(), &c.st) == 0;
     }
     return outcome.code;
 }

@@ -13,8 +13,24 @@ namespace keysim {
 
 inline constexpr int kFormatVersion = 1;
 
-// KRV_SIM_STATE when set, else $XDG_STATE_HOME/keravon/simulated-key.json, else ~/.local/state/keravon/...
+// KRV_SIM_STATE when set, else $XDG_STATE_HOME/keravon/simulated-key.json, else ~/.local/state/keravon/...;
+// with none of the three set there is no state path (no shared fallback): "" and `error` says what to set.
+struct StateLocation {
+    std::string path;
+    bool isDefault = false; // the XDG location, whose folders the key may create
+    std::string error;
+};
+StateLocation stateLocation();
 std::string statePath();
+
+// The checks OpenSSH makes for its own files, made for the state's folder: it exists (or, for the default
+// location, is created 0700), is a folder, is owned by the user and is not writable by group or others.
+// Returns what is wrong, naming the folder, or "".
+std::string checkStateFolder(const std::string& statePath, bool create);
+
+// How long a call waits for another process's lock before it answers 2 ("busy"): 3 s, or
+// KRV_SIM_LOCK_TIMEOUT_MS.
+int lockTimeoutMs();
 
 struct LoadResult {
     std::optional<KeyState> state;
@@ -28,27 +44,42 @@ LoadResult loadState(const std::string& path);
 // The file form; with `withKeys` false the key words are left out (each slot shows only whether it is set).
 std::string toJson(const KeyState& state, bool withKeys = true);
 
-// Writes a temporary file beside `path`, flushes it and renames it over `path`. Returns an error text or "".
+// Writes the state to a nameless temporary file beside `path` (a named one where the filesystem has no
+// O_TMPFILE), flushes it, names it and renames it over `path`. KRV_SIM_SYNC=0 skips the flushes, never the
+// rename. Returns an error text or "".
 std::string saveState(const std::string& path, const KeyState& state);
+
+// Removes temporary files that a writer killed mid-save left beside `path`; call it under the lock.
+void removeStaleTemporaries(const std::string& path);
 
 // For tests that play a crash: called after the temporary file is flushed and before the rename.
 void setBeforeRenameHook(std::function<void()> hook);
 
-// Serialises processes that use the same state file for as long as it lives.
+// Serialises processes that use the same state file for as long as it lives. The lock file beside the state
+// is opened without following links and must be a regular file of the user's; after the lock is taken the
+// path must still name the locked file (a removed or replaced lock file is taken again). Waits at most
+// lockTimeoutMs(). On a read-only filesystem there is nobody to lock out: `readOnly` is set instead.
 class StateLock {
 public:
     explicit StateLock(const std::string& statePath);
     ~StateLock();
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_fd >= 0 || m_readOnly; }
+    bool busy() const { return m_busy; }
+    bool readOnly() const { return m_readOnly; }
+    const std::string& error() const { return m_error; }
 
 private:
     int m_fd = -1;
+    bool m_busy = false;
+    bool m_readOnly = false;
+    std::string m_error;
 };
 
 // Runs `op` on the key under the lock: a missing file first becomes the default key; a file that cannot be
-// read or parsed is left alone and the call answers 1; a changed key is saved before this returns.
+// read or parsed is left alone and the call answers 1; a lock held past lockTimeoutMs() answers 2; a changed
+// key is saved before this returns. The parsed state is kept and reused while the file is unchanged.
 // `latencyMs` receives the key's configured latency so that the caller can wait outside the lock.
 int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)>& op, uint32_t* latencyMs = nullptr);
 
