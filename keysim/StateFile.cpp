@@ -237,6 +237,7 @@ struct Cache {
     bool valid = false;
     std::string path;
     struct stat st {};
+    struct stat dir {}; // a writer that died mid-save changed the folder, and leaves work for the next call
     KeyState state;
 };
 
@@ -550,7 +551,9 @@ void setBeforeRenameHook(std::function<void()> hook)
 
 StateLock::StateLock(const std::string& path)
 {
-    const std::string lockPath = path + ".lock";
+    // The lock is taken on the state's folder itself: unlike a lock file beside the state, a folder that
+    // holds the state cannot be removed or replaced by a planted file or link while it is locked.
+    const std::string dir = directoryOf(path);
     timespec start {};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     const auto elapsedMs = [&start] {
@@ -560,18 +563,14 @@ StateLock::StateLock(const std::string& path)
     };
     const int timeout = lockTimeoutMs();
     for (;;) {
-        m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+        m_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0) {
-            if (errno == EROFS) {
-                m_readOnly = true; // nobody can change the file: reading needs no lock
-                return;
-            }
-            m_error = "cannot open the lock " + lockPath + ": " + std::strerror(errno);
+            m_error = "cannot open the folder " + dir + ": " + std::strerror(errno);
             return;
         }
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-            m_error = "the lock " + lockPath + " is not a regular file of yours";
+        if (::fstat(m_fd, &st) != 0 || st.st_uid != ::geteuid()) {
+            m_error = "the folder " + dir + " is not owned by you";
             ::close(m_fd);
             m_fd = -1;
             return;
@@ -583,12 +582,12 @@ StateLock::StateLock(const std::string& path)
                 break;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) {
-                m_error = "cannot lock " + lockPath + ": " + std::strerror(errno);
+                m_error = "cannot lock the folder " + dir + ": " + std::strerror(errno);
                 break;
             }
             if (elapsedMs() >= timeout) {
                 m_busy = true;
-                m_error = lockPath + " is held by another process";
+                m_error = "the folder " + dir + " is locked by another process";
                 break;
             }
             ::usleep(static_cast<useconds_t>(pause * 1000));
@@ -599,15 +598,15 @@ StateLock::StateLock(const std::string& path)
             m_fd = -1;
             return;
         }
-        // The lock counts only if the path still names the file locked; a removed lock file is taken anew.
+        // The lock counts only if the path still names the folder locked; one moved away is taken anew.
         struct stat now {};
-        if (::lstat(lockPath.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        if (::stat(dir.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
             return;
         ::close(m_fd);
         m_fd = -1;
         if (elapsedMs() >= timeout) {
             m_busy = true;
-            m_error = lockPath + " keeps being replaced";
+            m_error = "the folder " + dir + " keeps being replaced";
             return;
         }
     }
@@ -635,12 +634,13 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
     Cache& c = cache();
     std::lock_guard<std::mutex> guard(c.mutex);
     struct stat st {};
+    struct stat dir {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
+    ::stat(directoryOf(path).c_str(), &dir);
     bool created = false;
-    if (!(c.valid && c.path == path && exists && sameFile(st, c.st))) {
+    if (!(c.valid && c.path == path && exists && sameFile(st, c.st) && sameFile(dir, c.dir))) {
         c.valid = false;
-        if (!lock.readOnly())
-            removeStaleTemporaries(path);
+        removeStaleTemporaries(path);
         LoadResult loaded = readStateFile(path, &st);
         if (!loaded.state) {
             if (!loaded.missing)
@@ -651,6 +651,7 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
         c.state = std::move(*loaded.state);
         c.path = path;
         c.st = st;
+        ::stat(directoryOf(path).c_str(), &c.dir);
         c.valid = !created;
     }
     KeyState state = c.state;
@@ -658,13 +659,13 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
         *latencyMs = state.latencyMs;
     const Outcome outcome = op(state);
     if (outcome.changed || created) {
-        if (lock.readOnly() || !saveState(path, state).empty()) {
+        if (!saveState(path, state).empty()) {
             c.valid = false;
             return kNotFound; // a change that did not reach the disk did not happen
         }
         c.state = std::move(state);
         c.path = path;
-        c.valid = ::stat(path.c_str(), &c.st) == 0;
+        c.valid = ::stat(path.c_str(), &c.st) == 0 && ::stat(directoryOf(path).c_str(), &c.dir) == 0;
     }
     return outcome.code;
 }

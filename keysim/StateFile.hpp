@@ -55,25 +55,22 @@ void removeStaleTemporaries(const std::string& path);
 // For tests that play a crash: called after the temporary file is flushed and before the rename.
 void setBeforeRenameHook(std::function<void()> hook);
 
-// Serialises processes that use the same state file for as long as it lives. The lock file beside the state
-// is opened without following links and must be a regular file of the user's; after the lock is taken the
-// path must still name the locked file (a removed or replaced lock file is taken again). Waits at most
-// lockTimeoutMs(). On a read-only filesystem there is nobody to lock out: `readOnly` is set instead.
+// Serialises processes that use the same state file for as long as it lives, by a lock on the state's folder
+// (the user's own; no lock file is created, so none can be planted, linked or removed). After the lock is
+// taken the path must still name the locked folder, else it is taken again. Waits at most lockTimeoutMs().
 class StateLock {
 public:
     explicit StateLock(const std::string& statePath);
     ~StateLock();
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
-    bool held() const { return m_fd >= 0 || m_readOnly; }
+    bool held() const { return m_fd >= 0; }
     bool busy() const { return m_busy; }
-    bool readOnly() const { return m_readOnly; }
     const std::string& error() const { return m_error; }
 
 private:
     int m_fd = -1;
     bool m_busy = false;
-    bool m_readOnly = false;
     std::string m_error;
 };
 

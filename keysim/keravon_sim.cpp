@@ -2,6 +2,9 @@
 // benches alike. Key words are never printed: a slot shows only whether it is set.
 #include "StateFile.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,10 +16,12 @@ namespace {
 
 using namespace keysim;
 
-constexpr int kUsageError = 1;
-constexpr int kStateError = 2;
+constexpr int kUsageError = 1;   // the command line is wrong; nothing was changed
+constexpr int kStateError = 2;   // the state file is damaged or cannot be used
+constexpr int kRefused = 3;      // the command is refused as it stands (create over an existing key)
 
 const char* const kUsage = R"(usage: keravon-sim [--state FILE] COMMAND [ARGS]
+       keravon-sim --help | --version
 
 The state file is FILE, else $KRV_SIM_STATE, else $XDG_STATE_HOME/keravon/simulated-key.json.
 Numbers are decimal or, with 0x in front, hexadecimal; versions are MAJOR.MINOR.
@@ -34,6 +39,8 @@ commands:
                           CALL (KrvReadData or ReadData, ...) answers CODE, at address, counter or slot N only
   fault list | fault clear
   path                    print the state file's path
+
+Exit codes: 0 done, 1 usage error (nothing changed), 2 state file damaged or unusable, 3 refused.
 )";
 
 struct UsageError {
@@ -45,13 +52,18 @@ int64_t number(const std::string& text, int64_t min, int64_t max, const std::str
     try {
         size_t used = 0;
         const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+        // Digits only (a sign in decimal): no blanks or signs for stoll to skip.
+        for (size_t i = hex ? 2 : 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (!(hex ? std::isxdigit(c) : (std::isdigit(c) || (i == 0 && c == '-' && text.size() > 1))))
+                throw std::invalid_argument("not a number");
+        }
         const long long v = std::stoll(hex ? text.substr(2) : text, &used, hex ? 16 : 10);
         if (used == (hex ? text.size() - 2 : text.size()) && v >= min && v <= max)
             return v;
     } catch (const std::exception&) {
     }
-    throw UsageError{what + " must be a number from " + std::to_string(min) + " to " + std::to_string(max) +
-                     ", not '" + text + "'"};
+    throw UsageError{what + " must be a number from " + std::to_string(min) + " to " + std::to_string(max)};
 }
 
 uint32_t version(const std::string& text, const std::string& what)
@@ -79,6 +91,7 @@ void resize(KeyState& s)
 KeyState createKey(const std::vector<std::string>& args, bool& force)
 {
     KeyState s = defaultKey();
+    bool sized = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& opt = args[i];
         if (opt == "--force") {
@@ -98,6 +111,8 @@ KeyState createKey(const std::vector<std::string>& args, bool& force)
             s.config.SerialNumber = static_cast<uint32_t>(number(v, 0, 0xFFFFFFFFll, "serial number"));
         else if (opt == "--product-id")
             s.productId = static_cast<uint32_t>(number(v, 0, kMaxProductId, "product ID"));
+        else if ((opt == "--memory" || opt == "--counters") && (sized = true, false))
+            ;
         else if (opt == "--memory")
             s.config.MemorySize = static_cast<uint32_t>(number(v, 0, kMaxMemoryWords, "memory size"));
         else if (opt == "--counters")
@@ -106,6 +121,11 @@ KeyState createKey(const std::vector<std::string>& args, bool& force)
             s.config.KeySlotCount = static_cast<uint32_t>(number(v, 0, kMaxKeySlots, "slot count"));
         else
             throw UsageError{"unknown option " + opt};
+    }
+    // Model 1 has no data memory and no counters; its record says so unless sizes are given.
+    if (s.config.TypeCode == 1 && !sized) {
+        s.config.MemorySize = 0;
+        s.config.CounterCount = 0;
     }
     resize(s);
     return s;
@@ -154,11 +174,11 @@ void show(const KeyState& s, bool asJson)
 // Applies one command; returns true when the key changed and must be saved.
 bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& args)
 {
-    if (cmd == "show") {
-        show(s, !args.empty() && args[0] == "--json");
+    if (cmd == "show" && (args.empty() || (args.size() == 1 && args[0] == "--json"))) {
+        show(s, !args.empty());
         return false;
     }
-    if (cmd == "attach" || cmd == "detach") {
+    if ((cmd == "attach" || cmd == "detach") && args.empty()) {
         s.attached = cmd == "attach";
         return true;
     }
@@ -167,6 +187,8 @@ bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& 
         return true;
     }
     if (cmd == "set-word" && args.size() >= 2) {
+        if (s.memory.empty())
+            throw UsageError{"the key has no data memory"};
         const auto first = number(args[0], 0, static_cast<int64_t>(s.memory.size()) - 1, "word address");
         if (static_cast<size_t>(first) + args.size() - 1 > s.memory.size())
             throw UsageError{"the words run past the end of the memory"};
@@ -177,6 +199,8 @@ bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& 
     }
     if (cmd == "set-counter" && args.size() == 2) {
         const auto n = number(args[0], 0, static_cast<int64_t>(s.counters.size()) - 1, "counter");
+        if (s.counters.empty())
+            throw UsageError{"the key has no counters"};
         s.counters[static_cast<size_t>(n)] = static_cast<uint32_t>(number(args[1], 0, 0xFFFFFFFFll, "value"));
         return true;
     }
@@ -194,7 +218,7 @@ bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& 
         if (args[0] == "add" && (args.size() == 3 || (args.size() == 5 && args[3] == "--at"))) {
             const auto call = callFromName(args[1]);
             if (!call)
-                throw UsageError{"'" + args[1] + "' is not one of the nine operations"};
+                throw UsageError{"CALL is not one of the nine operations (KrvReadData or ReadData, ...)"};
             Fault f{*call, std::nullopt, static_cast<int32_t>(number(args[2], INT32_MIN, INT32_MAX, "code"))};
             if (args.size() == 5)
                 f.at = number(args[4], INT32_MIN, INT32_MAX, "--at");
@@ -205,41 +229,103 @@ bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& 
     throw UsageError{"unknown command or wrong arguments: " + cmd};
 }
 
+// Commands and their argument counts are checked before anything is touched, so that a usage error
+// changes nothing, not even the folder or the lock.
+void checkUsage(const std::string& cmd, const std::vector<std::string>& args)
+{
+    static const std::vector<std::string> known = {"create", "show", "set-word", "set-counter", "attach", "detach",
+                                                   "latency", "fault", "path"};
+    if (std::find(known.begin(), known.end(), cmd) == known.end())
+        throw UsageError{"unknown command: " + cmd};
+    const bool ok = (cmd == "show" && (args.empty() || (args.size() == 1 && args[0] == "--json"))) ||
+                    ((cmd == "attach" || cmd == "detach" || cmd == "path") && args.empty()) ||
+                    (cmd == "latency" && args.size() == 1) || (cmd == "set-word" && args.size() >= 2) ||
+                    (cmd == "set-counter" && args.size() == 2) || cmd == "create" ||
+                    (cmd == "fault" && !args.empty() &&
+                     (((args[0] == "list" || args[0] == "clear") && args.size() == 1) ||
+                      (args[0] == "add" && (args.size() == 3 || (args.size() == 5 && args[3] == "--at")))));
+    if (!ok)
+        throw UsageError{"wrong arguments for " + cmd};
+    if (cmd == "latency")
+        number(args[0], 0, kMaxLatencyMs, "latency");
+    if (cmd == "create") {
+        bool force = false;
+        createKey(args, force);
+    }
+}
+
+// Whether stdout took everything; a lost output is a failure, not a success.
+int finished(int code)
+{
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "keravon-sim: cannot write the output\n";
+        return kStateError;
+    }
+    return code;
+}
+
 int run(std::vector<std::string> args)
 {
     std::string path;
-    if (args.size() >= 2 && args[0] == "--state") {
+    bool explicitPath = false;
+    if (!args.empty() && args[0] == "--state") {
+        if (args.size() < 2 || args[1].empty())
+            throw UsageError{"--state needs a file"};
         path = args[1];
+        explicitPath = true;
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << kUsage;
-        return args.empty() ? kUsageError : 0;
+        return finished(0);
     }
-    if (path.empty())
-        path = statePath();
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "keravon-sim " << KRV_VERSION << "\n";
+        return finished(0);
+    }
+    if (args.empty())
+        throw UsageError{"no command"};
     const std::string cmd = args[0];
     args.erase(args.begin());
+    checkUsage(cmd, args);
+
+    StateLocation where{path, false, {}};
+    if (!explicitPath)
+        where = stateLocation();
+    if (where.path.empty()) {
+        std::cerr << "keravon-sim: " << where.error << "\n";
+        return kStateError;
+    }
+    path = where.path;
     if (cmd == "path") {
         std::cout << path << "\n";
-        return 0;
+        return finished(0);
+    }
+    if (const std::string problem = checkStateFolder(path, where.isDefault); !problem.empty()) {
+        std::cerr << "keravon-sim: " << problem << "\n";
+        return kStateError;
     }
 
     StateLock lock(path);
     if (!lock.held()) {
-        std::cerr << "keravon-sim: " << path << ": cannot take the lock beside it\n";
+        std::cerr << "keravon-sim: " << path << ": " << lock.error() << "\n";
         return kStateError;
     }
+    removeStaleTemporaries(path);
     LoadResult loaded = loadState(path);
     std::optional<KeyState> state;
+    std::string done;
     if (cmd == "create") {
         bool force = false;
         KeyState fresh = createKey(args, force);
         if (!loaded.missing && !force) {
             std::cerr << "keravon-sim: " << path << " exists; add --force to replace it\n";
-            return kStateError;
+            return kRefused;
         }
         state = fresh;
+        done = "created a key (model " + std::to_string(fresh.config.TypeCode) + ", serial " +
+               std::to_string(fresh.config.SerialNumber) + ") in " + path;
     } else {
         if (!loaded.state && !loaded.missing) {
             std::cerr << "keravon-sim: " << path << ": " << loaded.error << "\n";
@@ -248,13 +334,16 @@ int run(std::vector<std::string> args)
         const bool created = !loaded.state;
         state = loaded.state ? *loaded.state : defaultKey();
         if (!apply(*state, cmd, args) && !created)
-            return 0;
+            return finished(0);
+        done = cmd + (args.empty() ? "" : " " + args[0]) + ": done";
     }
     if (const std::string err = saveState(path, *state); !err.empty()) {
         std::cerr << "keravon-sim: " << err << "\n";
         return kStateError;
     }
-    return 0;
+    if (cmd != "show" && !(cmd == "fault" && args[0] == "list"))
+        std::cout << done << "\n";
+    return finished(0);
 }
 
 } // namespace
@@ -264,7 +353,7 @@ int main(int argc, char** argv)
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
-        std::cerr << "keravon-sim: " << e.what << "\n" << kUsage;
+        std::cerr << "keravon-sim: " << e.what << " (keravon-sim --help)\n";
         return kUsageError;
     } catch (const std::exception& e) {
         std::cerr << "keravon-sim: " << e.what() << "\n";

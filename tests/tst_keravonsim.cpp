@@ -2,6 +2,7 @@
 #include "KrvW32.h"
 #include "support/TempState.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -47,7 +48,7 @@ private slots:
         QCOMPARE(shown.exitCode, 0);
         QVERIFY(shown.out.contains("software version: 2.03"));
         QVERIFY(shown.out.contains("serial number:    123456"));
-        QCOMPARE(sim(state, {"create"}).exitCode, 2); // an existing key is replaced only with --force
+        QCOMPARE(sim(state, {"create"}).exitCode, 3); // an existing key is replaced only with --force
         QCOMPARE(sim(state, {"create", "--force"}).exitCode, 0);
     }
 
@@ -86,6 +87,12 @@ private slots:
         QTest::newRow("word past the end") << QStringList{"set-word", "255", "1", "2"};
         QTest::newRow("unknown call") << QStringList{"fault", "add", "KrvFly", "1"};
         QTest::newRow("not a number") << QStringList{"set-counter", "1", "12abc"};
+        QTest::newRow("show garbage") << QStringList{"show", "garbage"};
+        QTest::newRow("show --JSON") << QStringList{"show", "--JSON"};
+        QTest::newRow("detach now please") << QStringList{"detach", "now", "please"};
+        QTest::newRow("latency with a blank") << QStringList{"latency", "0x 5"};
+        QTest::newRow("fault list extra") << QStringList{"fault", "list", "all"};
+        QTest::newRow("path extra") << QStringList{"path", "x"};
     }
 
     void badArgumentsAreRefused()
@@ -96,6 +103,40 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.err.contains("keravon-sim:"));
         QVERIFY(state.load() == keysim::defaultKey());
+    }
+
+    // A usage error touches nothing: no state, no folder, no lock.
+    void usageErrorsCreateNothing()
+    {
+        TempState state;
+        QProcess p;
+        p.start(QStringLiteral(KERAVON_SIM_PATH), {"--state", state.dir() + "/sub/key.json", "show", "garbage"});
+        p.waitForFinished(30000);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(sim(state, {"latency", "nope"}).exitCode, 1);
+        QVERIFY(QDir(state.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        // A mistyped folder shows no invented key either.
+        p.start(QStringLiteral(KERAVON_SIM_PATH), {"--state", state.dir() + "/typo/key.json", "show"});
+        p.waitForFinished(30000);
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(state.dir() + "/typo"));
+    }
+
+    void successSaysWhatWasDone()
+    {
+        TempState state(keysim::defaultKey());
+        const Run run = sim(state, {"detach"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("detach: done\n"));
+        QCOMPARE(sim(state, {"--version"}).out, QStringLiteral("keravon-sim 1.15\n"));
+    }
+
+    void modelOneHasNoMemoryOrCounters()
+    {
+        TempState state;
+        QCOMPARE(sim(state, {"create", "--model", "1"}).exitCode, 0);
+        QCOMPARE(state.load().config.MemorySize, 0u);
+        QCOMPARE(state.load().config.CounterCount, 0u);
     }
 
     void keyWordsAreNeverPrinted()

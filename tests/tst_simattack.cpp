@@ -1,0 +1,233 @@
+// The simulated key under attack: hostile state paths and contents, killed writers, a removed lock file, a
+// stopped lock holder. Each must end in a clear refusal or a correct answer, never a hang or a key copy.
+#include "KrvW32.h"
+#include "support/TempState.hpp"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+constexpr uint32_t kPid = 4660;
+
+QStringList temporaries(const TempState& state)
+{
+    return QDir(state.dir()).entryList({"key.json.tmp*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+} // namespace
+
+class TestSimAttack : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hostilePaths_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int32_t>("code");    // what a call answers
+        QTest::addColumn<QString>("problem"); // what keravon-sim says, in part
+        QTest::newRow("folder writable by others") << 0 << 1 << "is writable by group or others";
+        QTest::newRow("folder of another owner") << 1 << 1 << "is not owned by you";
+        QTest::newRow("planted lock link") << 2 << 0 << "";
+        QTest::newRow("FIFO at the state path") << 3 << 1 << "is not a regular file";
+        QTest::newRow("folder at the state path") << 4 << 1 << "is a folder, not a state file";
+        QTest::newRow("state file readable by others") << 5 << 0 << "";
+    }
+
+    void hostilePaths()
+    {
+        QFETCH(int, kind);
+        QFETCH(int32_t, code);
+        QFETCH(QString, problem);
+        TempState state(keysim::defaultKey());
+        const QByteArray path = QByteArray::fromStdString(state.path());
+        const QByteArray dir = QFile::encodeName(state.dir());
+        const QString target = state.dir() + "/planted";
+        switch (kind) {
+        case 0: QCOMPARE(::chmod(dir.constData(), 0777), 0); break;
+        case 1:
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another owner needs root");
+            QCOMPARE(::chown(dir.constData(), 65534, 65534), 0);
+            break;
+        case 2: QVERIFY(QFile::link(target, QString::fromUtf8(path + ".lock"))); break;
+        case 3: QFile::remove(QString::fromUtf8(path)); QCOMPARE(::mkfifo(path.constData(), 0600), 0); break;
+        case 4: QFile::remove(QString::fromUtf8(path)); QVERIFY(QDir().mkdir(QString::fromUtf8(path))); break;
+        default: QCOMPARE(::chmod(path.constData(), 0644), 0); break;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        uint32_t pid = 0;
+        QCOMPARE(KrvReadProductId(&pid), code);
+        QVERIFY(timer.elapsed() < 2000); // no hang on a FIFO
+        QVERIFY(!QFile::exists(target));
+        QProcess sim;
+        sim.start(QStringLiteral(KERAVON_SIM_PATH), {"show"});
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), code == 0 ? 0 : 2);
+        QVERIFY2(QString::fromUtf8(sim.readAllStandardError()).contains(problem), qPrintable(problem));
+        if (kind == 5) {
+            struct stat st {};
+            QCOMPARE(::stat(path.constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0600u); // tightened on open
+        }
+        ::chmod(dir.constData(), 0700);
+    }
+
+    void hostileContents_data()
+    {
+        QTest::addColumn<QByteArray>("replace");
+        QTest::addColumn<QByteArray>("with");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("duplicate member") << QByteArray("\"attached\": true") << QByteArray("\"attached\": true, \"attached\": false")
+                                          << "the member 'attached' appears twice";
+        QTest::newRow("unknown member") << QByteArray("\"attached\": true") << QByteArray("\"attached\": true, \"colour\": 1")
+                                        << "'colour' is not a member of the state file";
+        QTest::newRow("huge fault code") << QByteArray("\"faults\": []")
+                                         << QByteArray("\"faults\": [{\"call\": \"ReadData\", \"code\": 18446744073709551615}]")
+                                         << "faults[0].code is not a 32-bit whole number";
+        QTest::newRow("huge fault address") << QByteArray("\"faults\": []")
+                                            << QByteArray("\"faults\": [{\"call\": \"ReadData\", \"code\": 8, \"at\": 18446744073709551615}]")
+                                            << "faults[0].at is not a 32-bit whole number";
+        QTest::newRow("a key word cut short") << QByteArray("\"faults\": []") << QByteArray("\"faults\": [4277009102 x")
+                                              << "not valid JSON at line";
+    }
+
+    void hostileContents()
+    {
+        QFETCH(QByteArray, replace);
+        QFETCH(QByteArray, with);
+        QFETCH(QString, problem);
+        TempState state;
+        QByteArray text = QByteArray::fromStdString(keysim::toJson(keysim::defaultKey()));
+        text.replace(QByteArray(replace).replace(" ", ""), with); // the file form has no blanks after colons? try both
+        text.replace(replace, with);
+        QVERIFY(text.contains(with));
+        QFile f(QString::fromStdString(state.path()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        uint32_t pid = 0;
+        QCOMPARE(KrvReadProductId(&pid), 1);
+        QProcess sim;
+        sim.start(QStringLiteral(KERAVON_SIM_PATH), {"show"});
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), 2);
+        const QString err = QString::fromUtf8(sim.readAllStandardError());
+        QVERIFY2(err.contains(problem), qPrintable(err));
+        QVERIFY(!err.contains("4277009102"));
+    }
+
+    // A writer killed at any point leaves no file with the key words behind, once the next call has run.
+    void killedWritersLeaveNoKeyCopies()
+    {
+        keysim::KeyState key = keysim::defaultKey();
+        key.keySlots[0] = {0xDEADBEEF, 1, 2, 3};
+        TempState state(key);
+        for (int round = 0; round < 60; ++round) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                for (uint32_t i = 0;; ++i)
+                    KrvWriteCounter(kPid, 1, i);
+            }
+            ::usleep(static_cast<useconds_t>(500 + (round * 397) % 5000));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            uint32_t value = 0;
+            QCOMPARE(KrvReadCounter(kPid, 1, &value), 0);
+            QCOMPARE(temporaries(state), QStringList{});
+        }
+    }
+
+    // Removing a lock file while writers run must not let two of them in at once (the lock is the folder's).
+    void removedLockLosesNoUpdate()
+    {
+        TempState state(keysim::defaultKey());
+        constexpr int kWriters = 16;
+        constexpr int kEach = 40;
+        std::vector<pid_t> children;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                for (int i = 0; i < kEach; ++i) {
+                    uint32_t value = 0;
+                    // One increment is a read and a write under one lock: the transaction of a counter step.
+                    keysim::transact(state.path(), [](keysim::KeyState& s) {
+                        ++s.counters[0];
+                        return keysim::Outcome{0, true};
+                    });
+                    (void)value;
+                }
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        const std::string lock = state.path() + ".lock";
+        int alive = kWriters;
+        while (alive > 0) {
+            ::unlink(lock.c_str());
+            ::usleep(2000);
+            alive = 0;
+            for (pid_t c : children)
+                alive += ::waitpid(c, nullptr, WNOHANG) == 0 ? 1 : 0;
+        }
+        for (pid_t c : children)
+            ::waitpid(c, nullptr, 0);
+        QCOMPARE(state.load().counters[0], uint32_t{kWriters * kEach});
+    }
+
+    // A lock holder that is stopped makes others answer "busy" within the bound, not hang.
+    void stoppedLockHolderGivesBusy()
+    {
+        TempState state(keysim::defaultKey());
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            keysim::StateLock lock(state.path());
+            const char c = lock.held() ? 'y' : 'n';
+            (void)::write(ready[1], &c, 1);
+            ::raise(SIGSTOP);
+            ::_exit(0);
+        }
+        char c = 0;
+        QCOMPARE(::read(ready[0], &c, 1), ssize_t{1});
+        QCOMPARE(c, 'y');
+        qputenv("KRV_SIM_LOCK_TIMEOUT_MS", "300");
+        QElapsedTimer timer;
+        timer.start();
+        uint32_t pid = 0;
+        const int32_t code = KrvReadProductId(&pid);
+        const qint64 waited = timer.elapsed();
+        qunsetenv("KRV_SIM_LOCK_TIMEOUT_MS");
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        QCOMPARE(code, 2);
+        QVERIFY(waited >= 250);
+        QVERIFY(waited < 3000);
+        QCOMPARE(KrvReadProductId(&pid), 0);
+    }
+
+    void noSharedFallback()
+    {
+        const QByteArray home = qgetenv("HOME");
+        qunsetenv("KRV_SIM_STATE");
+        qunsetenv("XDG_STATE_HOME");
+        qunsetenv("HOME");
+        const keysim::StateLocation where = keysim::stateLocation();
+        uint32_t pid = 0;
+        const int32_t code = KrvReadProductId(&pid);
+        qputenv("HOME", home);
+        QCOMPARE(QString::fromStdString(where.path), QString());
+        QVERIFY(QString::fromStdString(where.error).contains("KRV_SIM_STATE"));
+        QCOMPARE(code, 1);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSimAttack)
+#include "tst_simattack.moc"
