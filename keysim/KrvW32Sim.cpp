@@ -29,7 +29,7 @@ extern "C" {
 
 // Marks this library as the simulated key, so that the tool can say so; its value is the format version of
 // the state file.
-KRV_API int32_t KrvSimulatedKey = 1;
+KRV_API int32_t KrvSimulatedKey = 1; // NOLINT(readability-identifier-naming): the exported name
 
 KRV_API int32_t KRV_CALL KrvReadProductId(uint32_t* productId)
 {

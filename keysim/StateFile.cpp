@@ -489,7 +489,7 @@ std::string saveState(const std::string& path, const KeyState& state)
         bool named = false;
         for (int attempt = 0; attempt < 100 && !named; ++attempt) {
             tmp = path + ".tmpXXXXXX";
-            static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+            static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
             uint64_t seed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
                             static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&tmp)) ^
                             static_cast<uint64_t>(attempt) * 0xBF58476D1CE4E5B9ull;
@@ -497,7 +497,7 @@ std::string saveState(const std::string& path, const KeyState& state)
             ::clock_gettime(CLOCK_MONOTONIC, &now);
             seed ^= static_cast<uint64_t>(now.tv_nsec) << 7;
             for (size_t k = tmp.size() - 6; k < tmp.size(); ++k, seed /= 62)
-                tmp[k] = letters[seed % 62];
+                tmp[k] = kLetters[seed % 62];
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 named = true;
             else if (errno != EEXIST)

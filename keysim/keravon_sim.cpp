@@ -233,9 +233,9 @@ bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& 
 // changes nothing, not even the folder or the lock.
 void checkUsage(const std::string& cmd, const std::vector<std::string>& args)
 {
-    static const std::vector<std::string> known = {"create", "show", "set-word", "set-counter", "attach", "detach",
+    static const std::vector<std::string> kCommands = {"create", "show", "set-word", "set-counter", "attach", "detach",
                                                    "latency", "fault", "path"};
-    if (std::find(known.begin(), known.end(), cmd) == known.end())
+    if (std::find(kCommands.begin(), kCommands.end(), cmd) == kCommands.end())
         throw UsageError{"unknown command: " + cmd};
     const bool ok = (cmd == "show" && (args.empty() || (args.size() == 1 && args[0] == "--json"))) ||
                     ((cmd == "attach" || cmd == "detach" || cmd == "path") && args.empty()) ||
