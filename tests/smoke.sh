@@ -15,7 +15,7 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 export KRV_SIM_STATE="$tmp/key.json"
 unset QT_QPA_PLATFORM
 
-"$app" &
+"$app" --simulated &
 app_pid=$!
 title='Keravon Manager Ver 1.15'
 found=

@@ -154,30 +154,40 @@ private slots:
         for (int w = 0; w < kWriters; ++w) {
             const pid_t child = ::fork();
             if (child == 0) {
+                int failures = 0;
                 for (int i = 0; i < kEach; ++i) {
-                    uint32_t value = 0;
-                    // One increment is a read and a write under one lock: the transaction of a counter step.
-                    keysim::transact(state.path(), [](keysim::KeyState& s) {
-                        ++s.counters[0];
-                        return keysim::Outcome{0, true};
-                    });
-                    (void)value;
+                    // One increment is a read and a write under one lock; "busy" (2) is tried again, as a
+                    // caller would, and any other failure fails the writer.
+                    int32_t code = 2;
+                    for (int attempt = 0; attempt < 100 && code == 2; ++attempt)
+                        code = keysim::transact(state.path(), [](keysim::KeyState& s) {
+                            ++s.counters[0];
+                            return keysim::Outcome{0, true};
+                        });
+                    failures += code != 0;
                 }
-                ::_exit(0);
+                ::_exit(failures == 0 ? 0 : 1);
             }
             children.push_back(child);
         }
         const std::string lock = state.path() + ".lock";
         int alive = kWriters;
+        int failed = 0;
+        std::vector<bool> done(children.size(), false);
         while (alive > 0) {
             ::unlink(lock.c_str());
             ::usleep(2000);
             alive = 0;
-            for (pid_t c : children)
-                alive += ::waitpid(c, nullptr, WNOHANG) == 0 ? 1 : 0;
+            for (size_t k = 0; k < children.size(); ++k) {
+                int status = 0;
+                if (!done[k] && ::waitpid(children[k], &status, WNOHANG) == children[k]) {
+                    done[k] = true;
+                    failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                }
+                alive += done[k] ? 0 : 1;
+            }
         }
-        for (pid_t c : children)
-            ::waitpid(c, nullptr, 0);
+        QCOMPARE(failed, 0);
         QCOMPARE(state.load().counters[0], uint32_t{kWriters * kEach});
     }
 
