@@ -14,7 +14,10 @@ int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)
     uint32_t latencyMs = 0;
     int32_t code = keysim::kNotFound;
     try {
-        code = keysim::transact(keysim::statePath(), op, &latencyMs);
+        const keysim::StateLocation where = keysim::stateLocation();
+        if (where.isDefault)
+            keysim::createStateFolder(where.path);
+        code = keysim::transact(where.path, op, &latencyMs);
     } catch (...) {
         return keysim::kNotFound;
     }

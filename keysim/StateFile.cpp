@@ -333,21 +333,9 @@ std::string statePath()
     return stateLocation().path;
 }
 
-std::string checkStateFolder(const std::string& path, bool create)
+void createStateFolder(const std::string& path)
 {
-    const std::string dir = directoryOf(path);
-    if (create)
-        makeDirectories(dir);
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0)
-        return "the folder " + dir + " of the state file cannot be used: " + std::strerror(errno);
-    if (!S_ISDIR(st.st_mode))
-        return dir + " is not a folder";
-    if (st.st_uid != ::geteuid())
-        return "the folder " + dir + " is not owned by you";
-    if ((st.st_mode & 022) != 0)
-        return "the folder " + dir + " is writable by group or others";
-    return {};
+    makeDirectories(directoryOf(path));
 }
 
 int lockTimeoutMs()
@@ -569,8 +557,9 @@ StateLock::StateLock(const std::string& path)
             return;
         }
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || st.st_uid != ::geteuid()) {
-            m_error = "the folder " + dir + " is not owned by you";
+        if (::fstat(m_fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
+            m_error = "the folder " + dir +
+                      (st.st_uid != ::geteuid() ? " is not owned by you" : " is writable by group or others");
             ::close(m_fd);
             m_fd = -1;
             return;
@@ -612,6 +601,11 @@ StateLock::StateLock(const std::string& path)
     }
 }
 
+bool StateLock::folder(struct stat& st) const
+{
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0;
+}
+
 StateLock::~StateLock()
 {
     if (m_fd >= 0)
@@ -621,9 +615,6 @@ StateLock::~StateLock()
 int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)>& op, uint32_t* latencyMs)
 {
     if (path.empty())
-        return kNotFound;
-    const StateLocation where = stateLocation();
-    if (!checkStateFolder(path, where.isDefault && where.path == path).empty())
         return kNotFound;
     StateLock lock(path);
     if (lock.busy())
@@ -636,9 +627,9 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
     struct stat st {};
     struct stat dir {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    ::stat(directoryOf(path).c_str(), &dir);
+    const bool folderKnown = lock.folder(dir);
     bool created = false;
-    if (!(c.valid && c.path == path && exists && sameFile(st, c.st) && sameFile(dir, c.dir))) {
+    if (!(c.valid && c.path == path && exists && folderKnown && sameFile(st, c.st) && sameFile(dir, c.dir))) {
         c.valid = false;
         removeStaleTemporaries(path);
         LoadResult loaded = readStateFile(path, &st);
@@ -651,8 +642,8 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
         c.state = std::move(*loaded.state);
         c.path = path;
         c.st = st;
-        ::stat(directoryOf(path).c_str(), &c.dir);
-        c.valid = !created;
+        c.dir = dir;
+        c.valid = !created && folderKnown;
     }
     KeyState state = c.state;
     if (latencyMs)
@@ -665,7 +656,7 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
         }
         c.state = std::move(state);
         c.path = path;
-        c.valid = ::stat(path.c_str(), &c.st) == 0 && ::stat(directoryOf(path).c_str(), &c.dir) == 0;
+        c.valid = ::stat(path.c_str(), &c.st) == 0 && lock.folder(c.dir);
     }
     return outcome.code;
 }

@@ -6,6 +6,7 @@
 #include "SimKey.hpp"
 
 #include <functional>
+#include <sys/stat.h>
 #include <optional>
 #include <string>
 
@@ -23,10 +24,9 @@ struct StateLocation {
 StateLocation stateLocation();
 std::string statePath();
 
-// The checks OpenSSH makes for its own files, made for the state's folder: it exists (or, for the default
-// location, is created 0700), is a folder, is owned by the user and is not writable by group or others.
-// Returns what is wrong, naming the folder, or "".
-std::string checkStateFolder(const std::string& statePath, bool create);
+// Creates the missing folders of a state path, mode 0700; only for the default location, never around a path
+// that was given (a mistyped folder must not get a key of its own).
+void createStateFolder(const std::string& statePath);
 
 // How long a call waits for another process's lock before it answers 2 ("busy"): 3 s, or
 // KRV_SIM_LOCK_TIMEOUT_MS.
@@ -56,8 +56,10 @@ void removeStaleTemporaries(const std::string& path);
 void setBeforeRenameHook(std::function<void()> hook);
 
 // Serialises processes that use the same state file for as long as it lives, by a lock on the state's folder
-// (the user's own; no lock file is created, so none can be planted, linked or removed). After the lock is
-// taken the path must still name the locked folder, else it is taken again. Waits at most lockTimeoutMs().
+// (no lock file is created, so none can be planted, linked or removed). The folder must pass the checks
+// OpenSSH makes for its own files: owned by the user, not writable by group or others; otherwise error()
+// names it. After the lock is taken the path must still name the locked folder, else it is taken again.
+// Waits at most lockTimeoutMs().
 class StateLock {
 public:
     explicit StateLock(const std::string& statePath);
@@ -67,6 +69,8 @@ public:
     bool held() const { return m_fd >= 0; }
     bool busy() const { return m_busy; }
     const std::string& error() const { return m_error; }
+    // The locked folder as it is now (a save changes its times); false when it cannot be asked.
+    bool folder(struct stat& st) const;
 
 private:
     int m_fd = -1;

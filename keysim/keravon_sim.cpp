@@ -302,14 +302,12 @@ int run(std::vector<std::string> args)
         std::cout << path << "\n";
         return finished(0);
     }
-    if (const std::string problem = checkStateFolder(path, where.isDefault); !problem.empty()) {
-        std::cerr << "keravon-sim: " << problem << "\n";
-        return kStateError;
-    }
+    if (where.isDefault)
+        createStateFolder(path);
 
     StateLock lock(path);
     if (!lock.held()) {
-        std::cerr << "keravon-sim: " << path << ": " << lock.error() << "\n";
+        std::cerr << "keravon-sim: " << lock.error() << "\n";
         return kStateError;
     }
     removeStaleTemporaries(path);
