@@ -89,10 +89,10 @@ void TForm1::ReadDglValues(int32_t mode)
         setGridRows(StringGrid2, keylogic::kCounterRows);
     }
     // Words after the last whole block cannot be moved by 16-word calls: their rows take no input.
-    const int wholeWords = static_cast<int>(keylogic::wholeBlockWords(config.TypeCode == 1 ? keylogic::kMaxWords
-                                                                                          : config.MemorySize));
+    const int rows = widgets::rowCount(StringGrid1) - 1;
+    const int wholeWords = static_cast<int>(keylogic::wholeBlockWords(static_cast<uint32_t>(rows)));
     widgets::setValuesEditable(StringGrid1, 1, wholeWords, true);
-    widgets::setValuesEditable(StringGrid1, wholeWords + 1, widgets::rowCount(StringGrid1) - 1, false);
+    widgets::setValuesEditable(StringGrid1, wholeWords + 1, rows, false);
     widgets::setCaption(ModulTyp, QString::fromStdString(keylogic::familyMark(config.HardwareVersion) +
                                                          keylogic::modelMark(config.TypeCode)));
 

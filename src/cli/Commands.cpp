@@ -12,7 +12,6 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -53,7 +52,6 @@ public:
         texts::fillErrorTable(texts::errorTable());
     }
 
-    bool jsonMode() const { return m_global.json; }
     std::string number(uint64_t value) const
     {
         return numbers::formatNumber(static_cast<int64_t>(value), m_global.hex ? numbers::kHexWord : numbers::kDecimal);
@@ -107,6 +105,11 @@ private:
     int m_language;
 };
 
+json libraryJson(const DeviceLibrary& device)
+{
+    return {{"path", device.boundPath()}, {"version", device.fileVersion()}};
+}
+
 std::unique_ptr<DeviceLibrary> bindLibrary(const Global& g, const Output& out, int& exitCode)
 {
     std::string error;
@@ -136,7 +139,7 @@ int info(DeviceLibrary& device, const Output& out)
         {"memoryWords", c.MemorySize},
         {"counters", c.CounterCount},
         {"keySlots", c.KeySlotCount},
-        {"library", {{"path", device.boundPath()}, {"version", device.fileVersion()}}},
+        {"library", libraryJson(device)},
         {"simulated", device.simulated()},
     };
     std::string text;
@@ -165,16 +168,16 @@ int conformanceCommand(DeviceLibrary& device, const Output& out, const conforman
         passed += c.verdict == conformance::Verdict::Passed;
         failed += c.verdict == conformance::Verdict::Failed;
         skipped += c.verdict == conformance::Verdict::Skipped;
-        json item = {{"name", c.name}, {"result", conformance::verdictName(c.verdict)}};
+        const std::string verdict = conformance::verdictName(c.verdict);
+        json item = {{"name", c.name}, {"result", verdict}};
         if (!c.detail.empty())
             item["detail"] = c.detail;
         list.push_back(item);
-        text += std::string(conformance::verdictName(c.verdict)) + std::string(8 - std::string(conformance::verdictName(c.verdict)).size(), ' ') +
-                c.name + (c.detail.empty() ? "" : ": " + c.detail) + "\n";
+        text += verdict + std::string(8 - verdict.size(), ' ') + c.name + (c.detail.empty() ? "" : ": " + c.detail) + "\n";
     }
     text += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed" +
             (skipped ? ", " + std::to_string(skipped) + " skipped" : "") + "\n";
-    const json object = {{"library", {{"path", device.boundPath()}, {"version", device.fileVersion()}}},
+    const json object = {{"library", libraryJson(device)},
                          {"destructive", options.destructive},
                          {"checks", list},
                          {"passed", passed},
