@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1
 xclose=$2
+source "$(dirname "$0")/support/xsession.sh"
 tmp=$(mktemp -d)
 cleanup() { kill "${app_pid:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
@@ -50,26 +51,11 @@ echo "$out" | grep -q '"simulated":true' || fail "--simulated: $out"
 echo "$out" | grep -q "keravon-manager/simulated/libKrvW32.so.1" || fail "--simulated bound another file: $out"
 
 # The window without a library shows a box naming it and ends with a non-zero code.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
-for _ in $(seq 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-unset QT_QPA_PLATFORM
+start_xvfb "$tmp"
 "$prefix/bin/keravon-manager" &
 app_pid=$!
-found=
-for _ in $(seq 300); do
-    kill -0 "$app_pid" 2>/dev/null || fail "keravon-manager ended without a message box"
-    if xdotool search --onlyvisible --name '^Keravon Manager$' >/dev/null 2>&1; then found=1; break; fi
-    sleep 0.1
-done
-[ -n "$found" ] || fail "no message box titled 'Keravon Manager'"
-"$xclose" 'Keravon Manager'
-set +e
-timeout 30 tail --pid="$app_pid" -f /dev/null
-wait "$app_pid"
-code=$?
-set -e
+close_window "$app_pid" 'Keravon Manager' "$xclose" || fail "no message box"
 app_pid=
+code=$window_code
 [ "$code" -ne 0 ] || fail "keravon-manager without a library exited 0"
 echo "install: layout and binding as expected (window without a library exited $code)"

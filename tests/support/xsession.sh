@@ -1,0 +1,30 @@
+# Shared by the tests that start the real window: an Xvfb display of their own, and closing a window by its
+# title as a window manager would. Source it; the caller's EXIT trap kills "$xvfb".
+
+# start_xvfb DIR: starts Xvfb (its log in DIR) and exports DISPLAY for it.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 200); do [ -s "$1/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n1 "$1/display")"
+    unset QT_QPA_PLATFORM
+}
+
+# close_window PID TITLE XCLOSE: waits (up to 60 s) for a visible window titled exactly TITLE while PID
+# runs, closes it with XCLOSE and waits for PID to end; its exit code is left in window_code. Fails with a
+# message when PID ends first or no such window shows.
+close_window() {
+    local pid=$1 title=$2 xclose=$3 found=
+    for _ in $(seq 600); do
+        kill -0 "$pid" 2>/dev/null || { echo "the program ended before a window titled '$title' showed"; return 1; }
+        if xdotool search --onlyvisible --name "^${title//./\\.}\$" >/dev/null 2>&1; then found=1; break; fi
+        sleep 0.1
+    done
+    [ -n "$found" ] || { echo "no window titled '$title'"; return 1; }
+    "$xclose" "$title"
+    set +e
+    timeout 60 tail --pid="$pid" -f /dev/null
+    wait "$pid"
+    window_code=$?
+    set -e
+}
