@@ -1,4 +1,4 @@
-// The simulated key under attack: hostile state paths and contents, killed writers, a removed lock file, a
+// The simulated key under attack: hostile state paths and contents, killed writers, 16 writers at once, a
 // stopped lock holder. Each must end in a clear refusal or a correct answer, never a hang or a key copy.
 #include "KrvW32.h"
 #include "support/TempState.hpp"
@@ -105,7 +105,6 @@ private slots:
         QFETCH(QString, problem);
         TempState state;
         QByteArray text = QByteArray::fromStdString(keysim::toJson(keysim::defaultKey()));
-        text.replace(QByteArray(replace).replace(" ", ""), with); // the file form has no blanks after colons? try both
         text.replace(replace, with);
         QVERIFY(text.contains(with));
         QFile f(QString::fromStdString(state.path()));
@@ -144,8 +143,9 @@ private slots:
         }
     }
 
-    // Removing a lock file while writers run must not let two of them in at once (the lock is the folder's).
-    void removedLockLosesNoUpdate()
+    // 16 writers lose no update: the lock is the folder's, so there is no lock file whose removal could let
+    // two of them in at once.
+    void sixteenWritersLoseNoUpdate()
     {
         TempState state(keysim::defaultKey());
         constexpr int kWriters = 16;
@@ -170,12 +170,10 @@ private slots:
             }
             children.push_back(child);
         }
-        const std::string lock = state.path() + ".lock";
         int alive = kWriters;
         int failed = 0;
         std::vector<bool> done(children.size(), false);
         while (alive > 0) {
-            ::unlink(lock.c_str());
             ::usleep(2000);
             alive = 0;
             for (size_t k = 0; k < children.size(); ++k) {
