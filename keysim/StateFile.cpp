@@ -456,46 +456,30 @@ std::string saveState(const std::string& path, const KeyState& state)
         if (fd < 0)
             return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
     }
-    const auto abandon = [&](const std::string& what) {
-        const std::string err = what + ": " + std::strerror(errno);
+    const auto abandon = [&](const std::string& what, const std::string& reason) {
         ::close(fd);
         if (!nameless)
             ::unlink(tmp.c_str());
-        return err;
+        return what + " beside " + path + ": " + reason;
     };
-    if (const std::string err = writeAll(fd, text); !err.empty()) {
-        ::close(fd);
-        if (!nameless)
-            ::unlink(tmp.c_str());
-        return "cannot write the state beside " + path + ": " + err;
-    }
+    if (const std::string err = writeAll(fd, text); !err.empty())
+        return abandon("cannot write the state", err);
     if (sync && ::fsync(fd) != 0)
-        return abandon("cannot flush the state beside " + path);
+        return abandon("cannot flush the state", std::strerror(errno));
     if (nameless) {
-        // Named only now, complete, under a fresh name that the rename below takes away again.
+        // Named only now, complete. Savers hold the folder's lock, so a name from the process ID is free
+        // unless a killed writer left it behind; then the next number is taken.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         bool named = false;
         for (int attempt = 0; attempt < 100 && !named; ++attempt) {
-            tmp = path + ".tmpXXXXXX";
-            static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-            uint64_t seed = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
-                            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&tmp)) ^
-                            static_cast<uint64_t>(attempt) * 0xBF58476D1CE4E5B9ull;
-            timespec now {};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            seed ^= static_cast<uint64_t>(now.tv_nsec) << 7;
-            for (size_t k = tmp.size() - 6; k < tmp.size(); ++k, seed /= 62)
-                tmp[k] = kLetters[seed % 62];
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                named = true;
-            else if (errno != EEXIST)
+            const std::string number = std::to_string(1000000 + (::getpid() + attempt) % 1000000);
+            tmp = path + ".tmp" + number.substr(1); // six digits, as removeStaleTemporaries expects
+            named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!named && errno != EEXIST)
                 break;
         }
-        if (!named) {
-            const std::string err = std::strerror(errno);
-            ::close(fd);
-            return "cannot name the state file beside " + path + ": " + err;
-        }
+        if (!named)
+            return abandon("cannot name the state file", std::strerror(errno));
     }
     if (::close(fd) != 0) {
         ::unlink(tmp.c_str());
