@@ -96,7 +96,7 @@ public:
     int finish(const json& object, const std::string& text, int exitCode = exitcode::kSuccess) const
     {
         if (!result(object, text))
-            return error(exitcode::kInvalidInput, "cannot write the output");
+            return error(exitcode::kOutputFailed, "cannot write the output");
         return exitCode;
     }
 

@@ -12,5 +12,6 @@ inline constexpr int kRefused = 13;        // a write not confirmed, or refused 
 inline constexpr int kNoLibrary = 14;      // the device library cannot be bound
 inline constexpr int kChecksFailed = 15;   // conformance: at least one check failed
 inline constexpr int kDeviceOther = 16;    // the device answered a code outside 1 to 8
+inline constexpr int kOutputFailed = 17;   // the result could not be written (a closed pipe, a full disk)
 
 } // namespace exitcode
