@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -387,40 +388,133 @@ LoadResult loadState(const std::string& path)
 {
     return readStateFile(path, nullptr);
 }
+namespace {
+
+// Writes the state in the layout nlohmann's dump(1) gives (members sorted, one value a line, one blank of
+// indent a level), by hand: a save is on every write's path, and building a JSON tree for it cost more than
+// the rest of a fast-mode save.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) : m_out(out) {}
+    void open(char bracket)
+    {
+        m_out += bracket;
+        m_first.push_back(true);
+    }
+    void close(char bracket)
+    {
+        const bool empty = m_first.back();
+        m_first.pop_back();
+        if (!empty) {
+            m_out += '\n';
+            m_out.append(m_first.size(), ' ');
+        }
+        m_out += bracket;
+    }
+    void key(std::string_view name)
+    {
+        next();
+        m_out += '"';
+        m_out += name;
+        m_out += "\": ";
+    }
+    void element() { next(); }
+    void number(int64_t value)
+    {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+        m_out.append(buf, end);
+    }
+    void text(std::string_view value) // only names of this file's own making: nothing to escape
+    {
+        m_out += '"';
+        m_out += value;
+        m_out += '"';
+    }
+    void words(const uint32_t* first, size_t count)
+    {
+        open('[');
+        for (size_t i = 0; i < count; ++i) {
+            element();
+            number(first[i]);
+        }
+        close(']');
+    }
+
+private:
+    void next()
+    {
+        if (!m_first.back())
+            m_out += ',';
+        m_first.back() = false;
+        m_out += '\n';
+        m_out.append(m_first.size(), ' ');
+    }
+    std::string& m_out;
+    std::vector<bool> m_first;
+};
+
+} // namespace
+
 std::string toJson(const KeyState& s, bool withKeys)
 {
-    json slots = json::array();
-    for (const auto& key : s.keySlots) {
-        if (withKeys)
-            slots.push_back(key);
-        else
-            slots.push_back(key != std::array<uint32_t, 4>{0, 0, 0, 0} ? "set" : "empty");
+    std::string out;
+    out.reserve(16 * (s.memory.size() + s.counters.size() + 5 * s.keySlots.size()) + 512);
+    JsonWriter w(out);
+    w.open('{');
+    w.key("attached");
+    out += s.attached ? "true" : "false";
+    w.key("config");
+    w.open('{');
+    const std::pair<std::string_view, uint32_t> config[] = {
+        {"counter_count", s.config.CounterCount},   {"hardware_version", s.config.HardwareVersion},
+        {"key_slot_count", s.config.KeySlotCount},  {"memory_size", s.config.MemorySize},
+        {"reserved", s.config.Reserved},            {"serial_number", s.config.SerialNumber},
+        {"software_version", s.config.SoftwareVersion}, {"type_code", s.config.TypeCode}};
+    for (const auto& [name, value] : config) {
+        w.key(name);
+        w.number(value);
     }
-    json faults = json::array();
+    w.close('}');
+    w.key("counters");
+    w.words(s.counters.data(), s.counters.size());
+    w.key("faults");
+    w.open('[');
     for (const Fault& f : s.faults) {
-        json jf = {{"call", std::string(callName(f.call))}, {"code", f.code}};
-        if (f.at)
-            jf["at"] = *f.at;
-        faults.push_back(jf);
+        w.element();
+        w.open('{');
+        if (f.at) {
+            w.key("at");
+            w.number(*f.at);
+        }
+        w.key("call");
+        w.text(callName(f.call));
+        w.key("code");
+        w.number(f.code);
+        w.close('}');
     }
-    const json j = {{"format", kFormatVersion},
-                    {"config",
-                     {{"type_code", s.config.TypeCode},
-                      {"reserved", s.config.Reserved},
-                      {"software_version", s.config.SoftwareVersion},
-                      {"hardware_version", s.config.HardwareVersion},
-                      {"serial_number", s.config.SerialNumber},
-                      {"memory_size", s.config.MemorySize},
-                      {"counter_count", s.config.CounterCount},
-                      {"key_slot_count", s.config.KeySlotCount}}},
-                    {"product_id", s.productId},
-                    {"attached", s.attached},
-                    {"latency_ms", s.latencyMs},
-                    {"memory", s.memory},
-                    {"counters", s.counters},
-                    {"key_slots", slots},
-                    {"faults", faults}};
-    return j.dump(1) + "\n";
+    w.close(']');
+    w.key("format");
+    w.number(kFormatVersion);
+    w.key("key_slots");
+    w.open('[');
+    for (const auto& key : s.keySlots) {
+        w.element();
+        if (withKeys)
+            w.words(key.data(), key.size());
+        else
+            w.text(key != std::array<uint32_t, 4>{0, 0, 0, 0} ? "set" : "empty");
+    }
+    w.close(']');
+    w.key("latency_ms");
+    w.number(s.latencyMs);
+    w.key("memory");
+    w.words(s.memory.data(), s.memory.size());
+    w.key("product_id");
+    w.number(s.productId);
+    w.close('}');
+    out += '\n';
+    return out;
 }
 
 namespace {
@@ -487,7 +581,12 @@ std::string saveState(const std::string& path, const KeyState& state)
     }
     if (beforeRenameHook())
         beforeRenameHook()();
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    // Swapping the two names, then removing the old state, is as atomic as a rename over it, and spares
+    // ext4 the flush it starts when a rename replaces a file (most of a fast-mode save). A crash between the
+    // two steps leaves the old state under the temporary name, which the next call removes.
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(tmp.c_str());
+    } else if (::rename(tmp.c_str(), path.c_str()) != 0) { // no file to swap with, or a filesystem without it
         const std::string err = std::strerror(errno);
         ::unlink(tmp.c_str());
         return "cannot replace " + path + ": " + err;
@@ -572,7 +671,7 @@ StateLock::StateLock(const std::string& path)
             return;
         }
         // The lock counts only if the path still names the folder locked; one moved away is taken anew.
-        struct stat now {};
+        struct stat& now = m_folder; // taken under the lock, it tells the cache whether the folder changed
         if (::stat(dir.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
             return;
         ::close(m_fd);
@@ -585,9 +684,9 @@ StateLock::StateLock(const std::string& path)
     }
 }
 
-bool StateLock::folder(struct stat& st) const
+bool StateLock::refreshFolder()
 {
-    return m_fd >= 0 && ::fstat(m_fd, &st) == 0;
+    return m_fd >= 0 && ::fstat(m_fd, &m_folder) == 0;
 }
 
 StateLock::~StateLock()
@@ -609,11 +708,10 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
     Cache& c = cache();
     std::lock_guard<std::mutex> guard(c.mutex);
     struct stat st {};
-    struct stat dir {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
-    const bool folderKnown = lock.folder(dir);
+    const struct stat& dir = lock.folder();
     bool created = false;
-    if (!(c.valid && c.path == path && exists && folderKnown && sameFile(st, c.st) && sameFile(dir, c.dir))) {
+    if (!(c.valid && c.path == path && exists && sameFile(st, c.st) && sameFile(dir, c.dir))) {
         c.valid = false;
         removeStaleTemporaries(path);
         LoadResult loaded = readStateFile(path, &st);
@@ -627,20 +725,20 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
         c.path = path;
         c.st = st;
         c.dir = dir;
-        c.valid = !created && folderKnown;
+        c.valid = !created;
     }
-    KeyState state = c.state;
+    // The operation works on the kept state itself; should its change not reach the disk, the kept state is
+    // dropped and the next call reads the file again.
     if (latencyMs)
-        *latencyMs = state.latencyMs;
-    const Outcome outcome = op(state);
+        *latencyMs = c.state.latencyMs;
+    const Outcome outcome = op(c.state);
     if (outcome.changed || created) {
-        if (!saveState(path, state).empty()) {
+        if (!saveState(path, c.state).empty()) {
             c.valid = false;
             return kNotFound; // a change that did not reach the disk did not happen
         }
-        c.state = std::move(state);
-        c.path = path;
-        c.valid = ::stat(path.c_str(), &c.st) == 0 && lock.folder(c.dir);
+        c.valid = ::stat(path.c_str(), &c.st) == 0 && lock.refreshFolder();
+        c.dir = lock.folder();
     }
     return outcome.code;
 }

@@ -69,13 +69,16 @@ public:
     bool held() const { return m_fd >= 0; }
     bool busy() const { return m_busy; }
     const std::string& error() const { return m_error; }
-    // The locked folder as it is now (a save changes its times); false when it cannot be asked.
-    bool folder(struct stat& st) const;
+    // The locked folder as it was when the lock was taken; refreshFolder() asks again (a save changes its
+    // times) and says whether it could.
+    const struct stat& folder() const { return m_folder; }
+    bool refreshFolder();
 
 private:
     int m_fd = -1;
     bool m_busy = false;
     std::string m_error;
+    struct stat m_folder {};
 };
 
 // Runs `op` on the key under the lock: a missing file first becomes the default key; a file that cannot be

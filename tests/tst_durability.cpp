@@ -43,8 +43,21 @@ class TestDurability : public QObject {
     Q_OBJECT
 
 private slots:
+    // In the fast mode too: it gives up the flushes, never the atomic replacement.
+    void killedWriterLeavesAPrefixOfItsCalls_data()
+    {
+        QTest::addColumn<QByteArray>("sync");
+        QTest::newRow("durable") << QByteArray();
+        QTest::newRow("fast mode") << QByteArray("0");
+    }
+
     void killedWriterLeavesAPrefixOfItsCalls()
     {
+        QFETCH(QByteArray, sync);
+        if (sync.isEmpty())
+            qunsetenv("KRV_SIM_SYNC");
+        else
+            qputenv("KRV_SIM_SYNC", sync);
         TempState state;
         QRandomGenerator rng(1218);
         int killedMidway = 0;
@@ -77,6 +90,7 @@ private slots:
         QVERIFY(killedMidway > 100);
         uint32_t pid = 0;
         QCOMPARE(KrvReadProductId(&pid), 0); // no lock is left behind
+        qunsetenv("KRV_SIM_SYNC");
     }
 
     void twoWritersAtOnceLoseNoUpdate()

@@ -131,6 +131,18 @@ private slots:
         QCOMPARE(sim(state, {"--version"}).out, QStringLiteral("keravon-sim 1.15\n"));
     }
 
+    // An output that did not reach its reader is a failure: the script behind the pipe got nothing.
+    void lostOutputIsAFailure()
+    {
+        TempState state(keysim::defaultKey());
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(KERAVON_SIM_PATH), {"--state", QString::fromStdString(state.path()), "show"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("cannot write the output"));
+    }
+
     void modelOneHasNoMemoryOrCounters()
     {
         TempState state;

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -219,6 +222,39 @@ private slots:
         QVERIFY(waited >= 250);
         QVERIFY(waited < 3000);
         QCOMPARE(KrvReadProductId(&pid), 0);
+    }
+
+    // On a read-only filesystem a key is still read; a write fails, says why, and changes nothing.
+    void readOnlyFilesystem()
+    {
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        const QString dir = mountPoint.path();
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=1m,mode=0700", "tmpfs", dir});
+        if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+            QSKIP("mounting a filesystem needs root and a system that allows it");
+        const auto unmount = qScopeGuard([&] {
+            qunsetenv("KRV_SIM_STATE");
+            QProcess::execute(QStringLiteral("umount"), {dir});
+        });
+        const QString path = dir + "/key.json";
+        qputenv("KRV_SIM_STATE", QFile::encodeName(path));
+        uint32_t pid = 0;
+        QCOMPARE(KrvReadProductId(&pid), 0); // creates the default key
+        QCOMPARE(KrvWriteCounter(kPid, 3, 77), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", dir}), 0);
+        uint32_t value = 0;
+        QCOMPARE(KrvReadCounter(kPid, 3, &value), 0);
+        QCOMPARE(value, 77u);
+        QCOMPARE(KrvWriteCounter(kPid, 3, 78), 1);
+        QCOMPARE(KrvReadCounter(kPid, 3, &value), 0);
+        QCOMPARE(value, 77u);
+        QProcess sim;
+        sim.start(QStringLiteral(KERAVON_SIM_PATH), {"set-counter", "3", "79"});
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(sim.readAllStandardError()).contains("Read-only file system"));
     }
 
     void noSharedFallback()

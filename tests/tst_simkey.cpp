@@ -5,6 +5,7 @@
 #include "support/TempState.hpp"
 
 #include <QElapsedTimer>
+#include <nlohmann/json.hpp>
 #include <QFile>
 #include <QtTest>
 
@@ -169,6 +170,41 @@ private slots:
         uint32_t back[16] = {};
         QCOMPARE(KrvReadData(kPid, 32, 16, back), 0);
         QCOMPARE(back[15], 0xA000000Fu);
+    }
+
+    // The file is written by hand for speed; it must be the canonical JSON form, read back to the same key.
+    void stateFileIsCanonicalJson_data()
+    {
+        QTest::addColumn<bool>("withKeys");
+        QTest::addColumn<int>("model");
+        QTest::newRow("with keys") << true << 2;
+        QTest::newRow("keys hidden") << false << 2;
+        QTest::newRow("model 1, empty arrays") << true << 1;
+    }
+
+    void stateFileIsCanonicalJson()
+    {
+        QFETCH(bool, withKeys);
+        QFETCH(int, model);
+        KeyState s = keysim::defaultKey();
+        if (model == 1) {
+            s.config.TypeCode = 1;
+            s.config.MemorySize = s.config.CounterCount = s.config.KeySlotCount = 0;
+            s.memory.clear();
+            s.counters.clear();
+            s.keySlots.clear();
+        } else {
+            s.keySlots[1] = {4294967295u, 0, 1, 2};
+            s.counters[5] = 4294967295u;
+            s.faults = {{keysim::Call::ReadData, 18, -7}, {keysim::Call::CryptLock, std::nullopt, 2147483647}};
+        }
+        const std::string text = keysim::toJson(s, withKeys);
+        QCOMPARE(QString::fromStdString(text), QString::fromStdString(nlohmann::json::parse(text).dump(1) + "\n"));
+        if (withKeys) {
+            const auto back = keysim::parseState(text);
+            QVERIFY2(back.state, back.error.c_str());
+            QVERIFY(*back.state == s);
+        }
     }
 
     void productIdWriteMovesTheKey()
