@@ -1,6 +1,6 @@
 // The Cryptography page: writing a 128-bit key into a key slot, generating a random key onto the clipboard,
 // and letting the key encrypt or decrypt one 64-bit block with the key in a slot.
-#include "KeyLogic.hpp"
+#include "Engine.hpp"
 #include "MessageBox.hpp"
 #include "RandomWord.hpp"
 #include "TForm1.hpp"
@@ -17,18 +17,18 @@ void TForm1::ButtonWriteKeyClick()
 {
     if (!confirmChange())
         return;
-    uint32_t key[4] = {};
+    engine::Key key{};
     QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
     for (int i = 0; i < 4; ++i) {
         int64_t word = 0;
         if (!KrvStrToInt64(edits[i]->text(), word, 0, keylogic::kMaxWord))
             return;
-        key[i] = static_cast<uint32_t>(word);
+        key[static_cast<size_t>(i)] = static_cast<uint32_t>(word);
     }
     uint32_t productId = 0;
     if (!lookUpKey(productId))
         return;
-    if (const int32_t code = m_device.writeKey(productId, widgets::selectedIndex(ComboBox1), key); code != 0) {
+    if (const int32_t code = engine::writeKey(m_device, productId, widgets::selectedIndex(ComboBox1), key); code != 0) {
         KrvSetError(code);
         if (code == 1)
             ClearScreenValues();
@@ -68,8 +68,8 @@ void TForm1::KrvCrypt(int32_t direction)
         return;
     if (!lookUpKey(m_productId))
         return;
-    uint32_t block[2] = {static_cast<uint32_t>(word0), static_cast<uint32_t>(word1)};
-    if (const int32_t code = m_device.cryptLock(m_productId, widgets::selectedIndex(ComboBox1), direction, 1, block);
+    std::array<uint32_t, 2> block = {static_cast<uint32_t>(word0), static_cast<uint32_t>(word1)};
+    if (const int32_t code = engine::crypt(m_device, m_productId, widgets::selectedIndex(ComboBox1), direction, block);
         code != 0) {
         KrvSetError(code);
     } else {

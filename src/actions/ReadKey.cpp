@@ -1,6 +1,6 @@
 // Reading the key: its properties, then its data memory in 16-word blocks or its counters one by one, into
 // the window's images. Every read starts by blanking what is shown.
-#include "KeyLogic.hpp"
+#include "Engine.hpp"
 #include "TForm1.hpp"
 #include "TextTables.hpp"
 #include "Widgets.hpp"
@@ -13,11 +13,6 @@
 namespace {
 constexpr int32_t kReadMemory = 1;
 constexpr int32_t kReadCounters = 2;
-
-bool hasMemory(uint32_t typeCode)
-{
-    return typeCode >= 2 && typeCode <= 4;
-}
 } // namespace
 
 void TForm1::ButtonGeneralReadClick()
@@ -58,7 +53,7 @@ void TForm1::ClearScreenValues()
 
 bool TForm1::lookUpKey(uint32_t& productId)
 {
-    if (const int32_t code = m_device.readProductId(&productId); code != 0) {
+    if (const int32_t code = engine::lookUp(m_device, productId); code != 0) {
         KrvSetError(code);
         ClearScreenValues();
         showStatus();
@@ -70,16 +65,21 @@ bool TForm1::lookUpKey(uint32_t& productId)
 void TForm1::ReadDglValues(int32_t mode)
 {
     ClearScreenValues();
-    if (!lookUpKey(m_productId))
+    const engine::Properties key = engine::readProperties(m_device);
+    if (!key.lookedUp) {
+        KrvSetError(key.code);
+        ClearScreenValues();
+        showStatus();
         return;
+    }
+    m_productId = key.productId;
     EditProdId->setText(KrvInt64ToStr(m_productId));
     m_productIdShown = 1;
-
-    KeyConfig config{};
-    if (m_device.readConfig(m_productId, 0, &config) != 0) {
+    if (!key.ok()) {
         setStatusLine(QString::fromLatin1(texts::kDirectError));
         return;
     }
+    const KeyConfig& config = key.config;
 
     // The grids never grow past the images, whatever the key reports.
     setGridRows(StringGrid1, static_cast<int>(keylogic::boundedWords(config.MemorySize)) + 1);
@@ -112,10 +112,10 @@ void TForm1::ReadDglValues(int32_t mode)
     const auto readPart = [&](int32_t bit, void (TForm1::*read)(const KeyConfig&)) {
         if (!(mode & bit))
             return;
-        if (config.TypeCode == 1) {
+        if (engine::storage(config.TypeCode) == engine::Storage::NotSupported) {
             KrvSetSuccess(texts::NotSupported);
             showStatus();
-        } else if (hasMemory(config.TypeCode)) {
+        } else if (engine::storage(config.TypeCode) == engine::Storage::Present) {
             (this->*read)(config);
         }
     };
@@ -141,22 +141,22 @@ void TForm1::readMemory(const KeyConfig& config)
     KrvSetSuccess(texts::ReadingData);
     showStatus();
     repaint();
-    const uint32_t blocks = static_cast<uint32_t>(m_wordCount) / keylogic::kBlockWords;
-    bool allRead = true;
-    for (uint32_t b = 0; b < blocks; ++b) {
-        const uint32_t first = b * keylogic::kBlockWords;
-        if (m_device.readData(m_productId, static_cast<int32_t>(first), keylogic::kBlockWords,
-                              &m_memoryImage[first]) == 0) {
-            m_memoryRead = 1;
-            m_blocksRead.set(b);
-            for (uint32_t w = first; w < first + keylogic::kBlockWords; ++w)
-                widgets::setCell(StringGrid1, 1, static_cast<int>(w) + 1, KrvInt64ToStr(m_memoryImage[w]));
-        } else {
-            setStatusLine(QString::fromLatin1(texts::kReadError));
-            allRead = false;
-        }
-        StringGrid1->repaint();
-    }
+    const engine::Transfer read = engine::readMemory(
+        m_device, m_productId, static_cast<uint32_t>(m_wordCount), m_memoryImage.data(), [this](const engine::Step& step) {
+            if (!step.done)
+                return;
+            if (step.code == 0) {
+                m_memoryRead = 1;
+                m_blocksRead.set(step.index);
+                const uint32_t first = step.index * keylogic::kBlockWords;
+                for (uint32_t w = first; w < first + keylogic::kBlockWords; ++w)
+                    widgets::setCell(StringGrid1, 1, static_cast<int>(w) + 1, KrvInt64ToStr(m_memoryImage[w]));
+            } else {
+                setStatusLine(QString::fromLatin1(texts::kReadError));
+            }
+            StringGrid1->repaint();
+        });
+    const bool allRead = read.ok();
     if (allRead) {
         KrvSetSuccess(texts::DataRead);
         showStatus();
@@ -171,20 +171,27 @@ void TForm1::readCounters(const KeyConfig& config)
     setStatusLine(QString::fromLatin1(texts::kBlank));
     repaint();
     widgets::FrameThrottle frame;
-    for (int32_t i = 0; i < m_counterCount; ++i) {
-        setStatusLine(counterProgress(texts::ReadingCounter, static_cast<uint32_t>(i)));
-        const bool paint = frame.due();
-        if (paint)
-            LabelStatus->repaint();
-        if (m_device.readCounter(m_productId, i, &m_counterImage[static_cast<size_t>(i)]) != 0) {
-            setStatusLine(QString::fromLatin1(texts::kReadError));
-            return; // the read ends here: no status recorded, no repaint
-        }
-        m_countersHeld = i + 1;
-        widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
-        if (paint)
-            StringGrid2->repaint();
-    }
+    bool paint = false;
+    const engine::Transfer read = engine::readCounters(
+        m_device, m_productId, static_cast<uint32_t>(m_counterCount), m_counterImage.data(),
+        [&](const engine::Step& step) {
+            const int row = static_cast<int>(step.index) + 1;
+            if (!step.done) {
+                setStatusLine(counterProgress(texts::ReadingCounter, step.index));
+                paint = frame.due();
+                if (paint)
+                    LabelStatus->repaint();
+            } else if (step.code != 0) {
+                setStatusLine(QString::fromLatin1(texts::kReadError));
+            } else {
+                m_countersHeld = row;
+                widgets::setCell(StringGrid2, 1, row, KrvInt64ToStr(m_counterImage[step.index]));
+                if (paint)
+                    StringGrid2->repaint();
+            }
+        });
+    if (!read.ok())
+        return; // the read ends here: no status recorded, no repaint
     KrvSetSuccess(texts::CounterRead);
     showStatus();
     repaint();

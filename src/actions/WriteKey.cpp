@@ -1,6 +1,6 @@
 // Writing the key: a new product ID, the changed 16-word blocks of the data memory, and every counter.
 // Each write asks first, parses every input before the first write call, and reports in the status line.
-#include "KeyLogic.hpp"
+#include "Engine.hpp"
 #include "MessageBox.hpp"
 #include "TForm1.hpp"
 #include "TextTables.hpp"
@@ -21,7 +21,8 @@ void TForm1::ButtonWriteProdIdClick()
         return;
     int64_t newId = 0;
     if (KrvStrToInt64(EditProdId->text(), newId, 0, keylogic::kMaxProductId)) {
-        if (const int32_t code = m_device.writeProductId(m_productId, static_cast<uint32_t>(newId)); code != 0) {
+        if (const int32_t code = engine::writeProductId(m_device, m_productId, static_cast<uint32_t>(newId));
+            code != 0) {
             KrvSetError(code);
             ClearScreenValues();
         } else {
@@ -42,17 +43,15 @@ bool TForm1::beginImageWrite(bool imageRead, int notReadText, uint32_t& productI
     }
     if (!confirmChange())
         return false;
-    if (const int32_t code = m_device.readProductId(&productId); code != 0) {
-        KrvSetError(code);
+    const engine::Properties key = engine::readProperties(m_device);
+    productId = key.productId;
+    config = key.config;
+    if (!key.ok()) {
+        KrvSetError(key.code);
         showStatus();
         return false;
     }
-    if (const int32_t code = m_device.readConfig(productId, 0, &config); code != 0) {
-        KrvSetError(code);
-        showStatus();
-        return false;
-    }
-    if (config.TypeCode == 1) {
+    if (engine::storage(config.TypeCode) == engine::Storage::NotSupported) {
         KrvSetSuccess(texts::NotSupported);
         showStatus();
         return false;
@@ -92,17 +91,18 @@ void TForm1::ButtonMemWriteClick()
     // The image tells what a key holds only for the key it was read from, and only in the blocks that were
     // read or written: another key, or a block the image does not hold, gets the block written.
     const bool sameKey = config.SerialNumber == m_serialNumber;
-    for (uint32_t block = 0; block < words / keylogic::kBlockWords; ++block) {
-        if (sameKey && m_blocksRead.test(block) &&
-            !keylogic::blockChanged(buffer.data(), m_memoryImage.data(), block))
-            continue;
-        const uint32_t first = block * keylogic::kBlockWords;
-        if (m_device.writeData(productId, static_cast<int32_t>(first), keylogic::kBlockWords, &buffer[first]) != 0) {
-            setStatusLine(QString::fromLatin1(texts::kWriteError));
+    const engine::Blocks blocks =
+        engine::blocksToWrite(buffer, sameKey ? m_memoryImage.data() : nullptr, m_blocksRead, false);
+    const engine::Transfer written = engine::writeMemory(m_device, productId, buffer, blocks, [&](const engine::Step& step) {
+        if (!step.done || step.code != 0)
             return;
-        }
+        const uint32_t first = step.index * keylogic::kBlockWords;
         std::copy_n(&buffer[first], keylogic::kBlockWords, &m_memoryImage[first]);
-        m_blocksRead.set(block);
+        m_blocksRead.set(step.index);
+    });
+    if (!written.ok()) {
+        setStatusLine(QString::fromLatin1(texts::kWriteError));
+        return;
     }
     KrvSetSuccess(texts::DataWritten);
     showStatus();
@@ -122,17 +122,20 @@ void TForm1::ButtonCntWriteClick()
     setStatusLine(QString::fromLatin1(texts::kBlank));
     repaint();
     widgets::FrameThrottle frame;
-    for (uint32_t i = 0; i < counters; ++i) {
-        setStatusLine(counterProgress(texts::WritingCounter, i));
-        if (frame.due())
-            LabelStatus->repaint();
-        if (m_device.writeCounter(productId, static_cast<int32_t>(i), values[i]) != 0) {
-            setStatusLine(QString::fromLatin1(texts::kWriteError));
-            return;
+    const engine::Transfer written = engine::writeCounters(m_device, productId, values, [&](const engine::Step& step) {
+        if (!step.done) {
+            setStatusLine(counterProgress(texts::WritingCounter, step.index));
+            if (frame.due())
+                LabelStatus->repaint();
+        } else if (step.code == 0) {
+            // The image holds what the key now holds, so that a radix switch cannot bring old values back.
+            m_counterImage[step.index] = values[step.index];
+            m_countersHeld = std::max(m_countersHeld, static_cast<int32_t>(step.index) + 1);
         }
-        // The image holds what the key now holds, so that a radix switch cannot bring old values back.
-        m_counterImage[i] = values[i];
-        m_countersHeld = std::max(m_countersHeld, static_cast<int32_t>(i) + 1);
+    });
+    if (!written.ok()) {
+        setStatusLine(QString::fromLatin1(texts::kWriteError));
+        return;
     }
     KrvSetSuccess(texts::CounterWritten);
     showStatus();
