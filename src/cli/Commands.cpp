@@ -3,16 +3,16 @@
 #include "Commands.hpp"
 
 #include "Conformance.hpp"
+#include "KeyCommands.hpp"
+#include "Output.hpp"
 #include "DeviceLibrary.hpp"
 #include "ExitCodes.hpp"
 #include "KeyLogic.hpp"
 #include "NumberFormat.hpp"
-#include "TextTables.hpp"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -21,89 +21,6 @@ namespace cli {
 namespace {
 
 using nlohmann::json;
-
-struct Global {
-    bool json = false;
-    bool hex = false;
-    std::string lang;
-    std::string library;
-    bool simulated = false;
-};
-
-int languageIndex(const std::string& lang)
-{
-    if (lang == "de")
-        return 1;
-    if (lang == "en")
-        return 0;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = std::getenv(name); value && *value)
-            return std::string(value).rfind("de", 0) == 0 ? 1 : 0;
-    }
-    return 0;
-}
-
-// Where results and errors go: text lines, or one JSON object on stdout and errors as JSON on stderr.
-class Output {
-public:
-    explicit Output(const Global& g) : m_global(g), m_language(languageIndex(g.lang))
-    {
-        texts::fillStatusTable(texts::statusTable());
-        texts::fillErrorTable(texts::errorTable());
-    }
-
-    std::string number(uint64_t value) const
-    {
-        return numbers::formatNumber(static_cast<int64_t>(value), m_global.hex ? numbers::kHexWord : numbers::kDecimal);
-    }
-
-    // The window's text for a device code, in the language chosen.
-    std::string deviceText(int32_t code) const
-    {
-        const std::string& text = texts::entry(texts::errorTable(), m_language, code);
-        return text.empty() ? "device error " + std::to_string(code) : text;
-    }
-
-    // Prints the result; returns false when stdout could not take it (a closed pipe, a full disk).
-    bool result(const json& object, const std::string& text) const
-    {
-        if (m_global.json)
-            std::cout << object.dump() << '\n';
-        else
-            std::cout << text;
-        std::cout.flush();
-        return static_cast<bool>(std::cout);
-    }
-
-    int error(int exitCode, const std::string& message, json detail = json::object()) const
-    {
-        if (m_global.json) {
-            detail["error"] = message;
-            detail["exitCode"] = exitCode;
-            std::cerr << detail.dump() << '\n';
-        } else {
-            std::cerr << "keravon: " << message << '\n';
-        }
-        return exitCode;
-    }
-
-    int deviceError(int32_t code, const std::string& during) const
-    {
-        const int exitCode = code >= 1 && code <= 8 ? code : exitcode::kDeviceOther;
-        return error(exitCode, during + ": " + deviceText(code), json{{"deviceCode", code}});
-    }
-
-    int finish(const json& object, const std::string& text, int exitCode = exitcode::kSuccess) const
-    {
-        if (!result(object, text))
-            return error(exitcode::kOutputFailed, "cannot write the output");
-        return exitCode;
-    }
-
-private:
-    const Global& m_global;
-    int m_language;
-};
 
 json libraryJson(const DeviceLibrary& device)
 {
@@ -196,11 +113,14 @@ int run(int argc, char** argv)
     app.fallthrough();
     Global g;
     app.add_flag("--json", g.json, "Print one JSON object on stdout (errors as JSON on stderr)");
-    app.add_flag("--hex", g.hex, "Print numbers in hexadecimal");
-    app.add_option("--lang", g.lang, "Language of device texts: en or de (default from the environment)")
+    app.add_flag("--hex", g.hex, "Print numbers in hexadecimal (input takes 0x for hexadecimal either way)");
+    app.add_option("--lang", g.lang, "Language of the key's texts: en or de (default from the environment)")
         ->check(CLI::IsMember({"en", "de"}));
     app.add_option("--library", g.library, "Bind the device library at PATH (else KRV_LIBRARY, else by name)");
     app.add_flag("--simulated", g.simulated, "Use the simulated key");
+    app.add_flag("-y,--yes", g.yes, "Write without asking");
+    app.add_flag("--dry-run", g.dryRun, "Say what a write would write, and write nothing");
+    app.add_flag("--no-verify", g.noVerify, "Do not read back what was written");
 
     CLI::App* infoCmd = app.add_subcommand("info", "The attached key's properties and the library bound");
     conformance::Options checks;
@@ -211,6 +131,60 @@ int run(int argc, char** argv)
     int slot = -1;
     CLI::Option* slotOption =
         conformanceCmd->add_option("--slot", slot, "A key slot that the destructive checks may overwrite");
+
+    ImageOptions image;
+    const auto formatOption = [&image](CLI::App* cmd) {
+        cmd->add_option("--format", image.format, "json, hex or csv (default: by the file's name, else json)")
+            ->check(CLI::IsMember({"json", "hex", "csv"}));
+    };
+    CLI::App* memoryCmd = app.add_subcommand("memory", "Read or write the data memory");
+    memoryCmd->require_subcommand(1);
+    CLI::App* memoryRead = memoryCmd->add_subcommand("read", "Read the whole memory into a file or onto stdout");
+    memoryRead->add_option("-o,--output", image.file, "The image file to write (default: stdout)");
+    formatOption(memoryRead);
+    CLI::App* memoryWrite = memoryCmd->add_subcommand("write", "Write a memory image file to the key");
+    memoryWrite->add_option("FILE", image.file, "The memory image")->required();
+    formatOption(memoryWrite);
+    memoryWrite->add_flag("--all-blocks", image.allBlocks, "Write every block, not only those that differ");
+    memoryWrite->add_flag("--any-key", image.anyKey, "Write an image read from a key with another serial");
+
+    CLI::App* countersCmd = app.add_subcommand("counters", "Read or write the counters");
+    countersCmd->require_subcommand(1);
+    CLI::App* countersRead = countersCmd->add_subcommand("read", "Read every counter into a file or onto stdout");
+    countersRead->add_option("-o,--output", image.file, "The counter file to write (default: stdout)");
+    formatOption(countersRead);
+    CLI::App* countersWrite = countersCmd->add_subcommand("write", "Write a counter file, or single counters, to the key");
+    countersWrite->add_option("FILE", image.file, "The counter file");
+    countersWrite->add_option("--set", image.sets, "N=VALUE: counter N gets VALUE (repeatable)");
+    formatOption(countersWrite);
+    countersWrite->add_flag("--any-key", image.anyKey, "Write a file read from a key with another serial");
+
+    std::string newId;
+    CLI::App* productIdCmd = app.add_subcommand("product-id", "Change the key's product ID");
+    productIdCmd->require_subcommand(1);
+    CLI::App* productIdSetCmd = productIdCmd->add_subcommand("set", "Give the key a new product ID");
+    productIdSetCmd->add_option("ID", newId, "The new product ID, 0 to 65535")->required();
+
+    SlotOptions slots;
+    CLI::App* keyCmd = app.add_subcommand("key", "Write keys into key slots");
+    keyCmd->require_subcommand(1);
+    CLI::App* keyWriteCmd = keyCmd->add_subcommand("write", "Write the key of a key file into a slot");
+    keyWriteCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(CLI::NonNegativeNumber);
+    keyWriteCmd->add_option("--key-file", slots.keyFile, "A file of four words, readable by you alone");
+    keyWriteCmd->add_flag("--key-stdin", slots.keyStdin, "Read the four words from standard input");
+    CLI::App* keyGenerateCmd = keyCmd->add_subcommand("generate", "Make a new random key in a new file");
+    keyGenerateCmd->add_option("--out", slots.out, "The new key file (mode 0600)")->required();
+    CLI::Option* generateSlot = keyGenerateCmd->add_option("--slot", slots.slot, "Also write it into this slot")
+                                    ->check(CLI::NonNegativeNumber);
+
+    CLI::App* encryptCmd = app.add_subcommand("encrypt", "Let the key encrypt one 64-bit block");
+    CLI::App* decryptCmd = app.add_subcommand("decrypt", "Let the key decrypt one 64-bit block");
+    for (CLI::App* cmd : {encryptCmd, decryptCmd}) {
+        cmd->add_option("--slot", slots.slot, "The key slot")->required()->check(CLI::NonNegativeNumber);
+        cmd->add_option("WORDS", slots.words, "WORD0 WORD1")->required()->expected(2);
+    }
+    CLI::App* checkCmd = app.add_subcommand("check-value", "The check value of the key in a slot");
+    checkCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(CLI::NonNegativeNumber);
 
     try {
         app.parse(argc, argv);
@@ -228,6 +202,9 @@ int run(int argc, char** argv)
     if (slotOption->count())
         checks.slot = slot;
 
+    // A new key file alone needs no key.
+    if (*keyGenerateCmd && !generateSlot->count())
+        return keyGenerate(nullptr, out, slots);
     int exitCode = 0;
     std::unique_ptr<DeviceLibrary> device = bindLibrary(g, out, exitCode);
     if (!device)
@@ -236,6 +213,24 @@ int run(int argc, char** argv)
         return info(*device, out);
     if (*conformanceCmd)
         return conformanceCommand(*device, out, checks);
+    if (*memoryRead)
+        return cli::memoryRead(*device, out, image);
+    if (*memoryWrite)
+        return cli::memoryWrite(*device, out, image);
+    if (*countersRead)
+        return cli::countersRead(*device, out, image);
+    if (*countersWrite)
+        return cli::countersWrite(*device, out, image);
+    if (*productIdSetCmd)
+        return productIdSet(*device, out, newId);
+    if (*keyWriteCmd)
+        return keyWrite(*device, out, slots);
+    if (*keyGenerateCmd)
+        return keyGenerate(device.get(), out, slots);
+    if (*encryptCmd || *decryptCmd)
+        return cipher(*device, out, slots, *encryptCmd ? 0 : 1);
+    if (*checkCmd)
+        return checkValue(*device, out, slots);
     return out.error(exitcode::kUsage, "no command (keravon --help)");
 }
 

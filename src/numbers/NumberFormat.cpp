@@ -117,3 +117,22 @@ ScanResult scanWhole(std::string_view text, Radix radix)
 }
 
 } // namespace numbers
+
+namespace numbers {
+
+std::optional<uint64_t> scanValue(std::string_view text, uint64_t maximum)
+{
+    size_t start = 0;
+    while (start < text.size() && isCSpace(text[start]))
+        ++start;
+    const std::string_view rest = text.substr(start);
+    const bool hex = rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X');
+    if (rest.empty() || rest[0] == '-' || rest[0] == '+')
+        return std::nullopt;
+    const ScanResult r = scanWhole(rest, hex ? Radix::Hexadecimal : Radix::Decimal);
+    if (r.status != ScanStatus::Converted || r.overflow || r.value < 0 || static_cast<uint64_t>(r.value) > maximum)
+        return std::nullopt;
+    return static_cast<uint64_t>(r.value);
+}
+
+} // namespace numbers

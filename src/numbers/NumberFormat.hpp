@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,5 +53,9 @@ ScanResult scanNumber(std::string_view text, Radix radix);
 // anything else ("12abc", "0x10" in decimal, "1 000") is NoNumber, so that no part of a text is taken for
 // the whole.
 ScanResult scanWhole(std::string_view text, Radix radix);
+
+// A value given in a file or on a command line, where no radix is in force: hexadecimal with a leading 0x or
+// 0X, decimal otherwise, wholly one number from 0 to `maximum` (no sign); nothing otherwise.
+std::optional<uint64_t> scanValue(std::string_view text, uint64_t maximum);
 
 } // namespace numbers

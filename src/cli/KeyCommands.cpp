@@ -1,0 +1,440 @@
+// Reading and programming the key from the command line, on the engine's actions.
+#include "KeyCommands.hpp"
+
+#include "Engine.hpp"
+#include "ExitCodes.hpp"
+#include "ImageFile.hpp"
+#include "KeyFile.hpp"
+#include "NumberFormat.hpp"
+#include "TextTables.hpp"
+
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+using nlohmann::json;
+using imagefile::Kind;
+
+// The key looked up and its configuration read; with `storage`, it must have memory and counters.
+int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool storage)
+{
+    key = engine::readProperties(device);
+    if (!key.ok())
+        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+    if (storage && engine::storage(key.config.TypeCode) != engine::Storage::Present)
+        return out.error(7, out.statusText(texts::NotSupported), json{{"deviceCode", 7}});
+    return 0;
+}
+
+const char* kindName(Kind kind)
+{
+    return kind == Kind::Memory ? "memory" : "counters";
+}
+
+// The image a file holds, decoded in the format given or guessed; errors name the file and the line.
+int loadImage(const Output& out, const ImageOptions& o, Kind kind, imagefile::Image& image)
+{
+    std::optional<imagefile::Format> format;
+    if (!o.format.empty())
+        format = imagefile::formatFromName(o.format);
+    std::string text;
+    if (std::string error = imagefile::loadText(o.file, text); !error.empty())
+        return out.error(exitcode::kInvalidInput, error);
+    const imagefile::Decoded decoded =
+        imagefile::decode(text, format.value_or(imagefile::guessFormat(o.file, text)), kind);
+    if (!decoded.image)
+        return out.error(exitcode::kInvalidInput, o.file + ": " + decoded.error + "; nothing was written");
+    image = *decoded.image;
+    return 0;
+}
+
+// An image read from another key is written only when the user says so.
+int checkSerial(const Output& out, const ImageOptions& o, const imagefile::Image& image, uint32_t serial)
+{
+    if (!image.serial || *image.serial == serial || o.anyKey)
+        return 0;
+    return out.error(exitcode::kRefused,
+                     o.file + " was read from the key with serial " + out.number(*image.serial) +
+                         ", the attached key has serial " + out.number(serial) +
+                         "; nothing was written (--any-key writes it all the same)",
+                     json{{"imageSerial", *image.serial}, {"keySerial", serial}});
+}
+
+int checkCount(const Output& out, const std::string& file, Kind kind, size_t have, uint32_t want)
+{
+    if (have == want)
+        return 0;
+    return out.error(exitcode::kInvalidInput,
+                     file + " holds " + std::to_string(have) + (kind == Kind::Memory ? " words" : " counters") +
+                         ", the attached key takes " + std::to_string(want) + "; nothing was written");
+}
+
+// Writes the image to the file or, without one, to stdout; with --json and a file, a summary is printed.
+int emitImage(const Output& out, const ImageOptions& o, const imagefile::Image& image)
+{
+    const bool toFile = !o.file.empty();
+    std::optional<imagefile::Format> format = o.format.empty() ? std::nullopt : imagefile::formatFromName(o.format);
+    if (!format)
+        format = toFile ? imagefile::guessFormat(o.file, {}) : imagefile::Format::Json;
+    if (!toFile && out.global().json && *format != imagefile::Format::Json)
+        return out.error(exitcode::kUsage, "--json prints the JSON form; give -o FILE for the " +
+                                               std::string(imagefile::formatName(*format)) + " form");
+    const std::string text = imagefile::encode(image, *format);
+    if (!toFile) {
+        const json object = json::parse(imagefile::encode(image, imagefile::Format::Json));
+        return out.finish(object, text);
+    }
+    if (std::string error = imagefile::saveText(o.file, text); !error.empty())
+        return out.error(exitcode::kOutputFailed, error);
+    const json object = {{"file", o.file},
+                         {"format", imagefile::formatName(*format)},
+                         {"serial", image.serial.value_or(0)},
+                         {kindName(image.kind), image.values.size()}};
+    const int entry = image.kind == Kind::Memory ? texts::DataRead : texts::CounterRead;
+    return out.finish(object, out.statusText(entry) + " " + std::to_string(image.values.size()) +
+                                  (image.kind == Kind::Memory ? " words" : " counters") + " to " + o.file + " (" +
+                                  imagefile::formatName(*format) + ")\n");
+}
+
+// After a write: reads back what was written; a difference is a result of its own, never a success.
+int verified(const Output& out, const engine::Verification& v, const std::string& what)
+{
+    if (v.code != 0)
+        return out.deviceError(v.code, "reading back the " + what);
+    if (v.mismatches.empty())
+        return 0;
+    json list = json::array();
+    std::string places;
+    for (size_t i = 0; i < v.mismatches.size(); ++i) {
+        list.push_back(v.mismatches[i]);
+        if (i < 8)
+            places += (i ? ", " : "") + out.number(v.mismatches[i]);
+    }
+    if (v.mismatches.size() > 8)
+        places += ", ...";
+    return out.error(exitcode::kVerifyMismatch,
+                     "the " + what + " read back differ from what was written at " + places,
+                     json{{"mismatches", list}});
+}
+
+std::string verifiedText(const Output& out)
+{
+    return out.global().noVerify ? " (not read back)\n" : " (read back and verified)\n";
+}
+
+json blockAddresses(const engine::Blocks& blocks)
+{
+    json list = json::array();
+    for (uint32_t b = 0; b < engine::kBlocks; ++b) {
+        if (blocks.test(b))
+            list.push_back(b * keylogic::kBlockWords);
+    }
+    return list;
+}
+
+std::optional<int32_t> slotNumber(const Output& out, const engine::Properties& key, int slot, int& exitCode)
+{
+    if (slot < 0 || static_cast<uint32_t>(slot) >= key.config.KeySlotCount) {
+        exitCode = out.error(exitcode::kInvalidInput,
+                             "--slot " + std::to_string(slot) + " is not a slot of the attached key (it has " +
+                                 std::to_string(key.config.KeySlotCount) + ")");
+        return std::nullopt;
+    }
+    return slot;
+}
+
+std::string sixHex(uint32_t value)
+{
+    return numbers::formatNumber(value, numbers::NumberFormat{numbers::Radix::Hexadecimal, 6});
+}
+
+// Writes a key into its slot after the question, and reports it with its check value.
+int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& key, int32_t slot,
+              const engine::Key& words, bool stdinTaken, json result)
+{
+    const std::string what = "write a key into slot " + std::to_string(slot) + " of the key with serial " +
+                             out.number(key.config.SerialNumber);
+    if (out.global().dryRun) {
+        result["dryRun"] = true;
+        return out.finish(result, "would " + what + "; nothing was written\n");
+    }
+    if (const int refused = out.confirm(what, stdinTaken); refused != 0)
+        return refused;
+    if (const int32_t code = engine::writeKey(device, key.productId, slot, words); code != 0)
+        return out.deviceError(code, "writing the key into slot " + std::to_string(slot));
+    result["written"] = true;
+    std::string text = out.statusText(texts::KeyWritten) + " slot " + std::to_string(slot);
+    // A key slot cannot be read back; its check value shows which key it now holds.
+    if (!out.global().noVerify) {
+        const engine::CheckValue check = engine::checkValue(device, key.productId, slot);
+        if (check.code != 0)
+            return out.deviceError(check.code, "computing the check value of slot " + std::to_string(slot));
+        result["checkValue"] = sixHex(check.value);
+        text += ", check value " + sixHex(check.value);
+    }
+    return out.finish(result, text + "\n");
+}
+
+} // namespace
+
+int memoryRead(KeyDevice& device, const Output& out, const ImageOptions& o)
+{
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, true); failed != 0)
+        return failed;
+    imagefile::Image image{Kind::Memory, key.config.SerialNumber, key.productId, {}};
+    image.values.resize(keylogic::wholeBlockWords(key.config.MemorySize));
+    const engine::Transfer read =
+        engine::readMemory(device, key.productId, key.config.MemorySize, image.values.data(),
+                           [&](const engine::Step& s) { out.progress("reading block", s.index, s.total); });
+    if (!read.ok())
+        return out.deviceError(read.code, "reading the block at address " +
+                                              out.number(static_cast<uint32_t>(read.failedAt) * keylogic::kBlockWords));
+    return emitImage(out, o, image);
+}
+
+int countersRead(KeyDevice& device, const Output& out, const ImageOptions& o)
+{
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, true); failed != 0)
+        return failed;
+    imagefile::Image image{Kind::Counters, key.config.SerialNumber, key.productId, {}};
+    image.values.resize(keylogic::boundedCounters(key.config.CounterCount));
+    const engine::Transfer read =
+        engine::readCounters(device, key.productId, key.config.CounterCount, image.values.data(),
+                             [&](const engine::Step& s) { out.progress("reading counter", s.index, s.total); });
+    if (!read.ok())
+        return out.deviceError(read.code, "reading counter " + std::to_string(read.failedAt));
+    return emitImage(out, o, image);
+}
+
+int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
+{
+    imagefile::Image image;
+    if (const int failed = loadImage(out, o, Kind::Memory, image); failed != 0)
+        return failed;
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, true); failed != 0)
+        return failed;
+    if (const int failed = checkSerial(out, o, image, key.config.SerialNumber); failed != 0)
+        return failed;
+    const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
+    if (const int failed = checkCount(out, o.file, Kind::Memory, image.values.size(), words); failed != 0)
+        return failed;
+
+    // Only the blocks that differ from what the key holds are written, unless every block is asked for.
+    std::vector<uint32_t> held(words);
+    engine::Blocks heldBlocks;
+    if (!o.allBlocks) {
+        const engine::Transfer read = engine::readMemory(device, key.productId, words, held.data(),
+                                                         [&](const engine::Step& s) { out.progress("reading block", s.index, s.total); });
+        heldBlocks = read.moved; // a block that could not be read is written
+    }
+    const engine::Blocks blocks = engine::blocksToWrite(image.values, held.data(), heldBlocks, o.allBlocks);
+    json result = {{"serial", key.config.SerialNumber}, {"blocks", blockAddresses(blocks)}};
+    const std::string what = "write " + std::to_string(blocks.count()) + " of " + std::to_string(words / 16) +
+                             " blocks to the key with serial " + out.number(key.config.SerialNumber);
+    if (blocks.none())
+        return out.finish(result, "nothing to write: the key holds the image already\n");
+    if (out.global().dryRun) {
+        result["dryRun"] = true;
+        return out.finish(result, "would " + what + "; nothing was written\n");
+    }
+    if (const int refused = out.confirm(what); refused != 0)
+        return refused;
+    const engine::Transfer written = engine::writeMemory(device, key.productId, image.values, blocks,
+                                                         [&](const engine::Step& s) { out.progress("writing block", s.index, s.total); });
+    if (!written.ok())
+        return out.deviceError(written.code, "writing the block at address " +
+                                                 out.number(static_cast<uint32_t>(written.failedAt) * keylogic::kBlockWords));
+    if (!out.global().noVerify) {
+        if (const int failed = verified(out, engine::verifyMemory(device, key.productId, image.values, blocks), "words");
+            failed != 0)
+            return failed;
+    }
+    result["verified"] = !out.global().noVerify;
+    return out.finish(result, out.statusText(texts::DataWritten) + " " + std::to_string(blocks.count()) + " blocks" +
+                                  verifiedText(out));
+}
+
+int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> counters;
+    imagefile::Image image;
+    if (!o.file.empty() && !o.sets.empty())
+        return out.error(exitcode::kUsage, "give a counter file or --set, not both");
+    if (o.file.empty() && o.sets.empty())
+        return out.error(exitcode::kUsage, "give a counter file or --set N=VALUE");
+    if (!o.file.empty()) {
+        if (const int failed = loadImage(out, o, Kind::Counters, image); failed != 0)
+            return failed;
+    }
+    for (const std::string& set : o.sets) {
+        const size_t eq = set.find('=');
+        const auto index = eq == std::string::npos ? std::nullopt : numbers::scanValue(set.substr(0, eq), keylogic::kMaxCounters - 1);
+        const auto value = eq == std::string::npos ? std::nullopt : numbers::scanValue(set.substr(eq + 1), keylogic::kMaxWord);
+        if (!index || !value)
+            return out.error(exitcode::kInvalidInput, "--set " + set + " is not N=VALUE (N from 0 to 63, VALUE from 0 to 4294967295)");
+        counters.emplace_back(static_cast<uint32_t>(*index), static_cast<uint32_t>(*value));
+    }
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, true); failed != 0)
+        return failed;
+    const uint32_t count = keylogic::boundedCounters(key.config.CounterCount);
+    if (!o.file.empty()) {
+        if (const int failed = checkSerial(out, o, image, key.config.SerialNumber); failed != 0)
+            return failed;
+        if (const int failed = checkCount(out, o.file, Kind::Counters, image.values.size(), count); failed != 0)
+            return failed;
+        for (uint32_t i = 0; i < count; ++i)
+            counters.emplace_back(i, image.values[i]);
+    }
+    for (const auto& [index, value] : counters) {
+        if (index >= count)
+            return out.error(exitcode::kInvalidInput, "counter " + std::to_string(index) +
+                                                          " is not a counter of the attached key (it has " +
+                                                          std::to_string(count) + ")");
+    }
+    json list = json::array();
+    for (const auto& [index, value] : counters)
+        list.push_back({{"counter", index}, {"value", value}});
+    json result = {{"serial", key.config.SerialNumber}, {"counters", list}};
+    const std::string what = "write " + std::to_string(counters.size()) + " counters to the key with serial " +
+                             out.number(key.config.SerialNumber);
+    if (out.global().dryRun) {
+        result["dryRun"] = true;
+        return out.finish(result, "would " + what + "; nothing was written\n");
+    }
+    if (const int refused = out.confirm(what); refused != 0)
+        return refused;
+    const engine::Transfer written = engine::writeCounterList(device, key.productId, counters,
+                                                              [&](const engine::Step& s) {
+                                                                  if (!s.done)
+                                                                      out.progress("writing counter", s.index, count);
+                                                              });
+    if (!written.ok())
+        return out.deviceError(written.code, "writing counter " + std::to_string(written.failedAt));
+    if (!out.global().noVerify) {
+        if (const int failed = verified(out, engine::verifyCounters(device, key.productId, counters), "counters");
+            failed != 0)
+            return failed;
+    }
+    result["verified"] = !out.global().noVerify;
+    return out.finish(result, out.statusText(texts::CounterWritten) + " " + std::to_string(counters.size()) +
+                                  " counters" + verifiedText(out));
+}
+
+int productIdSet(KeyDevice& device, const Output& out, const std::string& id)
+{
+    const auto newId = numbers::scanValue(id, keylogic::kMaxProductId);
+    if (!newId)
+        return out.error(exitcode::kInvalidInput, "the product ID " + id + " is not a whole number from 0 to 65535");
+    uint32_t productId = 0;
+    if (const int32_t code = engine::lookUp(device, productId); code != 0)
+        return out.deviceError(code, "looking up the key");
+    json result = {{"productId", *newId}, {"previous", productId}};
+    const std::string what = "change the product ID from " + out.number(productId) + " to " + out.number(*newId);
+    if (out.global().dryRun) {
+        result["dryRun"] = true;
+        return out.finish(result, "would " + what + "; nothing was written\n");
+    }
+    if (const int refused = out.confirm(what); refused != 0)
+        return refused;
+    if (const int32_t code = engine::writeProductId(device, productId, static_cast<uint32_t>(*newId)); code != 0)
+        return out.deviceError(code, "writing the product ID");
+    if (!out.global().noVerify) {
+        if (const int failed = verified(out, engine::verifyProductId(device, static_cast<uint32_t>(*newId)), "product ID");
+            failed != 0)
+            return failed;
+    }
+    result["verified"] = !out.global().noVerify;
+    return out.finish(result, out.statusText(texts::ProductIdWritten) + " " + out.number(*newId) + verifiedText(out));
+}
+
+int keyWrite(KeyDevice& device, const Output& out, const SlotOptions& o)
+{
+    if (o.keyFile.empty() == !o.keyStdin)
+        return out.error(exitcode::kUsage, "give the key with --key-file FILE or --key-stdin (one of them)");
+    const keyfile::Read read = o.keyStdin ? keyfile::readStream(STDIN_FILENO) : keyfile::readFile(o.keyFile);
+    if (!read.key)
+        return out.error(exitcode::kInvalidInput, read.error + "; nothing was written");
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, false); failed != 0)
+        return failed;
+    int exitCode = 0;
+    const std::optional<int32_t> slot = slotNumber(out, key, o.slot, exitCode);
+    if (!slot)
+        return exitCode;
+    return writeSlot(device, out, key, *slot, *read.key, o.keyStdin, json{{"slot", *slot}});
+}
+
+int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o)
+{
+    engine::Properties key;
+    std::optional<int32_t> slot;
+    if (device && o.slot >= 0) {
+        if (const int failed = openKey(*device, out, key, false); failed != 0)
+            return failed;
+        int exitCode = 0;
+        if (!(slot = slotNumber(out, key, o.slot, exitCode)))
+            return exitCode;
+    }
+    if (::access(o.out.c_str(), F_OK) == 0)
+        return out.error(exitcode::kInvalidInput, o.out + ": exists already; a new key is never written over a file");
+    json result = {{"file", o.out}};
+    if (out.global().dryRun && !slot) {
+        result["dryRun"] = true;
+        return out.finish(result, "would write a new random key to " + o.out + "; nothing was written\n");
+    }
+    std::string error;
+    const std::optional<engine::Key> words = keyfile::generate(error);
+    if (!words)
+        return out.error(exitcode::kOutputFailed, error);
+    if (!out.global().dryRun) {
+        // The key is kept before any slot holds it, so that no slot holds a key nobody has.
+        if (std::string failed = keyfile::writeNewFile(o.out, *words); !failed.empty())
+            return out.error(exitcode::kOutputFailed, failed);
+    }
+    if (!slot)
+        return out.finish(result, "a new random key is in " + o.out + " (mode 0600)\n");
+    result["slot"] = *slot;
+    const int exitCode = writeSlot(*device, out, key, *slot, *words, false, result);
+    if (exitCode != 0 && !out.global().dryRun)
+        out.error(exitCode, "the new key is kept in " + o.out + ", but slot " + std::to_string(*slot) + " does not hold it");
+    return exitCode;
+}
+
+int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t direction)
+{
+    if (o.words.size() != 2)
+        return out.error(exitcode::kUsage, "give the block as two words: WORD0 WORD1");
+    std::array<uint32_t, 2> block{};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto word = numbers::scanValue(o.words[i], keylogic::kMaxWord);
+        if (!word)
+            return out.error(exitcode::kInvalidInput, "WORD" + std::to_string(i) + " is not a whole number from 0 to 4294967295");
+        block[i] = static_cast<uint32_t>(*word);
+    }
+    uint32_t productId = 0;
+    if (const int32_t code = engine::lookUp(device, productId); code != 0)
+        return out.deviceError(code, "looking up the key");
+    if (const int32_t code = engine::crypt(device, productId, o.slot, direction, block); code != 0)
+        return out.deviceError(code, direction == 0 ? "encrypting" : "decrypting");
+    const json result = {{"slot", o.slot}, {"words", {block[0], block[1]}}};
+    return out.finish(result, out.number(block[0]) + " " + out.number(block[1]) + "\n");
+}
+
+int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o)
+{
+    uint32_t productId = 0;
+    if (const int32_t code = engine::lookUp(device, productId); code != 0)
+        return out.deviceError(code, "looking up the key");
+    const engine::CheckValue check = engine::checkValue(device, productId, o.slot);
+    if (check.code != 0)
+        return out.deviceError(check.code, "computing the check value of slot " + std::to_string(o.slot));
+    return out.finish(json{{"slot", o.slot}, {"checkValue", sixHex(check.value)}}, sixHex(check.value) + "\n");
+}
+
+} // namespace cli

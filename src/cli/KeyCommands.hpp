@@ -1,0 +1,40 @@
+// The commands that read and program the key: memory, counters, product ID, key slots and the cipher. Each
+// runs the engine's actions over the device seam, asks before it writes (or writes nothing with --dry-run),
+// reads back what it wrote unless --no-verify, and reports through Output.
+#pragma once
+
+#include "KeyDevice.hpp"
+#include "Output.hpp"
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct ImageOptions {
+    std::string file;       // the image file to write from, or to read into ("" for stdout)
+    std::string format;     // json, hex or csv ("" to go by the file's name)
+    bool allBlocks = false; // memory write: every whole block, not only those that differ
+    bool anyKey = false;    // write an image read from another key
+    std::vector<std::string> sets; // counters write: N=VALUE
+};
+
+struct SlotOptions {
+    int slot = -1;
+    std::string keyFile;
+    bool keyStdin = false;
+    std::string out;          // key generate: the new key file
+    std::vector<std::string> words; // encrypt, decrypt: WORD0 WORD1
+};
+
+int memoryRead(KeyDevice& device, const Output& out, const ImageOptions& o);
+int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o);
+int countersRead(KeyDevice& device, const Output& out, const ImageOptions& o);
+int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o);
+int productIdSet(KeyDevice& device, const Output& out, const std::string& id);
+int keyWrite(KeyDevice& device, const Output& out, const SlotOptions& o);
+int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o);
+int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t direction);
+int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o);
+
+} // namespace cli

@@ -1,0 +1,122 @@
+// Results, errors, progress and questions of `keravon`.
+#include "Output.hpp"
+
+#include "ExitCodes.hpp"
+#include "NumberFormat.hpp"
+#include "TextTables.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+using nlohmann::json;
+
+int languageIndex(const std::string& lang)
+{
+    if (lang == "de")
+        return 1;
+    if (lang == "en")
+        return 0;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value)
+            return std::string(value).rfind("de", 0) == 0 ? 1 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+Output::Output(const Global& g) : m_global(g), m_language(languageIndex(g.lang)), m_start(std::chrono::steady_clock::now())
+{
+    texts::fillStatusTable(texts::statusTable());
+    texts::fillErrorTable(texts::errorTable());
+}
+
+std::string Output::number(uint64_t value) const
+{
+    return numbers::formatNumber(static_cast<int64_t>(value), m_global.hex ? numbers::kHexWord : numbers::kDecimal);
+}
+
+std::string Output::deviceText(int32_t code) const
+{
+    const std::string& text = texts::entry(texts::errorTable(), m_language, code);
+    return text.empty() ? "device error " + std::to_string(code) : text;
+}
+
+std::string Output::statusText(int entry) const
+{
+    return texts::entry(texts::statusTable(), m_language, entry);
+}
+
+bool Output::result(const json& object, const std::string& text) const
+{
+    done();
+    if (m_global.json)
+        std::cout << object.dump() << '\n';
+    else
+        std::cout << text;
+    std::cout.flush();
+    return static_cast<bool>(std::cout);
+}
+
+int Output::error(int exitCode, const std::string& message, json detail) const
+{
+    done();
+    if (m_global.json) {
+        detail["error"] = message;
+        detail["exitCode"] = exitCode;
+        std::cerr << detail.dump() << '\n';
+    } else {
+        std::cerr << "keravon: " << message << '\n';
+    }
+    return exitCode;
+}
+
+int Output::deviceError(int32_t code, const std::string& during) const
+{
+    const int exitCode = code >= 1 && code <= 8 ? code : exitcode::kDeviceOther;
+    return error(exitCode, during + ": " + deviceText(code), json{{"deviceCode", code}});
+}
+
+int Output::finish(const json& object, const std::string& text, int exitCode) const
+{
+    if (!result(object, text))
+        return error(exitcode::kOutputFailed, "cannot write the output");
+    return exitCode;
+}
+
+void Output::progress(const std::string& what, uint32_t step, uint32_t total) const
+{
+    if (m_global.json || !::isatty(STDERR_FILENO))
+        return;
+    if (!m_progressShown && std::chrono::steady_clock::now() - m_start < std::chrono::milliseconds(300))
+        return;
+    m_progressShown = true;
+    std::cerr << "\r\033[K" << what << ' ' << step + 1 << " of " << total << std::flush;
+}
+
+void Output::done() const
+{
+    if (m_progressShown)
+        std::cerr << "\r\033[K" << std::flush;
+    m_progressShown = false;
+}
+
+int Output::confirm(const std::string& what, bool stdinTaken) const
+{
+    if (m_global.yes)
+        return 0;
+    if (stdinTaken || !::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
+        return error(exitcode::kRefused, what + ": not confirmed; give --yes to write without a question");
+    std::cerr << statusText(texts::ConfirmChange) << "\n" << what << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer) || (answer != "y" && answer != "Y" && answer != "yes" && answer != "j" && answer != "J"))
+        return error(exitcode::kRefused, what + ": not confirmed, nothing written");
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,59 @@
+// What every command of `keravon` shares: the global options, and Output, through which results, errors,
+// progress and questions go (text for people; one JSON object with --json, errors as JSON on stderr).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+struct Global {
+    bool json = false;
+    bool hex = false;
+    std::string lang;
+    std::string library;
+    bool simulated = false;
+    // For writes.
+    bool yes = false;
+    bool dryRun = false;
+    bool noVerify = false;
+};
+
+class Output {
+public:
+    explicit Output(const Global& g);
+
+    const Global& global() const { return m_global; }
+    std::string number(uint64_t value) const;
+    // The window's texts, in the language chosen: a device code's and a status entry's.
+    std::string deviceText(int32_t code) const;
+    std::string statusText(int entry) const;
+
+    // Prints the result; returns false when stdout could not take it (a closed pipe, a full disk).
+    bool result(const nlohmann::json& object, const std::string& text) const;
+    int error(int exitCode, const std::string& message, nlohmann::json detail = nlohmann::json::object()) const;
+    // A device code as an exit code (1 to 8 as themselves, others one code of their own) with its text.
+    int deviceError(int32_t code, const std::string& during) const;
+    int finish(const nlohmann::json& object, const std::string& text, int exitCode = 0) const;
+
+    // A progress line on stderr, only on a terminal, without --json, and once an action has taken longer
+    // than a moment; done() clears it.
+    void progress(const std::string& what, uint32_t step, uint32_t total) const;
+    void done() const;
+
+    // Asks before a write: --yes answers for the user; otherwise the question goes to a terminal, and a write
+    // that cannot be asked (no terminal, or standard input holds data) is refused. Returns 0 to go on, else
+    // the exit code.
+    int confirm(const std::string& what, bool stdinTaken = false) const;
+
+private:
+    const Global& m_global;
+    int m_language;
+    std::chrono::steady_clock::time_point m_start;
+    mutable bool m_progressShown = false;
+};
+
+} // namespace cli

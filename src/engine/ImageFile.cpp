@@ -1,0 +1,429 @@
+// JSON (nlohmann), hex dump and CSV forms of an image.
+//
+//   JSON: {"format": "keravon-memory", "version": 1, "serial": 10000001, "productId": 4660, "words": [...]}
+//         ("keravon-counters" with "counters" for a counter image; serial and productId may be left out)
+//   hex:  "# keravon-memory" or "# keravon-counters", then optional "# serial N" and "# productId N" lines,
+//         then lines "0000: 00000000 ... " of up to 8 hexadecimal values, each line's address the next
+//   CSV:  optional "# serial N" / "# productId N" lines, the header "address,value" (or "counter,value"),
+//         then one "N,VALUE" line for each value in order; values decimal or 0x hexadecimal
+#include "ImageFile.hpp"
+
+#include "KeyLogic.hpp"
+#include "NumberFormat.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cctype>
+#include <tuple>
+
+namespace imagefile {
+
+namespace {
+
+using nlohmann::json;
+
+const char* jsonFormat(Kind kind)
+{
+    return kind == Kind::Memory ? "keravon-memory" : "keravon-counters";
+}
+
+const char* valuesMember(Kind kind)
+{
+    return kind == Kind::Memory ? "words" : "counters";
+}
+
+const char* firstColumn(Kind kind)
+{
+    return kind == Kind::Memory ? "address" : "counter";
+}
+
+std::string hex(uint32_t value, int digits)
+{
+    return numbers::formatNumber(value, numbers::NumberFormat{numbers::Radix::Hexadecimal, digits});
+}
+
+std::string lineError(size_t line, const std::string& what)
+{
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+// The lines of a text, without their line ends (a "\r\n" file reads as a "\n" one).
+std::vector<std::string_view> lines(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A "# serial N" or "# productId N" line; returns false when the comment is neither (it is then ignored).
+bool metadata(std::string_view comment, Image& image, std::string& error)
+{
+    comment = trim(comment);
+    for (const auto& [name, field, max] :
+         {std::tuple{std::string_view("serial"), &image.serial, uint64_t{keylogic::kMaxWord}},
+          std::tuple{std::string_view("productId"), &image.productId, uint64_t{keylogic::kMaxProductId}}}) {
+        if (comment.substr(0, name.size()) != name || comment.size() == name.size() ||
+            (comment[name.size()] != ' ' && comment[name.size()] != '\t'))
+            continue;
+        const auto value = numbers::scanValue(comment.substr(name.size()), max);
+        if (!value) {
+            error = std::string(name) + " is not a whole number from 0 to " + std::to_string(max);
+            return true;
+        }
+        if (*field) {
+            error = std::string(name) + " is given twice";
+            return true;
+        }
+        *field = static_cast<uint32_t>(*value);
+        return true;
+    }
+    return false;
+}
+
+std::string header(const Image& image)
+{
+    std::string out;
+    if (image.serial)
+        out += "# serial " + std::to_string(*image.serial) + "\n";
+    if (image.productId)
+        out += "# productId " + std::to_string(*image.productId) + "\n";
+    return out;
+}
+
+Decoded decodeJson(std::string_view text, Kind kind)
+{
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        size_t line = 1;
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i)
+            line += text[i] == '\n';
+        return {std::nullopt, lineError(line, "not valid JSON")};
+    }
+    if (!j.is_object())
+        return {std::nullopt, "the file is not a JSON object"};
+    const std::string values = valuesMember(kind);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key() != "format" && it.key() != "version" && it.key() != "serial" && it.key() != "productId" &&
+            it.key() != values)
+            return {std::nullopt, "'" + it.key() + "' is not a member of a " + jsonFormat(kind) + " file"};
+    }
+    if (!j.contains("format") || j["format"] != jsonFormat(kind))
+        return {std::nullopt, std::string("format is not \"") + jsonFormat(kind) + "\""};
+    if (!j.contains("version") || j["version"] != 1)
+        return {std::nullopt, "version is not 1"};
+    Image image;
+    image.kind = kind;
+    const auto whole = [&](const char* name, uint64_t max, std::optional<uint32_t>& out) -> std::string {
+        if (!j.contains(name) || j[name].is_null())
+            return {};
+        const json& v = j[name];
+        if (!v.is_number_unsigned() || v.get<uint64_t>() > max)
+            return std::string(name) + " is not a whole number from 0 to " + std::to_string(max);
+        out = static_cast<uint32_t>(v.get<uint64_t>());
+        return {};
+    };
+    if (std::string e = whole("serial", keylogic::kMaxWord, image.serial); !e.empty())
+        return {std::nullopt, e};
+    if (std::string e = whole("productId", keylogic::kMaxProductId, image.productId); !e.empty())
+        return {std::nullopt, e};
+    if (!j.contains(values) || !j[values].is_array())
+        return {std::nullopt, values + " is not an array"};
+    const json& list = j[values];
+    if (list.size() > capacity(kind))
+        return {std::nullopt, values + " holds " + std::to_string(list.size()) + " values, over the limit of " +
+                                  std::to_string(capacity(kind))};
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_number_unsigned() || list[i].get<uint64_t>() > uint64_t{keylogic::kMaxWord})
+            return {std::nullopt, values + "[" + std::to_string(i) + "] is not a whole number from 0 to 4294967295"};
+        image.values.push_back(static_cast<uint32_t>(list[i].get<uint64_t>()));
+    }
+    return {image, {}};
+}
+
+Decoded decodeHex(std::string_view text, Kind kind)
+{
+    Image image;
+    image.kind = kind;
+    bool marked = false;
+    size_t n = 0;
+    for (std::string_view line : lines(text)) {
+        ++n;
+        line = trim(line);
+        if (line.empty())
+            continue;
+        if (line.front() == '#') {
+            const std::string_view comment = trim(line.substr(1));
+            if (comment == jsonFormat(kind)) {
+                marked = true;
+                continue;
+            }
+            if (comment == jsonFormat(kind == Kind::Memory ? Kind::Counters : Kind::Memory))
+                return {std::nullopt, lineError(n, std::string("the file holds ") +
+                                                       (kind == Kind::Memory ? "counters" : "memory words"))};
+            std::string error;
+            if (metadata(comment, image, error) && !error.empty())
+                return {std::nullopt, lineError(n, error)};
+            continue;
+        }
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            return {std::nullopt, lineError(n, "no address (a line is \"ADDRESS: VALUE ...\")")};
+        const auto address = numbers::scanWhole(line.substr(0, colon), numbers::Radix::Hexadecimal);
+        if (address.status != numbers::ScanStatus::Converted || address.value != static_cast<int64_t>(image.values.size()))
+            return {std::nullopt, lineError(n, "the address is not " + hex(static_cast<uint32_t>(image.values.size()), 4) +
+                                                   ", the next one")};
+        std::string_view rest = line.substr(colon + 1);
+        size_t onLine = 0;
+        while (!(rest = trim(rest)).empty()) {
+            const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+            const auto value = numbers::scanWhole(rest.substr(0, end), numbers::Radix::Hexadecimal);
+            if (value.status != numbers::ScanStatus::Converted || value.overflow || value.value < 0 ||
+                value.value > keylogic::kMaxWord)
+                return {std::nullopt, lineError(n, "value " + std::to_string(onLine + 1) +
+                                                       " is not a hexadecimal number from 0 to FFFFFFFF")};
+            if (++onLine > 8)
+                return {std::nullopt, lineError(n, "more than 8 values")};
+            if (image.values.size() == capacity(kind))
+                return {std::nullopt, lineError(n, "more than " + std::to_string(capacity(kind)) + " values")};
+            image.values.push_back(static_cast<uint32_t>(value.value));
+            rest = rest.substr(end);
+        }
+        if (onLine == 0)
+            return {std::nullopt, lineError(n, "no values after the address")};
+    }
+    if (!marked)
+        return {std::nullopt, std::string("the first lines do not say \"# ") + jsonFormat(kind) + "\""};
+    return {image, {}};
+}
+
+Decoded decodeCsv(std::string_view text, Kind kind)
+{
+    Image image;
+    image.kind = kind;
+    bool headed = false;
+    size_t n = 0;
+    for (std::string_view line : lines(text)) {
+        ++n;
+        line = trim(line);
+        if (line.empty())
+            continue;
+        if (line.front() == '#') {
+            std::string error;
+            if (metadata(line.substr(1), image, error) && !error.empty())
+                return {std::nullopt, lineError(n, error)};
+            continue;
+        }
+        if (!headed) {
+            if (line != std::string(firstColumn(kind)) + ",value")
+                return {std::nullopt, lineError(n, std::string("the header is not \"") + firstColumn(kind) + ",value\"")};
+            headed = true;
+            continue;
+        }
+        const size_t comma = line.find(',');
+        if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos)
+            return {std::nullopt, lineError(n, "not two columns")};
+        const auto index = numbers::scanValue(line.substr(0, comma), 0xFFFFFFFFull);
+        if (!index || *index != image.values.size())
+            return {std::nullopt, lineError(n, std::string("the ") + firstColumn(kind) + " is not " +
+                                                   std::to_string(image.values.size()) + ", the next one")};
+        const auto value = numbers::scanValue(line.substr(comma + 1), keylogic::kMaxWord);
+        if (!value)
+            return {std::nullopt, lineError(n, "the value is not a whole number from 0 to 4294967295")};
+        if (image.values.size() == capacity(kind))
+            return {std::nullopt, lineError(n, "more than " + std::to_string(capacity(kind)) + " values")};
+        image.values.push_back(static_cast<uint32_t>(*value));
+    }
+    if (!headed)
+        return {std::nullopt, std::string("no header \"") + firstColumn(kind) + ",value\""};
+    return {image, {}};
+}
+
+} // namespace
+
+std::optional<Format> formatFromName(std::string_view name)
+{
+    if (name == "json")
+        return Format::Json;
+    if (name == "hex")
+        return Format::Hex;
+    if (name == "csv")
+        return Format::Csv;
+    return std::nullopt;
+}
+
+const char* formatName(Format format)
+{
+    switch (format) {
+    case Format::Json:
+        return "json";
+    case Format::Hex:
+        return "hex";
+    case Format::Csv:
+        return "csv";
+    }
+    return "json";
+}
+
+Format guessFormat(std::string_view fileName, std::string_view text)
+{
+    const auto endsWith = [&](std::string_view end) {
+        if (fileName.size() < end.size())
+            return false;
+        std::string tail(fileName.substr(fileName.size() - end.size()));
+        std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+        return tail == end;
+    };
+    if (endsWith(".json"))
+        return Format::Json;
+    if (endsWith(".hex"))
+        return Format::Hex;
+    if (endsWith(".csv"))
+        return Format::Csv;
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && text[first] == '{')
+        return Format::Json;
+    return text.find(",value") != std::string_view::npos ? Format::Csv : Format::Hex;
+}
+
+uint32_t capacity(Kind kind)
+{
+    return kind == Kind::Memory ? keylogic::kMaxWords : keylogic::kMaxCounters;
+}
+
+std::string encode(const Image& image, Format format)
+{
+    switch (format) {
+    case Format::Json: {
+        json j = {{"format", jsonFormat(image.kind)}, {"version", 1}};
+        if (image.serial)
+            j["serial"] = *image.serial;
+        if (image.productId)
+            j["productId"] = *image.productId;
+        j[valuesMember(image.kind)] = image.values;
+        return j.dump() + "\n";
+    }
+    case Format::Hex: {
+        std::string out = std::string("# ") + jsonFormat(image.kind) + "\n" + header(image);
+        for (size_t i = 0; i < image.values.size(); i += 8) {
+            out += hex(static_cast<uint32_t>(i), 4) + ":";
+            for (size_t k = i; k < std::min(i + 8, image.values.size()); ++k)
+                out += " " + hex(image.values[k], 8);
+            out += "\n";
+        }
+        return out;
+    }
+    case Format::Csv: {
+        std::string out = header(image) + firstColumn(image.kind) + ",value\n";
+        for (size_t i = 0; i < image.values.size(); ++i)
+            out += std::to_string(i) + "," + std::to_string(image.values[i]) + "\n";
+        return out;
+    }
+    }
+    return {};
+}
+
+Decoded decode(std::string_view text, Format format, Kind kind)
+{
+    switch (format) {
+    case Format::Json:
+        return decodeJson(text, kind);
+    case Format::Hex:
+        return decodeHex(text, kind);
+    case Format::Csv:
+        return decodeCsv(text, kind);
+    }
+    return {};
+}
+
+std::string loadText(const std::string& path, std::string& text)
+{
+    constexpr size_t kMaxBytes = 1 << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return path + ": cannot be opened: " + std::strerror(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return path + ": is not a regular file";
+    }
+    text.assign(kMaxBytes + 1, '\0');
+    size_t done = 0;
+    std::string error;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = path + ": cannot be read: " + std::strerror(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (error.empty() && done > kMaxBytes)
+        error = path + ": larger than 1 MiB, not an image file";
+    text.resize(error.empty() ? done : 0);
+    return error;
+}
+
+std::string saveText(const std::string& path, const std::string& text)
+{
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return path + ": cannot be written: " + std::strerror(errno);
+    std::string error;
+    size_t done = 0;
+    while (done < text.size() && error.empty()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = path + ": cannot be written: " + std::strerror(n < 0 ? errno : ENOSPC);
+        else
+            done += static_cast<size_t>(n);
+    }
+    // The file gets the mode a new file would get (mkstemp makes it 0600).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (error.empty() && (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0))
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (::close(fd) != 0 && error.empty())
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0)
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (!error.empty())
+        ::unlink(tmp.c_str());
+    return error;
+}
+
+} // namespace imagefile

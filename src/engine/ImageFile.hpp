@@ -1,0 +1,47 @@
+// The file forms of a memory or counter image, shared by the window's Export/Import and keravon: JSON, a hex
+// dump and CSV. All three hold the same image and read back to it; a file that is not one of them is named
+// with its line and problem, and never quoted (a value may be secret).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace imagefile {
+
+enum class Kind { Memory, Counters };
+enum class Format { Json, Hex, Csv };
+
+struct Image {
+    Kind kind = Kind::Memory;
+    std::optional<uint32_t> serial;    // the key it was read from; an image without one fits any key
+    std::optional<uint32_t> productId;
+    std::vector<uint32_t> values;      // words from address 0, or counters from counter 0
+};
+
+// "json", "hex", "csv".
+std::optional<Format> formatFromName(std::string_view name);
+const char* formatName(Format format);
+// The format a file's name ends with (.json, .hex, .csv); else the one its text looks like.
+Format guessFormat(std::string_view fileName, std::string_view text);
+
+// The most values an image of the kind holds (256 words, 64 counters).
+uint32_t capacity(Kind kind);
+
+std::string encode(const Image& image, Format format);
+
+struct Decoded {
+    std::optional<Image> image;
+    std::string error; // "line 3: ..." when image is empty
+};
+Decoded decode(std::string_view text, Format format, Kind kind);
+
+// Reads an image file's text (a regular file of at most 1 MiB); returns an error text naming the file, or "".
+std::string loadText(const std::string& path, std::string& text);
+// Writes the text beside `path`, flushes it and renames it over `path`, so that a failed export leaves the
+// old file whole; returns an error text naming the file, or "".
+std::string saveText(const std::string& path, const std::string& text);
+
+} // namespace imagefile
