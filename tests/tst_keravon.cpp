@@ -1,0 +1,371 @@
+// keravon as a script runs it, on the simulated key: every command in text and JSON, its exit codes, image
+// and key files, writes that are refused, dry runs and a write the key drops.
+#include "StateFile.hpp"
+#include "support/TempState.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run keravon(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(QStringLiteral(KERAVON_PATH), QStringList{"--simulated"} + args);
+    p.waitForStarted();
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void writeFile(const QString& path, const QByteArray& text, int mode = 0600)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+}
+
+QJsonObject jsonOf(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+keysim::KeyState sampleKey()
+{
+    keysim::KeyState key = keysim::defaultKey();
+    for (uint32_t i = 0; i < key.memory.size(); ++i)
+        key.memory[i] = i * 1000u;
+    for (uint32_t i = 0; i < key.counters.size(); ++i)
+        key.counters[i] = 7u * i;
+    return key;
+}
+
+} // namespace
+
+class TestKeravon : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readingCommands_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("text");      // in the text output
+        QTest::addColumn<QString>("jsonKey");   // a member of the --json output
+        QTest::newRow("info") << QStringList{"info"} << "serial:           10000001" << "serial";
+        QTest::newRow("memory read") << QStringList{"memory", "read"} << "\"keravon-memory\"" << "words";
+        QTest::newRow("memory read, hex dump") << QStringList{"memory", "read", "--format", "hex"} << "0008: 00001F40" << "";
+        QTest::newRow("counters read, csv") << QStringList{"counters", "read", "--format", "csv"} << "3,21" << "";
+        QTest::newRow("counters read") << QStringList{"counters", "read"} << "\"keravon-counters\"" << "counters";
+        QTest::newRow("check value") << QStringList{"check-value", "--slot", "1"} << "" << "checkValue";
+        QTest::newRow("encrypt") << QStringList{"encrypt", "--slot", "1", "1", "0x2"} << " " << "words";
+        QTest::newRow("hexadecimal") << QStringList{"--hex", "info"} << "serial:           00989681" << "serial";
+    }
+
+    void readingCommands()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, text);
+        QFETCH(QString, jsonKey);
+        TempState state(sampleKey());
+        const Run run = keravon(args);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(text), qPrintable(run.out));
+        QCOMPARE(run.err, QString());
+        if (!jsonKey.isEmpty()) {
+            const Run json = keravon(QStringList{"--json"} + args);
+            QCOMPARE(json.exitCode, 0);
+            QCOMPARE(json.out.count('\n'), 1);
+            QVERIFY2(jsonOf(json.out).contains(jsonKey), qPrintable(json.out));
+        }
+        QVERIFY(state.load() == sampleKey());
+    }
+
+    void cipherRoundTrips()
+    {
+        TempState state(sampleKey());
+        const Run enc = keravon({"--json", "encrypt", "--slot", "2", "5", "6"});
+        QCOMPARE(enc.exitCode, 0);
+        const auto words = jsonOf(enc.out)["words"].toArray();
+        const Run dec = keravon({"decrypt", "--slot", "2", QString::number(words[0].toInteger()), QString::number(words[1].toInteger())});
+        QCOMPARE(dec.out, QStringLiteral("5 6\n"));
+    }
+
+    // Read a memory or counter image in each form, change the key, write the file back: the key is as read.
+    void imagesWriteBack_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("format");
+        for (const char* what : {"memory", "counters"})
+            for (const char* format : {"json", "hex", "csv"})
+                QTest::addRow("%s %s", what, format) << what << format;
+    }
+
+    void imagesWriteBack()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, format);
+        TempState state(sampleKey());
+        const QString file = state.dir() + "/image." + format;
+        QCOMPARE(keravon({what, "read", "-o", file}).exitCode, 0);
+        keysim::KeyState changed = sampleKey();
+        changed.memory[100] = 1;
+        changed.counters[10] = 1;
+        state.save(changed);
+        const Run run = keravon({what, "write", file, "--yes"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("read back and verified"), qPrintable(run.out));
+        const keysim::KeyState now = state.load();
+        QCOMPARE(what == "memory" ? now.memory[100] : now.counters[10], what == "memory" ? 100000u : 70u);
+        if (what == "memory")
+            QCOMPARE(jsonOf(keravon({"--json", "memory", "write", file, "--yes"}).out)["blocks"].toArray().size(), 0);
+    }
+
+    void smallWrites()
+    {
+        TempState state(sampleKey());
+        QCOMPARE(keravon({"counters", "write", "--set", "3=0x10", "63=4294967295", "-y"}).exitCode, 0);
+        QCOMPARE(state.load().counters[3], 16u);
+        QCOMPARE(state.load().counters[63], 4294967295u);
+        const Run id = keravon({"--json", "product-id", "set", "0xFFFF", "--yes"});
+        QCOMPARE(id.exitCode, 0);
+        QCOMPARE(jsonOf(id.out)["verified"].toBool(), true);
+        QCOMPARE(state.load().productId, 65535u);
+    }
+
+    // A write needs --yes when nobody can be asked, and --dry-run writes nothing; neither changes the key.
+    void writesThatWriteNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QStringList memory{"memory", "write", "IMAGE", "--all-blocks"};
+        const QStringList counters{"counters", "write", "--set", "1=5"};
+        const QStringList id{"product-id", "set", "17"};
+        const QStringList key{"key", "write", "--slot", "1", "--key-file", "KEY"};
+        for (const auto& [name, args] : {std::pair{"memory", memory}, std::pair{"counters", counters},
+                                         std::pair{"product ID", id}, std::pair{"key", key}}) {
+            QTest::addRow("%s, not asked", name) << args << 13 << "give --yes";
+            QTest::addRow("%s, dry run", name) << (args + QStringList{"--dry-run", "--yes"}) << 0 << "nothing was written";
+        }
+        QTest::newRow("key generate, dry run") << QStringList{"key", "generate", "--out", "NEW", "--dry-run"} << 0 << "nothing was written";
+        QTest::newRow("key from stdin cannot be asked") << QStringList{"key", "write", "--slot", "1", "--key-stdin"} << 13 << "give --yes";
+    }
+
+    void writesThatWriteNothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        TempState state(sampleKey());
+        QCOMPARE(keravon({"memory", "read", "-o", state.dir() + "/image.json"}).exitCode, 0);
+        writeFile(state.dir() + "/key", "1 2 3 4\n");
+        args.replaceInStrings("IMAGE", state.dir() + "/image.json");
+        args.replaceInStrings("KEY", state.dir() + "/key");
+        args.replaceInStrings("NEW", state.dir() + "/new.key");
+        struct stat before {};
+        QCOMPARE(::stat(state.path().c_str(), &before), 0);
+        const Run run = keravon(args, "9 9 9 9\n");
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2((run.out + run.err).contains(message), qPrintable(run.out + run.err));
+        struct stat after {};
+        QCOMPARE(::stat(state.path().c_str(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino); // the state file was not replaced: no call wrote
+        QVERIFY(!QFile::exists(state.dir() + "/new.key"));
+    }
+
+    // A write the key answers with success but drops is found by reading back.
+    void droppedWritesAreMismatches_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("memory") << "WriteData" << QStringList{"memory", "write", "IMAGE", "--all-blocks", "-y"};
+        QTest::newRow("counter") << "WriteCounter" << QStringList{"counters", "write", "--set", "2=9", "-y"};
+        QTest::newRow("product ID") << "WriteProductId" << QStringList{"product-id", "set", "17", "-y"};
+    }
+
+    void droppedWritesAreMismatches()
+    {
+        QFETCH(QString, call);
+        QFETCH(QStringList, args);
+        TempState state(sampleKey());
+        QCOMPARE(keravon({"memory", "read", "-o", state.dir() + "/image.json"}).exitCode, 0);
+        keysim::KeyState key = sampleKey();
+        key.faults.push_back({*keysim::callFromName(call.toStdString()), std::nullopt, 0});
+        key.memory[5] = 1; // so that the image differs from the key
+        state.save(key);
+        args.replaceInStrings("IMAGE", state.dir() + "/image.json");
+        const Run run = keravon(QStringList{"--json"} + args);
+        QCOMPARE(run.exitCode, 12);
+        QCOMPARE(jsonOf(run.err)["exitCode"].toInt(), 12);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(keravon(args + QStringList{"--no-verify"}).exitCode, 0);
+    }
+
+    void keyFiles_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("0600") << QByteArray("4277009102 1 2 3\n") << 0600 << 0 << "check value";
+        QTest::newRow("0400") << QByteArray("4277009102 1 2 3\n") << 0400 << 0 << "check value";
+        QTest::newRow("0644") << QByteArray("4277009102 1 2 3\n") << 0644 << 11 << "chmod 600";
+        QTest::newRow("0640") << QByteArray("4277009102 1 2 3\n") << 0640 << 11 << "group or others";
+        QTest::newRow("0602") << QByteArray("4277009102 1 2 3\n") << 0602 << 11 << "group or others";
+        QTest::newRow("three words") << QByteArray("4277009102 1 2\n") << 0600 << 11 << "holds 3 words";
+        QTest::newRow("not a number") << QByteArray("4277009102 1 2 x\n") << 0600 << 11 << "line 1: word 4";
+    }
+
+    void keyFiles()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, mode);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        TempState state(sampleKey());
+        const QString file = state.dir() + "/key";
+        writeFile(file, text, mode);
+        const Run run = keravon({"key", "write", "--slot", "3", "--key-file", file, "--yes"});
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2((run.out + run.err).contains(message), qPrintable(run.out + run.err));
+        QVERIFY(!(run.out + run.err).contains("4277009102"));
+        QCOMPARE(state.load().keySlots[3][0], exitCode == 0 ? 4277009102u : 0u);
+    }
+
+    void keyFileThroughALinkIsRefused()
+    {
+        TempState state(sampleKey());
+        writeFile(state.dir() + "/key", "1 2 3 4");
+        QVERIFY(QFile::link(state.dir() + "/key", state.dir() + "/link"));
+        const Run run = keravon({"key", "write", "--slot", "3", "--key-file", state.dir() + "/link", "-y"});
+        QCOMPARE(run.exitCode, 11);
+        QVERIFY(run.err.contains("symbolic link"));
+    }
+
+    void keyFromStandardInput()
+    {
+        TempState state(sampleKey());
+        const Run run = keravon({"--json", "key", "write", "--slot", "4", "--key-stdin", "-y"}, "0xFEEDC0DE 1 2 3\n");
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(state.load().keySlots[4][0], 0xFEEDC0DEu);
+        QVERIFY(!run.out.contains("4277009438") && !run.out.contains("FEEDC0DE"));
+        QCOMPARE(jsonOf(run.out)["checkValue"].toString(), jsonOf(keravon({"--json", "check-value", "--slot", "4"}).out)["checkValue"].toString());
+    }
+
+    void generatedKeys()
+    {
+        TempState state(sampleKey());
+        const QString file = state.dir() + "/new.key";
+        const Run run = keravon({"key", "generate", "--out", file, "--slot", "5", "--yes"});
+        QCOMPARE(run.exitCode, 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+        // The file holds the key the slot holds: writing it to another slot gives the same check value.
+        QCOMPARE(keravon({"key", "write", "--slot", "6", "--key-file", file, "-y"}).exitCode, 0);
+        QCOMPARE(state.load().keySlots[5], state.load().keySlots[6]);
+        QVERIFY(state.load().keySlots[5] != (std::array<uint32_t, 4>{0, 0, 0, 0}));
+        const Run again = keravon({"key", "generate", "--out", file});
+        QCOMPARE(again.exitCode, 11);
+        QVERIFY(again.err.contains("exists already"));
+    }
+
+    void malformedImagesWriteNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hex with a bad value") << "m.hex" << QByteArray("# keravon-memory\n0000: 1 2 zz\n") << "m.hex: line 2: value 3";
+        QTest::newRow("csv too short") << "m.csv" << QByteArray("address,value\n0,1\n") << "holds 1 words, the attached key takes 256";
+        QTest::newRow("json cut short") << "m.json" << QByteArray("{\"format\": \"keravon-memory\",\n") << "m.json: line 2: not valid JSON";
+    }
+
+    void malformedImagesWriteNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        TempState state(sampleKey());
+        writeFile(state.dir() + "/" + name, text, 0644);
+        const Run run = keravon({"memory", "write", state.dir() + "/" + name, "--yes"});
+        QCOMPARE(run.exitCode, 11);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(state.load() == sampleKey());
+    }
+
+    void imageOfAnotherKey()
+    {
+        TempState state(sampleKey());
+        const QString file = state.dir() + "/c.csv";
+        QCOMPARE(keravon({"counters", "read", "-o", file}).exitCode, 0);
+        keysim::KeyState other = sampleKey();
+        other.config.SerialNumber = 5;
+        state.save(other);
+        const Run refused = keravon({"counters", "write", file, "-y"});
+        QCOMPARE(refused.exitCode, 13);
+        QVERIFY(refused.err.contains("--any-key"));
+        QCOMPARE(keravon({"counters", "write", file, "-y", "--any-key"}).exitCode, 0);
+    }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("no key attached") << QStringList{"info", "DETACH"} << 1;
+        QTest::newRow("unknown command") << QStringList{"fly"} << 10;
+        QTest::newRow("missing file") << QStringList{"memory", "write"} << 10;
+        QTest::newRow("both file and --set") << QStringList{"counters", "write", "x.csv", "--set", "1=2"} << 10;
+        QTest::newRow("no such file") << QStringList{"memory", "write", "/nonexistent/m.json", "-y"} << 11;
+        QTest::newRow("counter out of range") << QStringList{"counters", "write", "--set", "64=1", "-y"} << 11;
+        QTest::newRow("value with text") << QStringList{"counters", "write", "--set", "1=12abc", "-y"} << 11;
+        QTest::newRow("product ID too big") << QStringList{"product-id", "set", "65536", "-y"} << 11;
+        QTest::newRow("slot out of range") << QStringList{"check-value", "--slot", "16"} << 8;
+        QTest::newRow("no library") << QStringList{"--library", "/nonexistent/libKrvW32.so.1", "info"} << 14;
+    }
+
+    void exitCodes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        keysim::KeyState key = sampleKey();
+        if (args.removeAll("DETACH"))
+            key.attached = false;
+        TempState state(key);
+        const Run run = keravon(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY(run.err.startsWith("keravon: "));
+        const Run json = keravon(QStringList{"--json"} + args);
+        QCOMPARE(jsonOf(json.err)["exitCode"].toInt(), exitCode);
+        QVERIFY(state.load() == key);
+    }
+
+    void germanTexts()
+    {
+        TempState state(sampleKey());
+        const Run run = keravon({"--lang", "de", "counters", "write", "--set", "1=1", "-y"});
+        QVERIFY2(run.out.startsWith("Zähler erfolgreich geschrieben!"), qPrintable(run.out));
+        keysim::KeyState key = sampleKey();
+        key.attached = false;
+        state.save(key);
+        QVERIFY(keravon({"--lang", "de", "info"}).err.contains("Keravon nicht gefunden!"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestKeravon)
+#include "tst_keravon.moc"
