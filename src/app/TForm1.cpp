@@ -20,6 +20,7 @@ constexpr int kDefaultSlots = 16;
 TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(device)
 {
     buildLayout();
+    buildGridMenus();
     setWindowTitle(QStringLiteral("Keravon Manager Ver 1.15"));
     m_languageIndex = 0;
 

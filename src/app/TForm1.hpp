@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KeyDevice.hpp"
+#include "ImageFile.hpp"
 #include "NumberFormat.hpp"
 
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <vector>
 #include <cstdint>
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -122,6 +124,12 @@ public:
     bool KrvStrToInt64(const QString& text, int64_t& result, int64_t minimum, int64_t maximum);
     QString KrvInt64ToStr(int64_t value) const;
 
+    // A grid's value column to and from an image file (the grids' context menu asks for the file). Export
+    // takes the values as shown; import fills the cells as if typed and writes nothing to the key. Both
+    // tell the user what went wrong and return false.
+    bool exportGrid(QTableWidget* grid, const QString& path, imagefile::Format format);
+    bool importGrid(QTableWidget* grid, const QString& path);
+
     // Read-only views of the state, for tests and benchmarks.
     int32_t languageIndex() const { return m_languageIndex; }
     numbers::NumberFormat displayFormat() const { return m_displayFormat; }
@@ -138,6 +146,9 @@ public:
 
 private:
     void buildLayout();
+    void buildGridMenus();
+    // The rows of a grid that take values: the whole blocks of the memory grid, every counter row.
+    int valueRows(const QTableWidget* grid) const;
     // Entries of the status and error tables in the current language ("" outside the tables).
     QString statusText(int number) const;
     QString errorText(int number) const;
@@ -166,6 +177,8 @@ private:
     bool confirmOtherKey(uint32_t attachedSerial);
 
     KeyDevice& m_device;
+    std::array<QAction*, 2> m_exportActions{};
+    std::array<QAction*, 2> m_importActions{};
 
     // The state fields, in the order the window keeps them.
     numbers::NumberFormat m_parseFormat{};

@@ -4,6 +4,7 @@
 #include "TextTables.hpp"
 #include "Widgets.hpp"
 
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -55,6 +56,10 @@ void TForm1::SetLabelText(int32_t language)
     widgets::setCaption(LabelInputData, caption(35));
     widgets::setCaption(LabelOutputData, caption(36));
     ButtonGenRandKey->setText(caption(37));
+    for (QAction* action : m_exportActions)
+        action->setText(caption(texts::ExportCaption));
+    for (QAction* action : m_importActions)
+        action->setText(caption(texts::ImportCaption));
 }
 
 void TForm1::ComboBox2Change()

@@ -79,6 +79,8 @@ void fillCaptionTable(Table& t)
     put(t, 35, "64-Bit Input Data", "64-Bit Eingabe-Daten");
     put(t, 36, "64-Bit Result Data", "64-Bit Ergebnis-Daten");
     put(t, 37, "Generate Random Key", "Erzeuge Zufalls-Schlüssel");
+    put(t, 38, "Export…", "Exportieren…");
+    put(t, 39, "Import…", "Importieren…");
 }
 
 void fillStatusTable(Table& t)
@@ -110,6 +112,12 @@ void fillStatusTable(Table& t)
     put(t, 41, ") is not the key that was read (serial ", ") ist nicht der gelesene Schlüssel (Seriennummer ");
     put(t, 42, "). Write everything shown to it?", "). Alles Angezeigte auf ihn schreiben?");
     put(t, 43, "The simulated key is in use.", "Der simulierte Schlüssel wird verwendet.");
+    put(t, 44, "Export failed: ", "Export fehlgeschlagen: ");
+    put(t, 45, "Import failed: ", "Import fehlgeschlagen: ");
+    put(t, 46, "The file holds ", "Die Datei enthält ");
+    put(t, 47, " values; this table takes ", " Werte; diese Tabelle nimmt ");
+    put(t, 48, ".", " auf.");
+    put(t, 49, "no number in row ", "keine Zahl in Zeile ");
 }
 
 void fillErrorTable(Table& t)

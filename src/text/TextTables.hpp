@@ -53,7 +53,17 @@ enum Status {
     OtherKeyMiddle = 41,
     OtherKeyTail = 42,
     SimulatedKeyInUse = 43,
+    // Export and import of a grid's values.
+    ExportFailed = 44,
+    ImportFailed = 45,
+    FileHolds = 46,
+    FileHoldsMiddle = 47,
+    FileHoldsTail = 48,
+    NoNumberInRow = 49,
 };
+
+// Captions of the grids' context menu.
+enum Caption { ExportCaption = 38, ImportCaption = 39 };
 
 // Error texts that are not device codes.
 enum ErrorText { MemoryNotRead = 10, CountersNotRead = 11 };

@@ -1,0 +1,114 @@
+// Export… and Import… in the context menu of the memory and counter grids: the value column to and from the
+// same image files keravon reads and writes (JSON, hex dump, CSV). Import only fills the cells; the key is
+// written when the user presses the write button, with its usual questions.
+#include "KeyLogic.hpp"
+#include "TForm1.hpp"
+#include "TextTables.hpp"
+#include "Widgets.hpp"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTableWidget>
+
+namespace {
+
+const QString kFilters = QStringLiteral("JSON (*.json);;Hex dump (*.hex);;CSV (*.csv)");
+
+imagefile::Kind kindOf(const TForm1& form, const QTableWidget* grid)
+{
+    return grid == form.StringGrid1 ? imagefile::Kind::Memory : imagefile::Kind::Counters;
+}
+
+} // namespace
+
+void TForm1::buildGridMenus()
+{
+    QTableWidget* grids[] = {StringGrid1, StringGrid2};
+    for (size_t i = 0; i < 2; ++i) {
+        QTableWidget* grid = grids[i];
+        grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+        m_exportActions[i] = new QAction(grid);
+        m_importActions[i] = new QAction(grid);
+        grid->addAction(m_exportActions[i]);
+        grid->addAction(m_importActions[i]);
+        connect(m_exportActions[i], &QAction::triggered, this, [this, grid] {
+            QString filter;
+            QString path = QFileDialog::getSaveFileName(this, m_exportActions[0]->text(), QString(), kFilters, &filter);
+            if (path.isEmpty())
+                return;
+            // The file's own ending decides the form; a name without one gets the chosen filter's.
+            const QString extension = filter.section(QLatin1Char('*'), 1).chopped(1); // ".json" from "JSON (*.json)"
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            if (!imagefile::formatFromName(suffix.toStdString()))
+                path += extension;
+            const auto format = imagefile::formatFromName(QFileInfo(path).suffix().toLower().toStdString());
+            exportGrid(grid, path, format.value_or(imagefile::Format::Json));
+        });
+        connect(m_importActions[i], &QAction::triggered, this, [this, grid] {
+            const QString path = QFileDialog::getOpenFileName(this, m_importActions[0]->text(), QString(), kFilters);
+            if (!path.isEmpty())
+                importGrid(grid, path);
+        });
+    }
+}
+
+int TForm1::valueRows(const QTableWidget* grid) const
+{
+    const int rows = widgets::rowCount(grid) - 1;
+    return grid == StringGrid1 ? static_cast<int>(keylogic::wholeBlockWords(static_cast<uint32_t>(rows))) : rows;
+}
+
+bool TForm1::exportGrid(QTableWidget* grid, const QString& path, imagefile::Format format)
+{
+    imagefile::Image image;
+    image.kind = kindOf(*this, grid);
+    if (m_serialShown)
+        image.serial = m_serialNumber;
+    if (m_productIdShown)
+        image.productId = m_productId;
+    for (int row = 1; row <= valueRows(grid); ++row) {
+        const numbers::ScanResult scan = numbers::scanWhole(widgets::cell(grid, 1, row).toStdString(), m_parseFormat.radix);
+        if (scan.status != numbers::ScanStatus::Converted || scan.overflow || scan.value < 0 ||
+            scan.value > keylogic::kMaxWord) {
+            showError(statusText(texts::ExportFailed) + statusText(texts::NoNumberInRow) + widgets::cell(grid, 0, row));
+            return false;
+        }
+        image.values.push_back(static_cast<uint32_t>(scan.value));
+    }
+    const std::string error =
+        imagefile::saveText(QFile::encodeName(path).toStdString(), imagefile::encode(image, format));
+    if (!error.empty()) {
+        showError(statusText(texts::ExportFailed) + QString::fromStdString(error));
+        return false;
+    }
+    return true;
+}
+
+bool TForm1::importGrid(QTableWidget* grid, const QString& path)
+{
+    const std::string file = QFile::encodeName(path).toStdString();
+    std::string text;
+    std::string error = imagefile::loadText(file, text);
+    imagefile::Decoded decoded;
+    if (error.empty()) {
+        decoded = imagefile::decode(text, imagefile::guessFormat(file, text), kindOf(*this, grid));
+        if (!decoded.image)
+            error = file + ": " + decoded.error;
+    }
+    if (!error.empty()) {
+        showError(statusText(texts::ImportFailed) + QString::fromStdString(error));
+        return false;
+    }
+    const std::vector<uint32_t>& values = decoded.image->values;
+    const int rows = valueRows(grid);
+    if (static_cast<int>(values.size()) != rows) {
+        showError(statusText(texts::ImportFailed) + statusText(texts::FileHolds) + QString::number(values.size()) +
+                  statusText(texts::FileHoldsMiddle) + QString::number(rows) + statusText(texts::FileHoldsTail));
+        return false;
+    }
+    for (int row = 1; row <= rows; ++row)
+        widgets::setCell(grid, 1, row, KrvInt64ToStr(values[static_cast<size_t>(row) - 1]));
+    return true;
+}

@@ -1,0 +1,112 @@
+// The grids' Export… and Import…: the value column to an image file and back, in every form, without a
+// call to the key; files that do not fit are refused with a box and leave the cells as they were.
+#include "support/Window.hpp"
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestGridFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exportThenImport_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("counters");
+        QTest::addColumn<bool>("hex");
+        for (int f = 0; f < 3; ++f) {
+            const char* name = imagefile::formatName(static_cast<imagefile::Format>(f));
+            QTest::addRow("memory, %s", name) << f << false << false;
+            QTest::addRow("counters, %s, hexadecimal", name) << f << true << true;
+        }
+    }
+
+    void exportThenImport()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, counters);
+        QFETCH(bool, hex);
+        Window w;
+        for (uint32_t i = 0; i < 256; ++i)
+            w.device.memory[i] = 4000000000u - i;
+        for (uint32_t i = 0; i < 64; ++i)
+            w.device.counters[i] = i * 3;
+        counters ? w->ButtonCntReadClick() : w->ButtonMemReadClick();
+        if (hex)
+            w.hex();
+        QTableWidget* grid = counters ? w->StringGrid2 : w->StringGrid1;
+        const int rows = counters ? 64 : 256;
+        QStringList shown;
+        for (int r = 1; r <= rows; ++r)
+            shown << widgets::cell(grid, 1, r);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("grid"));
+        QVERIFY(w->exportGrid(grid, file, static_cast<imagefile::Format>(format)));
+        for (int r = 1; r <= rows; ++r)
+            widgets::setCell(grid, 1, r, QStringLiteral("1"));
+        w.forgetCalls();
+        QVERIFY(w->importGrid(grid, file));
+        for (int r = 1; r <= rows; ++r)
+            QCOMPARE(widgets::cell(grid, 1, r), shown[r - 1]);
+        QVERIFY(w.device.calls.empty()); // import writes nothing to the key
+        QVERIFY(w.boxes.shown.isEmpty());
+    }
+
+    void filesThatDoNotFit_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too few words") << QByteArray("address,value\n0,1\n") << "The file holds 1 values; this table takes 256.";
+        QTest::newRow("counters for memory") << QByteArray("# keravon-counters\n0000: 1\n") << "line 1: the file holds counters";
+        QTest::newRow("bad value") << QByteArray("address,value\n0,x\n") << "line 2: the value";
+    }
+
+    void filesThatDoNotFit()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        Window w;
+        w->ButtonMemReadClick();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("bad.txt"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        w.setMemoryCell(1, QStringLiteral("77"));
+        QVERIFY(!w->importGrid(w->StringGrid1, file));
+        QCOMPARE(w.boxes.shown.size(), 1);
+        QVERIFY2(w.boxes.shown[0].text.startsWith("Import failed: "), qPrintable(w.boxes.shown[0].text));
+        QVERIFY2(w.boxes.shown[0].text.contains(message), qPrintable(w.boxes.shown[0].text));
+        QCOMPARE(w.memoryCell(1), QStringLiteral("77"));
+    }
+
+    void exportBeforeARead()
+    {
+        Window w;
+        QTemporaryDir dir;
+        QVERIFY(!w->exportGrid(w->StringGrid2, dir.filePath(QStringLiteral("c.json")), imagefile::Format::Json));
+        QCOMPARE(w.boxes.shown.size(), 1);
+        QCOMPARE(w.boxes.shown[0].text, QStringLiteral("Export failed: no number in row 0000"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("c.json"))));
+    }
+
+    void menuInBothLanguages()
+    {
+        Window w;
+        for (QTableWidget* grid : {w->StringGrid1, w->StringGrid2}) {
+            QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+            QCOMPARE(grid->actions().size(), 2);
+            QCOMPARE(grid->actions()[0]->text(), QStringLiteral("Export…"));
+            QCOMPARE(grid->actions()[1]->text(), QStringLiteral("Import…"));
+        }
+        w.chooseLanguage(1);
+        QCOMPARE(w->StringGrid1->actions()[0]->text(), QStringLiteral("Exportieren…"));
+        QCOMPARE(w->StringGrid2->actions()[1]->text(), QStringLiteral("Importieren…"));
+    }
+};
+
+QTEST_MAIN(TestGridFiles)
+#include "tst_gridfiles.moc"
