@@ -15,7 +15,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install: $*"; exit 1; }
 
 for f in bin/keravon-manager bin/keravon bin/keravon-sim share/applications/keravon-manager.desktop \
-         share/icons/hicolor/scalable/apps/keravon-manager.svg; do
+         share/icons/hicolor/scalable/apps/keravon-manager.svg share/man/man1/keravon.1 \
+         share/doc/keravon-manager/cli.md; do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
 sim=$(find "$prefix" -path '*/keravon-manager/simulated/libKrvW32.so.1.15' -type f)
