@@ -145,6 +145,11 @@ std::optional<int32_t> slotNumber(const Output& out, const engine::Properties& k
     return slot;
 }
 
+uint64_t blockAddress(int32_t block)
+{
+    return uint64_t{static_cast<uint32_t>(block)} * keylogic::kBlockWords;
+}
+
 std::string sixHex(uint32_t value)
 {
     return numbers::formatNumber(value, numbers::NumberFormat{numbers::Radix::Hexadecimal, 6});
@@ -191,7 +196,7 @@ int memoryRead(KeyDevice& device, const Output& out, const ImageOptions& o)
                            [&](const engine::Step& s) { out.progress("reading block", s.index, s.total); });
     if (!read.ok())
         return out.deviceError(read.code, "reading the block at address " +
-                                              out.number(static_cast<uint32_t>(read.failedAt) * keylogic::kBlockWords));
+                                              out.number(blockAddress(read.failedAt)));
     return emitImage(out, o, image);
 }
 
@@ -248,7 +253,7 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
                                                          [&](const engine::Step& s) { out.progress("writing block", s.index, s.total); });
     if (!written.ok())
         return out.deviceError(written.code, "writing the block at address " +
-                                                 out.number(static_cast<uint32_t>(written.failedAt) * keylogic::kBlockWords));
+                                                 out.number(blockAddress(written.failedAt)));
     if (!out.global().noVerify) {
         if (const int failed = verified(out, engine::verifyMemory(device, key.productId, image.values, blocks), "words");
             failed != 0)
