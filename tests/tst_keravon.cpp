@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -337,6 +338,7 @@ private slots:
         QTest::newRow("product ID too big") << QStringList{"product-id", "set", "65536", "-y"} << 11;
         QTest::newRow("slot out of range") << QStringList{"check-value", "--slot", "16"} << 8;
         QTest::newRow("no library") << QStringList{"--library", "/nonexistent/libKrvW32.so.1", "info"} << 14;
+        QTest::newRow("a device code outside 1 to 8") << QStringList{"info", "FAULT99"} << 16;
     }
 
     void exitCodes()
@@ -346,6 +348,8 @@ private slots:
         keysim::KeyState key = sampleKey();
         if (args.removeAll("DETACH"))
             key.attached = false;
+        if (args.removeAll("FAULT99"))
+            key.faults.push_back({keysim::Call::ReadConfig, std::nullopt, 99});
         TempState state(key);
         const Run run = keravon(args);
         QCOMPARE(run.exitCode, exitCode);
@@ -353,6 +357,44 @@ private slots:
         const Run json = keravon(QStringList{"--json"} + args);
         QCOMPARE(jsonOf(json.err)["exitCode"].toInt(), exitCode);
         QVERIFY(state.load() == key);
+    }
+
+    // A long action shows its progress on a terminal (here the pseudo-terminal of script(1)), never in JSON.
+    void progressOnATerminalOnly_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+
+    void progressOnATerminalOnly()
+    {
+        QFETCH(bool, json);
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("script(1) is not installed");
+        keysim::KeyState key = sampleKey();
+        key.latencyMs = 40; // 16 blocks take longer than the moment after which progress shows
+        TempState state(key);
+        const QString command = QStringLiteral(KERAVON_PATH) + " --simulated" + (json ? " --json" : "") +
+                                " memory read -o " + state.dir() + "/m.json";
+        QProcess p;
+        p.start(script, {"-qec", command, "/dev/null"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString tty = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(tty.contains("reading block 16 of 16"), !json);
+    }
+
+    void lostOutputIsAFailure()
+    {
+        TempState state(sampleKey());
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(KERAVON_PATH), {"--simulated", "memory", "read"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 17);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("cannot write the output"));
     }
 
     void germanTexts()

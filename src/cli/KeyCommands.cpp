@@ -145,6 +145,15 @@ std::optional<int32_t> slotNumber(const Output& out, const engine::Properties& k
     return slot;
 }
 
+// The progress line of a long action: one update as each block or counter begins.
+engine::Progress progressLine(const Output& out, const char* what)
+{
+    return [&out, what](const engine::Step& s) {
+        if (!s.done)
+            out.progress(what, s.index, s.total);
+    };
+}
+
 uint64_t blockAddress(int32_t block)
 {
     return uint64_t{static_cast<uint32_t>(block)} * keylogic::kBlockWords;
@@ -193,7 +202,7 @@ int memoryRead(KeyDevice& device, const Output& out, const ImageOptions& o)
     image.values.resize(keylogic::wholeBlockWords(key.config.MemorySize));
     const engine::Transfer read =
         engine::readMemory(device, key.productId, key.config.MemorySize, image.values.data(),
-                           [&](const engine::Step& s) { out.progress("reading block", s.index, s.total); });
+                           progressLine(out, "reading block"));
     if (!read.ok())
         return out.deviceError(read.code, "reading the block at address " +
                                               out.number(blockAddress(read.failedAt)));
@@ -209,7 +218,7 @@ int countersRead(KeyDevice& device, const Output& out, const ImageOptions& o)
     image.values.resize(keylogic::boundedCounters(key.config.CounterCount));
     const engine::Transfer read =
         engine::readCounters(device, key.productId, key.config.CounterCount, image.values.data(),
-                             [&](const engine::Step& s) { out.progress("reading counter", s.index, s.total); });
+                             progressLine(out, "reading counter"));
     if (!read.ok())
         return out.deviceError(read.code, "reading counter " + std::to_string(read.failedAt));
     return emitImage(out, o, image);
@@ -234,7 +243,7 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
     engine::Blocks heldBlocks;
     if (!o.allBlocks) {
         const engine::Transfer read = engine::readMemory(device, key.productId, words, held.data(),
-                                                         [&](const engine::Step& s) { out.progress("reading block", s.index, s.total); });
+                                                         progressLine(out, "reading block"));
         heldBlocks = read.moved; // a block that could not be read is written
     }
     const engine::Blocks blocks = engine::blocksToWrite(image.values, held.data(), heldBlocks, o.allBlocks);
@@ -250,7 +259,7 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
     if (const int refused = out.confirm(what); refused != 0)
         return refused;
     const engine::Transfer written = engine::writeMemory(device, key.productId, image.values, blocks,
-                                                         [&](const engine::Step& s) { out.progress("writing block", s.index, s.total); });
+                                                         progressLine(out, "writing block"));
     if (!written.ok())
         return out.deviceError(written.code, "writing the block at address " +
                                                  out.number(blockAddress(written.failedAt)));
@@ -315,10 +324,7 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
     if (const int refused = out.confirm(what); refused != 0)
         return refused;
     const engine::Transfer written = engine::writeCounterList(device, key.productId, counters,
-                                                              [&](const engine::Step& s) {
-                                                                  if (!s.done)
-                                                                      out.progress("writing counter", s.index, count);
-                                                              });
+                                                              progressLine(out, "writing counter"));
     if (!written.ok())
         return out.deviceError(written.code, "writing counter " + std::to_string(written.failedAt));
     if (!out.global().noVerify) {

@@ -115,9 +115,9 @@ Transfer writeCounterList(KeyDevice& device, uint32_t productId,
     Transfer t;
     const auto total = static_cast<uint32_t>(counters.size());
     for (const auto& [index, value] : counters) {
-        report(progress, index, total, false);
+        report(progress, t.count, total, false); // the place in the list, which is the counter in a full write
         const int32_t code = device.writeCounter(productId, static_cast<int32_t>(index), value);
-        report(progress, index, total, true, code);
+        report(progress, t.count, total, true, code);
         if (code != 0) {
             t.code = code;
             t.failedAt = static_cast<int32_t>(index);

@@ -74,7 +74,8 @@ Transfer writeMemory(KeyDevice& device, uint32_t productId, const std::vector<ui
 // Writes every value to the counter of its index; stops at the first failure.
 Transfer writeCounters(KeyDevice& device, uint32_t productId, const std::vector<uint32_t>& values,
                        const Progress& progress = {});
-// Writes the chosen counters only (index, value), in the order given; stops at the first failure.
+// Writes the chosen counters only (index, value), in the order given; stops at the first failure. Steps
+// count places in the list.
 Transfer writeCounterList(KeyDevice& device, uint32_t productId,
                           const std::vector<std::pair<uint32_t, uint32_t>>& counters, const Progress& progress = {});
 
