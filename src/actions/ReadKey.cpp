@@ -42,13 +42,12 @@ void TForm1::ClearScreenValues()
     for (QLabel* label : {ModulTyp, Serial, SVersion, HVersion, LabelStatus})
         widgets::setCaption(label, blank);
     EditProdId->setText(blank);
-    TabSheet1->repaint();
     for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
         const int rows = widgets::rowCount(grid);
         for (int r = 1; r < rows; ++r)
             widgets::setCell(grid, 1, r, blank);
-        grid->repaint();
     }
+    widgets::paintChanges(this); // the blanked values are seen blank before the key is asked
 }
 
 bool TForm1::lookUpKey(uint32_t& productId)
@@ -106,7 +105,7 @@ void TForm1::ReadDglValues(int32_t mode)
     if (mode == 0) {
         KrvSetSuccess(texts::KeyFound);
         showStatus();
-        repaint();
+        widgets::paintChanges(this);
     }
     // Memory and counters exist on models 2 to 4; model 1 says so, any other model reads nothing.
     const auto readPart = [&](int32_t bit, void (TForm1::*read)(const KeyConfig&)) {
@@ -140,7 +139,7 @@ void TForm1::readMemory(const KeyConfig& config)
     m_wordCount = static_cast<int32_t>(keylogic::boundedWords(config.MemorySize));
     KrvSetSuccess(texts::ReadingData);
     showStatus();
-    repaint();
+    widgets::paintChanges(this);
     const engine::Transfer read = engine::readMemory(
         m_device, m_productId, static_cast<uint32_t>(m_wordCount), m_memoryImage.data(), [this](const engine::Step& step) {
             if (!step.done)
@@ -154,14 +153,14 @@ void TForm1::readMemory(const KeyConfig& config)
             } else {
                 setStatusLine(QString::fromLatin1(texts::kReadError));
             }
-            StringGrid1->repaint();
+            widgets::paintChanges(this);
         });
     const bool allRead = read.ok();
     if (allRead) {
         KrvSetSuccess(texts::DataRead);
         showStatus();
     }
-    repaint();
+    widgets::paintChanges(this);
 }
 
 void TForm1::readCounters(const KeyConfig& config)
@@ -169,7 +168,7 @@ void TForm1::readCounters(const KeyConfig& config)
     m_counterCount = static_cast<int32_t>(keylogic::boundedCounters(config.CounterCount));
     m_countersRead = 1;
     setStatusLine(QString::fromLatin1(texts::kBlank));
-    repaint();
+    widgets::paintChanges(this);
     widgets::FrameThrottle frame;
     bool paint = false;
     const engine::Transfer read = engine::readCounters(
@@ -177,22 +176,20 @@ void TForm1::readCounters(const KeyConfig& config)
         [&](const engine::Step& step) {
             const int row = static_cast<int>(step.index) + 1;
             if (!step.done) {
-                setStatusLine(counterProgress(texts::ReadingCounter, step.index));
                 paint = frame.due();
-                if (paint)
-                    LabelStatus->repaint();
+                showCounterProgress(texts::ReadingCounter, step.index, paint);
             } else if (step.code != 0) {
                 setStatusLine(QString::fromLatin1(texts::kReadError));
             } else {
                 m_countersHeld = row;
                 widgets::setCell(StringGrid2, 1, row, KrvInt64ToStr(m_counterImage[step.index]));
                 if (paint)
-                    StringGrid2->repaint();
+                    widgets::paintChanges(this);
             }
         });
     if (!read.ok())
         return; // the read ends here: no status recorded, no repaint
     KrvSetSuccess(texts::CounterRead);
     showStatus();
-    repaint();
+    widgets::paintChanges(this);
 }

@@ -32,7 +32,7 @@ void TForm1::ButtonWriteProdIdClick()
         }
     }
     showStatus();
-    TabSheet1->repaint();
+    widgets::paintChanges(this);
 }
 
 bool TForm1::beginImageWrite(bool imageRead, int notReadText, uint32_t& productId, KeyConfig& config)
@@ -80,7 +80,7 @@ void TForm1::ButtonMemWriteClick()
         return;
     KrvSetSuccess(texts::WritingData);
     showStatus();
-    repaint();
+    widgets::paintChanges(this);
 
     // Words after the last whole block can be neither read nor written: they are not taken from the grid.
     const uint32_t words = keylogic::wholeBlockWords(config.MemorySize);
@@ -106,7 +106,7 @@ void TForm1::ButtonMemWriteClick()
     }
     KrvSetSuccess(texts::DataWritten);
     showStatus();
-    repaint();
+    widgets::paintChanges(this);
 }
 
 void TForm1::ButtonCntWriteClick()
@@ -120,13 +120,11 @@ void TForm1::ButtonCntWriteClick()
     if (!parseValueColumn(StringGrid2, counters, values))
         return;
     setStatusLine(QString::fromLatin1(texts::kBlank));
-    repaint();
+    widgets::paintChanges(this);
     widgets::FrameThrottle frame;
     const engine::Transfer written = engine::writeCounters(m_device, productId, values, [&](const engine::Step& step) {
         if (!step.done) {
-            setStatusLine(counterProgress(texts::WritingCounter, step.index));
-            if (frame.due())
-                LabelStatus->repaint();
+            showCounterProgress(texts::WritingCounter, step.index, frame.due());
         } else if (step.code == 0) {
             // The image holds what the key now holds, so that a radix switch cannot bring old values back.
             m_counterImage[step.index] = values[step.index];
@@ -139,7 +137,7 @@ void TForm1::ButtonCntWriteClick()
     }
     KrvSetSuccess(texts::CounterWritten);
     showStatus();
-    repaint();
+    widgets::paintChanges(this);
 }
 
 bool TForm1::confirmOtherKey(uint32_t attachedSerial)

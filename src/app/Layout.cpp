@@ -151,6 +151,8 @@ void TForm1::buildLayout()
     Bevel1->setFrameShadow(QFrame::Raised);
     Label4 = label(this, "Label4", 20, 424, 33, 13, "Status:");
     LabelStatus = label(this, "LabelStatus", 60, 424, 20, 13, "*****");
+    // Opaque: a new status text repaints the label alone, not the window behind it.
+    LabelStatus->setAutoFillBackground(true);
 
     const char* pageNames[] = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5"};
     const char* pageCaptions[] = {"Properties", "Memory", "Counter", "Cryptography", "Options"};

@@ -1,6 +1,8 @@
 // Label, grid and combo-box helpers.
 #include "Widgets.hpp"
 
+#include <QCoreApplication>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
@@ -43,9 +45,10 @@ void setCell(QTableWidget* grid, int column, int row, const QString& text)
     }
     if (row < 0 || row > grid->rowCount() || column < 0 || column >= grid->columnCount())
         return;
-    if (QTableWidgetItem* item = grid->item(row - 1, column))
-        item->setText(text);
-    else
+    if (QTableWidgetItem* item = grid->item(row - 1, column)) {
+        if (item->text() != text) // an unchanged cell costs no signal and no paint
+            item->setText(text);
+    } else
         grid->setItem(row - 1, column, new QTableWidgetItem(text));
 }
 
@@ -58,9 +61,13 @@ void setValuesEditable(QTableWidget* grid, int first, int last, bool editable)
             grid->setItem(row - 1, 1, item);
         }
         const Qt::ItemFlags flags = item->flags();
-        item->setFlags(editable ? flags | Qt::ItemIsEditable | Qt::ItemIsEnabled
-                                : flags & ~(Qt::ItemIsEditable | Qt::ItemIsEnabled));
-        item->setBackground(editable ? QBrush() : grid->palette().brush(QPalette::Disabled, QPalette::Window));
+        const Qt::ItemFlags wanted = editable ? flags | Qt::ItemIsEditable | Qt::ItemIsEnabled
+                                              : flags & ~(Qt::ItemIsEditable | Qt::ItemIsEnabled);
+        const QBrush background = editable ? QBrush() : grid->palette().brush(QPalette::Disabled, QPalette::Window);
+        if (wanted != flags)
+            item->setFlags(wanted);
+        if (item->background() != background)
+            item->setBackground(background);
     }
 }
 
@@ -70,6 +77,13 @@ int selectedIndex(const QComboBox* combo)
     if (index < 0 || combo->itemText(index) != combo->currentText())
         return -1;
     return index;
+}
+
+void paintChanges(QWidget* widget)
+{
+    // Every change a control makes (a text, a cell) marks its region dirty and asks its window for an update;
+    // delivering that request now paints exactly the dirty regions.
+    QCoreApplication::sendPostedEvents(widget->window(), QEvent::UpdateRequest);
 }
 
 } // namespace widgets

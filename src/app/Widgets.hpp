@@ -8,6 +8,7 @@
 class QComboBox;
 class QLabel;
 class QTableWidget;
+class QWidget;
 
 namespace widgets {
 
@@ -27,6 +28,11 @@ void setValuesEditable(QTableWidget* grid, int first, int last, bool editable);
 // The position of the selected entry, or -1 when the text in the edit field is not a selected entry
 // (the user typed over it).
 int selectedIndex(const QComboBox* combo);
+
+// Paints at once what has changed in the window of `widget` and is on screen, and nothing else: where a
+// user must see the window current (during and after a key action), without repainting what did not change,
+// what is scrolled away or what is on a hidden page.
+void paintChanges(QWidget* widget);
 
 // Lets a loop that reports progress repaint at most once a frame: the screen cannot show more, and each
 // synchronous repaint costs a round through the display server.

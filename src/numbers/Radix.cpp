@@ -72,8 +72,7 @@ void TForm1::switchRadix(NumberFormat addressFormat, NumberFormat displayFormat,
         for (int i = 0; i < m_countersHeld; ++i)
             widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
     }
-    EditProdId->repaint();
-    repaint();
+    widgets::paintChanges(this);
 }
 
 void TForm1::setGridRows(QTableWidget* grid, int rows)

@@ -57,6 +57,17 @@ void TForm1::setStatusLine(const QString& line)
     widgets::setCaption(LabelStatus, line);
 }
 
+void TForm1::showCounterProgress(int statusEntry, uint32_t counter, bool paint)
+{
+    const QString text = counterProgress(statusEntry, counter);
+    if (!paint) {
+        LabelStatus->setText(text);
+        return;
+    }
+    setStatusLine(text);
+    widgets::paintChanges(this);
+}
+
 bool TForm1::confirmChange()
 {
     return KrvMessageBox::show(this, statusText(texts::ConfirmChange),
