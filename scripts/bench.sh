@@ -16,10 +16,10 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$tmp/display")"
 
 if [ "$what" = actions ] || [ "$what" = all ]; then
-    build/bench/keravon-bench-actions --repeat 15 2>/dev/null
+    build/bench/keravon-bench-actions --runs 15 --simulated-key 2>/dev/null
 fi
 if [ "$what" = startup ] || [ "$what" = all ]; then
-    bash bench/startup.sh build/src/keravon-manager build/bench/bare-window 20
+    bash bench/startup.sh build/src/keravon-manager build/bench/bare-window 40
 fi
 if [ "$what" = sim ] || [ "$what" = all ]; then
     build/bench/keravon-bench-sim build/keysim/libKrvW32.so.1 15 1000

@@ -169,22 +169,20 @@ void TForm1::readCounters(const KeyConfig& config)
     m_countersRead = 1;
     setStatusLine(QString::fromLatin1(texts::kBlank));
     widgets::paintChanges(this);
+    // Once a frame, before the key is asked for the next counter, the window shows that counter's progress
+    // text and every value read so far, in one paint.
     widgets::FrameThrottle frame;
-    bool paint = false;
     const engine::Transfer read = engine::readCounters(
         m_device, m_productId, static_cast<uint32_t>(m_counterCount), m_counterImage.data(),
         [&](const engine::Step& step) {
             const int row = static_cast<int>(step.index) + 1;
             if (!step.done) {
-                paint = frame.due();
-                showCounterProgress(texts::ReadingCounter, step.index, paint);
+                showCounterProgress(texts::ReadingCounter, step.index, frame.due());
             } else if (step.code != 0) {
                 setStatusLine(QString::fromLatin1(texts::kReadError));
             } else {
                 m_countersHeld = row;
                 widgets::setCell(StringGrid2, 1, row, KrvInt64ToStr(m_counterImage[step.index]));
-                if (paint)
-                    widgets::paintChanges(this);
             }
         });
     if (!read.ok())
