@@ -43,6 +43,7 @@ void TForm1::ClearScreenValues()
         widgets::setCaption(label, blank);
     EditProdId->setText(blank);
     for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
+        const widgets::BatchedCells batch(grid);
         const int rows = widgets::rowCount(grid);
         for (int r = 1; r < rows; ++r)
             widgets::setCell(grid, 1, r, blank);

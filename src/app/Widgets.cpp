@@ -79,6 +79,14 @@ int selectedIndex(const QComboBox* combo)
     return index;
 }
 
+BatchedCells::BatchedCells(QTableWidget* grid) : m_grid(grid), m_wasBlocked(grid->model()->blockSignals(true)) {}
+
+BatchedCells::~BatchedCells()
+{
+    m_grid->model()->blockSignals(m_wasBlocked);
+    m_grid->viewport()->update();
+}
+
 void paintChanges(QWidget* widget)
 {
     // Every change a control makes (a text, a cell) marks its region dirty and asks its window for an update;

@@ -29,6 +29,20 @@ void setValuesEditable(QTableWidget* grid, int first, int last, bool editable);
 // (the user typed over it).
 int selectedIndex(const QComboBox* combo);
 
+// While it lives, changing many cells of a grid (blanking it, a radix switch) sends no signal for each
+// cell; when it ends, the grid's visible part is marked for one repaint.
+class BatchedCells {
+public:
+    explicit BatchedCells(QTableWidget* grid);
+    ~BatchedCells();
+    BatchedCells(const BatchedCells&) = delete;
+    BatchedCells& operator=(const BatchedCells&) = delete;
+
+private:
+    QTableWidget* m_grid;
+    bool m_wasBlocked;
+};
+
 // Paints at once what has changed in the window of `widget` and is on screen, and nothing else: where a
 // user must see the window current (during and after a key action), without repainting what did not change,
 // what is scrolled away or what is on a hidden page.

@@ -45,32 +45,37 @@ void TForm1::RadioButtonRadixHexClick()
 void TForm1::switchRadix(NumberFormat addressFormat, NumberFormat displayFormat, NumberFormat parseFormat)
 {
     const numbers::Radix oldRadix = m_parseFormat.radix;
-    m_displayFormat = addressFormat;
-    for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
-        const int rows = widgets::rowCount(grid);
-        for (int r = 1; r < rows; ++r)
-            widgets::setCell(grid, 0, r, KrvInt64ToStr(r - 1));
-    }
-    m_displayFormat = displayFormat;
-    m_parseFormat = parseFormat;
-    if (oldRadix != parseFormat.radix)
-        convertWordEdits(oldRadix, parseFormat.radix);
-
-    // The stored values are shown again, not the texts the controls hold now; only what the images hold of
-    // the key: a block or counter that a read did not reach stays blank.
-    if (m_serialShown)
-        widgets::setCaption(Serial, KrvInt64ToStr(m_serialNumber));
-    if (m_productIdShown)
-        EditProdId->setText(KrvInt64ToStr(m_productId));
-    if (m_memoryRead) {
-        for (int i = 0; i < m_wordCount; ++i) {
-            if (m_blocksRead.test(static_cast<size_t>(i) / keylogic::kBlockWords))
-                widgets::setCell(StringGrid1, 1, i + 1, KrvInt64ToStr(m_memoryImage[static_cast<size_t>(i)]));
+    {
+        // Every cell of both grids changes: one repaint of each grid's visible rows, not one for each cell.
+        const widgets::BatchedCells memoryCells(StringGrid1);
+        const widgets::BatchedCells counterCells(StringGrid2);
+        m_displayFormat = addressFormat;
+        for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
+            const int rows = widgets::rowCount(grid);
+            for (int r = 1; r < rows; ++r)
+                widgets::setCell(grid, 0, r, KrvInt64ToStr(r - 1));
         }
-    }
-    if (m_countersRead) {
-        for (int i = 0; i < m_countersHeld; ++i)
-            widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
+        m_displayFormat = displayFormat;
+        m_parseFormat = parseFormat;
+        if (oldRadix != parseFormat.radix)
+            convertWordEdits(oldRadix, parseFormat.radix);
+
+        // The stored values are shown again, not the texts the controls hold now; only what the images hold of
+        // the key: a block or counter that a read did not reach stays blank.
+        if (m_serialShown)
+            widgets::setCaption(Serial, KrvInt64ToStr(m_serialNumber));
+        if (m_productIdShown)
+            EditProdId->setText(KrvInt64ToStr(m_productId));
+        if (m_memoryRead) {
+            for (int i = 0; i < m_wordCount; ++i) {
+                if (m_blocksRead.test(static_cast<size_t>(i) / keylogic::kBlockWords))
+                    widgets::setCell(StringGrid1, 1, i + 1, KrvInt64ToStr(m_memoryImage[static_cast<size_t>(i)]));
+            }
+        }
+        if (m_countersRead) {
+            for (int i = 0; i < m_countersHeld; ++i)
+                widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
+        }
     }
     widgets::paintChanges(this);
 }
