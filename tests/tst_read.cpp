@@ -302,6 +302,23 @@ private slots:
         QCOMPARE(w.memoryCell(256), QStringLiteral("00000000"));
     }
 
+    // Blanking and a radix switch change many cells at once with the grids' signals held: afterwards a cell
+    // change is signalled again, as editors and the view rely on.
+    void gridsSignalChangesAfterManyAtOnce()
+    {
+        Window w;
+        w->ButtonMemReadClick();
+        w.hex();
+        w->ButtonCntReadClick();
+        for (QTableWidget* grid : {w->StringGrid1, w->StringGrid2}) {
+            QVERIFY(!grid->model()->signalsBlocked());
+            QSignalSpy changed(grid->model(), &QAbstractItemModel::dataChanged);
+            widgets::setCell(grid, 1, 1, QStringLiteral("12"));
+            widgets::setCell(grid, 1, 1, QStringLiteral("12")); // unchanged: no second signal
+            QCOMPARE(changed.count(), 1);
+        }
+    }
+
     void eachReadBlanksTheOther()
     {
         Window w;
