@@ -13,8 +13,8 @@ static bool loadResources()
 
 QPixmap keravonLogo()
 {
-    static const bool loaded = loadResources();
-    (void)loaded;
+    static const bool kLoaded = loadResources();
+    (void)kLoaded;
     const bool sharp = qApp && qApp->devicePixelRatio() > 1.0;
     QPixmap logo(sharp ? QStringLiteral(":/keravon-logo@2x.png") : QStringLiteral(":/keravon-logo.png"));
     logo.setDevicePixelRatio(sharp ? 2.0 : 1.0);
