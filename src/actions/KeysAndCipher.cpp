@@ -2,6 +2,7 @@
 // and letting the key encrypt or decrypt one 64-bit block with the key in a slot.
 #include "Engine.hpp"
 #include "MessageBox.hpp"
+#include "ProcessGuard.hpp"
 #include "RandomWord.hpp"
 #include "TForm1.hpp"
 #include "TextTables.hpp"
@@ -12,12 +13,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 void TForm1::ButtonWriteKeyClick()
 {
     if (!confirmChange())
         return;
     engine::Key key{};
+    const auto wipeKey = qScopeGuard([&key] { processguard::wipe(key); }); // no key words left behind
     QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
     for (int i = 0; i < 4; ++i) {
         int64_t word = 0;

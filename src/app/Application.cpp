@@ -3,11 +3,17 @@
 
 #include "MessageBox.hpp"
 
+#include <QStyleFactory>
+
 #include <exception>
 
 KeravonApplication::KeravonApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QString::fromLatin1(kApplicationTitle));
+    setApplicationVersion(QStringLiteral(KRV_VERSION));
+    // The window's geometry is fixed: it is laid out for Fusion's metrics, whatever -style or the platform's
+    // theme asks for (a theme's palette, a dark one too, still applies).
+    setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
 bool KeravonApplication::notify(QObject* receiver, QEvent* event)

@@ -3,28 +3,67 @@
 #include "Application.hpp"
 #include "DeviceLibrary.hpp"
 #include "MessageBox.hpp"
+#include "ProcessGuard.hpp"
 #include "TForm1.hpp"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <string>
+
+namespace {
+
+struct Options {
+    QCommandLineOption library{QStringLiteral("library"),
+                               QStringLiteral("Binds the device library at <path> instead of ") +
+                                   QString::fromStdString(defaultLibraryName()) + QStringLiteral("."),
+                               QStringLiteral("path")};
+    QCommandLineOption simulated{QStringLiteral("simulated"),
+                                 QStringLiteral("Uses the simulated key instead of the device library.")};
+};
+
+void describe(QCommandLineParser& parser, const Options& options)
+{
+    parser.setApplicationDescription(QStringLiteral("Inspects and programs the attached Keravon key."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({options.library, options.simulated});
+}
+
+// --help and --version answer without a display, as command-line tools do.
+bool asksForHelpOrVersion(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "--version" || arg == "-v")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    processguard::harden(); // the window handles keys: no core dump, no attaching
+    const Options options;
+    if (asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        core.setApplicationName(QString::fromLatin1(kApplicationTitle));
+        core.setApplicationVersion(QStringLiteral(KRV_VERSION));
+        QCommandLineParser parser;
+        describe(parser, options);
+        parser.process(core); // prints and exits
+        return 0;
+    }
     KeravonApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Inspects and programs the attached Keravon key."));
-    parser.addHelpOption();
-    const QCommandLineOption library(QStringLiteral("library"),
-                                     QStringLiteral("Binds the device library at <path> instead of ") +
-                                         QString::fromStdString(defaultLibraryName()) + QStringLiteral("."),
-                                     QStringLiteral("path"));
-    const QCommandLineOption simulated(QStringLiteral("simulated"),
-                                       QStringLiteral("Uses the simulated key instead of the device library."));
-    parser.addOptions({library, simulated});
+    describe(parser, options);
     parser.process(app);
 
     std::string error;
     const std::optional<std::string> file =
-        chooseLibrary(parser.value(library).toStdString(), parser.isSet(simulated), error);
+        chooseLibrary(parser.value(options.library).toStdString(), parser.isSet(options.simulated), error);
     std::unique_ptr<DeviceLibrary> device = file ? DeviceLibrary::bind(*file, error) : nullptr;
     if (!device) {
         KrvMessageBox::show(nullptr, QString::fromStdString(error), QString::fromLatin1(kApplicationTitle),

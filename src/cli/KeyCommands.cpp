@@ -6,6 +6,7 @@
 #include "ImageFile.hpp"
 #include "KeyFile.hpp"
 #include "NumberFormat.hpp"
+#include "ProcessGuard.hpp"
 #include "TextTables.hpp"
 
 #include <unistd.h>
@@ -16,6 +17,22 @@ namespace {
 
 using nlohmann::json;
 using imagefile::Kind;
+
+// Wipes a key's words when the command is done with them.
+class Wiped {
+public:
+    explicit Wiped(std::optional<engine::Key>& key) : m_key(key) {}
+    ~Wiped()
+    {
+        if (m_key)
+            processguard::wipe(*m_key);
+    }
+    Wiped(const Wiped&) = delete;
+    Wiped& operator=(const Wiped&) = delete;
+
+private:
+    std::optional<engine::Key>& m_key;
+};
 
 // The key looked up and its configuration read; with `storage`, it must have memory and counters.
 int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool storage)
@@ -368,7 +385,8 @@ int keyWrite(KeyDevice& device, const Output& out, const SlotOptions& o)
 {
     if (o.keyFile.empty() == !o.keyStdin)
         return out.error(exitcode::kUsage, "give the key with --key-file FILE or --key-stdin (one of them)");
-    const keyfile::Read read = o.keyStdin ? keyfile::readStream(STDIN_FILENO) : keyfile::readFile(o.keyFile);
+    keyfile::Read read = o.keyStdin ? keyfile::readStream(STDIN_FILENO) : keyfile::readFile(o.keyFile);
+    const Wiped wiped(read.key);
     if (!read.key)
         return out.error(exitcode::kInvalidInput, read.error + "; nothing was written");
     engine::Properties key;
@@ -400,7 +418,8 @@ int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o)
         return out.finish(result, "would write a new random key to " + o.out + "; nothing was written\n");
     }
     std::string error;
-    const std::optional<engine::Key> words = keyfile::generate(error);
+    std::optional<engine::Key> words = keyfile::generate(error);
+    const Wiped wiped(words);
     if (!words)
         return out.error(exitcode::kOutputFailed, error);
     if (!out.global().dryRun) {

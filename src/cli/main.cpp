@@ -1,8 +1,10 @@
 // keravon: the key actions of Keravon Manager as a command line, for scripts and test benches. Every command
 // binds the device library first, prints text or one JSON object, and ends with a documented exit code.
 #include "Commands.hpp"
+#include "ProcessGuard.hpp"
 
 int main(int argc, char** argv)
 {
+    processguard::harden(); // keravon reads key files: no core dump, no attaching
     return cli::run(argc, argv);
 }

@@ -2,6 +2,7 @@
 #include "KeyFile.hpp"
 
 #include "NumberFormat.hpp"
+#include "ProcessGuard.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -34,7 +35,7 @@ Read readAll(int fd, const std::string& name)
         return {std::nullopt, name + ": larger than 4 KiB, not a key file"};
     text.resize(done);
     Read r = parse(text);
-    std::fill(text.begin(), text.end(), '\0'); // the key's text does not outlive the parse
+    processguard::wipe(text.data(), text.size()); // the key's text does not outlive the parse
     if (!r.key)
         r.error = name + ": " + r.error;
     return r;
@@ -151,7 +152,7 @@ std::string writeNewFile(const std::string& path, const engine::Key& key)
     }
     if (error.empty() && ::fsync(fd) != 0)
         error = path + ": cannot be flushed: " + std::strerror(errno);
-    std::fill(text.begin(), text.end(), '\0');
+    processguard::wipe(text.data(), text.size());
     if (::close(fd) != 0 && error.empty())
         error = path + ": cannot be written: " + std::strerror(errno);
     if (!error.empty())
