@@ -3,6 +3,9 @@
 #include "support/Window.hpp"
 
 #include <QClipboard>
+#include <QMimeData>
+
+#include <memory>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QtTest>
@@ -106,12 +109,53 @@ private slots:
         QCOMPARE(clip, words.join(' '));
         QCOMPARE(w->displayFormat(), before);
         QCOMPARE(w.boxes.shown.size(), 1);
-        QCOMPARE(w.boxes.shown[0].text, QStringLiteral("Key was also copied to Clipboard!"));
+        QCOMPARE(w.boxes.shown[0].text,
+                 QStringLiteral("Key was also copied to Clipboard! It is removed from the clipboard in 30 seconds."));
         QCOMPARE(w.boxes.shown[0].title, QStringLiteral("Keravon Manager: Info"));
         QCOMPARE(w.boxes.shown[0].flags, 64);
         QVERIFY(w.device.calls.empty());
         QCOMPARE(w->errorCode(), 3);
         QCOMPARE(w.status(), QStringLiteral(" "));
+    }
+
+    // The generated key is a secret for clipboard managers, and leaves the clipboard after its time and with
+    // the window, unless the user has put something else there meanwhile.
+    void generatedKeyLeavesTheClipboard_data()
+    {
+        QTest::addColumn<bool>("userCopies");
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("time is up") << false << false;
+        QTest::newRow("time is up, the user copied something") << true << false;
+        QTest::newRow("the window closes") << false << true;
+        QTest::newRow("the window closes, the user copied something") << true << true;
+    }
+
+    void generatedKeyLeavesTheClipboard()
+    {
+        QFETCH(bool, userCopies);
+        QFETCH(bool, closeWindow);
+        auto w = std::make_unique<Window>();
+        (*w)->clipboardKey().setClearMs(closeWindow ? 60000 : 50);
+        (*w)->ButtonGenRandKeyClick();
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QCOMPARE(clipboard->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+        QVERIFY(!clipboard->text().isEmpty());
+        if (userCopies)
+            clipboard->setText(QStringLiteral("the user's own text"));
+        if (closeWindow)
+            w.reset();
+        else
+            QTRY_VERIFY(!(*w)->clipboardKey().holding());
+        QCOMPARE(clipboard->text(), userCopies ? QStringLiteral("the user's own text") : QString());
+    }
+
+    void clipboardNoteInGerman()
+    {
+        Window w;
+        w.chooseLanguage(1);
+        w->ButtonGenRandKeyClick();
+        QCOMPARE(w.boxes.shown.last().text, QStringLiteral("Der Schlüssel wurde ebenfalls in das Clipboard kopiert. Er "
+                                                           "wird in 30 Sekunden aus dem Clipboard entfernt."));
     }
 
     // The key and cipher edits follow the radix, so a key generated in one radix and written in the other is

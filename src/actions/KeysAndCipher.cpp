@@ -8,9 +8,7 @@
 #include "TextTables.hpp"
 #include "Widgets.hpp"
 
-#include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -46,8 +44,9 @@ void TForm1::ButtonGenRandKeyClick()
     setWordsTenDigits({{Edit1, GetRandomWord()}, {Edit2, GetRandomWord()}, {Edit3, GetRandomWord()},
                        {Edit4, GetRandomWord()}});
     const QString key = QStringList{Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}.join(QLatin1Char(' '));
-    QGuiApplication::clipboard()->setText(key);
-    KrvMessageBox::show(this, statusText(texts::KeyCopied), statusText(texts::InfoTitle), KrvMessageBox::Information);
+    m_clipboardKey.put(key);
+    KrvMessageBox::show(this, statusText(texts::KeyCopied) + statusText(texts::ClipboardCleared),
+                        statusText(texts::InfoTitle), KrvMessageBox::Information);
 }
 
 void TForm1::ButtonEncryptClick()

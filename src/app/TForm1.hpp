@@ -5,6 +5,7 @@
 #include "KeyDevice.hpp"
 #include "ImageFile.hpp"
 #include "NumberFormat.hpp"
+#include "SecretClipboard.hpp"
 
 #include <QWidget>
 
@@ -130,6 +131,9 @@ public:
     bool exportGrid(QTableWidget* grid, const QString& path, imagefile::Format format);
     bool importGrid(QTableWidget* grid, const QString& path);
 
+    // The generated key on the clipboard, taken off again after 30 s and when the window goes.
+    SecretClipboard& clipboardKey() { return m_clipboardKey; }
+
     // Read-only views of the state, for tests and benchmarks.
     int32_t languageIndex() const { return m_languageIndex; }
     numbers::NumberFormat displayFormat() const { return m_displayFormat; }
@@ -180,6 +184,7 @@ private:
     bool confirmOtherKey(uint32_t attachedSerial);
 
     KeyDevice& m_device;
+    SecretClipboard m_clipboardKey;
     std::array<QAction*, 2> m_exportActions{};
     std::array<QAction*, 2> m_importActions{};
 

@@ -48,6 +48,7 @@ enum Status {
     QuestionTitle = 19,
     KeyCopied = 20,
     ConfirmChange = 21,
+    ClipboardCleared = 22, // follows KeyCopied in the same box
     // The question before writing to a key other than the one read: head, serial, middle, serial, tail.
     OtherKeyHead = 40,
     OtherKeyMiddle = 41,
