@@ -104,8 +104,8 @@ bool TForm1::importGrid(QTableWidget* grid, const QString& path)
     const std::vector<uint32_t>& values = decoded.image->values;
     const int rows = valueRows(grid);
     if (static_cast<int>(values.size()) != rows) {
-        showError(statusText(texts::ImportFailed) + statusText(texts::FileHolds) + QString::number(values.size()) +
-                  statusText(texts::FileHoldsMiddle) + QString::number(rows) + statusText(texts::FileHoldsTail));
+        showError(statusText(texts::ImportFailed) +
+                  statusText(texts::FileHolds).arg(values.size()).arg(rows));
         return false;
     }
     for (int row = 1; row <= rows; ++row)

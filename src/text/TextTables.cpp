@@ -108,16 +108,14 @@ void fillStatusTable(Table& t)
     put(t, 20, "Key was also copied to Clipboard!", "Der Schlüssel wurde ebenfalls in das Clipboard kopiert");
     put(t, 21, "You are about to make changes to the Keravon Modul! You want to continue?",
         "Sie sind dabei Änderungen am Keravon Modul vorzunehmen! Möchten Sie fortfahren?");
-    put(t, 22, " It is removed from the clipboard in 30 seconds.", ". Er wird in 30 Sekunden aus dem Clipboard entfernt.");
     put(t, 40, "The attached key (serial ", "Der angeschlossene Schlüssel (Seriennummer ");
     put(t, 41, ") is not the key that was read (serial ", ") ist nicht der gelesene Schlüssel (Seriennummer ");
     put(t, 42, "). Write everything shown to it?", "). Alles Angezeigte auf ihn schreiben?");
     put(t, 43, "The simulated key is in use.", "Der simulierte Schlüssel wird verwendet.");
     put(t, 44, "Export failed: ", "Export fehlgeschlagen: ");
     put(t, 45, "Import failed: ", "Import fehlgeschlagen: ");
-    put(t, 46, "The file holds ", "Die Datei enthält ");
-    put(t, 47, " values; this table takes ", " Werte; diese Tabelle nimmt ");
-    put(t, 48, ".", " auf.");
+    put(t, 46, "The file holds %1 values; this table takes %2.", "Die Datei enthält %1 Werte; diese Tabelle nimmt %2 auf.");
+    put(t, 47, " It is removed from the clipboard in 30 seconds.", ". Er wird in 30 Sekunden aus dem Clipboard entfernt.");
     put(t, 49, "no number in row ", "keine Zahl in Zeile ");
 }
 

@@ -48,7 +48,6 @@ enum Status {
     QuestionTitle = 19,
     KeyCopied = 20,
     ConfirmChange = 21,
-    ClipboardCleared = 22, // follows KeyCopied in the same box
     // The question before writing to a key other than the one read: head, serial, middle, serial, tail.
     OtherKeyHead = 40,
     OtherKeyMiddle = 41,
@@ -57,9 +56,8 @@ enum Status {
     // Export and import of a grid's values.
     ExportFailed = 44,
     ImportFailed = 45,
-    FileHolds = 46,
-    FileHoldsMiddle = 47,
-    FileHoldsTail = 48,
+    FileHolds = 46, // %1 the values in the file, %2 those the table takes
+    ClipboardCleared = 47, // follows KeyCopied in the same box
     NoNumberInRow = 49,
 };
 
