@@ -130,6 +130,8 @@ private slots:
         const QStringList shown = {"Edit1", "Edit2", "Edit3", "Edit4", "EditInDataCrypt0", "EditInDataCrypt1",
                                    "EditOutDataCrypt0", "EditOutDataCrypt1"};
         for (QWidget* child : w->findChildren<QWidget*>()) {
+            if (qobject_cast<QPushButton*>(child))
+                continue; // the buttons say what they do (tst_accessibility)
             if (shown.contains(child->objectName()))
                 QVERIFY2(!child->toolTip().isEmpty(), qPrintable(child->objectName()));
             else

@@ -226,6 +226,10 @@ void TForm1::buildLayout()
     RadioButtonRadixDez->raise();
     RadioButtonRadixHex->raise();
 
+    // Labels name the control beside them, for screen readers and their mnemonics.
+    Label3->setBuddy(EditProdId);
+    Label7->setBuddy(ComboBox1);
+    LabelLangSel->setBuddy(ComboBox2);
     chainTabOrder({ButtonWriteProdId, EditProdId, ButtonGeneralRead});
     chainTabOrder({StringGrid1, ButtonMemRead, ButtonMemWrite});
     chainTabOrder({StringGrid2, ButtonCntRead, ButtonCntWrite});

@@ -14,6 +14,7 @@
 #include <vector>
 #include <cstdint>
 
+class QAbstractButton;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -151,6 +152,9 @@ public:
 private:
     void buildLayout();
     void buildGridMenus();
+    // Accessible names and the buttons' tooltips in the language chosen.
+    void setHelpTexts(int32_t language);
+    std::vector<QAbstractButton*> buttonsWithTips() const;
     // The rows of a grid that take values: the whole blocks of the memory grid, every counter row.
     int valueRows(const QTableWidget* grid) const;
     // Entries of the status and error tables in the current language ("" outside the tables).

@@ -46,10 +46,20 @@ void setCell(QTableWidget* grid, int column, int row, const QString& text)
     if (row < 0 || row > grid->rowCount() || column < 0 || column >= grid->columnCount())
         return;
     if (QTableWidgetItem* item = grid->item(row - 1, column)) {
-        if (item->text() != text) // an unchanged cell costs no signal and no paint
-            item->setText(text);
-    } else
+        if (item->text() == text) // an unchanged cell costs no signal and no paint
+            return;
+        item->setText(text);
+    } else {
         grid->setItem(row - 1, column, new QTableWidgetItem(text));
+    }
+    // Column 0 holds the row's address: the (hidden) row header carries it too, so that a screen reader
+    // names the row by its address, not by its position.
+    if (column == 0) {
+        if (QTableWidgetItem* header = grid->verticalHeaderItem(row - 1))
+            header->setText(text);
+        else
+            grid->setVerticalHeaderItem(row - 1, new QTableWidgetItem(text));
+    }
 }
 
 void setValuesEditable(QTableWidget* grid, int first, int last, bool editable)

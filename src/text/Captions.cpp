@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -16,6 +17,41 @@
 void TForm1::InitLabelText()
 {
     texts::fillCaptionTable(texts::captionTable());
+    texts::fillHelpTable(texts::helpTable());
+}
+
+std::vector<QAbstractButton*> TForm1::buttonsWithTips() const
+{
+    return {ButtonWriteProdId, ButtonGeneralRead, ButtonMemRead, ButtonMemWrite, ButtonCntRead,
+            ButtonCntWrite,    ButtonWriteKey,    ButtonGenRandKey, ButtonEncrypt, ButtonDecrypt};
+}
+
+void TForm1::setHelpTexts(int32_t language)
+{
+    const auto help = [language](int number) {
+        return QString::fromStdString(texts::entry(texts::helpTable(), language, number));
+    };
+    EditProdId->setAccessibleName(help(texts::ProductIdName));
+    QLineEdit* keyWords[] = {Edit1, Edit2, Edit3, Edit4};
+    for (int i = 0; i < 4; ++i)
+        keyWords[i]->setAccessibleName(help(texts::KeyWordName).arg(i + 1));
+    QLineEdit* inputs[] = {EditInDataCrypt0, EditInDataCrypt1};
+    QLineEdit* results[] = {EditOutDataCrypt0, EditOutDataCrypt1};
+    for (int i = 0; i < 2; ++i) {
+        inputs[i]->setAccessibleName(help(texts::InputWordName).arg(i));
+        results[i]->setAccessibleName(help(texts::ResultWordName).arg(i));
+    }
+    // On Linux a screen reader names a combo box by the label it is the buddy of; the name is for the rest.
+    ComboBox1->setAccessibleName(help(texts::KeySlotName));
+    ComboBox2->setAccessibleName(help(texts::LanguageName));
+    StringGrid1->setAccessibleName(help(texts::MemoryName));
+    StringGrid2->setAccessibleName(help(texts::CountersName));
+    RadioGroupNumberRadix->setAccessibleName(help(texts::RadixName));
+    LabelStatus->setAccessibleName(help(texts::StatusName));
+    PageControl1->setAccessibleName(help(texts::PagesName));
+    const std::vector<QAbstractButton*> buttons = buttonsWithTips();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->setToolTip(help(texts::FirstButtonTip + static_cast<int>(i)));
 }
 
 void TForm1::SetLabelText(int32_t language)
@@ -56,6 +92,7 @@ void TForm1::SetLabelText(int32_t language)
     widgets::setCaption(LabelInputData, caption(35));
     widgets::setCaption(LabelOutputData, caption(36));
     ButtonGenRandKey->setText(caption(37));
+    setHelpTexts(language);
     for (QAction* action : m_exportActions)
         action->setText(caption(texts::ExportCaption));
     for (QAction* action : m_importActions)

@@ -33,6 +33,12 @@ Table& errorTable()
     return g_errors;
 }
 
+Table& helpTable()
+{
+    static Table help;
+    return help;
+}
+
 const std::string& entry(const Table& table, int language, int number)
 {
     static const std::string kEmpty;
@@ -129,6 +135,41 @@ void fillErrorTable(Table& t)
     put(t, 8, "Function Parameter invalid!", "Funktions-Parameter ungültig!");
     put(t, 10, "Before writing memory has to be read!", "Vor dem Schreiben muss Speicher gelesen werden!");
     put(t, 11, "Before writing counters have to be read!", "Vor dem Schreiben müssen Zähler gelesen werden!");
+}
+
+} // namespace texts
+
+namespace texts {
+
+void fillHelpTable(Table& t)
+{
+    put(t, 0, "Product ID", "Product ID");
+    put(t, 1, "Key word %1 of 4", "Schlüsselwort %1 von 4");
+    put(t, 2, "Input word %1", "Eingabewort %1");
+    put(t, 3, "Result word %1", "Ergebniswort %1");
+    put(t, 4, "Key slot", "Schlüsselplatz");
+    put(t, 5, "Language", "Sprache");
+    put(t, 6, "Data memory", "Datenspeicher");
+    put(t, 7, "Counters", "Zähler");
+    put(t, 8, "Number radix", "Zahlendarstellung");
+    put(t, 9, "Status", "Status");
+    put(t, 10, "Writes the product ID in the field to the attached key",
+        "Schreibt die Product ID aus dem Feld auf den angeschlossenen Schlüssel");
+    put(t, 11, "Reads the attached key's properties", "Liest die Eigenschaften des angeschlossenen Schlüssels");
+    put(t, 12, "Reads the key's data memory into the table", "Liest den Datenspeicher des Schlüssels in die Tabelle");
+    put(t, 13, "Writes the changed blocks of the table to the key",
+        "Schreibt die geänderten Blöcke der Tabelle auf den Schlüssel");
+    put(t, 14, "Reads the key's counters into the table", "Liest die Zähler des Schlüssels in die Tabelle");
+    put(t, 15, "Writes every counter of the table to the key", "Schreibt alle Zähler der Tabelle auf den Schlüssel");
+    put(t, 16, "Writes the 128-bit key into the chosen key slot",
+        "Schreibt den 128-Bit-Schlüssel in den gewählten Schlüsselplatz");
+    put(t, 17, "Makes a random key and puts it on the clipboard for 30 seconds",
+        "Erzeugt einen Zufallsschlüssel und legt ihn für 30 Sekunden in das Clipboard");
+    put(t, 18, "Lets the key encrypt the input block with the key in the chosen slot",
+        "Lässt den Schlüssel den Eingabeblock mit dem Schlüssel des gewählten Platzes verschlüsseln");
+    put(t, 19, "Lets the key decrypt the input block with the key in the chosen slot",
+        "Lässt den Schlüssel den Eingabeblock mit dem Schlüssel des gewählten Platzes entschlüsseln");
+    put(t, 20, "Pages", "Seiten");
 }
 
 } // namespace texts

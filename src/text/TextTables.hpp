@@ -16,10 +16,13 @@ using Table = std::array<std::array<std::string, kEntries>, kLanguages>;
 Table& captionTable();
 Table& statusTable();
 Table& errorTable();
+// The names a screen reader gives the controls, and the buttons' tooltips; not shown as captions.
+Table& helpTable();
 
 void fillCaptionTable(Table& table);
 void fillStatusTable(Table& table);
 void fillErrorTable(Table& table);
+void fillHelpTable(Table& table);
 
 // The entry, or an empty text for a language or number outside the table.
 const std::string& entry(const Table& table, int language, int number);
@@ -63,6 +66,22 @@ enum Status {
 
 // Captions of the grids' context menu.
 enum Caption { ExportCaption = 38, ImportCaption = 39 };
+
+// Entries of the help table. Names with %1 take a number.
+enum Help {
+    ProductIdName = 0,
+    KeyWordName = 1,    // %1 of 4
+    InputWordName = 2,  // %1
+    ResultWordName = 3, // %1
+    KeySlotName = 4,
+    LanguageName = 5,
+    MemoryName = 6,
+    CountersName = 7,
+    RadixName = 8,
+    StatusName = 9,
+    FirstButtonTip = 10, // the buttons' tooltips, in the order of TForm1::buttonsWithTips()
+    PagesName = 20,
+};
 
 // Error texts that are not device codes.
 enum ErrorText { MemoryNotRead = 10, CountersNotRead = 11 };

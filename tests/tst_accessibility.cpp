@@ -1,0 +1,110 @@
+// What a screen reader hears: every control that takes focus has a name of its own in the language chosen,
+// the grids' rows are named by their address, and the buttons say what they do.
+#include "support/Window.hpp"
+
+#include <QAccessible>
+#include <QHeaderView>
+#include <QtTest>
+
+namespace {
+
+// What a screen reader says a control is: its name, or for a combo box (whose name Qt gives as its value on
+// Linux) the label that it is the buddy of.
+QString nameOf(QWidget* widget)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    if (!a)
+        return {};
+    if (qobject_cast<QComboBox*>(widget)) {
+        const auto labels = a->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+    }
+    return a->text(QAccessible::Name);
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyFocusableControlHasItsOwnName_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("German") << 1;
+    }
+
+    void everyFocusableControlHasItsOwnName()
+    {
+        QFETCH(int, language);
+        Window w;
+        w.chooseLanguage(language);
+        QMap<QString, QString> names; // name -> control
+        for (QWidget* control : w->findChildren<QWidget*>()) {
+            if (control->focusPolicy() == Qt::NoFocus || control->objectName().isEmpty() ||
+                qobject_cast<QTabBar*>(control) || control->objectName().startsWith("qt_"))
+                continue;
+            const QString name = nameOf(control);
+            QVERIFY2(!name.trimmed().isEmpty(), qPrintable(control->objectName()));
+            QVERIFY2(!names.contains(name), qPrintable(name + ": " + names.value(name) + " and " + control->objectName()));
+            names.insert(name, control->objectName());
+        }
+        QVERIFY(names.size() >= 20);
+    }
+
+    void namesFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("product ID") << "EditProdId" << "Product ID" << "Product ID";
+        QTest::newRow("key word") << "Edit2" << "Key word 2 of 4" << "Schlüsselwort 2 von 4";
+        QTest::newRow("input word") << "EditInDataCrypt0" << "Input word 0" << "Eingabewort 0";
+        QTest::newRow("result word") << "EditOutDataCrypt1" << "Result word 1" << "Ergebniswort 1";
+        QTest::newRow("key slot") << "ComboBox1" << "Use Key No.:" << "Benutze Schlüssel Nr.:";
+        QTest::newRow("language") << "ComboBox2" << "Select Language" << "Sprachauswahl";
+        QTest::newRow("pages") << "PageControl1" << "Pages" << "Seiten";
+        QTest::newRow("memory") << "StringGrid1" << "Data memory" << "Datenspeicher";
+        QTest::newRow("counters") << "StringGrid2" << "Counters" << "Zähler";
+    }
+
+    void namesFollowTheLanguage()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        Window w;
+        QWidget* widget = w->findChild<QWidget*>(control);
+        QCOMPARE(nameOf(widget), english);
+        w.chooseLanguage(1);
+        QCOMPARE(nameOf(widget), german);
+        w.chooseLanguage(0);
+        QCOMPARE(nameOf(widget), english);
+    }
+
+    void rowsAreNamedByTheirAddress()
+    {
+        Window w;
+        QAbstractItemModel* model = w->StringGrid1->model();
+        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("0000"));
+        QCOMPARE(model->headerData(255, Qt::Vertical).toString(), QStringLiteral("0255"));
+        w.hex();
+        QCOMPARE(model->headerData(255, Qt::Vertical).toString(), QStringLiteral("00FF"));
+        QVERIFY(!w->StringGrid1->verticalHeader()->isVisible());
+    }
+
+    void buttonsSayWhatTheyDo()
+    {
+        Window w;
+        QCOMPARE(w->ButtonMemWrite->toolTip(), QStringLiteral("Writes the changed blocks of the table to the key"));
+        w.chooseLanguage(1);
+        QCOMPARE(w->ButtonMemWrite->toolTip(), QStringLiteral("Schreibt die geänderten Blöcke der Tabelle auf den Schlüssel"));
+        for (QPushButton* button : w->findChildren<QPushButton*>())
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+        QCOMPARE(w->EditProdId->toolTip(), QString()); // the product ID's hint stays hidden
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
