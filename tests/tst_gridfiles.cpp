@@ -93,6 +93,42 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("c.json"))));
     }
 
+    // Cells that differ from what the key holds are bold until a read or a write makes them equal again.
+    void changedCellsAreMarked_data()
+    {
+        QTest::addColumn<bool>("counters");
+        QTest::newRow("memory") << false;
+        QTest::newRow("counters") << true;
+    }
+
+    void changedCellsAreMarked()
+    {
+        QFETCH(bool, counters);
+        Window w;
+        QTableWidget* grid = counters ? w->StringGrid2 : w->StringGrid1;
+        const auto bold = [grid](int row) { return grid->item(row - 1, 1)->font().bold(); };
+        widgets::setCell(grid, 1, 3, QStringLiteral("5"));
+        QVERIFY(!bold(3)); // nothing read: nothing to differ from
+        counters ? w->ButtonCntReadClick() : w->ButtonMemReadClick();
+        QVERIFY(!bold(3));
+        widgets::setCell(grid, 1, 3, QStringLiteral("5"));
+        QVERIFY(bold(3));
+        QVERIFY(!bold(4));
+        widgets::setCell(grid, 1, 3, QStringLiteral("0")); // typed back to what the key holds
+        QVERIFY(!bold(3));
+        widgets::setCell(grid, 1, 3, QStringLiteral("x"));
+        QVERIFY(bold(3));
+        widgets::setCell(grid, 1, 3, QStringLiteral("7"));
+        counters ? w->ButtonCntWriteClick() : w->ButtonMemWriteClick();
+        QVERIFY(!bold(3)); // written: the key holds it now
+        widgets::setCell(grid, 1, 3, QStringLiteral("8"));
+        w.hex(); // the stored values are shown again
+        QVERIFY(!bold(3));
+        widgets::setCell(grid, 1, 3, QStringLiteral("9"));
+        counters ? w->ButtonCntReadClick() : w->ButtonMemReadClick();
+        QVERIFY(!bold(3));
+    }
+
     void menuInBothLanguages()
     {
         Window w;

@@ -314,8 +314,10 @@ private slots:
             QVERIFY(!grid->model()->signalsBlocked());
             QSignalSpy changed(grid->model(), &QAbstractItemModel::dataChanged);
             widgets::setCell(grid, 1, 1, QStringLiteral("12"));
-            widgets::setCell(grid, 1, 1, QStringLiteral("12")); // unchanged: no second signal
-            QCOMPARE(changed.count(), 1);
+            const auto once = changed.count();
+            QVERIFY(once >= 1);
+            widgets::setCell(grid, 1, 1, QStringLiteral("12")); // unchanged: no further signal
+            QCOMPARE(changed.count(), once);
         }
     }
 

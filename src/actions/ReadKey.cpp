@@ -48,6 +48,8 @@ void TForm1::ClearScreenValues()
         for (int r = 1; r < rows; ++r)
             widgets::setCell(grid, 1, r, blank);
     }
+    refreshChangedMarks(StringGrid1);
+    refreshChangedMarks(StringGrid2);
     widgets::paintChanges(this); // the blanked values are seen blank before the key is asked
 }
 

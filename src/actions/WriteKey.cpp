@@ -100,6 +100,7 @@ void TForm1::ButtonMemWriteClick()
         std::copy_n(&buffer[first], keylogic::kBlockWords, &m_memoryImage[first]);
         m_blocksRead.set(step.index);
     });
+    refreshChangedMarks(StringGrid1); // what was written is what the key holds now
     if (!written.ok()) {
         setStatusLine(QString::fromLatin1(texts::kWriteError));
         return;
@@ -131,6 +132,7 @@ void TForm1::ButtonCntWriteClick()
             m_countersHeld = std::max(m_countersHeld, static_cast<int32_t>(step.index) + 1);
         }
     });
+    refreshChangedMarks(StringGrid2);
     if (!written.ok()) {
         setStatusLine(QString::fromLatin1(texts::kWriteError));
         return;

@@ -21,6 +21,7 @@ TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(d
 {
     buildLayout();
     buildGridMenus();
+    watchChangedCells();
     setWindowTitle(QStringLiteral("Keravon Manager Ver 1.15"));
     m_languageIndex = 0;
 

@@ -13,6 +13,7 @@
 #include <bitset>
 #include <vector>
 #include <cstdint>
+#include <optional>
 
 class QAbstractButton;
 class QAction;
@@ -152,6 +153,11 @@ public:
 private:
     void buildLayout();
     void buildGridMenus();
+    // Marks value cells that differ from what the images hold of the key (bold), as they change.
+    void watchChangedCells();
+    std::optional<uint32_t> heldValue(const QTableWidget* grid, int row) const;
+    void markCell(QTableWidget* grid, int row);
+    void refreshChangedMarks(QTableWidget* grid);
     // Accessible names and the buttons' tooltips in the language chosen.
     void setHelpTexts(int32_t language);
     std::vector<QAbstractButton*> buttonsWithTips() const;

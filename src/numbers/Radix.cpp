@@ -77,6 +77,8 @@ void TForm1::switchRadix(NumberFormat addressFormat, NumberFormat displayFormat,
                 widgets::setCell(StringGrid2, 1, i + 1, KrvInt64ToStr(m_counterImage[static_cast<size_t>(i)]));
         }
     }
+    refreshChangedMarks(StringGrid1);
+    refreshChangedMarks(StringGrid2);
     widgets::paintChanges(this);
 }
 

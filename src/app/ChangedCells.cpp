@@ -1,0 +1,55 @@
+// Value cells that differ from what the key holds, as far as the images know it, are drawn bold: the user
+// sees what the next write sends. A read, a write or a radix switch that makes them equal again clears the
+// mark.
+#include "KeyLogic.hpp"
+#include "TForm1.hpp"
+#include "Widgets.hpp"
+
+#include <QTableWidget>
+
+void TForm1::watchChangedCells()
+{
+    for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
+        connect(grid, &QTableWidget::itemChanged, this, [this, grid](QTableWidgetItem* item) {
+            if (item->column() == 1)
+                markCell(grid, item->row() + 1);
+        });
+    }
+}
+
+std::optional<uint32_t> TForm1::heldValue(const QTableWidget* grid, int row) const
+{
+    const auto index = static_cast<size_t>(row - 1);
+    if (grid == StringGrid1) {
+        if (m_memoryRead && index < m_memoryImage.size() && m_blocksRead.test(index / keylogic::kBlockWords))
+            return m_memoryImage[index];
+        return std::nullopt;
+    }
+    if (m_countersRead && row - 1 < m_countersHeld)
+        return m_counterImage[index];
+    return std::nullopt;
+}
+
+void TForm1::markCell(QTableWidget* grid, int row)
+{
+    QTableWidgetItem* item = grid->item(row - 1, 1);
+    if (!item)
+        return;
+    bool changed = false;
+    if (const std::optional<uint32_t> held = heldValue(grid, row)) {
+        const numbers::ScanResult scan = numbers::scanWhole(item->text().toStdString(), m_parseFormat.radix);
+        changed = scan.status != numbers::ScanStatus::Converted || scan.overflow || scan.value != int64_t{*held};
+    }
+    if (item->font().bold() != changed) { // the font change signals once more, and then finds it set
+        QFont font = item->font();
+        font.setBold(changed);
+        item->setFont(font);
+    }
+}
+
+void TForm1::refreshChangedMarks(QTableWidget* grid)
+{
+    const int rows = widgets::rowCount(grid);
+    for (int r = 1; r < rows; ++r)
+        markCell(grid, r);
+}
