@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config qt6-base-dev nlohmann-json3-dev libcrypto++-dev libx11-dev
           xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation2
-          clang clang-tidy libclang-rt-14-dev qt6-translations-l10n libcli11-dev)
+          clang clang-tidy libclang-rt-14-dev qt6-translations-l10n libcli11-dev libqt6svg6
+          desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -121,6 +121,7 @@ private slots:
         QCOMPARE(w->PageControl1->currentIndex(), 0);
         QCOMPARE(w->windowTitle(), QStringLiteral("Keravon Manager Ver 1.15"));
         QCOMPARE(w->Image1->pixmap().size(), QSize(315, 70));
+        QVERIFY(!w->windowIcon().pixmap(QSize(48, 48)).isNull()); // the installed icon, drawn from its SVG
         QCOMPARE(w->Bevel1->frameShadow(), QFrame::Raised);
     }
 

@@ -139,6 +139,7 @@ void TForm1::buildLayout()
 
     Image1 = place<QLabel>(this, "Image1", 10, 5, 315, 70);
     Image1->setPixmap(keravonLogo());
+    setWindowIcon(keravonIcon());
     PageControl1 = place<QTabWidget>(this, "PageControl1", 8, 82, 318, 329);
     // Tabs as narrow as the classic ones, so that all five captions fit side by side in both languages.
     auto* tabStyle = new CompactTabStyle;

@@ -1,4 +1,5 @@
-// The logo, drawn ahead of time (tools/render_logo.cpp) and kept in the program's resources at 1× and 2×.
+// The logo, drawn ahead of time (tools/render_logo.cpp) and kept in the program's resources at 1× and 2×, and
+// the window icon, the installed icon's own file.
 #include "Logo.hpp"
 
 #include <QGuiApplication>
@@ -11,10 +12,21 @@ static bool loadResources()
     return true;
 }
 
-QPixmap keravonLogo()
+static void needResources()
 {
     static const bool kLoaded = loadResources();
     (void)kLoaded;
+}
+
+QIcon keravonIcon()
+{
+    needResources();
+    return QIcon(QStringLiteral(":/keravon-manager.svg"));
+}
+
+QPixmap keravonLogo()
+{
+    needResources();
     const bool sharp = qApp && qApp->devicePixelRatio() > 1.0;
     QPixmap logo(sharp ? QStringLiteral(":/keravon-logo@2x.png") : QStringLiteral(":/keravon-logo.png"));
     logo.setDevicePixelRatio(sharp ? 2.0 : 1.0);
