@@ -3,9 +3,13 @@
 #include "Engine.hpp"
 #include "ImageFile.hpp"
 #include "KeyFile.hpp"
+#include "ProcessGuard.hpp"
 #include "support/FakeDevice.hpp"
 
 #include <QtTest>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 using imagefile::Format;
 using imagefile::Kind;
@@ -206,6 +210,19 @@ private slots:
         QCOMPARE(r.key.has_value(), ok);
         QVERIFY2(QString::fromStdString(r.error).contains(problem), r.error.c_str());
         QVERIFY(!QString::fromStdString(r.error).contains("4277009102")); // never quoted
+    }
+
+    void hardenedProcessesDumpNothing()
+    {
+        processguard::harden();
+        rlimit core{};
+        QCOMPARE(::getrlimit(RLIMIT_CORE, &core), 0);
+        QCOMPARE(core.rlim_cur, rlim_t{0});
+        QCOMPARE(core.rlim_max, rlim_t{0});
+        QCOMPARE(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+        engine::Key key{1, 2, 3, 4};
+        processguard::wipe(key);
+        QCOMPARE(key, (engine::Key{0, 0, 0, 0}));
     }
 
     void generatedKeysDiffer()
