@@ -68,3 +68,9 @@ TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(d
         showStatus();
     }
 }
+
+TForm1::~TForm1()
+{
+    for (QTableWidget* grid : {StringGrid1, StringGrid2})
+        disconnect(grid, nullptr, this, nullptr);
+}

@@ -32,6 +32,8 @@ class TForm1 : public QWidget {
 
 public:
     explicit TForm1(KeyDevice& device, QWidget* parent = nullptr);
+    // Stops watching the grids first: their editors may still commit while the children are destroyed.
+    ~TForm1() override;
 
     // The controls, under their layout names.
     QLabel* Image1 = nullptr;
