@@ -4,6 +4,7 @@
 
 #include "Conformance.hpp"
 #include "KeyCommands.hpp"
+#include "Provision.hpp"
 #include "Output.hpp"
 #include "DeviceLibrary.hpp"
 #include "ExitCodes.hpp"
@@ -11,6 +12,7 @@
 #include "NumberFormat.hpp"
 
 #include <CLI/CLI.hpp>
+#include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
 #include <iostream>
@@ -186,6 +188,24 @@ int run(int argc, char** argv)
     CLI::App* checkCmd = app.add_subcommand("check-value", "The check value of the key in a slot");
     checkCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(CLI::NonNegativeNumber);
 
+    ProvisionOptions provisionOptions;
+    CLI::App* provisionCmd = app.add_subcommand("provision", "Program the attached key from a profile, verify and record it");
+    provisionCmd->add_option("PROFILE", provisionOptions.profile, "The profile (JSON)")->required();
+    provisionCmd->add_option("--records", provisionOptions.records,
+                             "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
+    provisionCmd->add_option("--station", provisionOptions.station, "This station's name in the record (default: host name)");
+    provisionCmd->add_flag("--reissue", provisionOptions.reissue, "Program a key already recorded as issued");
+    RecordsOptions recordsOptions;
+    CLI::App* recordsCmd = app.add_subcommand("records", "The record of issued keys");
+    recordsCmd->require_subcommand(1);
+    recordsCmd->add_option("--records", recordsOptions.records, "The record: an SQLite file or postgresql://...");
+    CLI::App* recordsListCmd = recordsCmd->add_subcommand("list", "Every recorded key");
+    CLI::App* recordsExportCmd = recordsCmd->add_subcommand("export", "Every recorded key, as CSV (or --json)");
+    recordsListCmd->add_flag("--csv", recordsOptions.csv, "As CSV");
+    recordsExportCmd->add_flag("--csv", recordsOptions.csv, "As CSV (the default)");
+    CLI::App* recordsShowCmd = recordsCmd->add_subcommand("show", "The records of one key");
+    recordsShowCmd->add_option("SERIAL", recordsOptions.serial, "The key's serial number")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -202,6 +222,19 @@ int run(int argc, char** argv)
     if (slotOption->count())
         checks.slot = slot;
 
+    // The record goes through Qt SQL, whose drivers are plugins found through the application object.
+    std::unique_ptr<QCoreApplication> qt;
+    if (*provisionCmd || *recordsCmd) {
+        static int qtArgc = 1;
+        static char qtName[] = "keravon";
+        static char* qtArgv[] = {qtName, nullptr};
+        qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    }
+    if (*recordsListCmd || *recordsExportCmd || *recordsShowCmd) {
+        if (*recordsExportCmd && !g.json)
+            recordsOptions.csv = true;
+        return *recordsShowCmd ? recordsShow(out, recordsOptions) : recordsList(out, recordsOptions);
+    }
     // A new key file alone needs no key.
     if (*keyGenerateCmd && !generateSlot->count())
         return keyGenerate(nullptr, out, slots);
@@ -231,6 +264,8 @@ int run(int argc, char** argv)
         return cipher(*device, out, slots, *encryptCmd ? 0 : 1);
     if (*checkCmd)
         return checkValue(*device, out, slots);
+    if (*provisionCmd)
+        return provision(*device, out, provisionOptions);
     return out.error(exitcode::kUsage, "no command (keravon --help)");
 }
 

@@ -13,5 +13,6 @@ inline constexpr int kNoLibrary = 14;      // the device library cannot be bound
 inline constexpr int kChecksFailed = 15;   // conformance: at least one check failed
 inline constexpr int kDeviceOther = 16;    // the device answered a code outside 1 to 8
 inline constexpr int kOutputFailed = 17;   // the result could not be written (a closed pipe, a full disk)
+inline constexpr int kRecordsFailed = 18;  // the record of issued keys cannot be opened, read or written
 
 } // namespace exitcode

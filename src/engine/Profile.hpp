@@ -1,0 +1,56 @@
+// A provisioning profile: what every key of a product gets. The product ID, the data memory (inline words or
+// a memory image file) with per-key fields at word addresses, the counters, and a key file for each slot to
+// fill. Read from JSON ("keravon-profile", version 1); errors name the member, never a key word.
+#pragma once
+
+#include "Engine.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace profile {
+
+// A word that differs from key to key: the key's serial number, the next number of a named sequence, or a
+// constant.
+struct Field {
+    enum class Kind { Serial, Sequence, Constant };
+    uint32_t address = 0;
+    Kind kind = Kind::Constant;
+    std::string sequence; // Sequence: its name
+    uint32_t value = 0;   // Constant: the value; Sequence: the first number of a new sequence
+};
+
+struct Slot {
+    int32_t slot = 0;
+    std::string keyFile;                  // as given, relative to the profile's folder
+    std::optional<uint32_t> checkValue;   // the key's expected check value, if given
+};
+
+struct Profile {
+    std::string name;
+    std::string text;        // the profile file's bytes, for its digest in the record
+    uint32_t productId = 0;
+    std::vector<uint32_t> memory; // the words every key gets, before the fields
+    std::vector<Field> fields;
+    std::vector<uint32_t> counters;
+    std::vector<Slot> keySlots;
+};
+
+struct Loaded {
+    std::optional<Profile> profile;
+    std::string error;
+};
+
+// Reads a profile file; a memory image named in it is read relative to the profile's folder.
+Loaded load(const std::string& path);
+
+// What is wrong with the profile for a key of this configuration (a word, counter or slot it does not have),
+// or "".
+std::string checkAgainst(const Profile& p, const KeyConfig& config);
+
+// The memory image one key gets: the profile's words with the fields filled in (`drawn` holds the numbers
+// drawn for the sequence fields, in the order of the fields).
+std::vector<uint32_t> memoryFor(const Profile& p, uint32_t serial, const std::vector<uint32_t>& drawn);
+
+} // namespace profile
