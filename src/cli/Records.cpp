@@ -47,10 +47,28 @@ public:
             "CREATE TABLE IF NOT EXISTS sequences (profile TEXT NOT NULL, name TEXT NOT NULL, next BIGINT NOT NULL,"
             " PRIMARY KEY (profile, name))",
         };
+        // Stations that start at once must not create the tables at once: PostgreSQL's IF NOT EXISTS is not
+        // safe against that, so the creation is serialised by a lock that ends with the transaction.
+        if (!m_db.transaction()) {
+            error = "the record: " + m_db.lastError().text().toStdString();
+            return false;
+        }
+        if (m_postgres) {
+            for (const char* sql : {"SET LOCAL client_min_messages TO WARNING", "SELECT pg_advisory_xact_lock(728374)"}) {
+                QSqlQuery q(m_db);
+                if (!q.exec(QString::fromLatin1(sql)))
+                    return static_cast<bool>(rollback(q, error));
+            }
+        }
         for (const QString& sql : statements) {
             QSqlQuery q(m_db);
             if (!q.exec(sql))
-                return fail(q, error);
+                return static_cast<bool>(rollback(q, error));
+        }
+        if (!m_db.commit()) {
+            error = "the record: " + m_db.lastError().text().toStdString();
+            m_db.rollback();
+            return false;
         }
         return true;
     }
@@ -277,7 +295,7 @@ std::unique_ptr<Records> Records::open(const std::string& where, std::string& er
         QSqlDatabase::removeDatabase(name);
         return nullptr;
     }
-    auto records = std::make_unique<SqlRecords>(db, postgres);
+    auto records = std::make_unique<SqlRecords>(std::move(db), postgres);
     if (!records->createSchema(error))
         return nullptr;
     return records;

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Four provisioning stations at once against one real PostgreSQL server (Debian's postgresql, its own data
+# folder, loopback only, started and stopped here), each with its own simulated key and 100 keys to issue,
+# all drawing from one shared licence sequence. Afterwards every key is issued once, every number was handed
+# out once, and every row is complete. Where PostgreSQL cannot start, the test fails and says why.
+set -euo pipefail
+keravon=$1
+sim=$2
+stations=${3:-4}
+keys=${4:-100}
+fail() { echo "postgres_stations: $*"; exit 1; }
+
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
+[ -n "$bin" ] && [ -x "$bin/initdb" ] || fail "PostgreSQL is not installed (Debian: postgresql)"
+tmp=$(mktemp -d)
+chmod 755 "$tmp"
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+    # The server refuses to run as root; Debian's package brings the postgres user.
+    id postgres >/dev/null 2>&1 || fail "running as root, and there is no postgres user to run the server"
+    as=(runuser -u postgres --)
+fi
+mkdir -p "$tmp/pg" "$tmp/socket"
+[ ${#as[@]} -eq 0 ] || chown postgres "$tmp/pg" "$tmp/socket"
+port=$((20000 + RANDOM % 20000))
+stop() { "${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -m immediate stop >/dev/null 2>&1 || true; rm -rf "$tmp"; }
+trap stop EXIT
+"${as[@]}" "$bin/initdb" -D "$tmp/pg" -A trust -U keravon >"$tmp/initdb.log" 2>&1 ||
+    { cat "$tmp/initdb.log"; fail "initdb failed"; }
+"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -l "$tmp/pg/server.log" -w -t 60 \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket -c fsync=off" start >/dev/null ||
+    { cat "$tmp/pg/server.log" 2>/dev/null; fail "the PostgreSQL server did not start"; }
+"$bin/createdb" -h 127.0.0.1 -p "$port" -U keravon records || fail "cannot create the database"
+url="postgresql://keravon@127.0.0.1:$port/records"
+psql() { "$bin/psql" -h 127.0.0.1 -p "$port" -U keravon -d records -At -c "$1"; }
+
+# One profile for all stations: a shared licence sequence at word 1, the serial at word 0.
+mkdir "$tmp/profile"
+printf '0x11111111 2 3 4\n' >"$tmp/profile/slot.key"
+chmod 600 "$tmp/profile/slot.key"
+cat >"$tmp/profile/profile.json" <<'JSON'
+{"format": "keravon-profile", "version": 1, "name": "Shared", "productId": 4660,
+ "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 1}],
+ "counters": [1, 2],
+ "slots": [{"slot": 1, "keyFile": "slot.key"}]}
+JSON
+
+station() {
+    local s=$1 dir="$tmp/station$1"
+    mkdir -m 700 "$dir"
+    export KRV_SIM_STATE="$dir/key.json" KRV_SIM_SYNC=0
+    for i in $(seq "$keys"); do
+        "$sim" create --force --memory 32 --serial $((s * 100000 + i)) >/dev/null
+        "$keravon" --simulated provision "$tmp/profile/profile.json" --records "$url" --station "station$s" --yes \
+            >>"$dir/out" 2>>"$dir/err" || echo "key $i: exit $?" >>"$dir/failures"
+    done
+}
+pids=()
+for s in $(seq "$stations"); do
+    station "$s" &
+    pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p"; done
+
+total=$((stations * keys))
+for s in $(seq "$stations"); do
+    [ ! -s "$tmp/station$s/failures" ] || { cat "$tmp/station$s/failures" "$tmp/station$s/err" | head; fail "station $s had failures"; }
+done
+[ "$(psql "SELECT COUNT(*) FROM issued_keys")" = "$total" ] || fail "expected $total rows"
+[ "$(psql "SELECT COUNT(*) FROM issued_keys WHERE result = 'issued' AND ended IS NOT NULL")" = "$total" ] ||
+    fail "not every row is a completed issue"
+[ "$(psql "SELECT COUNT(DISTINCT serial) FROM issued_keys")" = "$total" ] || fail "a key was recorded twice"
+[ "$(psql "SELECT COUNT(DISTINCT drawn) FROM issued_keys")" = "$total" ] || fail "a licence number was handed out twice"
+[ "$(psql "SELECT next FROM sequences WHERE name = 'licence'")" = "$((total + 1))" ] || fail "the sequence lost numbers"
+[ "$(psql "SELECT COUNT(DISTINCT station) FROM issued_keys")" = "$stations" ] || fail "not every station recorded"
+echo "postgres_stations: $stations stations issued $total keys; every number once, every row complete"
