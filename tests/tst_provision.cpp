@@ -172,6 +172,34 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1)["drawn"].toString(), QStringLiteral("licence=1001"));
     }
 
+    // A station killed in the middle of a key leaves an honest trace, a started row, and its number is never
+    // handed out again.
+    void aKilledStationLeavesAStartedRow()
+    {
+        keysim::KeyState key = keyWithSerial(990);
+        key.latencyMs = 40; // about twenty calls: the kill falls in the middle
+        TempState state(key);
+        setUpFiles(state);
+        QProcess station;
+        station.start(QStringLiteral(KERAVON_PATH), {"--simulated", "provision", profile(), "--records", record(), "-y"});
+        QVERIFY(station.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(records(record()).size() == 1, 10000); // the started row is in
+        QTest::qWait(150);
+        station.kill();
+        station.waitForFinished();
+        QJsonArray rows = records(record());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0)["result"].toString(), QStringLiteral("started"));
+        QCOMPARE(rows.at(0)["drawn"].toString(), QStringLiteral("licence=1000"));
+        key.latencyMs = 0;
+        state.save(key);
+        QCOMPARE(keravon({"provision", profile(), "--records", record(), "-y"}).exitCode, 0);
+        rows = records(record());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1)["drawn"].toString(), QStringLiteral("licence=1001"));
+        QCOMPARE(rows.at(1)["result"].toString(), QStringLiteral("issued"));
+    }
+
     void aSlotHoldingAnotherKeyIsAMismatch()
     {
         TempState state(keyWithSerial(900));
