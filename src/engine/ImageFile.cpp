@@ -8,6 +8,8 @@
 //         then one "N,VALUE" line for each value in order; values decimal or 0x hexadecimal
 #include "ImageFile.hpp"
 
+#include "FileIO.hpp"
+
 #include "KeyLogic.hpp"
 #include "NumberFormat.hpp"
 
@@ -373,25 +375,15 @@ std::string loadText(const std::string& path, std::string& text)
         ::close(fd);
         return path + ": is not a regular file";
     }
-    text.assign(kMaxBytes + 1, '\0');
-    size_t done = 0;
+    bool tooLarge = false;
     std::string error;
-    while (done < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = path + ": cannot be read: " + std::strerror(errno);
-            break;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (error.empty() && done > kMaxBytes)
+    if (const std::string reason = fileio::readAll(fd, kMaxBytes, text, tooLarge); !reason.empty())
+        error = path + ": cannot be read: " + reason;
+    else if (tooLarge)
         error = path + ": larger than 1 MiB, not an image file";
-    text.resize(error.empty() ? done : 0);
+    ::close(fd);
+    if (!error.empty())
+        text.clear();
     return error;
 }
 
@@ -402,16 +394,8 @@ std::string saveText(const std::string& path, const std::string& text)
     if (fd < 0)
         return path + ": cannot be written: " + std::strerror(errno);
     std::string error;
-    size_t done = 0;
-    while (done < text.size() && error.empty()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = path + ": cannot be written: " + std::strerror(n < 0 ? errno : ENOSPC);
-        else
-            done += static_cast<size_t>(n);
-    }
+    if (const std::string reason = fileio::writeAll(fd, text); !reason.empty())
+        error = path + ": cannot be written: " + reason;
     // The file gets the mode a new file would get (mkstemp makes it 0600).
     const mode_t mask = ::umask(0);
     ::umask(mask);

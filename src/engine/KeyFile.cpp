@@ -1,6 +1,7 @@
 // Reading, generating and writing key files.
 #include "KeyFile.hpp"
 
+#include "FileIO.hpp"
 #include "NumberFormat.hpp"
 #include "ProcessGuard.hpp"
 
@@ -19,21 +20,14 @@ constexpr size_t kMaxBytes = 4096;
 
 Read readAll(int fd, const std::string& name)
 {
-    std::string text(kMaxBytes + 1, '\0');
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {std::nullopt, name + ": cannot be read: " + std::strerror(errno)};
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    if (done > kMaxBytes)
+    std::string text;
+    bool tooLarge = false;
+    if (const std::string reason = fileio::readAll(fd, kMaxBytes, text, tooLarge); !reason.empty())
+        return {std::nullopt, name + ": cannot be read: " + reason};
+    if (tooLarge) {
+        processguard::wipe(text.data(), text.size());
         return {std::nullopt, name + ": larger than 4 KiB, not a key file"};
-    text.resize(done);
+    }
     Read r = parse(text);
     processguard::wipe(text.data(), text.size()); // the key's text does not outlive the parse
     if (!r.key)
@@ -140,16 +134,8 @@ std::string writeNewFile(const std::string& path, const engine::Key& key)
     for (size_t i = 0; i < key.size(); ++i)
         text += numbers::formatNumber(key[i], numbers::kTenDigits) + (i + 1 < key.size() ? " " : "\n");
     std::string error;
-    size_t done = 0;
-    while (done < text.size() && error.empty()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = path + ": cannot be written: " + std::strerror(n < 0 ? errno : ENOSPC);
-        else
-            done += static_cast<size_t>(n);
-    }
+    if (const std::string reason = fileio::writeAll(fd, text); !reason.empty())
+        error = path + ": cannot be written: " + reason;
     if (error.empty() && ::fsync(fd) != 0)
         error = path + ": cannot be flushed: " + std::strerror(errno);
     processguard::wipe(text.data(), text.size());
