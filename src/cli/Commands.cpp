@@ -233,7 +233,7 @@ int run(int argc, char** argv)
     if (*recordsListCmd || *recordsExportCmd || *recordsShowCmd) {
         if (*recordsExportCmd && !g.json)
             recordsOptions.csv = true;
-        return *recordsShowCmd ? recordsShow(out, recordsOptions) : recordsList(out, recordsOptions);
+        return recordsList(out, recordsOptions); // show has the serial set
     }
     // A new key file alone needs no key.
     if (*keyGenerateCmd && !generateSlot->count())

@@ -18,22 +18,6 @@ namespace {
 using nlohmann::json;
 using imagefile::Kind;
 
-// Wipes a key's words when the command is done with them.
-class Wiped {
-public:
-    explicit Wiped(std::optional<engine::Key>& key) : m_key(key) {}
-    ~Wiped()
-    {
-        if (m_key)
-            processguard::wipe(*m_key);
-    }
-    Wiped(const Wiped&) = delete;
-    Wiped& operator=(const Wiped&) = delete;
-
-private:
-    std::optional<engine::Key>& m_key;
-};
-
 // The key looked up and its configuration read; with `storage`, it must have memory and counters.
 int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool storage)
 {
@@ -176,10 +160,6 @@ uint64_t blockAddress(int32_t block)
     return uint64_t{static_cast<uint32_t>(block)} * keylogic::kBlockWords;
 }
 
-std::string sixHex(uint32_t value)
-{
-    return numbers::formatNumber(value, numbers::NumberFormat{numbers::Radix::Hexadecimal, 6});
-}
 
 // Writes a key into its slot after the question, and reports it with its check value.
 int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& key, int32_t slot,
@@ -202,8 +182,8 @@ int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& ke
         const engine::CheckValue check = engine::checkValue(device, key.productId, slot);
         if (check.code != 0)
             return out.deviceError(check.code, "computing the check value of slot " + std::to_string(slot));
-        result["checkValue"] = sixHex(check.value);
-        text += ", check value " + sixHex(check.value);
+        result["checkValue"] = checkValueText(check.value);
+        text += ", check value " + checkValueText(check.value);
     }
     return out.finish(result, text + "\n");
 }
@@ -386,7 +366,7 @@ int keyWrite(KeyDevice& device, const Output& out, const SlotOptions& o)
     if (o.keyFile.empty() == !o.keyStdin)
         return out.error(exitcode::kUsage, "give the key with --key-file FILE or --key-stdin (one of them)");
     keyfile::Read read = o.keyStdin ? keyfile::readStream(STDIN_FILENO) : keyfile::readFile(o.keyFile);
-    const Wiped wiped(read.key);
+    const processguard::WipedAtExit wiped(read.key);
     if (!read.key)
         return out.error(exitcode::kInvalidInput, read.error + "; nothing was written");
     engine::Properties key;
@@ -419,7 +399,7 @@ int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o)
     }
     std::string error;
     std::optional<engine::Key> words = keyfile::generate(error);
-    const Wiped wiped(words);
+    const processguard::WipedAtExit wiped(words);
     if (!words)
         return out.error(exitcode::kOutputFailed, error);
     if (!out.global().dryRun) {
@@ -464,7 +444,7 @@ int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o)
     const engine::CheckValue check = engine::checkValue(device, productId, o.slot);
     if (check.code != 0)
         return out.deviceError(check.code, "computing the check value of slot " + std::to_string(o.slot));
-    return out.finish(json{{"slot", o.slot}, {"checkValue", sixHex(check.value)}}, sixHex(check.value) + "\n");
+    return out.finish(json{{"slot", o.slot}, {"checkValue", checkValueText(check.value)}}, checkValueText(check.value) + "\n");
 }
 
 } // namespace cli

@@ -30,6 +30,11 @@ int languageIndex(const std::string& lang)
 
 } // namespace
 
+std::string checkValueText(uint32_t value)
+{
+    return numbers::formatNumber(value, numbers::NumberFormat{numbers::Radix::Hexadecimal, 6});
+}
+
 Output::Output(const Global& g) : m_global(g), m_language(languageIndex(g.lang)), m_start(std::chrono::steady_clock::now())
 {
     texts::fillStatusTable(texts::statusTable());

@@ -22,6 +22,9 @@ struct Global {
     bool noVerify = false;
 };
 
+// A check value as it is shown and recorded: six hexadecimal digits.
+std::string checkValueText(uint32_t value);
+
 class Output {
 public:
     explicit Output(const Global& g);

@@ -36,10 +36,6 @@ std::string sha256(const std::vector<uint32_t>& words)
     return sha256(bytes);
 }
 
-std::string sixHex(uint32_t value)
-{
-    return numbers::formatNumber(value, numbers::NumberFormat{numbers::Radix::Hexadecimal, 6});
-}
 
 std::string joined(const std::vector<uint32_t>& values)
 {
@@ -97,42 +93,31 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
         return out.error(exitcode::kInvalidInput, loaded.error + "; nothing was written");
     const profile::Profile& p = *loaded.profile;
     std::vector<engine::Key> keys;
+    const processguard::WipedAtExit wiped(keys); // on every way out, success or not
     for (const profile::Slot& slot : p.keySlots) {
         keyfile::Read read = keyfile::readFile(slot.keyFile);
         if (!read.key)
             return out.error(exitcode::kInvalidInput, read.error + "; nothing was written");
         keys.push_back(*read.key);
-        processguard::wipe(*read.key);
+        processguard::wipe(read.key);
     }
-    const auto wipeKeys = [&keys] {
-        for (engine::Key& k : keys)
-            processguard::wipe(k);
-    };
     std::string error;
     const std::string where = o.records.empty() ? records::defaultLocation() : o.records;
     std::unique_ptr<records::Records> record = records::Records::open(where, error);
-    if (!record) {
-        wipeKeys();
+    if (!record)
         return out.error(exitcode::kRecordsFailed, error);
-    }
 
     const engine::Properties key = engine::readProperties(device);
-    if (!key.ok()) {
-        wipeKeys();
+    if (!key.ok())
         return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
-    }
     const uint32_t serial = key.config.SerialNumber;
     if (std::string problem = profile::checkAgainst(p, key.config); !problem.empty()) {
-        wipeKeys();
         return out.error(exitcode::kInvalidInput, o.profile + ": " + problem + "; nothing was written");
     }
     const std::optional<bool> issued = record->issued(p.name, serial, error);
-    if (!issued) {
-        wipeKeys();
+    if (!issued)
         return out.error(exitcode::kRecordsFailed, error);
-    }
     if (*issued && !o.reissue) {
-        wipeKeys();
         return out.error(exitcode::kRefused,
                          "the key with serial " + out.number(serial) + " is recorded as issued for " + p.name +
                              "; nothing was written (--reissue programs it again)",
@@ -140,14 +125,11 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     }
     const std::string what = "program the key with serial " + out.number(serial) + " as " + p.name;
     if (out.global().dryRun) {
-        wipeKeys();
         return out.finish(json{{"serial", serial}, {"profile", p.name}, {"dryRun", true}},
                           "would " + what + "; nothing was written\n");
     }
-    if (const int refused = out.confirm(what); refused != 0) {
-        wipeKeys();
+    if (const int refused = out.confirm(what); refused != 0)
         return refused;
-    }
 
     // The started row, with the numbers drawn for this key, goes in before the first write.
     std::vector<records::Draw> draws;
@@ -164,16 +146,13 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     row.station = o.station.empty() ? QSysInfo::machineHostName().toStdString() : o.station;
     std::vector<uint32_t> drawn;
     // The image depends on the drawn numbers; its digest is filled in once they are known.
-    if (!record->start(row, draws, drawn, error)) {
-        wipeKeys();
+    if (!record->start(row, draws, drawn, error))
         return out.error(exitcode::kRecordsFailed, error);
-    }
     const std::vector<uint32_t> memory = profile::memoryFor(p, serial, drawn);
     row.memorySha256 = sha256(memory);
 
     uint32_t productId = key.productId;
     const auto failed = [&](const std::string& step, int32_t code, int exitCode, const std::string& message) {
-        wipeKeys();
         row.result = "failed";
         row.step = step;
         row.code = code;
@@ -187,8 +166,6 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
         return failed(step, code, code >= 1 && code <= 8 ? code : exitcode::kDeviceOther, out.deviceText(code));
     };
 
-    engine::Blocks all;
-    all.set();
     const engine::Blocks blocks = engine::blocksToWrite(memory, nullptr, {}, true);
     if (!memory.empty()) {
         out.progress("writing memory", 0, 4);
@@ -205,7 +182,6 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
         if (const int32_t code = engine::writeKey(device, productId, p.keySlots[i].slot, keys[i]); code != 0)
             return deviceFailed("write key slot " + std::to_string(p.keySlots[i].slot), code);
     }
-    wipeKeys();
     if (p.productId != productId) {
         if (const int32_t code = engine::writeProductId(device, productId, p.productId); code != 0)
             return deviceFailed("write product ID", code);
@@ -239,12 +215,12 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
         if (check.code != 0)
             return deviceFailed(step, check.code);
         const std::optional<uint32_t> expected = expectedCheck(slot, recorded);
-        checks += (checks.empty() ? "" : ",") + std::to_string(slot.slot) + "=" + sixHex(check.value);
+        checks += (checks.empty() ? "" : ",") + std::to_string(slot.slot) + "=" + checkValueText(check.value);
         row.checkValues = checks;
         if (expected && *expected != check.value)
             return failed(step, 0, exitcode::kVerifyMismatch,
-                          "the check value is " + sixHex(check.value) + ", the profile's key gives " + sixHex(*expected));
-        checkList[std::to_string(slot.slot)] = sixHex(check.value);
+                          "the check value is " + checkValueText(check.value) + ", the profile's key gives " + checkValueText(*expected));
+        checkList[std::to_string(slot.slot)] = checkValueText(check.value);
     }
     row.checkValues = checks;
     row.result = "issued";
@@ -300,11 +276,6 @@ int recordsList(const Output& out, const RecordsOptions& o)
         }
     }
     return out.finish(json{{"records", list}}, text);
-}
-
-int recordsShow(const Output& out, const RecordsOptions& o)
-{
-    return recordsList(out, o);
 }
 
 } // namespace cli

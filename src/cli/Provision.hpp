@@ -24,7 +24,7 @@ struct RecordsOptions {
     std::string serial; // records show SERIAL
 };
 
+// Every row, or with a serial the rows of that key.
 int recordsList(const Output& out, const RecordsOptions& o);
-int recordsShow(const Output& out, const RecordsOptions& o);
 
 } // namespace cli

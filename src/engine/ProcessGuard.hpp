@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 namespace processguard {
 
@@ -15,9 +18,37 @@ void harden();
 void wipe(void* data, std::size_t size);
 
 template <typename T>
+    requires std::is_trivially_copyable_v<T>
 void wipe(T& object)
 {
     wipe(&object, sizeof object);
 }
+
+template <typename T>
+void wipe(std::optional<T>& object)
+{
+    if (object)
+        wipe(*object);
+}
+
+template <typename T>
+void wipe(std::vector<T>& objects)
+{
+    for (T& object : objects)
+        wipe(object);
+}
+
+// Wipes what it guards when it goes out of scope, on every way out of a function.
+template <typename T>
+class WipedAtExit {
+public:
+    explicit WipedAtExit(T& object) : m_object(object) {}
+    ~WipedAtExit() { wipe(m_object); }
+    WipedAtExit(const WipedAtExit&) = delete;
+    WipedAtExit& operator=(const WipedAtExit&) = delete;
+
+private:
+    T& m_object;
+};
 
 } // namespace processguard
