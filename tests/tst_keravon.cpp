@@ -1,6 +1,7 @@
 // keravon as a script runs it, on the simulated key: every command in text and JSON, its exit codes, image
 // and key files, writes that are refused, dry runs and a write the key drops.
 #include "StateFile.hpp"
+#include "support/Run.hpp"
 #include "support/TempState.hpp"
 
 #include <QDir>
@@ -14,33 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run keravon(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(QStringLiteral(KERAVON_PATH), QStringList{"--simulated"} + args);
-    p.waitForStarted();
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-void writeFile(const QString& path, const QByteArray& text, int mode = 0600)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-    f.close();
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
-}
 
 QJsonObject jsonOf(const QString& text)
 {

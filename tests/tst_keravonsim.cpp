@@ -1,5 +1,6 @@
 // keravon-sim as a person or a test bench uses it: create, show, change, faults, damaged files.
 #include "KrvW32.h"
+#include "support/Run.hpp"
 #include "support/TempState.hpp"
 
 #include <QDir>
@@ -9,18 +10,9 @@
 
 namespace {
 
-struct Run {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
 Run sim(const TempState& state, const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(KERAVON_SIM_PATH), QStringList{"--state", QString::fromStdString(state.path())} + args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return runProgram(QStringLiteral(KERAVON_SIM_PATH), QStringList{"--state", QString::fromStdString(state.path())} + args);
 }
 
 } // namespace

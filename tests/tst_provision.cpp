@@ -1,6 +1,7 @@
 // keravon provision on the simulated key, with a real SQLite record: every kind of field, numbers drawn once,
 // a key seen twice, a dropped write and a wrong key found by reading back, and what the record then holds.
 #include "StateFile.hpp"
+#include "support/Run.hpp"
 #include "support/TempState.hpp"
 
 #include <QFile>
@@ -13,29 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run keravon(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KERAVON_PATH), QStringList{"--simulated"} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-void writeFile(const QString& path, const QByteArray& text, int mode = 0600)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-    f.close();
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
-}
 
 keysim::KeyState keyWithSerial(uint32_t serial)
 {
