@@ -188,37 +188,37 @@ int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& ke
     return out.finish(result, text + "\n");
 }
 
+// Reads the whole memory or every counter into an image and puts it out.
+int readImage(KeyDevice& device, const Output& out, const ImageOptions& o, Kind kind)
+{
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, true); failed != 0)
+        return failed;
+    const bool memory = kind == Kind::Memory;
+    imagefile::Image image{kind, key.config.SerialNumber, key.productId, {}};
+    image.values.resize(memory ? keylogic::wholeBlockWords(key.config.MemorySize)
+                               : keylogic::boundedCounters(key.config.CounterCount));
+    const engine::Transfer read =
+        memory ? engine::readMemory(device, key.productId, key.config.MemorySize, image.values.data(),
+                                    progressLine(out, "reading block"))
+               : engine::readCounters(device, key.productId, key.config.CounterCount, image.values.data(),
+                                      progressLine(out, "reading counter"));
+    if (!read.ok())
+        return out.deviceError(read.code, memory ? "reading the block at address " + out.number(blockAddress(read.failedAt))
+                                                 : "reading counter " + std::to_string(read.failedAt));
+    return emitImage(out, o, image);
+}
+
 } // namespace
 
 int memoryRead(KeyDevice& device, const Output& out, const ImageOptions& o)
 {
-    engine::Properties key;
-    if (const int failed = openKey(device, out, key, true); failed != 0)
-        return failed;
-    imagefile::Image image{Kind::Memory, key.config.SerialNumber, key.productId, {}};
-    image.values.resize(keylogic::wholeBlockWords(key.config.MemorySize));
-    const engine::Transfer read =
-        engine::readMemory(device, key.productId, key.config.MemorySize, image.values.data(),
-                           progressLine(out, "reading block"));
-    if (!read.ok())
-        return out.deviceError(read.code, "reading the block at address " +
-                                              out.number(blockAddress(read.failedAt)));
-    return emitImage(out, o, image);
+    return readImage(device, out, o, Kind::Memory);
 }
 
 int countersRead(KeyDevice& device, const Output& out, const ImageOptions& o)
 {
-    engine::Properties key;
-    if (const int failed = openKey(device, out, key, true); failed != 0)
-        return failed;
-    imagefile::Image image{Kind::Counters, key.config.SerialNumber, key.productId, {}};
-    image.values.resize(keylogic::boundedCounters(key.config.CounterCount));
-    const engine::Transfer read =
-        engine::readCounters(device, key.productId, key.config.CounterCount, image.values.data(),
-                             progressLine(out, "reading counter"));
-    if (!read.ok())
-        return out.deviceError(read.code, "reading counter " + std::to_string(read.failedAt));
-    return emitImage(out, o, image);
+    return readImage(device, out, o, Kind::Counters);
 }
 
 int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
