@@ -17,7 +17,11 @@ int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)
         const keysim::StateLocation where = keysim::stateLocation();
         if (where.isDefault)
             keysim::createStateFolder(where.path);
-        code = keysim::transact(where.path, op, &latencyMs);
+        code = keysim::transact(where.path, [&op](keysim::KeyState& s) {
+            keysim::Outcome outcome = op(s);
+            keysim::afterCall(s, outcome);
+            return outcome;
+        }, &latencyMs);
     } catch (...) {
         return keysim::kNotFound;
     }
@@ -30,9 +34,9 @@ int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)
 
 extern "C" {
 
-// Marks this library as the simulated key, so that the tool can say so; its value is the format version of
-// the state file.
-KRV_API int32_t KrvSimulatedKey = 1; // NOLINT(readability-identifier-naming): the exported name
+// Marks this library as the simulated key, so that the tool can say so; its value is the newest format of the
+// state file it reads.
+KRV_API int32_t KrvSimulatedKey = keysim::kTrayFormatVersion; // NOLINT(readability-identifier-naming): the exported name
 
 KRV_API int32_t KRV_CALL KrvReadProductId(uint32_t* productId)
 {

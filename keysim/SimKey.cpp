@@ -65,7 +65,7 @@ bool KeyState::operator==(const KeyState& o) const
     };
     return cfg(config) == cfg(o.config) && productId == o.productId && memory == o.memory &&
            counters == o.counters && keySlots == o.keySlots && attached == o.attached && latencyMs == o.latencyMs &&
-           faults == o.faults;
+           faults == o.faults && tray == o.tray;
 }
 
 KeyState defaultKey()
@@ -106,7 +106,38 @@ std::string validate(const KeyState& s)
         return "product ID " + std::to_string(s.productId) + " is over 65535";
     if (s.latencyMs > kMaxLatencyMs)
         return "latency " + std::to_string(s.latencyMs) + " ms is over the limit of 10000 ms";
+    if (s.tray && s.tray->productId > kMaxProductId)
+        return "the tray's product ID " + std::to_string(s.tray->productId) + " is over 65535";
+    if (s.tray && s.tray->waiting.size() > kMaxTrayKeys)
+        return "the tray holds " + std::to_string(s.tray->waiting.size()) + " keys, over the limit of " +
+               std::to_string(kMaxTrayKeys);
     return {};
+}
+
+bool attachNext(KeyState& s)
+{
+    if (!s.tray || s.tray->waiting.empty()) {
+        s.attached = false;
+        return false;
+    }
+    TrayKey next = std::move(s.tray->waiting.front());
+    s.tray->waiting.erase(s.tray->waiting.begin());
+    s.config.SerialNumber = next.serial;
+    s.productId = s.tray->productId;
+    std::fill(s.memory.begin(), s.memory.end(), 0);
+    std::fill(s.counters.begin(), s.counters.end(), 0);
+    std::fill(s.keySlots.begin(), s.keySlots.end(), std::array<uint32_t, 4>{0, 0, 0, 0});
+    s.faults = std::move(next.faults);
+    s.attached = true;
+    return true;
+}
+
+void afterCall(KeyState& s, Outcome& outcome)
+{
+    if (outcome.code == kNotFound && !s.attached && s.tray && s.tray->autoSwap && !s.tray->waiting.empty()) {
+        attachNext(s);
+        outcome.changed = true;
+    }
 }
 
 Outcome readProductId(const KeyState& s, uint32_t* productId)

@@ -40,6 +40,25 @@ struct Fault {
     bool operator==(const Fault&) const = default;
 };
 
+// A key waiting on the tray: it comes blank (the tray's product ID, memory, counters and slots all zero), with
+// its own serial number and, for tests, its own injected faults.
+struct TrayKey {
+    uint32_t serial = 0;
+    std::vector<Fault> faults;
+    bool operator==(const TrayKey&) const = default;
+};
+
+inline constexpr size_t kMaxTrayKeys = 10000;
+
+// Keys presented one after the other, as on a production line: the attached key is the current one, the
+// rest wait. With autoSwap the next key is attached as soon as a call has found the current one removed.
+struct Tray {
+    uint32_t productId = 0; // of every blank key
+    bool autoSwap = false;
+    std::vector<TrayKey> waiting;
+    bool operator==(const Tray&) const = default;
+};
+
 struct KeyState {
     KeyConfig config{};
     uint32_t productId = 0;
@@ -49,6 +68,7 @@ struct KeyState {
     bool attached = true;
     uint32_t latencyMs = 0;
     std::vector<Fault> faults;
+    std::optional<Tray> tray;
 
     bool operator==(const KeyState& other) const;
 };
@@ -58,6 +78,10 @@ KeyState defaultKey();
 
 // Describes what is wrong with a state's sizes or values, or returns an empty text when it is sound.
 std::string validate(const KeyState& state);
+
+// The current key leaves and the next one of the tray is attached, blank; with no key left the current one is
+// removed and false returned. Latency stays: it belongs to the bench, not to a key.
+bool attachNext(KeyState& s);
 
 // Each operation returns the code a device answers and sets `changed` when the key's state changed.
 struct Outcome {
@@ -73,6 +97,10 @@ Outcome readCounter(const KeyState& s, uint32_t productId, int32_t counter, uint
 Outcome writeCounter(KeyState& s, uint32_t productId, int32_t counter, uint32_t value);
 Outcome writeProductId(KeyState& s, uint32_t productId, uint32_t newProductId);
 Outcome writeKey(KeyState& s, uint32_t productId, int32_t slot, const uint32_t* key);
+// What a call does to the tray after it has answered: with autoSwap, a call that found the key removed
+// brings the next one.
+void afterCall(KeyState& s, Outcome& outcome);
+
 Outcome cryptLock(const KeyState& s, uint32_t productId, int32_t slot, int32_t direction, int32_t blockCount,
                   uint32_t* blocks);
 

@@ -146,14 +146,49 @@ std::vector<uint32_t> words(const json& value, const char* where, size_t limit)
     return out;
 }
 
+std::vector<Fault> faultList(const json& faults, const std::string& name)
+{
+    if (!faults.is_array())
+        fail(name + " is not an array");
+    std::vector<Fault> out;
+    for (size_t i = 0; i < faults.size(); ++i) {
+        const std::string where = name + "[" + std::to_string(i) + "]";
+        const json& f = faults[i];
+        onlyMembers(f, {"call", "code", "at"}, where);
+        const json& call = member(f, "call", "faults[].");
+        if (!call.is_string() || !callFromName(call.get<std::string>()))
+            fail(where + ".call does not name one of the nine operations");
+        int64_t code = 0;
+        if (!asInt(member(f, "code", "faults[]."), INT32_MIN, INT32_MAX, code))
+            fail(where + ".code is not a 32-bit whole number");
+        Fault fault{*callFromName(call.get<std::string>()), std::nullopt, static_cast<int32_t>(code)};
+        if (auto at = f.find("at"); at != f.end() && !at->is_null()) {
+            int64_t value = 0;
+            if (!asInt(*at, INT32_MIN, INT32_MAX, value))
+                fail(where + ".at is not a 32-bit whole number");
+            fault.at = value;
+        }
+        out.push_back(fault);
+    }
+    return out;
+}
+
 KeyState fromJson(const json& j)
 {
-    onlyMembers(j, {"format", "config", "product_id", "attached", "latency_ms", "memory", "counters", "key_slots",
-                    "faults"},
-                "");
+    if (!j.is_object())
+        fail("the file is not an object");
     const json& format = member(j, "format", "");
-    if (!format.is_number_integer() || format.get<int64_t>() != kFormatVersion)
-        fail("format is not " + std::to_string(kFormatVersion));
+    if (!format.is_number_integer() ||
+        (format.get<int64_t>() != kFormatVersion && format.get<int64_t>() != kTrayFormatVersion))
+        fail("format is not " + std::to_string(kFormatVersion) + " or " + std::to_string(kTrayFormatVersion));
+    if (format.get<int64_t>() == kTrayFormatVersion)
+        onlyMembers(j, {"format", "config", "product_id", "attached", "latency_ms", "memory", "counters",
+                        "key_slots", "faults", "tray"},
+                    "");
+    else
+        onlyMembers(j, {"format", "config", "product_id", "attached", "latency_ms", "memory", "counters",
+                        "key_slots", "faults"},
+                    "");
     KeyState s;
     const json& c = member(j, "config", "");
     onlyMembers(c, {"type_code", "reserved", "software_version", "hardware_version", "serial_number", "memory_size",
@@ -189,27 +224,31 @@ KeyState fromJson(const json& j)
         if (!ok)
             fail("key_slots[" + std::to_string(i) + "] is not four words from 0 to 4294967295");
     }
-    const json& faults = member(j, "faults", "");
-    if (!faults.is_array())
-        fail("faults is not an array");
-    for (size_t i = 0; i < faults.size(); ++i) {
-        const std::string where = "faults[" + std::to_string(i) + "]";
-        const json& f = faults[i];
-        onlyMembers(f, {"call", "code", "at"}, where);
-        const json& call = member(f, "call", "faults[].");
-        if (!call.is_string() || !callFromName(call.get<std::string>()))
-            fail(where + ".call does not name one of the nine operations");
-        int64_t code = 0;
-        if (!asInt(member(f, "code", "faults[]."), INT32_MIN, INT32_MAX, code))
-            fail(where + ".code is not a 32-bit whole number");
-        Fault fault{*callFromName(call.get<std::string>()), std::nullopt, static_cast<int32_t>(code)};
-        if (auto at = f.find("at"); at != f.end() && !at->is_null()) {
-            int64_t value = 0;
-            if (!asInt(*at, INT32_MIN, INT32_MAX, value))
-                fail(where + ".at is not a 32-bit whole number");
-            fault.at = value;
+    s.faults = faultList(member(j, "faults", ""), "faults");
+    if (format.get<int64_t>() == kTrayFormatVersion) {
+        const json& t = member(j, "tray", "");
+        onlyMembers(t, {"auto_swap", "product_id", "waiting"}, "tray");
+        Tray tray;
+        const json& autoSwap = member(t, "auto_swap", "tray.");
+        if (!autoSwap.is_boolean())
+            fail("tray.auto_swap is not true or false");
+        tray.autoSwap = autoSwap.get<bool>();
+        tray.productId = u32(member(t, "product_id", "tray."), "tray.product_id");
+        const json& waiting = member(t, "waiting", "tray.");
+        if (!waiting.is_array())
+            fail("tray.waiting is not an array");
+        if (waiting.size() > kMaxTrayKeys)
+            fail("tray.waiting holds " + std::to_string(waiting.size()) + " keys, over the limit of " +
+                 std::to_string(kMaxTrayKeys));
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            const std::string where = "tray.waiting[" + std::to_string(i) + "]";
+            onlyMembers(waiting[i], {"faults", "serial"}, where);
+            TrayKey key;
+            key.serial = u32(member(waiting[i], "serial", "tray.waiting[]."), (where + ".serial").c_str());
+            key.faults = faultList(member(waiting[i], "faults", "tray.waiting[]."), where + ".faults");
+            tray.waiting.push_back(std::move(key));
         }
-        s.faults.push_back(fault);
+        s.tray = std::move(tray);
     }
     if (const std::string problem = validate(s); !problem.empty())
         fail(problem);
@@ -440,6 +479,24 @@ public:
         }
         close(']');
     }
+    void faults(const std::vector<Fault>& list)
+    {
+        open('[');
+        for (const Fault& f : list) {
+            element();
+            open('{');
+            if (f.at) {
+                key("at");
+                number(*f.at);
+            }
+            key("call");
+            text(callName(f.call));
+            key("code");
+            number(f.code);
+            close('}');
+        }
+        close(']');
+    }
 
 private:
     void next()
@@ -479,23 +536,9 @@ std::string toJson(const KeyState& s, bool withKeys)
     w.key("counters");
     w.words(s.counters.data(), s.counters.size());
     w.key("faults");
-    w.open('[');
-    for (const Fault& f : s.faults) {
-        w.element();
-        w.open('{');
-        if (f.at) {
-            w.key("at");
-            w.number(*f.at);
-        }
-        w.key("call");
-        w.text(callName(f.call));
-        w.key("code");
-        w.number(f.code);
-        w.close('}');
-    }
-    w.close(']');
+    w.faults(s.faults);
     w.key("format");
-    w.number(kFormatVersion);
+    w.number(s.tray ? kTrayFormatVersion : kFormatVersion);
     w.key("key_slots");
     w.open('[');
     for (const auto& key : s.keySlots) {
@@ -512,6 +555,27 @@ std::string toJson(const KeyState& s, bool withKeys)
     w.words(s.memory.data(), s.memory.size());
     w.key("product_id");
     w.number(s.productId);
+    if (s.tray) {
+        w.key("tray");
+        w.open('{');
+        w.key("auto_swap");
+        out += s.tray->autoSwap ? "true" : "false";
+        w.key("product_id");
+        w.number(s.tray->productId);
+        w.key("waiting");
+        w.open('[');
+        for (const TrayKey& key : s.tray->waiting) {
+            w.element();
+            w.open('{');
+            w.key("faults");
+            w.faults(key.faults);
+            w.key("serial");
+            w.number(key.serial);
+            w.close('}');
+        }
+        w.close(']');
+        w.close('}');
+    }
     w.close('}');
     out += '\n';
     return out;

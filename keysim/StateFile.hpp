@@ -12,7 +12,10 @@
 
 namespace keysim {
 
+// A state file without a tray is format 1, one with a tray format 2; a program that knows only format 1
+// refuses a tray rather than dropping it.
 inline constexpr int kFormatVersion = 1;
+inline constexpr int kTrayFormatVersion = 2;
 
 // KRV_SIM_STATE when set, else $XDG_STATE_HOME/keravon/simulated-key.json, else ~/.local/state/keravon/...;
 // with none of the three set there is no state path (no shared fallback): "" and `error` says what to set.

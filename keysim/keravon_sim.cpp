@@ -35,15 +35,26 @@ commands:
   set-counter N VALUE     one counter
   attach | detach         plug the key in or pull it out
   latency MS              wait MS milliseconds in every call
-  fault add CALL CODE [--at N]
-                          CALL (KrvReadData or ReadData, ...) answers CODE, at address, counter or slot N only
+  fault add CALL CODE [--at N] [--serial S]
+                          CALL (KrvReadData or ReadData, ...) answers CODE, at address, counter or slot N only;
+                          with --serial, for the key of serial S (the attached one or one on the tray)
   fault list | fault clear
+  tray (--serials S,S,... | --count N --first-serial S) [--auto-swap]
+                          blank keys with these serials, presented one after the other (the model, sizes
+                          and product ID of the key as it is); the first is attached now. With --auto-swap
+                          the next one is attached as soon as a call has found the current one removed
+  next                    remove the current key and attach the next one of the tray
   path                    print the state file's path
 
-Exit codes: 0 done, 1 usage error (nothing changed), 2 state file damaged or unusable, 3 refused.
+Exit codes: 0 done, 1 usage error (nothing changed), 2 state file damaged or unusable, 3 refused
+(create over an existing key, a fault for a serial that is not on the tray).
 )";
 
 struct UsageError {
+    std::string what;
+};
+
+struct Refused {
     std::string what;
 };
 
@@ -86,6 +97,94 @@ void resize(KeyState& s)
     s.memory.resize(s.config.MemorySize, 0);
     s.counters.resize(s.config.CounterCount, 0);
     s.keySlots.resize(s.config.KeySlotCount, {0, 0, 0, 0});
+}
+
+struct FaultAdd {
+    Fault fault;
+    std::optional<uint32_t> serial;
+};
+
+// fault add CALL CODE [--at N] [--serial S]
+FaultAdd faultAdd(const std::vector<std::string>& args)
+{
+    if (args.size() < 3 || args.size() % 2 == 0)
+        throw UsageError{"fault add needs CALL CODE [--at N] [--serial S]"};
+    const auto call = callFromName(args[1]);
+    if (!call)
+        throw UsageError{"CALL is not one of the nine operations (KrvReadData or ReadData, ...)"};
+    FaultAdd out{{*call, std::nullopt, static_cast<int32_t>(number(args[2], INT32_MIN, INT32_MAX, "code"))}, {}};
+    for (size_t i = 3; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--at" && !out.fault.at)
+            out.fault.at = number(args[i + 1], INT32_MIN, INT32_MAX, "--at");
+        else if (args[i] == "--serial" && !out.serial)
+            out.serial = static_cast<uint32_t>(number(args[i + 1], 0, 0xFFFFFFFFll, "--serial"));
+        else
+            throw UsageError{"unknown or repeated option " + args[i]};
+    }
+    return out;
+}
+
+struct TrayArgs {
+    std::vector<uint32_t> serials;
+    bool autoSwap = false;
+};
+
+// tray (--serials S,S,... | --count N --first-serial S) [--auto-swap]
+TrayArgs trayArgs(const std::vector<std::string>& args)
+{
+    TrayArgs out;
+    std::optional<int64_t> count;
+    std::optional<int64_t> first;
+    bool listed = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& opt = args[i];
+        if (opt == "--auto-swap") {
+            out.autoSwap = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            throw UsageError{"option " + opt + " needs a value"};
+        const std::string& v = args[++i];
+        if (opt == "--serials" && !listed) {
+            listed = true;
+            for (size_t start = 0; start <= v.size();) {
+                size_t end = v.find(',', start);
+                if (end == std::string::npos)
+                    end = v.size();
+                out.serials.push_back(
+                    static_cast<uint32_t>(number(v.substr(start, end - start), 0, 0xFFFFFFFFll, "serial number")));
+                start = end + 1;
+            }
+        } else if (opt == "--count" && !count) {
+            count = number(v, 1, static_cast<int64_t>(kMaxTrayKeys) + 1, "count");
+        } else if (opt == "--first-serial" && !first) {
+            first = number(v, 0, 0xFFFFFFFFll, "first serial");
+        } else {
+            throw UsageError{"unknown or repeated option " + opt};
+        }
+    }
+    if (listed == (count || first))
+        throw UsageError{"tray needs either --serials or --count and --first-serial"};
+    if (!listed) {
+        if (!count || !first)
+            throw UsageError{"tray needs both --count and --first-serial"};
+        if (*first + *count - 1 > 0xFFFFFFFFll)
+            throw UsageError{"the serials run past 4294967295"};
+        for (int64_t i = 0; i < *count; ++i)
+            out.serials.push_back(static_cast<uint32_t>(*first + i));
+    }
+    if (out.serials.size() > kMaxTrayKeys + 1)
+        throw UsageError{"a tray holds at most " + std::to_string(kMaxTrayKeys + 1) + " keys"};
+    return out;
+}
+
+std::string attachedText(const KeyState& s)
+{
+    const size_t waiting = s.tray ? s.tray->waiting.size() : 0;
+    if (!s.attached)
+        return "no key is attached; the tray is empty";
+    return "the key with serial " + std::to_string(s.config.SerialNumber) + " is attached; " +
+           std::to_string(waiting) + (waiting == 1 ? " key waits" : " keys wait");
 }
 
 KeyState createKey(const std::vector<std::string>& args, bool& force)
@@ -169,6 +268,12 @@ void show(const KeyState& s, bool asJson)
             std::cout << " at " << *f.at;
         std::cout << " answers " << f.code << "\n";
     }
+    if (s.tray) {
+        std::cout << "tray:             " << s.tray->waiting.size() << " keys wait"
+                  << (s.tray->autoSwap ? ", swapped in after a removal is seen" : "") << "\n";
+        for (const TrayKey& key : s.tray->waiting)
+            std::cout << "waiting: serial " << key.serial << (key.faults.empty() ? "" : " (with faults)") << "\n";
+    }
 }
 
 // Applies one command; returns true when the key changed and must be saved.
@@ -215,16 +320,33 @@ bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& 
             s.faults.clear();
             return true;
         }
-        if (args[0] == "add" && (args.size() == 3 || (args.size() == 5 && args[3] == "--at"))) {
-            const auto call = callFromName(args[1]);
-            if (!call)
-                throw UsageError{"CALL is not one of the nine operations (KrvReadData or ReadData, ...)"};
-            Fault f{*call, std::nullopt, static_cast<int32_t>(number(args[2], INT32_MIN, INT32_MAX, "code"))};
-            if (args.size() == 5)
-                f.at = number(args[4], INT32_MIN, INT32_MAX, "--at");
-            s.faults.push_back(f);
+        if (args[0] == "add") {
+            const FaultAdd add = faultAdd(args);
+            std::vector<Fault>* faults = &s.faults;
+            if (add.serial && *add.serial != s.config.SerialNumber) {
+                faults = nullptr;
+                for (size_t i = 0; s.tray && i < s.tray->waiting.size() && !faults; ++i) {
+                    if (s.tray->waiting[i].serial == *add.serial)
+                        faults = &s.tray->waiting[i].faults;
+                }
+                if (!faults)
+                    throw Refused{"no key with serial " + std::to_string(*add.serial) + " is attached or on the tray"};
+            }
+            faults->push_back(add.fault);
             return true;
         }
+    }
+    if (cmd == "tray") {
+        const TrayArgs tray = trayArgs(args);
+        s.tray = Tray{s.productId, tray.autoSwap, {}};
+        for (uint32_t serial : tray.serials)
+            s.tray->waiting.push_back({serial, {}});
+        attachNext(s);
+        return true;
+    }
+    if (cmd == "next" && args.empty()) {
+        attachNext(s);
+        return true;
     }
     throw UsageError{"unknown command or wrong arguments: " + cmd};
 }
@@ -234,16 +356,17 @@ bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& 
 void checkUsage(const std::string& cmd, const std::vector<std::string>& args)
 {
     static const std::vector<std::string> kCommands = {"create", "show", "set-word", "set-counter", "attach", "detach",
-                                                   "latency", "fault", "path"};
+                                                   "latency", "fault", "path", "tray", "next"};
     if (std::find(kCommands.begin(), kCommands.end(), cmd) == kCommands.end())
         throw UsageError{"unknown command: " + cmd};
     const bool ok = (cmd == "show" && (args.empty() || (args.size() == 1 && args[0] == "--json"))) ||
-                    ((cmd == "attach" || cmd == "detach" || cmd == "path") && args.empty()) ||
+                    ((cmd == "attach" || cmd == "detach" || cmd == "path" || cmd == "next") && args.empty()) ||
+                    cmd == "tray" ||
                     (cmd == "latency" && args.size() == 1) || (cmd == "set-word" && args.size() >= 2) ||
                     (cmd == "set-counter" && args.size() == 2) || cmd == "create" ||
                     (cmd == "fault" && !args.empty() &&
                      (((args[0] == "list" || args[0] == "clear") && args.size() == 1) ||
-                      (args[0] == "add" && (args.size() == 3 || (args.size() == 5 && args[3] == "--at")))));
+                      (args[0] == "add" && args.size() >= 3)));
     if (!ok)
         throw UsageError{"wrong arguments for " + cmd};
     if (cmd == "latency")
@@ -252,6 +375,10 @@ void checkUsage(const std::string& cmd, const std::vector<std::string>& args)
         bool force = false;
         createKey(args, force);
     }
+    if (cmd == "tray")
+        trayArgs(args);
+    if (cmd == "fault" && args[0] == "add")
+        faultAdd(args);
 }
 
 // Whether stdout took everything; a lost output is a failure, not a success.
@@ -333,7 +460,7 @@ int run(std::vector<std::string> args)
         state = loaded.state ? *loaded.state : defaultKey();
         if (!apply(*state, cmd, args) && !created)
             return finished(0);
-        done = cmd + (args.empty() ? "" : " " + args[0]) + ": done";
+        done = cmd == "tray" || cmd == "next" ? attachedText(*state) : cmd + (args.empty() ? "" : " " + args[0]) + ": done";
     }
     if (const std::string err = saveState(path, *state); !err.empty()) {
         std::cerr << "keravon-sim: " << err << "\n";
@@ -353,6 +480,9 @@ int main(int argc, char** argv)
     } catch (const UsageError& e) {
         std::cerr << "keravon-sim: " << e.what << " (keravon-sim --help)\n";
         return kUsageError;
+    } catch (const Refused& e) {
+        std::cerr << "keravon-sim: " << e.what << "\n";
+        return kRefused;
     } catch (const std::exception& e) {
         std::cerr << "keravon-sim: " << e.what() << "\n";
         return kStateError;

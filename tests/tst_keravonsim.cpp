@@ -85,6 +85,14 @@ private slots:
         QTest::newRow("latency with a blank") << QStringList{"latency", "0x 5"};
         QTest::newRow("fault list extra") << QStringList{"fault", "list", "all"};
         QTest::newRow("path extra") << QStringList{"path", "x"};
+        QTest::newRow("tray without keys") << QStringList{"tray"};
+        QTest::newRow("tray count without first") << QStringList{"tray", "--count", "3"};
+        QTest::newRow("tray both forms") << QStringList{"tray", "--serials", "1", "--count", "3", "--first-serial", "1"};
+        QTest::newRow("tray empty serial") << QStringList{"tray", "--serials", "1,,2"};
+        QTest::newRow("tray past the last serial") << QStringList{"tray", "--count", "2", "--first-serial", "4294967295"};
+        QTest::newRow("tray too many") << QStringList{"tray", "--count", "10002", "--first-serial", "1"};
+        QTest::newRow("next extra") << QStringList{"next", "key"};
+        QTest::newRow("fault --serial twice") << QStringList{"fault", "add", "ReadData", "1", "--serial", "1", "--serial", "2"};
     }
 
     void badArgumentsAreRefused()
@@ -98,6 +106,40 @@ private slots:
     }
 
     // A usage error touches nothing: no state, no folder, no lock.
+    // A tray presents blank keys one after the other: by `next`, or after a call has seen the key removed.
+    void trayPresentsKeysInTurn()
+    {
+        keysim::KeyState key = keysim::defaultKey();
+        key.productId = 77;
+        key.memory[3] = 9;
+        TempState state(key);
+        const Run tray = sim(state, {"tray", "--serials", "500,501,502", "--auto-swap"});
+        QCOMPARE(tray.exitCode, 0);
+        QCOMPARE(tray.out, QStringLiteral("the key with serial 500 is attached; 2 keys wait\n"));
+        QCOMPARE(sim(state, {"fault", "add", "WriteData", "8", "--serial", "502"}).exitCode, 0);
+        QCOMPARE(sim(state, {"fault", "add", "WriteData", "8", "--serial", "999"}).exitCode, 3);
+        keysim::KeyState s = state.load();
+        QCOMPARE(s.config.SerialNumber, 500u);
+        QCOMPARE(s.memory[3], 0u); // blank
+        QVERIFY(s.faults.empty());
+        QCOMPARE(s.tray->waiting.at(1).faults.size(), size_t{1});
+
+        // Removed, the key answers 1 once; the next call finds the next key, with its own faults.
+        QCOMPARE(sim(state, {"detach"}).exitCode, 0);
+        uint32_t pid = 0;
+        QCOMPARE(KrvReadProductId(&pid), 1);
+        QCOMPARE(KrvReadProductId(&pid), 0);
+        QCOMPARE(pid, 77u);
+        KeyConfig config{};
+        QCOMPARE(KrvReadConfig(pid, 0, &config), 0);
+        QCOMPARE(config.SerialNumber, 501u);
+        QCOMPARE(sim(state, {"next"}).out, QStringLiteral("the key with serial 502 is attached; 0 keys wait\n"));
+        QCOMPARE(state.load().faults.size(), size_t{1});
+        QCOMPARE(sim(state, {"next"}).out, QStringLiteral("no key is attached; the tray is empty\n"));
+        QCOMPARE(KrvReadProductId(&pid), 1);
+        QVERIFY(sim(state, {"show"}).out.contains("tray:             0 keys wait"));
+    }
+
     void usageErrorsCreateNothing()
     {
         TempState state;

@@ -180,6 +180,7 @@ private slots:
         QTest::newRow("with keys") << true << 2;
         QTest::newRow("keys hidden") << false << 2;
         QTest::newRow("model 1, empty arrays") << true << 1;
+        QTest::newRow("with a tray") << true << 3;
     }
 
     void stateFileIsCanonicalJson()
@@ -198,6 +199,8 @@ private slots:
             s.counters[5] = 4294967295u;
             s.faults = {{keysim::Call::ReadData, 18, -7}, {keysim::Call::CryptLock, std::nullopt, 2147483647}};
         }
+        if (model == 3)
+            s.tray = keysim::Tray{4660, true, {{7, {}}, {8, {{keysim::Call::WriteKey, 1, 3}}}}};
         const std::string text = keysim::toJson(s, withKeys);
         QCOMPARE(QString::fromStdString(text), QString::fromStdString(nlohmann::json::parse(text).dump(1) + "\n"));
         if (withKeys) {
@@ -305,8 +308,14 @@ private slots:
         QTest::newRow("counters short of their count")
             << QByteArray::fromStdString(keysim::toJson(mismatch)) << "counters";
         QByteArray otherFormat = good;
-        otherFormat.replace("\"format\": 1", "\"format\": 2");
+        otherFormat.replace("\"format\": 1", "\"format\": 3");
         QTest::newRow("unknown format") << otherFormat << "format";
+        QByteArray trayWithoutFormat = good;
+        trayWithoutFormat.replace("\"product_id\": 4660", "\"product_id\": 4660, \"tray\": {}");
+        QTest::newRow("a tray in a format 1 file") << trayWithoutFormat << "'tray' is not a member";
+        QByteArray noTray = good;
+        noTray.replace("\"format\": 1", "\"format\": 2");
+        QTest::newRow("format 2 without its tray") << noTray << "tray is missing";
     }
 
     void damagedStateFiles()
