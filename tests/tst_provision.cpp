@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <functional>
+#include <signal.h>
 #include <sys/stat.h>
 
 namespace {
@@ -30,6 +32,11 @@ const QByteArray kProfile = R"({"format": "keravon-profile", "version": 1, "name
             {"address": 31, "kind": "constant", "value": 99}],
  "counters": [5, 6, 7],
  "slots": [{"slot": 1, "keyFile": "slot1.key"}]})";
+
+Run sim(const QStringList& args)
+{
+    return runProgram(QStringLiteral(KERAVON_SIM_PATH), args);
+}
 
 QJsonArray records(const QString& file)
 {
@@ -58,7 +65,130 @@ private:
         writeFile(profile(), kProfile, 0644);
     }
 
+    // Runs a station loop on the tray; after each key's line, `operatorDoes` says what the person at the
+    // station does next (keravon-sim's arguments, or nothing).
+    QList<QJsonObject> runLoop(const QStringList& extra, const std::function<QStringList(int, const QJsonObject&)>& operatorDoes,
+                               int& exitCode)
+    {
+        QProcess station;
+        station.start(QStringLiteral(KERAVON_PATH), QStringList{"--simulated", "--json", "provision", profile(), "--records",
+                                                                record(), "--loop", "--settle", "20", "-y"} + extra);
+        QList<QJsonObject> lines;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 120000) {
+            if (!station.canReadLine()) {
+                if (station.state() == QProcess::NotRunning)
+                    break;
+                station.waitForReadyRead(100);
+                continue;
+            }
+            lines << QJsonDocument::fromJson(station.readLine()).object();
+            if (const QStringList act = operatorDoes(static_cast<int>(lines.size()) - 1, lines.last()); !act.isEmpty())
+                sim(act);
+        }
+        station.waitForFinished(5000);
+        exitCode = station.state() == QProcess::NotRunning ? station.exitCode() : -1;
+        if (exitCode == -1)
+            station.kill();
+        return lines;
+    }
+
 private Q_SLOTS:
+    // A production line of fifty keys with every kind of field: a key seen twice is refused, a fault at each
+    // step fails that key alone, a key left in place is not programmed twice, and no number is drawn twice.
+    void aLoopIssuesATrayOfKeys()
+    {
+        TempState state(keyWithSerial(1));
+        setUpFiles(state);
+        QStringList serials;
+        for (int serial = 3001; serial <= 3050; ++serial) {
+            serials << QString::number(serial);
+            if (serial == 3020)
+                serials << "3005"; // seen again after it was issued and removed
+        }
+        QCOMPARE(sim({"tray", "--serials", serials.join(','), "--auto-swap"}).exitCode, 0);
+        const QList<QStringList> faults = {{"WriteData", "8", "--at", "16", "--serial", "3012"},
+                                           {"ReadData", "3", "--serial", "3018"},
+                                           {"WriteCounter", "0", "--at", "1", "--serial", "3024"},
+                                           {"CryptLock", "8", "--serial", "3030"}};
+        for (const QStringList& fault : faults)
+            QCOMPARE(sim(QStringList{"fault", "add"} + fault).exitCode, 0);
+
+        int exitCode = 0;
+        const QList<QJsonObject> lines = runLoop({"--count", QString::number(serials.size())},
+                                                 [](int index, const QJsonObject&) -> QStringList {
+            if (index == 2) {
+                QTest::qWait(400); // the key stays: the station waits for its removal
+                return {"detach"};
+            }
+            // Pulled out and the next one put in at once, or pulled out and seen gone first.
+            return {index % 2 ? "next" : "detach"};
+        }, exitCode);
+        QCOMPARE(lines.size(), serials.size());
+        QCOMPARE(exitCode, 8); // the first key not issued
+        QMap<QString, QString> failedSteps;
+        int issued = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QJsonObject& line = lines[i];
+            QCOMPARE(QString::number(line["serial"].toInteger()), serials[i]); // each key once, in order
+            if (line["result"] == "issued")
+                ++issued;
+            else if (line["result"] == "failed")
+                failedSteps[serials[i]] = line["step"].toString();
+            else
+                QCOMPARE(line["exitCode"].toInt(), 13);
+        }
+        QCOMPARE(issued, 46);
+        const QMap<QString, QString> expected = {{"3012", "write memory"}, {"3018", "verify memory"},
+                                                 {"3024", "verify counters"}, {"3030", "verify key slot 1"}};
+        QCOMPARE(failedSteps, expected);
+        QCOMPARE(lines[20]["result"].toString(), QStringLiteral("refused")); // 3005 again
+
+        const QJsonArray rows = records(record());
+        QCOMPARE(rows.size(), 50);
+        QSet<QString> drawn;
+        for (const QJsonValue& row : rows) {
+            drawn.insert(row["drawn"].toString());
+            QVERIFY(!row["ended"].toString().isEmpty());
+            const bool failed = expected.contains(QString::number(row["serial"].toInteger()));
+            QCOMPARE(row["result"].toString(), failed ? QStringLiteral("failed") : QStringLiteral("issued"));
+        }
+        QCOMPARE(drawn.size(), 50);
+    }
+
+    // Ctrl+C ends the key at a step boundary and says what it holds; the key can then be finished, and a stop
+    // while waiting for a key ends a run of issued keys with 0.
+    void aLoopStopsBetweenSteps()
+    {
+        keysim::KeyState key = keyWithSerial(4001);
+        key.latencyMs = 60;
+        TempState state(key);
+        setUpFiles(state);
+        const QStringList args = {"--simulated", "provision", profile(), "--records", record(), "--loop", "--settle", "0", "-y"};
+        QProcess station;
+        station.start(QStringLiteral(KERAVON_PATH), args);
+        QTRY_VERIFY_WITH_TIMEOUT(records(record()).size() == 1, 10000); // the key is being written
+        ::kill(static_cast<pid_t>(station.processId()), SIGINT);
+        QVERIFY(station.waitForFinished(10000));
+        QCOMPARE(station.exitCode(), 130);
+        const QString said = QString::fromUtf8(station.readAllStandardError());
+        QVERIFY2(said.contains(QRegularExpression("stopped before (write|verify)[^:]*: (the key with serial 4001 holds|nothing)")),
+                 qPrintable(said));
+        QVERIFY2(said.contains("it is recorded as interrupted"), qPrintable(said));
+        QCOMPARE(records(record()).at(0)["result"].toString(), QStringLiteral("interrupted"));
+
+        key.latencyMs = 0;
+        state.save(key);
+        station.start(QStringLiteral(KERAVON_PATH), args);
+        QTRY_VERIFY_WITH_TIMEOUT(records(record()).size() == 2 && records(record()).at(1)["result"] == "issued", 10000);
+        ::kill(static_cast<pid_t>(station.processId()), SIGINT);
+        QVERIFY(station.waitForFinished(10000));
+        QCOMPARE(station.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(station.readAllStandardError()).contains("stopped; 1 issued, 0 failed"));
+    }
+
+
     void keysGetTheProfileAndEachItsOwnNumbers()
     {
         TempState state(keyWithSerial(501));

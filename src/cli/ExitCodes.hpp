@@ -14,5 +14,6 @@ inline constexpr int kChecksFailed = 15;   // conformance: at least one check fa
 inline constexpr int kDeviceOther = 16;    // the device answered a code outside 1 to 8
 inline constexpr int kOutputFailed = 17;   // the result could not be written (a closed pipe, a full disk)
 inline constexpr int kRecordsFailed = 18;  // the record of issued keys cannot be opened, read or written
+inline constexpr int kInterrupted = 130;   // provision stopped by Ctrl+C (or SIGTERM) in the middle of a key
 
 } // namespace exitcode

@@ -104,11 +104,21 @@ void Output::progress(const std::string& what, uint32_t step, uint32_t total) co
     std::cerr << "\r\033[K" << what << ' ' << step + 1 << " of " << total << std::flush;
 }
 
+void Output::status(const std::string& text) const
+{
+    if (m_global.json || !::isatty(STDERR_FILENO) || (m_progressShown && text == m_status))
+        return;
+    m_progressShown = true;
+    m_status = text;
+    std::cerr << "\r\033[K" << text << std::flush;
+}
+
 void Output::done() const
 {
     if (m_progressShown)
         std::cerr << "\r\033[K" << std::flush;
     m_progressShown = false;
+    m_status.clear();
 }
 
 int Output::confirm(const std::string& what, bool stdinTaken) const

@@ -45,6 +45,8 @@ public:
     // A progress line on stderr, only on a terminal, without --json, and once an action has taken longer
     // than a moment; done() clears it.
     void progress(const std::string& what, uint32_t step, uint32_t total) const;
+    // A status line on stderr at once, on a terminal and without --json (a station's running count).
+    void status(const std::string& text) const;
     void done() const;
 
     // Asks before a write: --yes answers for the user; otherwise the question goes to a terminal, and a write
@@ -57,6 +59,7 @@ private:
     int m_language;
     std::chrono::steady_clock::time_point m_start;
     mutable bool m_progressShown = false;
+    mutable std::string m_status;
 };
 
 } // namespace cli

@@ -13,6 +13,12 @@
 #include <QString>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <functional>
+#include <iostream>
+#include <signal.h>
 #include <unistd.h>
 
 namespace cli {
@@ -85,51 +91,114 @@ json rowJson(const records::Row& r)
 
 } // namespace
 
-int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
+namespace {
+
+// Ctrl+C (or SIGTERM) asks the station to stop at the next step boundary; a second one ends it at once.
+volatile std::sig_atomic_t g_stopAsked = 0;
+
+void askToStop(int signal)
 {
-    // Everything given is read and checked before the key is touched.
+    if (g_stopAsked) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_stopAsked = 1;
+}
+
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = askToStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a wait between polls ends at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// What a station holds for a run: the profile and its keys (wiped on every way out), and the open record.
+struct Station {
+    explicit Station(const ProvisionOptions& o) : options(o) {}
+    const ProvisionOptions& options;
+    profile::Profile profile;
+    std::vector<engine::Key> keys;
+    processguard::WipedAtExit<std::vector<engine::Key>> wiped{keys};
+    std::unique_ptr<records::Records> record;
+    std::string stationName;
+    // Shows the step a key is at: a progress line for one key, the running count in a loop.
+    std::function<void(const std::string&, uint32_t)> showStep;
+    // Asks before a key is written, once its checks have passed; returns 0 to go on, else the exit code.
+    std::function<int(const std::string&)> confirm;
+};
+
+// How one key went. `detail` is the key's JSON object (the result, or the error's detail), `message` its text.
+struct KeyResult {
+    int exitCode = 0;
+    std::string result; // issued, failed, refused (nothing written), interrupted, or "dry run"
+    nlohmann::json detail = nlohmann::json::object();
+    std::string message;
+};
+
+// Reads the profile, its key files and opens the record; returns 0 or the exit code with the error shown.
+int prepare(Station& st, const Output& out)
+{
+    const ProvisionOptions& o = st.options;
     const profile::Loaded loaded = profile::load(o.profile);
     if (!loaded.profile)
         return out.error(exitcode::kInvalidInput, loaded.error + "; nothing was written");
-    const profile::Profile& p = *loaded.profile;
-    std::vector<engine::Key> keys;
-    const processguard::WipedAtExit wiped(keys); // on every way out, success or not
-    for (const profile::Slot& slot : p.keySlots) {
+    st.profile = *loaded.profile;
+    for (const profile::Slot& slot : st.profile.keySlots) {
         keyfile::Read read = keyfile::readFile(slot.keyFile);
         if (!read.key)
             return out.error(exitcode::kInvalidInput, read.error + "; nothing was written");
-        keys.push_back(*read.key);
+        st.keys.push_back(*read.key);
         processguard::wipe(read.key);
     }
     std::string error;
-    const std::string where = o.records.empty() ? records::defaultLocation() : o.records;
-    std::unique_ptr<records::Records> record = records::Records::open(where, error);
-    if (!record)
+    st.record = records::Records::open(o.records.empty() ? records::defaultLocation() : o.records, error);
+    if (!st.record)
         return out.error(exitcode::kRecordsFailed, error);
+    st.stationName = o.station.empty() ? QSysInfo::machineHostName().toStdString() : o.station;
+    return 0;
+}
 
-    const engine::Properties key = engine::readProperties(device);
-    if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+KeyResult refusal(int exitCode, const std::string& message, uint32_t serial)
+{
+    return {exitCode, "refused", json{{"serial", serial}}, message};
+}
+
+// Programs the key whose properties were just read: checked, started row, written, read back, recorded.
+KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const engine::Properties& key)
+{
+    const profile::Profile& p = st.profile;
     const uint32_t serial = key.config.SerialNumber;
-    if (std::string problem = profile::checkAgainst(p, key.config); !problem.empty()) {
-        return out.error(exitcode::kInvalidInput, o.profile + ": " + problem + "; nothing was written");
-    }
-    const std::optional<bool> issued = record->issued(p.name, serial, error);
+    std::string error;
+    if (std::string problem = profile::checkAgainst(p, key.config); !problem.empty())
+        return refusal(exitcode::kInvalidInput, st.options.profile + ": " + problem + "; nothing was written", serial);
+    const std::optional<bool> issued = st.record->issued(p.name, serial, error);
     if (!issued)
-        return out.error(exitcode::kRecordsFailed, error);
-    if (*issued && !o.reissue) {
-        return out.error(exitcode::kRefused,
-                         "the key with serial " + out.number(serial) + " is recorded as issued for " + p.name +
-                             "; nothing was written (--reissue programs it again)",
-                         json{{"serial", serial}});
+        return refusal(exitcode::kRecordsFailed, error, serial);
+    if (*issued && !st.options.reissue) {
+        return refusal(exitcode::kRefused,
+                       "the key with serial " + out.number(serial) + " is recorded as issued for " + p.name +
+                           "; nothing was written (--reissue programs it again)",
+                       serial);
     }
     const std::string what = "program the key with serial " + out.number(serial) + " as " + p.name;
-    if (out.global().dryRun) {
-        return out.finish(json{{"serial", serial}, {"profile", p.name}, {"dryRun", true}},
-                          "would " + what + "; nothing was written\n");
-    }
-    if (const int refused = out.confirm(what); refused != 0)
-        return refused;
+    if (out.global().dryRun)
+        return {0, "dry run", json{{"serial", serial}, {"profile", p.name}, {"dryRun", true}},
+                "would " + what + "; nothing was written\n"};
+    if (const int refused = st.confirm(what); refused != 0)
+        return {refused, "refused", json{{"serial", serial}}, {}}; // the question said so already
 
     // The started row, with the numbers drawn for this key, goes in before the first write.
     std::vector<records::Draw> draws;
@@ -143,53 +212,90 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     row.profile = p.name;
     row.profileSha256 = sha256(QByteArray::fromStdString(p.text));
     row.counters = joined(p.counters);
-    row.station = o.station.empty() ? QSysInfo::machineHostName().toStdString() : o.station;
+    row.station = st.stationName;
     std::vector<uint32_t> drawn;
     // The image depends on the drawn numbers; its digest is filled in once they are known.
-    if (!record->start(row, draws, drawn, error))
-        return out.error(exitcode::kRecordsFailed, error);
+    if (!st.record->start(row, draws, drawn, error))
+        return refusal(exitcode::kRecordsFailed, error, serial);
     const std::vector<uint32_t> memory = profile::memoryFor(p, serial, drawn);
     row.memorySha256 = sha256(memory);
 
-    uint32_t productId = key.productId;
-    const auto failed = [&](const std::string& step, int32_t code, int exitCode, const std::string& message) {
-        row.result = "failed";
+    const auto completed = [&](const std::string& result, const std::string& step, int32_t code, int exitCode,
+                               const std::string& message) {
+        row.result = result;
         row.step = step;
         row.code = code;
         std::string recordError;
-        if (!record->finish(row, recordError))
-            out.error(exitcode::kRecordsFailed, recordError);
-        return out.error(exitCode, what + ": " + step + ": " + message,
-                         json{{"serial", serial}, {"step", step}, {"deviceCode", code}});
+        std::string text = message;
+        if (!st.record->finish(row, recordError))
+            text += "; and the record could not be completed: " + recordError;
+        return KeyResult{exitCode, result,
+                         json{{"serial", serial}, {"step", step}, {"deviceCode", code}, {"record", row.id}}, text};
+    };
+    const auto failed = [&](const std::string& step, int32_t code, int exitCode, const std::string& message) {
+        return completed("failed", step, code, exitCode, what + ": " + step + ": " + message);
     };
     const auto deviceFailed = [&](const std::string& step, int32_t code) {
         return failed(step, code, code >= 1 && code <= 8 ? code : exitcode::kDeviceOther, out.deviceText(code));
     };
+    // Between two steps a stop that was asked for ends the key; the message says what the key holds.
+    std::vector<std::string> written;
+    const std::vector<std::string> allSteps = {"memory", "counters", "key slots", "product ID"};
+    const auto stopped = [&](const std::string& next) {
+        std::vector<std::string> missing;
+        for (const std::string& step : allSteps) {
+            if (std::find(written.begin(), written.end(), step) == written.end())
+                missing.push_back(step);
+        }
+        const std::string state =
+            written.empty() ? "nothing was written to the key with serial " + out.number(serial)
+                            : "the key with serial " + out.number(serial) + " holds the profile's " + listed(written) +
+                                  (missing.empty() ? ", not verified" : "; not written: " + listed(missing));
+        return completed("interrupted", next, 0, exitcode::kInterrupted,
+                         "stopped before " + next + ": " + state + "; it is recorded as interrupted");
+    };
 
+    uint32_t productId = key.productId;
     const engine::Blocks blocks = engine::blocksToWrite(memory, nullptr, {}, true);
     if (!memory.empty()) {
-        out.progress("writing memory", 0, 4);
+        if (g_stopAsked)
+            return stopped("write memory");
+        st.showStep("writing memory", 0);
         if (const engine::Transfer t = engine::writeMemory(device, productId, memory, blocks); !t.ok())
             return deviceFailed("write memory", t.code);
+        written.emplace_back("memory");
+    } else {
+        written.emplace_back("memory");
     }
     if (!p.counters.empty()) {
-        out.progress("writing counters", 1, 4);
+        if (g_stopAsked)
+            return stopped("write counters");
+        st.showStep("writing counters", 1);
         if (const engine::Transfer t = engine::writeCounters(device, productId, p.counters); !t.ok())
             return deviceFailed("write counters", t.code);
     }
-    out.progress("writing keys", 2, 4);
+    written.emplace_back("counters");
+    if (g_stopAsked)
+        return stopped("write key slots");
+    st.showStep("writing keys", 2);
     for (size_t i = 0; i < p.keySlots.size(); ++i) {
-        if (const int32_t code = engine::writeKey(device, productId, p.keySlots[i].slot, keys[i]); code != 0)
+        if (const int32_t code = engine::writeKey(device, productId, p.keySlots[i].slot, st.keys[i]); code != 0)
             return deviceFailed("write key slot " + std::to_string(p.keySlots[i].slot), code);
     }
+    written.emplace_back("key slots");
     if (p.productId != productId) {
+        if (g_stopAsked)
+            return stopped("write product ID");
         if (const int32_t code = engine::writeProductId(device, productId, p.productId); code != 0)
             return deviceFailed("write product ID", code);
         productId = p.productId;
     }
+    written.emplace_back("product ID");
 
     // Everything is read back; a key slot by its check value.
-    out.progress("verifying", 3, 4);
+    if (g_stopAsked)
+        return stopped("verify");
+    st.showStep("verifying", 3);
     const auto mismatch = [&](const std::string& step, const engine::Verification& v) {
         if (v.code != 0)
             return deviceFailed(step, v.code);
@@ -206,7 +312,7 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
         counters.emplace_back(i, p.counters[i]);
     if (const engine::Verification v = engine::verifyCounters(device, productId, counters); !v.ok())
         return mismatch("verify counters", v);
-    const std::string recorded = record->lastCheckValues(p.name, error);
+    const std::string recorded = st.record->lastCheckValues(p.name, error);
     std::string checks;
     json checkList = json::object();
     for (const profile::Slot& slot : p.keySlots) {
@@ -224,16 +330,156 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     }
     row.checkValues = checks;
     row.result = "issued";
-    if (!record->finish(row, error))
-        return out.error(exitcode::kRecordsFailed, "the key is programmed and verified, but " + error);
+    if (!st.record->finish(row, error))
+        return {exitcode::kRecordsFailed, "failed", json{{"serial", serial}, {"record", row.id}},
+                "the key with serial " + out.number(serial) + " is programmed and verified, but " + error};
     json drawnJson = json::array();
     for (uint32_t d : drawn)
         drawnJson.push_back(d);
-    const json result = {{"serial", serial},     {"profile", p.name},     {"productId", p.productId},
-                         {"drawn", drawnJson},   {"checkValues", checkList}, {"record", row.id},
-                         {"result", "issued"}};
-    return out.finish(result, "issued the key with serial " + out.number(serial) + " as " + p.name +
-                                  (drawn.empty() ? "" : " (drawn: " + row.drawn + ")") + ", verified and recorded\n");
+    return {0,
+            "issued",
+            {{"serial", serial},
+             {"profile", p.name},
+             {"productId", p.productId},
+             {"drawn", drawnJson},
+             {"checkValues", checkList},
+             {"record", row.id}},
+            "issued the key with serial " + out.number(serial) + " as " + p.name +
+                (drawn.empty() ? "" : " (drawn: " + row.drawn + ")") + ", verified and recorded\n"};
+}
+
+// One key's outcome as a command's result: the result on stdout, an error on stderr.
+int report(const Output& out, const KeyResult& r)
+{
+    if (r.exitCode == 0) {
+        json object = r.detail;
+        if (r.result == "issued")
+            object["result"] = "issued";
+        return out.finish(object, r.message);
+    }
+    return r.message.empty() ? r.exitCode : out.error(r.exitCode, r.message, r.detail);
+}
+
+// In a loop every key gives one JSON object on stdout, a failed one too; in text, failures go to stderr.
+bool reportInLoop(const Output& out, const KeyResult& r)
+{
+    json object = r.detail;
+    object["result"] = r.result;
+    if (r.exitCode != 0) {
+        object["error"] = r.message;
+        object["exitCode"] = r.exitCode;
+        if (!out.global().json) {
+            out.error(r.exitCode, r.message);
+            return true;
+        }
+    }
+    return out.result(object, r.message);
+}
+
+void pause(int ms)
+{
+    if (g_stopAsked || ms <= 0)
+        return;
+    timespec wait{ms / 1000, (ms % 1000) * 1000000L};
+    ::nanosleep(&wait, nullptr); // a signal ends it early
+}
+
+int loop(KeyDevice& device, const Output& out, Station& st)
+{
+    const ProvisionOptions& o = st.options;
+    int issued = 0;
+    int failed = 0;
+    int refused = 0;
+    int firstFailure = 0;
+    const auto counts = [&] {
+        return std::to_string(issued) + " issued, " + std::to_string(failed) + " failed" +
+               (refused ? ", " + std::to_string(refused) + " refused" : "");
+    };
+    std::string current;
+    st.showStep = [&](const std::string& what, uint32_t) { out.status(counts() + " | " + current + ": " + what); };
+    uint32_t lastSerial = 0; // the key handled last
+    bool awaitingRemoval = false; // it has not been seen removed yet
+    int handled = 0;
+    int exitCode = 0;
+    bool interrupted = false;
+    while (!g_stopAsked && (o.count == 0 || handled < o.count)) {
+        out.status(counts() + " | " + (awaitingRemoval ? "remove the key" : "waiting for a key"));
+        engine::Properties key = engine::readProperties(device);
+        if (!key.ok()) {
+            if (key.code == 1)
+                awaitingRemoval = false; // removed
+            pause(o.pollMs);
+            continue;
+        }
+        if (awaitingRemoval && lastSerial == key.config.SerialNumber) {
+            pause(o.pollMs); // the same key, never removed: it is not programmed twice
+            continue;
+        }
+        // A new key: it must still be there, the same one, after the settle time.
+        const uint32_t serial = key.config.SerialNumber;
+        pause(o.settleMs);
+        if (g_stopAsked)
+            break;
+        key = engine::readProperties(device);
+        if (!key.ok() || key.config.SerialNumber != serial)
+            continue;
+        current = "serial " + out.number(serial);
+        const KeyResult r = programKey(device, out, st, key);
+        ++handled;
+        lastSerial = serial;
+        awaitingRemoval = true;
+        if (r.exitCode == 0 && r.result == "issued")
+            ++issued;
+        else if (r.result == "refused")
+            ++refused;
+        else if (r.exitCode != 0)
+            ++failed;
+        if (r.exitCode != 0 && firstFailure == 0)
+            firstFailure = r.exitCode;
+        if (!reportInLoop(out, r)) {
+            exitCode = exitcode::kOutputFailed;
+            break;
+        }
+        if (r.exitCode == exitcode::kInterrupted) {
+            interrupted = true;
+            break;
+        }
+        if (r.exitCode == exitcode::kRecordsFailed) {
+            out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
+            break;
+        }
+    }
+    out.done();
+    if (exitCode == 0)
+        exitCode = interrupted ? exitcode::kInterrupted : firstFailure;
+    if (!out.global().json)
+        std::cerr << "keravon: " << (g_stopAsked ? "stopped; " : "done; ") << counts() << "\n";
+    return exitCode;
+}
+
+} // namespace
+
+int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
+{
+    // Everything given is read and checked before the key is touched.
+    Station st(o);
+    if (const int failed = prepare(st, out); failed != 0)
+        return failed;
+    catchStopSignals();
+    if (o.loop) {
+        if (!out.global().dryRun) {
+            if (const int refused = out.confirm("program every key attached as " + st.profile.name); refused != 0)
+                return refused;
+        }
+        st.confirm = [](const std::string&) { return 0; }; // asked once for the whole run
+        return loop(device, out, st);
+    }
+    st.showStep = [&out](const std::string& what, uint32_t step) { out.progress(what, step, 4); };
+    st.confirm = [&out](const std::string& what) { return out.confirm(what); };
+    const engine::Properties key = engine::readProperties(device);
+    if (!key.ok())
+        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+    return report(out, programKey(device, out, st, key));
 }
 
 int recordsList(const Output& out, const RecordsOptions& o)

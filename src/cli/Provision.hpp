@@ -14,6 +14,11 @@ struct ProvisionOptions {
     std::string records; // "" for the default file
     std::string station; // "" for the host name
     bool reissue = false;
+    // A production line: key after key, each once, until Ctrl+C or `count` keys.
+    bool loop = false;
+    int settleMs = 500; // a new key is touched only after it has stayed this long
+    int pollMs = 50;
+    int count = 0; // 0: no limit
 };
 
 int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o);
