@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Four provisioning stations at once against one real PostgreSQL server (Debian's postgresql, its own data
-# folder, loopback only, started and stopped here), each with its own simulated key and 100 keys to issue,
+# folder, loopback only, started and stopped here), each a production line over its own tray of 100 keys,
 # all drawing from one shared licence sequence. Afterwards every key is issued once, every number was handed
 # out once, and every row is complete. Where PostgreSQL cannot start, the test fails and says why.
 set -euo pipefail
@@ -45,15 +45,24 @@ cat >"$tmp/profile/profile.json" <<'JSON'
  "slots": [{"slot": 1, "keyFile": "slot.key"}]}
 JSON
 
+# Each station runs a production line over its own tray of keys. Its operator pulls each key out once the
+# station has reported it; the tray then presents the next key.
 station() {
     local s=$1 dir="$tmp/station$1"
     mkdir -m 700 "$dir"
     export KRV_SIM_STATE="$dir/key.json" KRV_SIM_SYNC=0
-    for i in $(seq "$keys"); do
-        "$sim" create --force --memory 32 --serial $((s * 100000 + i)) >/dev/null
-        "$keravon" --simulated provision "$tmp/profile/profile.json" --records "$url" --station "station$s" --yes \
-            >>"$dir/out" 2>>"$dir/err" || echo "key $i: exit $?" >>"$dir/failures"
-    done
+    "$sim" create --force --memory 32 >/dev/null
+    "$sim" tray --count "$keys" --first-serial $((s * 100000 + 1)) --auto-swap >/dev/null
+    set +e
+    "$keravon" --simulated --json provision "$tmp/profile/profile.json" --records "$url" --station "station$s" \
+        --loop --settle 20 --count "$keys" --yes 2>>"$dir/err" |
+        while IFS= read -r line; do
+            printf '%s\n' "$line" >>"$dir/out"
+            "$sim" detach >/dev/null
+        done
+    local rc=${PIPESTATUS[0]}
+    [ "$rc" -eq 0 ] || echo "station $s: exit $rc" >>"$dir/failures"
+    [ "$(grep -c '"result":"issued"' "$dir/out")" = "$keys" ] || echo "station $s: not every key was issued" >>"$dir/failures"
 }
 pids=()
 for s in $(seq "$stations"); do
