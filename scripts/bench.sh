@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them in a real X server (Xvfb), printing the tables of docs/benchmarks.md.
-#   bash scripts/bench.sh [actions|startup|sim|all]
+#   bash scripts/bench.sh [actions|startup|sim|provision|all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target keravon-bench-actions keravon-bench-sim KrvW32 keravon-manager bare-window firstpaint >/dev/null
+cmake --build build -j "$(nproc)" --target keravon-bench-actions keravon-bench-sim keravon-bench-provision KrvW32 keravon-manager bare-window firstpaint >/dev/null
 what=${1:-all}
 
 tmp=$(mktemp -d)
@@ -23,4 +23,8 @@ if [ "$what" = startup ] || [ "$what" = all ]; then
 fi
 if [ "$what" = sim ] || [ "$what" = all ]; then
     build/bench/keravon-bench-sim build/keysim/libKrvW32.so.1 15 1000
+fi
+if [ "$what" = provision ] || [ "$what" = all ]; then
+    # The record goes beside the build, on a disk: a record in memory would hide its flushes.
+    build/bench/keravon-bench-provision --keys 60 --dir build
 fi

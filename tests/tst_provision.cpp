@@ -4,6 +4,7 @@
 #include "support/Run.hpp"
 #include "support/TempState.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -216,10 +217,15 @@ private Q_SLOTS:
             QVERIFY(row["checkValues"].toString().startsWith("1="));
             QVERIFY(!row["ended"].toString().isEmpty());
         }
-        // No key word anywhere in the record.
-        QFile db(record());
-        QVERIFY(db.open(QIODevice::ReadOnly));
-        QVERIFY(!db.readAll().contains("286331153")); // 0x11111111
+        // No key word anywhere in the record, its log included.
+        const QStringList files = QDir(m_dir).entryList({"records.sqlite*"}, QDir::Files);
+        QVERIFY(files.contains("records.sqlite"));
+        for (const QString& name : files) {
+            QFile db(m_dir + "/" + name);
+            QVERIFY(db.open(QIODevice::ReadOnly));
+            const QByteArray bytes = db.readAll();
+            QVERIFY(!bytes.contains("286331153") && !bytes.contains("11111111")); // the key's first word
+        }
     }
 
     void aKeySeenTwiceIsRefusedUnlessReissued()

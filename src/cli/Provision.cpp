@@ -89,10 +89,6 @@ json rowJson(const records::Row& r)
             {"result", r.result},   {"step", r.step},       {"code", r.code}};
 }
 
-} // namespace
-
-namespace {
-
 // Ctrl+C (or SIGTERM) asks the station to stop at the next step boundary; a second one ends it at once.
 volatile std::sig_atomic_t g_stopAsked = 0;
 
@@ -116,30 +112,8 @@ void catchStopSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// What a station holds for a run: the profile and its keys (wiped on every way out), and the open record.
-struct Station {
-    explicit Station(const ProvisionOptions& o) : options(o) {}
-    const ProvisionOptions& options;
-    profile::Profile profile;
-    std::vector<engine::Key> keys;
-    processguard::WipedAtExit<std::vector<engine::Key>> wiped{keys};
-    std::unique_ptr<records::Records> record;
-    std::string stationName;
-    // Shows the step a key is at: a progress line for one key, the running count in a loop.
-    std::function<void(const std::string&, uint32_t)> showStep;
-    // Asks before a key is written, once its checks have passed; returns 0 to go on, else the exit code.
-    std::function<int(const std::string&)> confirm;
-};
+} // namespace
 
-// How one key went. `detail` is the key's JSON object (the result, or the error's detail), `message` its text.
-struct KeyResult {
-    int exitCode = 0;
-    std::string result; // issued, failed, refused (nothing written), interrupted, or "dry run"
-    nlohmann::json detail = nlohmann::json::object();
-    std::string message;
-};
-
-// Reads the profile, its key files and opens the record; returns 0 or the exit code with the error shown.
 int prepare(Station& st, const Output& out)
 {
     const ProvisionOptions& o = st.options;
@@ -162,6 +136,8 @@ int prepare(Station& st, const Output& out)
     return 0;
 }
 
+namespace {
+
 // "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& items)
 {
@@ -176,7 +152,8 @@ KeyResult refusal(int exitCode, const std::string& message, uint32_t serial)
     return {exitCode, "refused", json{{"serial", serial}}, message};
 }
 
-// Programs the key whose properties were just read: checked, started row, written, read back, recorded.
+} // namespace
+
 KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const engine::Properties& key)
 {
     const profile::Profile& p = st.profile;
@@ -347,6 +324,8 @@ KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const en
             "issued the key with serial " + out.number(serial) + " as " + p.name +
                 (drawn.empty() ? "" : " (drawn: " + row.drawn + ")") + ", verified and recorded\n"};
 }
+
+namespace {
 
 // One key's outcome as a command's result: the result on stdout, an error on stderr.
 int report(const Output& out, const KeyResult& r)

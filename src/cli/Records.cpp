@@ -47,6 +47,17 @@ public:
             "CREATE TABLE IF NOT EXISTS sequences (profile TEXT NOT NULL, name TEXT NOT NULL, next BIGINT NOT NULL,"
             " PRIMARY KEY (profile, name))",
         };
+        // An SQLite record keeps a write-ahead log, flushed at every commit: as durable as the default journal,
+        // with one flush a transaction instead of two or three, and readers never wait for the station.
+        if (!m_postgres) {
+            for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+                QSqlQuery q(m_db);
+                if (!q.exec(QString::fromLatin1(sql))) {
+                    error = "the record: " + q.lastError().text().toStdString();
+                    return false;
+                }
+            }
+        }
         // Stations that start at once must not create the tables at once: PostgreSQL's IF NOT EXISTS is not
         // safe against that, so the creation is serialised by a lock that ends with the transaction.
         if (!m_db.transaction()) {

@@ -1,0 +1,170 @@
+// keravon-bench-provision: how fast a provisioning station issues keys, and how much of each key's time is
+// the station's own rather than the device's.
+//   keravon-bench-provision [--keys N] [--latency MS ...] [--dir FOLDER]
+//
+// Each run is one key on the production line, by the loop's own path: the removal of the last key seen (one
+// lookup that finds no key), the new key found, looked at again after the settle time, then programmed from
+// the profile, read back, its check values taken, and the record's started and completed rows written. The
+// settle time and the pauses between lookups are waits for the person at the station, not work, and are
+// left out. The profile is a full-size product: 256 words with a serial, a licence number drawn from a
+// sequence and a constant, 16 counters, 2 key slots. The record is a real SQLite file in FOLDER (default:
+// the current folder, so that it sits on a disk, not in memory).
+//
+// The device is the benchmarks' stand-in, answering from memory after exactly the given latency in each
+// call. Per key: total time, time inside device calls, and the floor (device calls x latency); the station's
+// own time is total minus device time.
+#include "Output.hpp"
+#include "Provision.hpp"
+#include "StandIn.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::string spread(const std::vector<double>& v, const char* format)
+{
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    char text[96];
+    std::snprintf(text, sizeof text, format, median(v), *lo, *hi);
+    return text;
+}
+
+bool write(const QString& path, const QByteArray& text, mode_t mode)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        return false;
+    f.close();
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+QByteArray profileText()
+{
+    QByteArray words;
+    for (int i = 0; i < 256; ++i)
+        words += (i ? ", " : "") + QByteArray::number(0x1000 + i);
+    QByteArray counters;
+    for (int i = 0; i < 16; ++i)
+        counters += (i ? ", " : "") + QByteArray::number(100 + i);
+    return R"({"format": "keravon-profile", "version": 1, "name": "Bench", "productId": 4661,
+ "memory": {"words": [)" + words + R"(]},
+ "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 1},
+            {"address": 255, "kind": "constant", "value": 7}],
+ "counters": [)" + counters + R"(],
+ "slots": [{"slot": 1, "keyFile": "one.key"}, {"slot": 2, "keyFile": "two.key"}]})";
+}
+
+keysim::KeyState blankKey(uint32_t serial)
+{
+    keysim::KeyState key = keysim::defaultKey();
+    key.config.SerialNumber = serial;
+    return key;
+}
+
+struct Row {
+    int calls = 0;
+    std::vector<double> total, device, own, share;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv); // Qt SQL finds its drivers through it
+    int keys = 40;
+    std::vector<uint32_t> latencies;
+    QString dir = QDir::currentPath();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--keys" && i + 1 < argc)
+            keys = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--latency" && i + 1 < argc)
+            latencies.push_back(static_cast<uint32_t>(std::atoi(argv[++i])));
+        else if (arg == "--dir" && i + 1 < argc)
+            dir = QString::fromLocal8Bit(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: keravon-bench-provision [--keys N] [--latency MS ...] [--dir FOLDER]\n");
+            return 2;
+        }
+    }
+    if (latencies.empty())
+        latencies = {0, 1, 5};
+
+    std::printf("| latency | device calls per key | keys | per key: total | inside device calls | floor (calls × "
+                "latency) | station's own time: median (min–max) | own / device: median (min–max) | keys per "
+                "minute | floor |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    for (uint32_t latency : latencies) {
+        QTemporaryDir folder(dir + "/bench-provision-XXXXXX");
+        const QString base = folder.path();
+        if (!folder.isValid() || !write(base + "/profile.json", profileText(), 0644) ||
+            !write(base + "/one.key", "0x01234567 0x89ABCDEF 0xFEDCBA98 0x76543210\n", 0600) ||
+            !write(base + "/two.key", "1 2 3 4\n", 0600)) {
+            std::fprintf(stderr, "cannot set up %s\n", qPrintable(base));
+            return 1;
+        }
+        cli::Global global;
+        global.json = true; // no progress line
+        const cli::Output out(global);
+        cli::ProvisionOptions options;
+        options.profile = (base + "/profile.json").toStdString();
+        options.records = (base + "/records.sqlite").toStdString();
+        options.station = "bench";
+        cli::Station station(options);
+        if (cli::prepare(station, out) != 0)
+            return 1;
+
+        MemoryDevice memory;
+        memory.latency = std::chrono::milliseconds(latency);
+        Row row;
+        const int warmUp = 3;
+        for (int k = 0; k < warmUp + keys; ++k) {
+            memory.key = blankKey(20000000u + static_cast<uint32_t>(k));
+            memory.key.attached = false; // the last key was just pulled out
+            TimedDevice device(memory);
+            const auto start = Clock::now();
+            uint32_t productId = 0;
+            const bool removalSeen = engine::lookUp(device, productId) == 1;
+            memory.key.attached = true;
+            const engine::Properties found = engine::readProperties(device);
+            const engine::Properties settled = engine::readProperties(device);
+            const cli::KeyResult result = cli::programKey(device, out, station, settled);
+            const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (!removalSeen || !found.ok() || result.result != "issued") {
+                std::fprintf(stderr, "key %d was not issued: %s\n", k, result.message.c_str());
+                return 1;
+            }
+            if (k < warmUp)
+                continue;
+            row.calls = device.calls;
+            row.total.push_back(total);
+            row.device.push_back(device.deviceMs);
+            row.own.push_back(total - device.deviceMs);
+            if (device.deviceMs > 0)
+                row.share.push_back(100.0 * (total - device.deviceMs) / device.deviceMs);
+        }
+        const double floor = row.calls * static_cast<double>(latency);
+        std::printf("| %u ms | %d | %d | %.1f ms | %.1f ms | %.0f ms | %s | %s | %.0f | %s |\n", latency, row.calls,
+                    keys, median(row.total), median(row.device), floor, spread(row.own, "%.2f ms (%.2f–%.2f)").c_str(),
+                    row.share.empty() || latency == 0 ? "–" : spread(row.share, "%.1f %% (%.1f–%.1f)").c_str(),
+                    60000.0 / median(row.total), latency ? std::to_string(static_cast<int>(60000.0 / floor)).c_str() : "–");
+        std::fflush(stdout);
+    }
+    return 0;
+}
