@@ -195,13 +195,15 @@ int run(int argc, char** argv)
                              "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
     provisionCmd->add_option("--station", provisionOptions.station, "This station's name in the record (default: host name)");
     provisionCmd->add_flag("--reissue", provisionOptions.reissue, "Program a key already recorded as issued");
-    provisionCmd->add_flag("--loop", provisionOptions.loop,
+    CLI::Option* loopFlag = provisionCmd->add_flag("--loop", provisionOptions.loop,
                            "A production line: program each key attached, once, until Ctrl+C");
     provisionCmd->add_option("--settle", provisionOptions.settleMs,
                              "With --loop: milliseconds a new key must stay before it is touched (default 500)")
-        ->check(CLI::Range(0, 60000));
+        ->check(CLI::Range(0, 60000))
+        ->needs(loopFlag);
     provisionCmd->add_option("--count", provisionOptions.count, "With --loop: stop after this many keys")
-        ->check(CLI::Range(1, 1000000));
+        ->check(CLI::Range(1, 1000000))
+        ->needs(loopFlag);
     RecordsOptions recordsOptions;
     CLI::App* recordsCmd = app.add_subcommand("records", "The record of issued keys");
     recordsCmd->require_subcommand(1);
