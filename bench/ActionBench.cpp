@@ -54,12 +54,6 @@ struct Row {
     std::vector<double> device, own, share;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 void idle(int ms)
 {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);

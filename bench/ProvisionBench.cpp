@@ -32,12 +32,6 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 std::string spread(const std::vector<double>& v, const char* format)
 {
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());

@@ -1,17 +1,25 @@
-// The device stand-ins of the benchmarks: a key held in memory that answers by the simulated key's rules
-// after exactly a given latency, and a wrapper that adds up the time spent inside device calls.
+// What the benchmarks share: a key held in memory that answers by the simulated key's rules after exactly a
+// given latency, a wrapper that adds up the time spent inside device calls, and the median of a table.
 #pragma once
 
 #include "KeyDevice.hpp"
 #include "SimKey.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 // Answers from a key held in memory, by the simulated key's rules, after exactly `latency` in each call.
 class MemoryDevice final : public KeyDevice {

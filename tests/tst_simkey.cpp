@@ -291,14 +291,11 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("complaint");
         const QByteArray good = QByteArray::fromStdString(keysim::toJson(keysim::defaultKey()));
+        const auto edited = [&good](const char* from, const char* to) { return QByteArray(good).replace(from, to); };
         QTest::newRow("truncated") << good.left(good.size() / 2) << "not valid JSON";
         QTest::newRow("empty") << QByteArray() << "not valid JSON";
-        QByteArray wrongType = good;
-        wrongType.replace("\"attached\": true", "\"attached\": \"yes\"");
-        QTest::newRow("wrong type") << wrongType << "attached";
-        QByteArray negative = good;
-        negative.replace("\"product_id\": 4660", "\"product_id\": -5");
-        QTest::newRow("negative number") << negative << "product_id";
+        QTest::newRow("wrong type") << edited("\"attached\": true", "\"attached\": \"yes\"") << "attached";
+        QTest::newRow("negative number") << edited("\"product_id\": 4660", "\"product_id\": -5") << "product_id";
         KeyState big = keysim::defaultKey();
         big.memory.assign(300, 1);
         big.config.MemorySize = 300;
@@ -307,15 +304,10 @@ private slots:
         mismatch.counters.pop_back();
         QTest::newRow("counters short of their count")
             << QByteArray::fromStdString(keysim::toJson(mismatch)) << "counters";
-        QByteArray otherFormat = good;
-        otherFormat.replace("\"format\": 1", "\"format\": 3");
-        QTest::newRow("unknown format") << otherFormat << "format";
-        QByteArray trayWithoutFormat = good;
-        trayWithoutFormat.replace("\"product_id\": 4660", "\"product_id\": 4660, \"tray\": {}");
-        QTest::newRow("a tray in a format 1 file") << trayWithoutFormat << "'tray' is not a member";
-        QByteArray noTray = good;
-        noTray.replace("\"format\": 1", "\"format\": 2");
-        QTest::newRow("format 2 without its tray") << noTray << "tray is missing";
+        QTest::newRow("unknown format") << edited("\"format\": 1", "\"format\": 3") << "format";
+        QTest::newRow("a tray in a format 1 file")
+            << edited("\"product_id\": 4660", "\"product_id\": 4660, \"tray\": {}") << "'tray' is not a member";
+        QTest::newRow("format 2 without its tray") << edited("\"format\": 1", "\"format\": 2") << "tray is missing";
     }
 
     void damagedStateFiles()
