@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using imagefile::Format;
@@ -152,6 +153,35 @@ private slots:
         QCOMPARE(back.image->serial, image.serial);
         QCOMPARE(back.image->productId, image.productId);
         QCOMPARE(imagefile::guessFormat("x", text), static_cast<Format>(format));
+    }
+
+    // A saved file gets the mode any new file gets, replaces the old one whole, and leaves nothing beside it.
+    void savedFilesTakeTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("077") << 077 << 0600;
+    }
+
+    void savedFilesTakeTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("image.csv").toStdString();
+        const mode_t before = ::umask(static_cast<mode_t>(mask));
+        const std::string first = imagefile::saveText(path, "old\n");
+        const std::string second = imagefile::saveText(path, "new\n");
+        QCOMPARE(::umask(before), static_cast<mode_t>(mask)); // never changed on the way
+        QVERIFY2(first.empty() && second.empty(), second.c_str());
+        struct stat st {};
+        QCOMPARE(::stat(path.c_str(), &st), 0);
+        QCOMPARE(static_cast<int>(st.st_mode & 0777), mode);
+        std::string text;
+        QVERIFY(imagefile::loadText(path, text).empty());
+        QCOMPARE(text, std::string("new\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"image.csv"});
     }
 
     void malformedImagesNameTheLine_data()

@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cctype>
@@ -389,17 +391,27 @@ std::string loadText(const std::string& path, std::string& text)
 
 std::string saveText(const std::string& path, const std::string& text)
 {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    // The temporary file is created with the mode a new file gets (0666 less the umask), under a name no
+    // other file has; it replaces `path` only once it is complete.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        uint32_t random = 0;
+        if (::getrandom(&random, sizeof random, 0) != sizeof random)
+            return path + ": cannot be written: no random name for the temporary file";
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", random);
+        tmp = path + suffix;
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         return path + ": cannot be written: " + std::strerror(errno);
     std::string error;
     if (const std::string reason = fileio::writeAll(fd, text); !reason.empty())
         error = path + ": cannot be written: " + reason;
-    // The file gets the mode a new file would get (mkstemp makes it 0600).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (error.empty() && (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0))
+    if (error.empty() && ::fsync(fd) != 0)
         error = path + ": cannot be written: " + std::strerror(errno);
     if (::close(fd) != 0 && error.empty())
         error = path + ": cannot be written: " + std::strerror(errno);
