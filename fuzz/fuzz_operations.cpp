@@ -1,6 +1,7 @@
 // libFuzzer target: the simulated key's nine operations with arbitrary arguments answer only the device codes
 // and never touch memory outside the key's memory, counters and slots or the caller's buffer (each buffer is
-// exactly as large as the call says, so AddressSanitizer sees any overrun).
+// exactly as large as the call says, so AddressSanitizer sees any overrun). Keys are pulled out and swapped
+// for the next of a tray in between, and the key stays sound through it.
 #include "SimKey.hpp"
 
 #include <cstdlib>
@@ -33,10 +34,13 @@ int32_t argument(Input& in)
     return in.take<int32_t>();
 }
 
+keysim::KeyState* g_key = nullptr;
+
 void check(keysim::Outcome outcome)
 {
     if (outcome.code != 0 && outcome.code != 1 && outcome.code != 7 && outcome.code != 8)
         std::abort();
+    keysim::afterCall(*g_key, outcome); // as the library does after every call
 }
 
 } // namespace
@@ -53,9 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     key.counters.assign(key.config.CounterCount, 9);
     key.keySlots.assign(key.config.KeySlotCount, {1, 2, 3, 4});
     key.attached = in.take<uint8_t>() % 8 != 0;
+    g_key = &key;
+    if (in.take<uint8_t>() % 2) {
+        key.tray = keysim::Tray{key.productId, in.take<uint8_t>() % 2 != 0, {}};
+        const uint32_t waiting = in.take<uint8_t>() % 6;
+        for (uint32_t serial = 1; serial <= waiting; ++serial)
+            key.tray->waiting.push_back({serial, {{keysim::Call::WriteData, std::nullopt, 1}}});
+    }
 
     while (in.size > 0) {
-        const uint8_t op = in.take<uint8_t>() % 9;
+        const uint8_t op = in.take<uint8_t>() % 11;
         const uint32_t pid = in.take<uint8_t>() % 4 ? key.productId : in.take<uint32_t>();
         const int32_t a = argument(in);
         const int32_t b = argument(in);
@@ -96,6 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(keysim::cryptLock(key, pid, a, b % 3, blocks, buffer.empty() ? nullptr : buffer.data()));
             break;
         }
+        case 9:
+            key.attached = false;
+            break;
+        default:
+            keysim::attachNext(key);
+            break;
         }
         if (!keysim::validate(key).empty())
             std::abort();
