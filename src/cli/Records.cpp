@@ -272,12 +272,13 @@ std::string defaultLocation()
 std::unique_ptr<Records> Records::open(const std::string& where, std::string& error)
 {
     const QString name = QStringLiteral("keravon-records-%1").arg(++g_connections);
-    const QString place = QString::fromStdString(where);
+    const QString place = QString::fromStdString(where.empty() ? defaultLocation() : where);
     const bool postgres = place.startsWith("postgresql://") || place.startsWith("postgres://");
     QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", name);
     if (!db.isValid()) {
         error = std::string("the record needs Qt's ") + (postgres ? "PostgreSQL" : "SQLite") +
                 " driver (Debian " + (postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")";
+        db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         return nullptr;
     }
@@ -290,8 +291,9 @@ std::unique_ptr<Records> Records::open(const std::string& where, std::string& er
         db.setUserName(url.userName());
         db.setPassword(url.password());
     } else {
-        if (where.empty()) {
+        if (place.isEmpty()) {
             error = "no record file: give --records, or set XDG_DATA_HOME or HOME";
+            db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
             return nullptr;
         }
