@@ -129,10 +129,11 @@ int prepare(Station& st, const Output& out)
         processguard::wipe(read.key);
     }
     std::string error;
-    st.record = records::Records::open(o.records.empty() ? records::defaultLocation() : o.records, error);
+    st.record = records::Records::open(o.records, error);
     if (!st.record)
         return out.error(exitcode::kRecordsFailed, error);
     st.stationName = o.station.empty() ? QSysInfo::machineHostName().toStdString() : o.station;
+    st.profileSha256 = sha256(QByteArray::fromStdString(st.profile.text));
     return 0;
 }
 
@@ -187,7 +188,7 @@ KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const en
     row.serial = serial;
     row.productId = p.productId;
     row.profile = p.name;
-    row.profileSha256 = sha256(QByteArray::fromStdString(p.text));
+    row.profileSha256 = st.profileSha256;
     row.counters = joined(p.counters);
     row.station = st.stationName;
     std::vector<uint32_t> drawn;
@@ -215,19 +216,17 @@ KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const en
     const auto deviceFailed = [&](const std::string& step, int32_t code) {
         return failed(step, code, code >= 1 && code <= 8 ? code : exitcode::kDeviceOther, out.deviceText(code));
     };
-    // Between two steps a stop that was asked for ends the key; the message says what the key holds.
-    std::vector<std::string> written;
-    const std::vector<std::string> allSteps = {"memory", "counters", "key slots", "product ID"};
+    // Between two steps a stop that was asked for ends the key; the message says what the key holds. The
+    // writes go in this order, and `written` counts those done.
+    const std::vector<std::string> writes = {"memory", "counters", "key slots", "product ID"};
+    size_t written = 0;
     const auto stopped = [&](const std::string& next) {
-        std::vector<std::string> missing;
-        for (const std::string& step : allSteps) {
-            if (std::find(written.begin(), written.end(), step) == written.end())
-                missing.push_back(step);
-        }
+        const std::vector<std::string> done(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(written));
+        const std::vector<std::string> missing(writes.begin() + static_cast<std::ptrdiff_t>(written), writes.end());
         const std::string state =
-            written.empty() ? "nothing was written to the key with serial " + out.number(serial)
-                            : "the key with serial " + out.number(serial) + " holds the profile's " + listed(written) +
-                                  (missing.empty() ? ", not verified" : "; not written: " + listed(missing));
+            done.empty() ? "nothing was written to the key with serial " + out.number(serial)
+                         : "the key with serial " + out.number(serial) + " holds the profile's " + listed(done) +
+                               (missing.empty() ? ", not verified" : "; not written: " + listed(missing));
         return completed("interrupted", next, 0, exitcode::kInterrupted,
                          "stopped before " + next + ": " + state + "; it is recorded as interrupted");
     };
@@ -240,10 +239,8 @@ KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const en
         st.showStep("writing memory", 0);
         if (const engine::Transfer t = engine::writeMemory(device, productId, memory, blocks); !t.ok())
             return deviceFailed("write memory", t.code);
-        written.emplace_back("memory");
-    } else {
-        written.emplace_back("memory");
     }
+    ++written;
     if (!p.counters.empty()) {
         if (g_stopAsked)
             return stopped("write counters");
@@ -251,7 +248,7 @@ KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const en
         if (const engine::Transfer t = engine::writeCounters(device, productId, p.counters); !t.ok())
             return deviceFailed("write counters", t.code);
     }
-    written.emplace_back("counters");
+    ++written;
     if (g_stopAsked)
         return stopped("write key slots");
     st.showStep("writing keys", 2);
@@ -259,7 +256,7 @@ KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const en
         if (const int32_t code = engine::writeKey(device, productId, p.keySlots[i].slot, st.keys[i]); code != 0)
             return deviceFailed("write key slot " + std::to_string(p.keySlots[i].slot), code);
     }
-    written.emplace_back("key slots");
+    ++written;
     if (p.productId != productId) {
         if (g_stopAsked)
             return stopped("write product ID");
@@ -267,7 +264,7 @@ KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const en
             return deviceFailed("write product ID", code);
         productId = p.productId;
     }
-    written.emplace_back("product ID");
+    ++written;
 
     // Everything is read back; a key slot by its check value.
     if (g_stopAsked)
@@ -305,7 +302,6 @@ KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const en
                           "the check value is " + checkValueText(check.value) + ", the profile's key gives " + checkValueText(*expected));
         checkList[std::to_string(slot.slot)] = checkValueText(check.value);
     }
-    row.checkValues = checks;
     row.result = "issued";
     if (!st.record->finish(row, error))
         return {exitcode::kRecordsFailed, "failed", json{{"serial", serial}, {"record", row.id}},
@@ -380,7 +376,6 @@ int loop(KeyDevice& device, const Output& out, Station& st)
     bool awaitingRemoval = false; // it has not been seen removed yet
     int handled = 0;
     int exitCode = 0;
-    bool interrupted = false;
     while (!g_stopAsked && (o.count == 0 || handled < o.count)) {
         out.status(counts() + " | " + (awaitingRemoval ? "remove the key" : "waiting for a key"));
         engine::Properties key = engine::readProperties(device);
@@ -407,7 +402,7 @@ int loop(KeyDevice& device, const Output& out, Station& st)
         ++handled;
         lastSerial = serial;
         awaitingRemoval = true;
-        if (r.exitCode == 0 && r.result == "issued")
+        if (r.result == "issued")
             ++issued;
         else if (r.result == "refused")
             ++refused;
@@ -420,7 +415,7 @@ int loop(KeyDevice& device, const Output& out, Station& st)
             break;
         }
         if (r.exitCode == exitcode::kInterrupted) {
-            interrupted = true;
+            exitCode = exitcode::kInterrupted;
             break;
         }
         if (r.exitCode == exitcode::kRecordsFailed) {
@@ -430,7 +425,7 @@ int loop(KeyDevice& device, const Output& out, Station& st)
     }
     out.done();
     if (exitCode == 0)
-        exitCode = interrupted ? exitcode::kInterrupted : firstFailure;
+        exitCode = firstFailure;
     if (!out.global().json)
         std::cerr << "keravon: " << (g_stopAsked ? "stopped; " : "done; ") << counts() << "\n";
     return exitCode;
@@ -446,11 +441,11 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
         return failed;
     catchStopSignals();
     if (o.loop) {
+        // Asked once for the whole run; the keys themselves are not asked about.
         if (!out.global().dryRun) {
             if (const int refused = out.confirm("program every key attached as " + st.profile.name); refused != 0)
                 return refused;
         }
-        st.confirm = [](const std::string&) { return 0; }; // asked once for the whole run
         return loop(device, out, st);
     }
     st.showStep = [&out](const std::string& what, uint32_t step) { out.progress(what, step, 4); };
@@ -464,8 +459,7 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
 int recordsList(const Output& out, const RecordsOptions& o)
 {
     std::string error;
-    const std::string where = o.records.empty() ? records::defaultLocation() : o.records;
-    std::unique_ptr<records::Records> record = records::Records::open(where, error);
+    std::unique_ptr<records::Records> record = records::Records::open(o.records, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
     std::optional<uint32_t> serial;

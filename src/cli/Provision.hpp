@@ -39,6 +39,7 @@ struct Station {
     processguard::WipedAtExit<std::vector<engine::Key>> wiped{keys};
     std::unique_ptr<records::Records> record;
     std::string stationName;
+    std::string profileSha256; // of the profile file's text, as recorded for every key
     // Shows the step a key is at: a progress line for one key, the running count in a loop.
     std::function<void(const std::string&, uint32_t)> showStep = [](const std::string&, uint32_t) {};
     // Asks before a key is written, once its checks have passed; returns 0 to go on, else the exit code.

@@ -30,7 +30,8 @@ struct Row {
 
 class Records {
 public:
-    // Opens (and creates where needed) the record at `where`: a file path, or a postgresql:// address.
+    // Opens (and creates where needed) the record at `where`: a file path, a postgresql:// address, or ""
+    // for the default file.
     static std::unique_ptr<Records> open(const std::string& where, std::string& error);
     virtual ~Records() = default;
 

@@ -137,10 +137,6 @@ void fillErrorTable(Table& t)
     put(t, 11, "Before writing counters have to be read!", "Vor dem Schreiben müssen Zähler gelesen werden!");
 }
 
-} // namespace texts
-
-namespace texts {
-
 void fillHelpTable(Table& t)
 {
     put(t, 0, "Product ID", "Product ID");
