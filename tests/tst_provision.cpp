@@ -163,7 +163,7 @@ private Q_SLOTS:
     void aLoopStopsBetweenSteps()
     {
         keysim::KeyState key = keyWithSerial(4001);
-        key.latencyMs = 60;
+        key.latencyMs = 200; // seconds of writing: the stop falls in the middle, however slow the records list is
         TempState state(key);
         setUpFiles(state);
         const QStringList args = {"--simulated", "provision", profile(), "--records", record(), "--loop", "--settle", "0", "-y"};
@@ -291,7 +291,7 @@ private Q_SLOTS:
     void aKilledStationLeavesAStartedRow()
     {
         keysim::KeyState key = keyWithSerial(990);
-        key.latencyMs = 40; // about twenty calls: the kill falls in the middle
+        key.latencyMs = 200; // about twenty calls, seconds of writing: the kill falls in the middle
         TempState state(key);
         setUpFiles(state);
         QProcess station;
