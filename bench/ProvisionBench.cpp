@@ -120,9 +120,11 @@ int main(int argc, char** argv)
         options.profile = (base + "/profile.json").toStdString();
         options.records = (base + "/records.sqlite").toStdString();
         options.station = "bench";
+        options.newRecord = true;
         cli::Station station(options);
         if (cli::prepare(station, out) != 0)
             return 1;
+        station.hooks.confirm = [](const std::string&) { return 0; };
 
         MemoryDevice memory;
         memory.latency = std::chrono::milliseconds(latency);
@@ -138,7 +140,8 @@ int main(int argc, char** argv)
             memory.key.attached = true;
             const engine::Properties found = engine::readProperties(device);
             const engine::Properties settled = engine::readProperties(device);
-            const cli::KeyResult result = cli::programKey(device, out, station, settled);
+            const provision::Result result =
+                provision::programKey(device, *station.record, station.job, station.hooks, settled);
             const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (!removalSeen || !found.ok() || result.result != "issued") {
                 std::fprintf(stderr, "key %d was not issued: %s\n", k, result.message.c_str());

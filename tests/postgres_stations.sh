@@ -33,6 +33,7 @@ trap stop EXIT
 "$bin/createdb" -h 127.0.0.1 -p "$port" -U keravon records || fail "cannot create the database"
 url="postgresql://keravon@127.0.0.1:$port/records"
 psql() { "$bin/psql" -h 127.0.0.1 -p "$port" -U keravon -d records -At -c "$1"; }
+"$keravon" records --records "$url" init >/dev/null || fail "records init failed"
 
 # One profile for all stations: a shared licence sequence at word 1, the serial at word 0.
 mkdir "$tmp/profile"

@@ -64,6 +64,7 @@ private:
         writeFile(m_dir + "/base.csv", base, 0644);
         writeFile(m_dir + "/slot1.key", "0x11111111 2 3 4\n");
         writeFile(profile(), kProfile, 0644);
+        QCOMPARE(keravon({"records", "--records", record(), "init"}).exitCode, 0);
     }
 
     // Runs a station loop on the tray; after each key's line, `operatorDoes` says what the person at the
@@ -173,8 +174,8 @@ private Q_SLOTS:
         ::kill(static_cast<pid_t>(station.processId()), SIGINT);
         QVERIFY(station.waitForFinished(10000));
         QCOMPARE(station.exitCode(), 130);
-        const QString said = QString::fromUtf8(station.readAllStandardError());
-        QVERIFY2(said.contains(QRegularExpression("stopped before (write|verify)[^:]*: (the key with serial 4001 holds|nothing)")),
+        const QString said = QString::fromUtf8(station.readAllStandardOutput());
+        QVERIFY2(said.contains(QRegularExpression("^STOPPED  stopped before (write|verify)[^:]*: (the key with serial 4001 holds|nothing)")),
                  qPrintable(said));
         QVERIFY2(said.contains("it is recorded as interrupted"), qPrintable(said));
         QCOMPARE(records(record()).at(0)["result"].toString(), QStringLiteral("interrupted"));
@@ -187,6 +188,7 @@ private Q_SLOTS:
         QVERIFY(station.waitForFinished(10000));
         QCOMPARE(station.exitCode(), 0);
         QVERIFY(QString::fromUtf8(station.readAllStandardError()).contains("stopped; 1 issued, 0 failed"));
+        QVERIFY(QString::fromUtf8(station.readAllStandardOutput()).startsWith("OK  issued the key with serial 4001"));
     }
 
 

@@ -77,6 +77,22 @@ int info(DeviceLibrary& device, const Output& out)
 
 int conformanceCommand(DeviceLibrary& device, const Output& out, const conformance::Options& options)
 {
+    // The destructive checks write like any other command: asked first, or only said with --dry-run.
+    if (options.destructive) {
+        std::vector<std::string> changes = {"memory, counters and the product ID are written and put back"};
+        if (options.slot)
+            changes.push_back("key slot " + std::to_string(*options.slot) +
+                              " is overwritten with test keys, and its key cannot be put back");
+        std::string what = "run the destructive checks: " + changes[0];
+        for (size_t i = 1; i < changes.size(); ++i)
+            what += "; " + changes[i];
+        if (out.global().dryRun) {
+            return out.finish(json{{"dryRun", true}, {"wouldChange", changes}, {"library", libraryJson(device)}},
+                              "would " + what + "; nothing was written\n");
+        }
+        if (const int refused = out.confirm(what); refused != 0)
+            return refused;
+    }
     const std::vector<conformance::Check> checks = conformance::run(device, options);
     int passed = 0;
     int failed = 0;
@@ -195,6 +211,10 @@ int run(int argc, char** argv)
                              "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
     provisionCmd->add_option("--station", provisionOptions.station, "This station's name in the record (default: host name)");
     provisionCmd->add_flag("--reissue", provisionOptions.reissue, "Program a key already recorded as issued");
+    provisionCmd->add_flag("--new-record", provisionOptions.newRecord,
+                           "Create the record when it is not there (else a missing record is an error)");
+    provisionCmd->add_option("--log", provisionOptions.log, "Append one JSON line for every key to this file (0600)");
+    provisionCmd->add_flag("!--no-bell", provisionOptions.bell, "With --loop: no bell on a failure");
     CLI::Option* loopFlag = provisionCmd->add_flag("--loop", provisionOptions.loop,
                            "A production line: program each key attached, once, until Ctrl+C");
     provisionCmd->add_option("--settle", provisionOptions.settleMs,
@@ -214,6 +234,9 @@ int run(int argc, char** argv)
     recordsExportCmd->add_flag("--csv", recordsOptions.csv, "As CSV (the default)");
     CLI::App* recordsShowCmd = recordsCmd->add_subcommand("show", "The records of one key");
     recordsShowCmd->add_option("SERIAL", recordsOptions.serial, "The key's serial number")->required();
+    CLI::App* recordsInitCmd = recordsCmd->add_subcommand("init", "Create the record (an SQLite file, or the tables on a server)");
+    CLI::App* recordsCheckCmd =
+        recordsCmd->add_subcommand("check", "Compare the attached key with its last issued row (a returned key)");
 
     try {
         app.parse(argc, argv);
@@ -239,6 +262,8 @@ int run(int argc, char** argv)
         static char* qtArgv[] = {qtName, nullptr};
         qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
     }
+    if (*recordsInitCmd)
+        return recordsInit(out, recordsOptions);
     if (*recordsListCmd || *recordsExportCmd || *recordsShowCmd) {
         if (*recordsExportCmd && !g.json)
             recordsOptions.csv = true;
@@ -255,6 +280,8 @@ int run(int argc, char** argv)
         return info(*device, out);
     if (*conformanceCmd)
         return conformanceCommand(*device, out, checks);
+    if (*recordsCheckCmd)
+        return recordsCheck(*device, out, recordsOptions);
     if (*memoryRead)
         return cli::memoryRead(*device, out, image);
     if (*memoryWrite)

@@ -30,11 +30,6 @@ int languageIndex(const std::string& lang)
 
 } // namespace
 
-std::string checkValueText(uint32_t value)
-{
-    return numbers::formatNumber(value, numbers::NumberFormat{numbers::Radix::Hexadecimal, 6});
-}
-
 Output::Output(const Global& g) : m_global(g), m_language(languageIndex(g.lang)), m_start(std::chrono::steady_clock::now())
 {
     texts::fillStatusTable(texts::statusTable());
@@ -83,8 +78,7 @@ int Output::error(int exitCode, const std::string& message, json detail) const
 
 int Output::deviceError(int32_t code, const std::string& during) const
 {
-    const int exitCode = code >= 1 && code <= 8 ? code : exitcode::kDeviceOther;
-    return error(exitCode, during + ": " + deviceText(code), json{{"deviceCode", code}});
+    return error(exitcode::fromDevice(code), during + ": " + deviceText(code), json{{"deviceCode", code}});
 }
 
 int Output::finish(const json& object, const std::string& text, int exitCode) const

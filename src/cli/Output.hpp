@@ -2,6 +2,8 @@
 // progress and questions go (text for people; one JSON object with --json, errors as JSON on stderr).
 #pragma once
 
+#include "KeyLogic.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -22,8 +24,7 @@ struct Global {
     bool noVerify = false;
 };
 
-// A check value as it is shown and recorded: six hexadecimal digits.
-std::string checkValueText(uint32_t value);
+using keylogic::checkValueText;
 
 class Output {
 public:

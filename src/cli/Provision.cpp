@@ -1,6 +1,8 @@
-// One key programmed from a profile: checked, written, read back, recorded.
+// The station on a terminal: one key, or a production line, over the provisioning library; the record's own
+// commands.
 #include "Provision.hpp"
 
+#include "Check.hpp"
 #include "Engine.hpp"
 #include "ExitCodes.hpp"
 #include "KeyFile.hpp"
@@ -8,15 +10,16 @@
 #include "ProcessGuard.hpp"
 #include "Profile.hpp"
 #include "Records.hpp"
+#include "Sha256.hpp"
 
-#include <QCryptographicHash>
 #include <QString>
 #include <QSysInfo>
 
-#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
-#include <functional>
+#include <fcntl.h>
 #include <iostream>
 #include <signal.h>
 #include <unistd.h>
@@ -26,48 +29,6 @@ namespace cli {
 namespace {
 
 using nlohmann::json;
-
-std::string sha256(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
-}
-
-std::string sha256(const std::vector<uint32_t>& words)
-{
-    QByteArray bytes;
-    for (uint32_t w : words) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.append(static_cast<char>((w >> shift) & 0xFF)); // little-endian words
-    }
-    return sha256(bytes);
-}
-
-
-std::string joined(const std::vector<uint32_t>& values)
-{
-    std::string text;
-    for (size_t i = 0; i < values.size(); ++i)
-        text += (i ? "," : "") + std::to_string(values[i]);
-    return text;
-}
-
-// The check value a slot must have: the profile's, else the one recorded for the profile's last key.
-std::optional<uint32_t> expectedCheck(const profile::Slot& slot, const std::string& recorded)
-{
-    if (slot.checkValue)
-        return slot.checkValue;
-    const std::string prefix = std::to_string(slot.slot) + "=";
-    for (size_t start = 0; start < recorded.size();) {
-        size_t end = recorded.find(',', start);
-        if (end == std::string::npos)
-            end = recorded.size();
-        const std::string item = recorded.substr(start, end - start);
-        if (item.rfind(prefix, 0) == 0)
-            return static_cast<uint32_t>(std::strtoul(item.c_str() + prefix.size(), nullptr, 16));
-        start = end + 1;
-    }
-    return std::nullopt;
-}
 
 // A CSV field, quoted when it holds a comma, a quote or a line end (quotes doubled).
 std::string csvField(const std::string& value)
@@ -112,7 +73,153 @@ void catchStopSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+bool terminal(int fd)
+{
+    return ::isatty(fd) == 1;
+}
+
+// The station's own lines on a terminal: marked, coloured unless NO_COLOR is set.
+struct Marks {
+    bool colour = false;
+    std::string mark(const std::string& result) const
+    {
+        const bool ok = result == "issued";
+        const bool failed = result == "failed";
+        const std::string word = ok ? "OK" : failed ? "FAILED" : result == "refused" ? "REFUSED"
+                                 : result == "interrupted" ? "STOPPED" : "DRY RUN";
+        if (!colour)
+            return word;
+        const char* code = ok ? "\033[1;32m" : failed ? "\033[1;31m" : "\033[1;33m";
+        return code + word + "\033[0m";
+    }
+};
+
+std::string drawnText(const provision::Result& r)
+{
+    std::string text;
+    for (const auto& [sequence, value] : r.drawn)
+        text += (text.empty() ? "" : ", ") + sequence + " " + std::to_string(value);
+    return text;
+}
+
+// What a dry run would write, for a person.
+std::string planText(const Output& out, const provision::Result& r)
+{
+    const provision::Plan& plan = *r.plan;
+    std::string text;
+    if (plan.writesMemory()) {
+        std::string blocks;
+        for (uint32_t b = 0; b < engine::kBlocks; ++b) {
+            if (plan.blocks.test(b))
+                blocks += (blocks.empty() ? "" : ", ") + std::to_string(b);
+        }
+        text += "  memory: block" + std::string(plan.blocks.count() == 1 ? " " : "s ") + blocks +
+                (plan.keepsKeyWords ? "; their other words keep what the key holds" : ", from the profile's image") +
+                "\n";
+        size_t drawn = 0;
+        for (const profile::Field& f : plan.fields) {
+            const std::string what = f.kind == profile::Field::Kind::Serial     ? "the serial"
+                                     : f.kind == profile::Field::Kind::Sequence ? "the next " + f.sequence
+                                                                                : "constant";
+            if (f.kind == profile::Field::Kind::Sequence)
+                ++drawn;
+            text += "    word " + std::to_string(f.address) + " = " + out.number(r.memory[f.address]) + " (" + what +
+                    ")\n";
+        }
+    }
+    if (!plan.counters.empty()) {
+        std::string counters;
+        for (const auto& [index, value] : plan.counters)
+            counters += (counters.empty() ? "" : ", ") + std::to_string(index) + "=" + out.number(value);
+        text += "  counters: " + counters + "\n";
+    }
+    for (const provision::SlotWrite& s : plan.slots) {
+        text += "  key slot " + std::to_string(s.slot) + ": its key file's key" +
+                (s.checkValue ? ", check value " + provision::checkValueText(*s.checkValue)
+                              : ", its check value recorded from this first key") +
+                "\n";
+    }
+    if (plan.writesProductId)
+        text += "  product ID: " + out.number(plan.productId) + "\n";
+    if (!r.drawn.empty())
+        text += "  numbers it would draw: " + drawnText(r) + " (none is drawn now)\n";
+    return text;
+}
+
+json planJson(const provision::Result& r)
+{
+    const provision::Plan& plan = *r.plan;
+    json blocks = json::array();
+    json words = json::array();
+    for (uint32_t b = 0; b < engine::kBlocks; ++b) {
+        if (!plan.blocks.test(b))
+            continue;
+        blocks.push_back(b);
+    }
+    // With an image every word of the blocks is known; without one only the fields' words are.
+    if (plan.keepsKeyWords) {
+        for (const profile::Field& f : plan.fields)
+            words.push_back({{"address", f.address}, {"value", r.memory[f.address]}});
+    } else {
+        for (uint32_t a = 0; a < plan.memoryWords; ++a) {
+            if (plan.blocks.test(a / keylogic::kBlockWords))
+                words.push_back({{"address", a}, {"value", r.memory[a]}});
+        }
+    }
+    json counters = json::array();
+    for (const auto& [index, value] : plan.counters)
+        counters.push_back({{"counter", index}, {"value", value}});
+    json slots = json::array();
+    for (const provision::SlotWrite& s : plan.slots) {
+        json slot = {{"slot", s.slot}};
+        if (s.checkValue)
+            slot["checkValue"] = provision::checkValueText(*s.checkValue);
+        slots.push_back(slot);
+    }
+    json draws = json::object();
+    for (const auto& [sequence, value] : r.drawn)
+        draws[sequence] = value;
+    return {{"blocks", blocks},   {"words", words},
+            {"keepsKeyWords", plan.keepsKeyWords},
+            {"counters", counters}, {"slots", slots},
+            {"productId", plan.productId}, {"writesProductId", plan.writesProductId},
+            {"wouldDraw", draws}};
+}
+
 } // namespace
+
+json resultJson(const provision::Result& r)
+{
+    json drawn = json::array();
+    for (const auto& entry : r.drawn)
+        drawn.push_back(entry.second);
+    json object = {{"result", r.result}, {"serial", r.serial}, {"record", r.record}, {"drawn", drawn}};
+    if (r.plan) {
+        object["productId"] = r.plan->productId;
+    }
+    if (r.result == "issued") {
+        json checks = json::object();
+        for (const auto& [slot, value] : r.checkValues)
+            checks[std::to_string(slot)] = provision::checkValueText(value);
+        object["checkValues"] = checks;
+    } else if (r.result == "dry run") {
+        object["dryRun"] = true;
+        object["plan"] = planJson(r);
+    } else {
+        object["step"] = r.step;
+        object["deviceCode"] = r.deviceCode;
+        object["exitCode"] = r.exitCode;
+        object["error"] = r.message;
+        object["removed"] = r.removed;
+        if (r.advice != provision::Advice::None)
+            object["advice"] = provision::adviceText(r.advice);
+        if (r.stray) {
+            object["stray"] = *r.stray;
+            object["strayRecord"] = r.strayRecord;
+        }
+    }
+    return object;
+}
 
 int prepare(Station& st, const Output& out)
 {
@@ -120,235 +227,108 @@ int prepare(Station& st, const Output& out)
     const profile::Loaded loaded = profile::load(o.profile);
     if (!loaded.profile)
         return out.error(exitcode::kInvalidInput, loaded.error + "; nothing was written");
-    st.profile = *loaded.profile;
-    for (const profile::Slot& slot : st.profile.keySlots) {
+    provision::Job& job = st.job;
+    job.profile = *loaded.profile;
+    job.profilePath = o.profile;
+    for (const profile::Slot& slot : job.profile.keySlots) {
         keyfile::Read read = keyfile::readFile(slot.keyFile);
         if (!read.key)
             return out.error(exitcode::kInvalidInput, read.error + "; nothing was written");
-        st.keys.push_back(*read.key);
+        job.keys.push_back(*read.key);
         processguard::wipe(read.key);
     }
     std::string error;
-    st.record = records::Records::open(o.records, error);
+    st.record = records::open(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error);
     if (!st.record)
-        return out.error(exitcode::kRecordsFailed, error);
-    st.stationName = o.station.empty() ? QSysInfo::machineHostName().toStdString() : o.station;
-    st.profileSha256 = sha256(QByteArray::fromStdString(st.profile.text));
+        return out.error(exitcode::kRecordsFailed, error + "; nothing was written");
+    job.stationName = o.station.empty() ? QSysInfo::machineHostName().toStdString() : o.station;
+    job.profileSha256 = sha256::hex(job.profile.text);
+    job.reissue = o.reissue;
+    job.dryRun = out.global().dryRun;
+    st.hooks.number = [&out](uint64_t v) { return out.number(v); };
+    st.hooks.deviceText = [&out](int32_t code) { return out.deviceText(code); };
+    st.hooks.stopAsked = [] { return g_stopAsked != 0; };
     return 0;
 }
 
 namespace {
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items)
+// What a run is about to do, said before its question (or instead of it, with --yes): the profile and its
+// digest, the record, the next numbers, how many keys.
+std::string opening(const Output& out, Station& st, std::string& error)
 {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    return text;
-}
-
-KeyResult refusal(int exitCode, const std::string& message, uint32_t serial)
-{
-    return {exitCode, "refused", json{{"serial", serial}}, message};
-}
-
-} // namespace
-
-KeyResult programKey(KeyDevice& device, const Output& out, Station& st, const engine::Properties& key)
-{
-    const profile::Profile& p = st.profile;
-    const uint32_t serial = key.config.SerialNumber;
-    std::string error;
-    if (std::string problem = profile::checkAgainst(p, key.config); !problem.empty())
-        return refusal(exitcode::kInvalidInput, st.options.profile + ": " + problem + "; nothing was written", serial);
-    const std::optional<bool> issued = st.record->issued(p.name, serial, error);
-    if (!issued)
-        return refusal(exitcode::kRecordsFailed, error, serial);
-    if (*issued && !st.options.reissue) {
-        return refusal(exitcode::kRefused,
-                       "the key with serial " + out.number(serial) + " is recorded as issued for " + p.name +
-                           "; nothing was written (--reissue programs it again)",
-                       serial);
-    }
-    const std::string what = "program the key with serial " + out.number(serial) + " as " + p.name;
-    if (out.global().dryRun)
-        return {0, "dry run", json{{"serial", serial}, {"profile", p.name}, {"dryRun", true}},
-                "would " + what + "; nothing was written\n"};
-    if (const int refused = st.confirm(what); refused != 0)
-        return {refused, "refused", json{{"serial", serial}}, {}}; // the question said so already
-
-    // The started row, with the numbers drawn for this key, goes in before the first write.
+    const provision::Job& job = st.job;
     std::vector<records::Draw> draws;
-    for (const profile::Field& f : p.fields) {
+    for (const profile::Field& f : job.profile.fields) {
         if (f.kind == profile::Field::Kind::Sequence)
             draws.push_back({f.sequence, f.value});
     }
-    records::Row row;
-    row.serial = serial;
-    row.productId = p.productId;
-    row.profile = p.name;
-    row.profileSha256 = st.profileSha256;
-    row.counters = joined(p.counters);
-    row.station = st.stationName;
-    std::vector<uint32_t> drawn;
-    // The image depends on the drawn numbers; its digest is filled in once they are known.
-    if (!st.record->start(row, draws, drawn, error))
-        return refusal(exitcode::kRecordsFailed, error, serial);
-    const std::vector<uint32_t> memory = profile::memoryFor(p, serial, drawn);
-    row.memorySha256 = sha256(memory);
-
-    const auto completed = [&](const std::string& result, const std::string& step, int32_t code, int exitCode,
-                               const std::string& message) {
-        row.result = result;
-        row.step = step;
-        row.code = code;
-        std::string recordError;
-        std::string text = message;
-        if (!st.record->finish(row, recordError))
-            text += "; and the record could not be completed: " + recordError;
-        return KeyResult{exitCode, result,
-                         json{{"serial", serial}, {"step", step}, {"deviceCode", code}, {"record", row.id}}, text};
-    };
-    const auto failed = [&](const std::string& step, int32_t code, int exitCode, const std::string& message) {
-        return completed("failed", step, code, exitCode, what + ": " + step + ": " + message);
-    };
-    const auto deviceFailed = [&](const std::string& step, int32_t code) {
-        return failed(step, code, code >= 1 && code <= 8 ? code : exitcode::kDeviceOther, out.deviceText(code));
-    };
-    // Between two steps a stop that was asked for ends the key; the message says what the key holds. The
-    // writes go in this order, and `written` counts those done.
-    const std::vector<std::string> writes = {"memory", "counters", "key slots", "product ID"};
-    size_t written = 0;
-    const auto stopped = [&](const std::string& next) {
-        const std::vector<std::string> done(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(written));
-        const std::vector<std::string> missing(writes.begin() + static_cast<std::ptrdiff_t>(written), writes.end());
-        const std::string state =
-            done.empty() ? "nothing was written to the key with serial " + out.number(serial)
-                         : "the key with serial " + out.number(serial) + " holds the profile's " + listed(done) +
-                               (missing.empty() ? ", not verified" : "; not written: " + listed(missing));
-        return completed("interrupted", next, 0, exitcode::kInterrupted,
-                         "stopped before " + next + ": " + state + "; it is recorded as interrupted");
-    };
-
-    uint32_t productId = key.productId;
-    const engine::Blocks blocks = engine::blocksToWrite(memory, nullptr, {}, true);
-    if (!memory.empty()) {
-        if (g_stopAsked)
-            return stopped("write memory");
-        st.showStep("writing memory", 0);
-        if (const engine::Transfer t = engine::writeMemory(device, productId, memory, blocks); !t.ok())
-            return deviceFailed("write memory", t.code);
-    }
-    ++written;
-    if (!p.counters.empty()) {
-        if (g_stopAsked)
-            return stopped("write counters");
-        st.showStep("writing counters", 1);
-        if (const engine::Transfer t = engine::writeCounters(device, productId, p.counters); !t.ok())
-            return deviceFailed("write counters", t.code);
-    }
-    ++written;
-    if (g_stopAsked)
-        return stopped("write key slots");
-    st.showStep("writing keys", 2);
-    for (size_t i = 0; i < p.keySlots.size(); ++i) {
-        if (const int32_t code = engine::writeKey(device, productId, p.keySlots[i].slot, st.keys[i]); code != 0)
-            return deviceFailed("write key slot " + std::to_string(p.keySlots[i].slot), code);
-    }
-    ++written;
-    if (p.productId != productId) {
-        if (g_stopAsked)
-            return stopped("write product ID");
-        if (const int32_t code = engine::writeProductId(device, productId, p.productId); code != 0)
-            return deviceFailed("write product ID", code);
-        productId = p.productId;
-    }
-    ++written;
-
-    // Everything is read back; a key slot by its check value.
-    if (g_stopAsked)
-        return stopped("verify");
-    st.showStep("verifying", 3);
-    const auto mismatch = [&](const std::string& step, const engine::Verification& v) {
-        if (v.code != 0)
-            return deviceFailed(step, v.code);
-        return failed(step, 0, exitcode::kVerifyMismatch, "what was read back differs from what was written");
-    };
-    if (const engine::Verification v = engine::verifyProductId(device, p.productId); !v.ok())
-        return mismatch("verify product ID", v);
-    if (!memory.empty()) {
-        if (const engine::Verification v = engine::verifyMemory(device, productId, memory, blocks); !v.ok())
-            return mismatch("verify memory", v);
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> counters;
-    for (uint32_t i = 0; i < p.counters.size(); ++i)
-        counters.emplace_back(i, p.counters[i]);
-    if (const engine::Verification v = engine::verifyCounters(device, productId, counters); !v.ok())
-        return mismatch("verify counters", v);
-    const std::string recorded = st.record->lastCheckValues(p.name, error);
-    std::string checks;
-    json checkList = json::object();
-    for (const profile::Slot& slot : p.keySlots) {
-        const engine::CheckValue check = engine::checkValue(device, productId, slot.slot);
-        const std::string step = "verify key slot " + std::to_string(slot.slot);
-        if (check.code != 0)
-            return deviceFailed(step, check.code);
-        const std::optional<uint32_t> expected = expectedCheck(slot, recorded);
-        checks += (checks.empty() ? "" : ",") + std::to_string(slot.slot) + "=" + checkValueText(check.value);
-        row.checkValues = checks;
-        if (expected && *expected != check.value)
-            return failed(step, 0, exitcode::kVerifyMismatch,
-                          "the check value is " + checkValueText(check.value) + ", the profile's key gives " + checkValueText(*expected));
-        checkList[std::to_string(slot.slot)] = checkValueText(check.value);
-    }
-    row.result = "issued";
-    if (!st.record->finish(row, error))
-        return {exitcode::kRecordsFailed, "failed", json{{"serial", serial}, {"record", row.id}},
-                "the key with serial " + out.number(serial) + " is programmed and verified, but " + error};
-    json drawnJson = json::array();
-    for (uint32_t d : drawn)
-        drawnJson.push_back(d);
-    return {0,
-            "issued",
-            {{"serial", serial},
-             {"profile", p.name},
-             {"productId", p.productId},
-             {"drawn", drawnJson},
-             {"checkValues", checkList},
-             {"record", row.id}},
-            "issued the key with serial " + out.number(serial) + " as " + p.name +
-                (drawn.empty() ? "" : " (drawn: " + row.drawn + ")") + ", verified and recorded\n"};
+    const auto next = st.record->nextNumbers(job.profile.name, draws, error);
+    if (!next)
+        return {};
+    std::string numbers;
+    for (size_t i = 0; i < draws.size(); ++i)
+        numbers += (i ? ", " : "") + draws[i].sequence + " " + std::to_string((*next)[i]);
+    std::string text = "profile: " + job.profile.name + " (" + job.profilePath + ", SHA-256 " + job.profileSha256 +
+                       ")\nrecord:  " + st.record->where() + "\n";
+    if (!numbers.empty())
+        text += "next:    " + numbers + "\n";
+    if (st.options.loop)
+        text += "keys:    " + (st.options.count ? std::to_string(st.options.count) : std::string("until Ctrl+C")) + "\n";
+    (void)out;
+    return text;
 }
 
-namespace {
+// The key log: one JSON line for every key, whatever its outcome, appended and written at once.
+class KeyLog {
+public:
+    bool open(const std::string& path, std::string& error)
+    {
+        if (path.empty())
+            return true;
+        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+        if (m_fd < 0)
+            error = "cannot open the log " + path + ": " + std::strerror(errno);
+        return m_fd >= 0;
+    }
+    ~KeyLog()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool write(json object, const std::string& station)
+    {
+        if (m_fd < 0)
+            return true;
+        char stamp[32] = {};
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        ::gmtime_r(&now, &utc);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        object["time"] = stamp;
+        object["station"] = station;
+        const std::string line = object.dump() + "\n";
+        return ::write(m_fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // One key's outcome as a command's result: the result on stdout, an error on stderr.
-int report(const Output& out, const KeyResult& r)
+int report(const Output& out, const provision::Result& r)
 {
     if (r.exitCode == 0) {
-        json object = r.detail;
-        if (r.result == "issued")
-            object["result"] = "issued";
-        return out.finish(object, r.message);
+        const std::string text = r.message + "\n" + (r.result == "dry run" ? planText(out, r) : std::string());
+        return out.finish(resultJson(r), text);
     }
-    return r.message.empty() ? r.exitCode : out.error(r.exitCode, r.message, r.detail);
-}
-
-// In a loop every key gives one JSON object on stdout, a failed one too; in text, failures go to stderr.
-bool reportInLoop(const Output& out, const KeyResult& r)
-{
-    json object = r.detail;
-    object["result"] = r.result;
-    if (r.exitCode != 0) {
-        object["error"] = r.message;
-        object["exitCode"] = r.exitCode;
-        if (!out.global().json) {
-            out.error(r.exitCode, r.message);
-            return true;
-        }
-    }
-    return out.result(object, r.message);
+    if (r.message.empty())
+        return r.exitCode; // the question said so already
+    json detail = resultJson(r);
+    detail.erase("error");
+    detail.erase("exitCode");
+    const std::string advice = r.advice == provision::Advice::None ? "" : "; " + provision::adviceText(r.advice);
+    return out.error(r.exitCode, r.message + advice, detail);
 }
 
 void pause(int ms)
@@ -359,25 +339,35 @@ void pause(int ms)
     ::nanosleep(&wait, nullptr); // a signal ends it early
 }
 
-int loop(KeyDevice& device, const Output& out, Station& st)
+int loop(KeyDevice& device, const Output& out, Station& st, KeyLog& log)
 {
     const ProvisionOptions& o = st.options;
+    // The running line and the bell only where a person watches both streams; with stdout in a pipe the
+    // running line would be torn by the key lines the pipe shows later.
+    const bool watched = !out.global().json && terminal(STDOUT_FILENO) && terminal(STDERR_FILENO);
+    const Marks marks{watched && std::getenv("NO_COLOR") == nullptr};
     int issued = 0;
     int failed = 0;
     int refused = 0;
+    int interrupted = 0;
     int firstFailure = 0;
     const auto counts = [&] {
         return std::to_string(issued) + " issued, " + std::to_string(failed) + " failed" +
-               (refused ? ", " + std::to_string(refused) + " refused" : "");
+               (refused ? ", " + std::to_string(refused) + " refused" : "") +
+               (interrupted ? ", " + std::to_string(interrupted) + " interrupted" : "");
+    };
+    const auto status = [&](const std::string& text) {
+        if (watched)
+            out.status(counts() + " | " + text);
     };
     std::string current;
-    st.showStep = [&](const std::string& what, uint32_t) { out.status(counts() + " | " + current + ": " + what); };
+    st.hooks.step = [&](const std::string& what, uint32_t) { status(current + ": " + what); };
     uint32_t lastSerial = 0; // the key handled last
     bool awaitingRemoval = false; // it has not been seen removed yet
     int handled = 0;
     int exitCode = 0;
     while (!g_stopAsked && (o.count == 0 || handled < o.count)) {
-        out.status(counts() + " | " + (awaitingRemoval ? "remove the key" : "waiting for a key"));
+        status(awaitingRemoval ? "remove the key" : "waiting for a key");
         engine::Properties key = engine::readProperties(device);
         if (!key.ok()) {
             if (key.code == 1)
@@ -398,7 +388,7 @@ int loop(KeyDevice& device, const Output& out, Station& st)
         if (!key.ok() || key.config.SerialNumber != serial)
             continue;
         current = "serial " + out.number(serial);
-        const KeyResult r = programKey(device, out, st, key);
+        const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, key);
         ++handled;
         lastSerial = serial;
         awaitingRemoval = true;
@@ -406,11 +396,24 @@ int loop(KeyDevice& device, const Output& out, Station& st)
             ++issued;
         else if (r.result == "refused")
             ++refused;
+        else if (r.result == "interrupted")
+            ++interrupted;
         else if (r.exitCode != 0)
             ++failed;
         if (r.exitCode != 0 && firstFailure == 0)
             firstFailure = r.exitCode;
-        if (!reportInLoop(out, r)) {
+        out.done(); // the running line goes before the key's own
+        const json object = resultJson(r);
+        const bool logged = log.write(object, st.job.stationName);
+        const std::string advice = r.advice == provision::Advice::None ? "" : " -> " + provision::adviceText(r.advice);
+        if (!out.result(object, marks.mark(r.result) + "  " + r.message + advice + "\n")) {
+            exitCode = exitcode::kOutputFailed;
+            break;
+        }
+        if (watched && o.bell && r.result == "failed")
+            std::cerr << '\a' << std::flush;
+        if (!logged) {
+            out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written; the station stops");
             exitCode = exitcode::kOutputFailed;
             break;
         }
@@ -439,27 +442,43 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     Station st(o);
     if (const int failed = prepare(st, out); failed != 0)
         return failed;
+    KeyLog log;
+    if (std::string error; !log.open(o.log, error))
+        return out.error(exitcode::kInvalidInput, error + "; nothing was written");
+    std::string error;
+    const std::string lines = opening(out, st, error);
+    if (!error.empty())
+        return out.error(exitcode::kRecordsFailed, error + "; nothing was written");
+    if (!out.global().json)
+        std::cerr << lines << std::flush;
     catchStopSignals();
     if (o.loop) {
         // Asked once for the whole run; the keys themselves are not asked about.
         if (!out.global().dryRun) {
-            if (const int refused = out.confirm("program every key attached as " + st.profile.name); refused != 0)
+            if (const int refused = out.confirm("program every key attached as " + st.job.profile.name +
+                                                ", recorded in " + st.record->where());
+                refused != 0)
                 return refused;
         }
-        return loop(device, out, st);
+        st.hooks.confirm = [](const std::string&) { return 0; };
+        return loop(device, out, st, log);
     }
-    st.showStep = [&out](const std::string& what, uint32_t step) { out.progress(what, step, 4); };
-    st.confirm = [&out](const std::string& what) { return out.confirm(what); };
+    st.hooks.step = [&out](const std::string& what, uint32_t step) { out.progress(what, step, 4); };
+    const std::string where = st.record->where();
+    st.hooks.confirm = [&out, where](const std::string& what) { return out.confirm(what + ", recorded in " + where); };
     const engine::Properties key = engine::readProperties(device);
     if (!key.ok())
         return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
-    return report(out, programKey(device, out, st, key));
+    const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, key);
+    if (!log.write(resultJson(r), st.job.stationName))
+        out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written");
+    return report(out, r);
 }
 
 int recordsList(const Output& out, const RecordsOptions& o)
 {
     std::string error;
-    std::unique_ptr<records::Records> record = records::Records::open(o.records, error);
+    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
     std::optional<uint32_t> serial;
@@ -495,6 +514,57 @@ int recordsList(const Output& out, const RecordsOptions& o)
         }
     }
     return out.finish(json{{"records", list}}, text);
+}
+
+int recordsInit(const Output& out, const RecordsOptions& o)
+{
+    std::string error;
+    if (records::open(o.records, records::Open::Existing, error))
+        return out.finish(json{{"record", records::shownLocation(o.records)}, {"created", false}},
+                          "the record " + records::shownLocation(o.records) + " is there already\n");
+    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::CreateIfMissing, error);
+    if (!record)
+        return out.error(exitcode::kRecordsFailed, error);
+    return out.finish(json{{"record", record->where()}, {"created", true}}, "created the record " + record->where() + "\n");
+}
+
+int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
+{
+    std::string error;
+    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::Existing, error);
+    if (!record)
+        return out.error(exitcode::kRecordsFailed, error);
+    const engine::Properties key = engine::readProperties(device);
+    if (!key.ok())
+        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+    const uint32_t serial = key.config.SerialNumber;
+    const std::vector<records::Row> rows = record->list(serial, error);
+    if (!error.empty())
+        return out.error(exitcode::kRecordsFailed, error);
+    const records::Row* row = provision::lastIssued(rows, serial);
+    if (!row) {
+        return out.error(exitcode::kRefused, "the key with serial " + out.number(serial) + " was never issued in " +
+                                                 record->where(),
+                         json{{"serial", serial}});
+    }
+    const provision::KeyCheck check =
+        provision::checkAgainstRow(device, *row, [&out](uint64_t v) { return out.number(v); });
+    if (check.code != 0)
+        return out.deviceError(check.code, check.during);
+    bool allEqual = true;
+    json items = json::array();
+    std::string text = "the key with serial " + out.number(serial) + ", issued as " + row->profile + " (record " +
+                       std::to_string(row->id) + ", " + row->ended + "):\n";
+    for (const provision::CheckItem& item : check.items) {
+        allEqual = allEqual && item.equal();
+        items.push_back({{"item", item.item}, {"equal", item.equal()}, {"recorded", item.recorded}, {"held", item.held}});
+        text += std::string(item.equal() ? "  equal      " : "  DIFFERENT  ") + item.item + ": " +
+                (item.equal() ? item.held : "recorded " + item.recorded + ", the key holds " + item.held) + "\n";
+    }
+    text += allEqual ? "the key holds what it was issued with\n" : "the key differs from what it was issued with\n";
+    const json object = {{"serial", serial}, {"record", row->id}, {"profile", row->profile},
+                         {"equal", allEqual}, {"items", items}};
+    return out.finish(object, text, allEqual ? exitcode::kSuccess : exitcode::kVerifyMismatch);
 }
 
 } // namespace cli

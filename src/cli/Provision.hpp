@@ -1,15 +1,15 @@
-// `keravon provision PROFILE` and `keravon records`: programming a key from a profile, verifying all of it,
-// and recording the result; listing and showing what was recorded.
+// `keravon provision PROFILE` and `keravon records`: the station's terminal face over the provisioning
+// library (src/provision): the profile and the record opened and named, one key or a production line of
+// them, each key's line, the log, Ctrl+C; and listing, creating and checking the record.
 #pragma once
 
 #include "Engine.hpp"
 #include "KeyDevice.hpp"
 #include "Output.hpp"
 #include "ProcessGuard.hpp"
-#include "Profile.hpp"
 #include "Records.hpp"
+#include "Station.hpp"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +19,11 @@ namespace cli {
 struct ProvisionOptions {
     std::string profile;
     std::string records; // "" for the default file
+    bool newRecord = false; // create the record when it is not there
     std::string station; // "" for the host name
     bool reissue = false;
+    std::string log; // a file that gets one JSON line for every key
+    bool bell = true; // a failure rings the terminal's bell
     // A production line: key after key, each once, until Ctrl+C or `count` keys.
     bool loop = false;
     int settleMs = 500; // a new key is touched only after it has stayed this long
@@ -30,35 +33,22 @@ struct ProvisionOptions {
 
 int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o);
 
-// What a station holds for a run: the profile and its keys (wiped on every way out), and the open record.
+// What a station holds for a run: the job (its keys wiped on every way out), the open record, and the
+// hooks through which the library reaches this face.
 struct Station {
     explicit Station(const ProvisionOptions& o) : options(o) {}
     const ProvisionOptions& options;
-    profile::Profile profile;
-    std::vector<engine::Key> keys;
-    processguard::WipedAtExit<std::vector<engine::Key>> wiped{keys};
+    provision::Job job;
+    processguard::WipedAtExit<std::vector<engine::Key>> wiped{job.keys};
     std::unique_ptr<records::Records> record;
-    std::string stationName;
-    std::string profileSha256; // of the profile file's text, as recorded for every key
-    // Shows the step a key is at: a progress line for one key, the running count in a loop.
-    std::function<void(const std::string&, uint32_t)> showStep = [](const std::string&, uint32_t) {};
-    // Asks before a key is written, once its checks have passed; returns 0 to go on, else the exit code.
-    std::function<int(const std::string&)> confirm = [](const std::string&) { return 0; };
+    provision::Hooks hooks;
 };
 
-// Reads the profile, its key files and opens the record; returns 0 or the exit code with the error shown.
+// Reads the profile and its key files and opens the record; returns 0 or the exit code with the error shown.
 int prepare(Station& station, const Output& out);
 
-// How one key went. `detail` is the key's JSON object (the result, or the error's detail), `message` its text.
-struct KeyResult {
-    int exitCode = 0;
-    std::string result; // issued, failed, refused (nothing written), interrupted, or "dry run"
-    nlohmann::json detail = nlohmann::json::object();
-    std::string message;
-};
-
-// Programs the key whose properties were just read: checked, started row, written, read back, recorded.
-KeyResult programKey(KeyDevice& device, const Output& out, Station& station, const engine::Properties& key);
+// One key's result as JSON: the same members for every result.
+nlohmann::json resultJson(const provision::Result& r);
 
 struct RecordsOptions {
     std::string records;
@@ -68,5 +58,9 @@ struct RecordsOptions {
 
 // Every row, or with a serial the rows of that key.
 int recordsList(const Output& out, const RecordsOptions& o);
+// Creates the record (an SQLite file 0600 in a 0700 folder, or the tables in a server's database).
+int recordsInit(const Output& out, const RecordsOptions& o);
+// Reads the attached key and compares it with its last issued row.
+int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o);
 
 } // namespace cli

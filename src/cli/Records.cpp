@@ -1,17 +1,25 @@
 // The record of issued keys over Qt SQL (QSQLITE, QPSQL).
 #include "Records.hpp"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVariant>
 
+#include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace records {
 
@@ -22,17 +30,71 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// The statements a key runs, prepared once for the whole run rather than once a key.
+enum Statement {
+    IssuedCount,
+    NextNumber,
+    MakeSequence,
+    TakeNumber,
+    InsertRow,
+    KeepNumber,
+    Demote,
+    Complete,
+    LastChecks,
+    StatementCount
+};
+
+constexpr std::array<const char*, StatementCount> kStatements = {
+    "SELECT COUNT(*) FROM issued_keys WHERE profile = ? AND serial = ? AND result = 'issued'",
+    "SELECT next FROM sequences WHERE profile = ? AND name = ?",
+    "INSERT INTO sequences (profile, name, next) VALUES (?, ?, ?) ON CONFLICT (profile, name) DO NOTHING",
+    "UPDATE sequences SET next = next + 1 WHERE profile = ? AND name = ? RETURNING next - 1",
+    "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
+    " drawn, station, started, result) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+    "INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)",
+    "UPDATE issued_keys SET result = 'reissued' WHERE profile = ? AND serial = ? AND result = 'issued' AND id <> ?",
+    "UPDATE issued_keys SET ended = ?, result = ?, step = ?, code = ?, check_values = ?, product_id = ?,"
+    " memory_sha256 = ? WHERE id = ?",
+    "SELECT check_values FROM issued_keys WHERE profile = ? AND result IN ('issued', 'reissued')"
+    " ORDER BY id DESC LIMIT 1",
+};
+
+// "licence=1000,batch=7" → each sequence and number.
+std::vector<std::pair<QString, qlonglong>> drawnItems(const QString& drawn)
+{
+    std::vector<std::pair<QString, qlonglong>> items;
+    for (const QString& item : drawn.split(',', Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.lastIndexOf('=');
+        bool ok = false;
+        const qlonglong n = eq > 0 ? item.mid(eq + 1).toLongLong(&ok) : 0;
+        if (ok)
+            items.emplace_back(item.left(eq), n);
+    }
+    return items;
+}
+
 class SqlRecords final : public Records {
 public:
-    SqlRecords(QSqlDatabase db, bool postgres) : m_db(std::move(db)), m_postgres(postgres) {}
+    SqlRecords(QSqlDatabase db, bool postgres, std::string shown)
+        : m_db(std::move(db)), m_postgres(postgres), m_shown(std::move(shown))
+    {
+    }
     ~SqlRecords() override
     {
+        for (auto& q : m_prepared)
+            q.reset();
         const QString name = m_db.connectionName();
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
 
+    std::string where() const override { return m_shown; }
+
+    bool hasRecord() const { return m_db.tables().contains(QStringLiteral("issued_keys")); }
+
+    // Creates what is missing of the tables and indexes; a record made before drawn numbers had a table of
+    // their own gets it filled from its rows.
     bool createSchema(std::string& error)
     {
         const QString id = m_postgres ? "id BIGSERIAL PRIMARY KEY" : "id INTEGER PRIMARY KEY AUTOINCREMENT";
@@ -44,40 +106,60 @@ public:
                 " ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER)",
             // One issued row for a key and a profile, whichever station asks.
             "CREATE UNIQUE INDEX IF NOT EXISTS issued_once ON issued_keys (profile, serial) WHERE result = 'issued'",
+            // Every query a key makes finds its rows by index, however many rows other products have.
+            "CREATE INDEX IF NOT EXISTS issued_by_profile ON issued_keys (profile, id)",
+            "CREATE INDEX IF NOT EXISTS issued_by_serial ON issued_keys (serial, id)",
             "CREATE TABLE IF NOT EXISTS sequences (profile TEXT NOT NULL, name TEXT NOT NULL, next BIGINT NOT NULL,"
             " PRIMARY KEY (profile, name))",
+            // A number drawn once can never be drawn again, whatever a client does to its sequence.
+            "CREATE TABLE IF NOT EXISTS drawn_numbers (profile TEXT NOT NULL, sequence TEXT NOT NULL,"
+            " number BIGINT NOT NULL, key_row BIGINT NOT NULL, PRIMARY KEY (profile, sequence, number))",
         };
         // An SQLite record keeps a write-ahead log, flushed at every commit: as durable as the default journal,
         // with one flush a transaction instead of two or three, and readers never wait for the station.
         if (!m_postgres) {
             for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
                 QSqlQuery q(m_db);
-                if (!q.exec(QString::fromLatin1(sql))) {
-                    error = "the record: " + q.lastError().text().toStdString();
-                    return false;
-                }
+                if (!q.exec(QString::fromLatin1(sql)))
+                    return fail(q, error);
             }
         }
         // Stations that start at once must not create the tables at once: PostgreSQL's IF NOT EXISTS is not
         // safe against that, so the creation is serialised by a lock that ends with the transaction.
-        if (!m_db.transaction()) {
-            error = "the record: " + m_db.lastError().text().toStdString();
-            return false;
-        }
+        if (!m_db.transaction())
+            return failDb(error);
         if (m_postgres) {
             for (const char* sql : {"SET LOCAL client_min_messages TO WARNING", "SELECT pg_advisory_xact_lock(728374)"}) {
                 QSqlQuery q(m_db);
                 if (!q.exec(QString::fromLatin1(sql)))
-                    return static_cast<bool>(rollback(q, error));
+                    return rollback(q, error);
             }
         }
+        const QStringList tables = m_db.tables();
+        const bool backfill = tables.contains("issued_keys") && !tables.contains("drawn_numbers");
         for (const QString& sql : statements) {
             QSqlQuery q(m_db);
             if (!q.exec(sql))
-                return static_cast<bool>(rollback(q, error));
+                return rollback(q, error);
+        }
+        if (backfill) {
+            QSqlQuery rows(m_db);
+            if (!rows.exec("SELECT id, profile, drawn FROM issued_keys WHERE drawn <> ''"))
+                return rollback(rows, error);
+            while (rows.next()) {
+                for (const auto& [sequence, number] : drawnItems(rows.value(2).toString())) {
+                    QSqlQuery keep(m_db);
+                    keep.prepare("INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)"
+                                 " ON CONFLICT DO NOTHING");
+                    for (const QVariant& v : {rows.value(1), QVariant(sequence), QVariant(number), rows.value(0)})
+                        keep.addBindValue(v);
+                    if (!keep.exec())
+                        return rollback(keep, error);
+                }
+            }
         }
         if (!m_db.commit()) {
-            error = "the record: " + m_db.lastError().text().toStdString();
+            failDb(error);
             m_db.rollback();
             return false;
         }
@@ -86,38 +168,47 @@ public:
 
     std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
     {
-        QSqlQuery q(m_db);
-        q.prepare("SELECT COUNT(*) FROM issued_keys WHERE profile = ? AND serial = ? AND result = 'issued'");
-        q.addBindValue(qs(profile));
-        q.addBindValue(qlonglong{serial});
-        if (!q.exec() || !q.next()) {
+        QSqlQuery& q = run(IssuedCount, {qs(profile), qlonglong{serial}});
+        if (q.lastError().isValid() || !q.next()) {
             fail(q, error);
             return std::nullopt;
         }
-        return q.value(0).toLongLong() > 0;
+        const bool any = q.value(0).toLongLong() > 0;
+        q.finish();
+        return any;
+    }
+
+    std::optional<std::vector<uint32_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
+                                                     std::string& error) override
+    {
+        std::vector<uint32_t> numbers;
+        for (const Draw& d : draws) {
+            QSqlQuery& q = run(NextNumber, {qs(profile), qs(d.sequence)});
+            if (q.lastError().isValid()) {
+                fail(q, error);
+                return std::nullopt;
+            }
+            numbers.push_back(q.next() ? static_cast<uint32_t>(q.value(0).toLongLong()) : d.first);
+            q.finish();
+        }
+        return numbers;
     }
 
     std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
                                  std::string& error) override
     {
         if (!m_db.transaction()) {
-            error = m_db.lastError().text().toStdString();
+            failDb(error);
             return std::nullopt;
         }
         drawn.clear();
         for (const Draw& d : draws) {
-            QSqlQuery make(m_db);
-            make.prepare("INSERT INTO sequences (profile, name, next) VALUES (?, ?, ?) ON CONFLICT (profile, name) "
-                         "DO NOTHING");
-            make.addBindValue(qs(row.profile));
-            make.addBindValue(qs(d.sequence));
-            make.addBindValue(qlonglong{d.first});
-            QSqlQuery take(m_db);
-            take.prepare("UPDATE sequences SET next = next + 1 WHERE profile = ? AND name = ? RETURNING next - 1");
-            take.addBindValue(qs(row.profile));
-            take.addBindValue(qs(d.sequence));
-            if (!make.exec() || !take.exec() || !take.next())
-                return rollback(make.lastError().isValid() ? make : take, error);
+            QSqlQuery& make = run(MakeSequence, {qs(row.profile), qs(d.sequence), qlonglong{d.first}});
+            if (make.lastError().isValid())
+                return rollbackId(make, error);
+            QSqlQuery& take = run(TakeNumber, {qs(row.profile), qs(d.sequence)});
+            if (take.lastError().isValid() || !take.next())
+                return rollbackId(take, error);
             const qlonglong value = take.value(0).toLongLong();
             take.finish(); // SQLite commits only once no statement is still running
             if (value < 0 || value > 0xFFFFFFFFll) {
@@ -133,22 +224,28 @@ public:
         row.drawn = drawnText;
         row.started = now().toStdString();
         row.result = "started";
-        QSqlQuery insert(m_db);
-        insert.prepare("INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
-                       " check_values, drawn, station, started, result) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-                       " RETURNING id");
-        for (const QVariant& v : {QVariant(qlonglong{row.serial}), QVariant(qlonglong{row.productId}),
-                                  QVariant(qs(row.profile)), QVariant(qs(row.profileSha256)),
-                                  QVariant(qs(row.memorySha256)), QVariant(qs(row.counters)),
-                                  QVariant(qs(row.checkValues)), QVariant(qs(row.drawn)), QVariant(qs(row.station)),
-                                  QVariant(qs(row.started)), QVariant(QStringLiteral("started"))})
-            insert.addBindValue(v);
-        if (!insert.exec() || !insert.next())
-            return rollback(insert, error);
+        QSqlQuery& insert =
+            run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
+                            qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn),
+                            qs(row.station), qs(row.started), QStringLiteral("started")});
+        if (insert.lastError().isValid() || !insert.next())
+            return rollbackId(insert, error);
         row.id = insert.value(0).toLongLong();
         insert.finish();
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            QSqlQuery& keep = run(KeepNumber, {qs(row.profile), qs(draws[i].sequence), qlonglong{drawn[i]},
+                                               qlonglong{row.id}});
+            if (keep.lastError().isValid()) {
+                const std::string reason = keep.lastError().text().toStdString();
+                m_db.rollback();
+                error = "the record offers number " + std::to_string(drawn[i]) + " of the sequence " +
+                        draws[i].sequence + " a second time (was the sequence moved back?); nothing was drawn: " +
+                        reason;
+                return std::nullopt;
+            }
+        }
         if (!m_db.commit()) {
-            error = m_db.lastError().text().toStdString();
+            failDb(error);
             m_db.rollback();
             return std::nullopt;
         }
@@ -157,35 +254,20 @@ public:
 
     bool finish(const Row& row, std::string& error) override
     {
-        if (!m_db.transaction()) {
-            error = m_db.lastError().text().toStdString();
-            return false;
-        }
+        if (!m_db.transaction())
+            return failDb(error);
         if (row.result == "issued") {
-            QSqlQuery demote(m_db);
-            demote.prepare("UPDATE issued_keys SET result = 'reissued' WHERE profile = ? AND serial = ? AND "
-                           "result = 'issued' AND id <> ?");
-            demote.addBindValue(qs(row.profile));
-            demote.addBindValue(qlonglong{row.serial});
-            demote.addBindValue(qlonglong{row.id});
-            if (!demote.exec())
-                return static_cast<bool>(rollback(demote, error));
+            QSqlQuery& demote = run(Demote, {qs(row.profile), qlonglong{row.serial}, qlonglong{row.id}});
+            if (demote.lastError().isValid())
+                return rollback(demote, error);
         }
-        QSqlQuery q(m_db);
-        q.prepare("UPDATE issued_keys SET ended = ?, result = ?, step = ?, code = ?, check_values = ?, product_id = ?,"
-                  " memory_sha256 = ? WHERE id = ?");
-        q.addBindValue(now());
-        q.addBindValue(qs(row.result));
-        q.addBindValue(row.step.empty() ? QVariant() : QVariant(qs(row.step)));
-        q.addBindValue(row.result == "issued" ? QVariant() : QVariant(row.code));
-        q.addBindValue(qs(row.checkValues));
-        q.addBindValue(qlonglong{row.productId});
-        q.addBindValue(qs(row.memorySha256));
-        q.addBindValue(qlonglong{row.id});
-        if (!q.exec() || q.numRowsAffected() != 1)
-            return static_cast<bool>(rollback(q, error));
+        QSqlQuery& q = run(Complete, {now(), qs(row.result), row.step.empty() ? QVariant() : QVariant(qs(row.step)),
+                                      row.result == "issued" ? QVariant() : QVariant(row.code), qs(row.checkValues),
+                                      qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id}});
+        if (q.lastError().isValid() || q.numRowsAffected() != 1)
+            return rollback(q, error);
         if (!m_db.commit()) {
-            error = m_db.lastError().text().toStdString();
+            failDb(error);
             m_db.rollback();
             return false;
         }
@@ -194,15 +276,14 @@ public:
 
     std::string lastCheckValues(const std::string& profile, std::string& error) override
     {
-        QSqlQuery q(m_db);
-        q.prepare("SELECT check_values FROM issued_keys WHERE profile = ? AND result IN ('issued', 'reissued')"
-                  " ORDER BY id DESC LIMIT 1");
-        q.addBindValue(qs(profile));
-        if (!q.exec()) {
+        QSqlQuery& q = run(LastChecks, {qs(profile)});
+        if (q.lastError().isValid()) {
             fail(q, error);
             return {};
         }
-        return q.next() ? q.value(0).toString().toStdString() : std::string();
+        const std::string checks = q.next() ? q.value(0).toString().toStdString() : std::string();
+        q.finish();
+        return checks;
     }
 
     std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) override
@@ -236,24 +317,108 @@ public:
 private:
     static QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
+    // Runs a kept statement with these values; its error, if any, is the query's.
+    QSqlQuery& run(Statement s, std::initializer_list<QVariant> values)
+    {
+        std::unique_ptr<QSqlQuery>& q = m_prepared[s];
+        if (!q) {
+            q = std::make_unique<QSqlQuery>(m_db);
+            if (!q->prepare(QString::fromLatin1(kStatements[s]))) {
+                std::unique_ptr<QSqlQuery> failed = std::move(q);
+                m_failedPrepare = std::move(failed);
+                return *m_failedPrepare;
+            }
+        }
+        int i = 0;
+        for (const QVariant& v : values)
+            q->bindValue(i++, v);
+        q->exec();
+        return *q;
+    }
+
     bool fail(const QSqlQuery& q, std::string& error) const
     {
         error = "the record: " + q.lastError().text().toStdString();
         return false;
     }
-
-    std::optional<int64_t> rollback(const QSqlQuery& q, std::string& error)
+    bool failDb(std::string& error) const
+    {
+        error = "the record: " + m_db.lastError().text().toStdString();
+        return false;
+    }
+    bool rollback(const QSqlQuery& q, std::string& error)
     {
         fail(q, error);
         m_db.rollback();
+        return false;
+    }
+    std::optional<int64_t> rollbackId(const QSqlQuery& q, std::string& error)
+    {
+        rollback(q, error);
         return std::nullopt;
     }
 
     QSqlDatabase m_db;
     bool m_postgres;
+    std::string m_shown;
+    std::array<std::unique_ptr<QSqlQuery>, StatementCount> m_prepared;
+    std::unique_ptr<QSqlQuery> m_failedPrepare;
 };
 
 int g_connections = 0;
+
+// Makes the folders of `path` that are missing, each readable by its owner only.
+bool makeFolders(const QString& folder, std::string& error)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder && !makeFolders(parent, error))
+        return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make the record's folder " + folder.toStdString() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Settings that keep a station from waiting for ever on a server that does not answer; each may be
+// given in the address instead.
+struct ServerSetting {
+    const char* name;
+    const char* value;
+};
+constexpr std::array<ServerSetting, 5> kServerDefaults = {{{"connect_timeout", "10"},
+                                                            {"statement_timeout", "30000"},
+                                                            {"keepalives_idle", "10"},
+                                                            {"keepalives_interval", "5"},
+                                                            {"keepalives_count", "3"}}};
+
+bool serverOptions(const QUrl& url, QString& options, std::string& error)
+{
+    QMap<QString, QString> values;
+    for (const ServerSetting& s : kServerDefaults)
+        values[QString::fromLatin1(s.name)] = QString::fromLatin1(s.value);
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        bool digits = !value.isEmpty() && value.size() <= 9;
+        for (QChar c : value)
+            digits = digits && c.isDigit() && c.unicode() < 128;
+        if (!values.contains(key) || !digits) {
+            error = "the record's address: '" + key.toStdString() +
+                    "' is not one of connect_timeout, statement_timeout, keepalives_idle, keepalives_interval "
+                    "and keepalives_count with a whole number";
+            return false;
+        }
+        values[key] = value;
+    }
+    options = "keepalives=1";
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.key() != "statement_timeout")
+            options += ";" + it.key() + "=" + it.value();
+    }
+    options += ";options='-c statement_timeout=" + values["statement_timeout"] + "'";
+    return true;
+}
 
 } // namespace
 
@@ -269,48 +434,79 @@ std::string defaultLocation()
     return base + "/keravon/records.sqlite";
 }
 
-std::unique_ptr<Records> Records::open(const std::string& where, std::string& error)
+std::string shownLocation(const std::string& where)
+{
+    const QString place = QString::fromStdString(where.empty() ? defaultLocation() : where);
+    if (place.startsWith("postgresql://") || place.startsWith("postgres://"))
+        return QUrl(place).toString(QUrl::RemovePassword).toStdString();
+    return place.toStdString();
+}
+
+std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error)
 {
     const QString name = QStringLiteral("keravon-records-%1").arg(++g_connections);
     const QString place = QString::fromStdString(where.empty() ? defaultLocation() : where);
     const bool postgres = place.startsWith("postgresql://") || place.startsWith("postgres://");
-    QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", name);
-    if (!db.isValid()) {
-        error = std::string("the record needs Qt's ") + (postgres ? "PostgreSQL" : "SQLite") +
-                " driver (Debian " + (postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")";
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
+    const std::string shown = shownLocation(where);
+    const std::string hint = " (keravon records init" + (where.empty() ? std::string() : " --records " + shown) +
+                             " creates it" + (where.empty() ? ", in the default place" : "") + ")";
+    if (!postgres && place.isEmpty()) {
+        error = "no record file: give --records, or set XDG_DATA_HOME or HOME";
         return nullptr;
     }
-    if (postgres) {
-        const QUrl url(place);
-        db.setHostName(url.host());
-        if (url.port() > 0)
-            db.setPort(url.port());
-        db.setDatabaseName(url.path().mid(1));
-        db.setUserName(url.userName());
-        db.setPassword(url.password());
-    } else {
-        if (place.isEmpty()) {
-            error = "no record file: give --records, or set XDG_DATA_HOME or HOME";
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
+    if (!postgres && !QFileInfo::exists(place)) {
+        if (mode == Open::Existing) {
+            error = "there is no record at " + shown + hint;
             return nullptr;
         }
-        QDir().mkpath(QFileInfo(place).absolutePath());
-        db.setDatabaseName(place);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!makeFolders(QFileInfo(place).absolutePath(), error))
+            return nullptr;
+        const int fd = ::open(QFile::encodeName(place).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = "cannot create the record " + shown + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        ::close(fd);
     }
-    if (!db.open()) {
-        // The address may hold a password: it is not repeated.
-        error = "the record cannot be opened: " + db.lastError().text().toStdString();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
+    QString options;
+    if (postgres && !serverOptions(QUrl(place), options, error))
+        return nullptr;
+    std::unique_ptr<SqlRecords> records;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", name);
+        if (!db.isValid()) {
+            error = std::string("the record needs Qt's ") + (postgres ? "PostgreSQL" : "SQLite") + " driver (Debian " +
+                    (postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")";
+        } else if (postgres) {
+            const QUrl url(place);
+            db.setHostName(url.host());
+            if (url.port() > 0)
+                db.setPort(url.port());
+            db.setDatabaseName(url.path().mid(1));
+            db.setUserName(url.userName());
+            db.setPassword(url.password());
+            db.setConnectOptions(options);
+        } else {
+            db.setDatabaseName(place);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        }
+        if (db.isValid() && !db.open()) // the address may hold a password: it is not repeated
+            error = "the record " + shown + " cannot be opened: " + db.lastError().text().toStdString();
+        else if (db.isValid())
+            records = std::make_unique<SqlRecords>(db, postgres, shown);
+    }
+    if (!records) {
+        QSqlDatabase::removeDatabase(name); // no handle of it is left
         return nullptr;
     }
-    auto records = std::make_unique<SqlRecords>(std::move(db), postgres);
-    if (!records->createSchema(error))
+    if (mode == Open::Existing && !records->hasRecord()) {
+        error = shown + " is not a record of issued keys" + hint;
         return nullptr;
+    }
+    if (!records->createSchema(error)) {
+        error = shown + ": " + error;
+        return nullptr;
+    }
     return records;
 }
 

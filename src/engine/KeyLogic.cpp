@@ -2,8 +2,16 @@
 #include "KeyLogic.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace keylogic {
+
+std::string checkValueText(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(value & 0xFFFFFF));
+    return text;
+}
 
 std::string familyMark(uint32_t hardwareVersion)
 {

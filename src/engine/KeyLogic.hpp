@@ -31,6 +31,9 @@ std::string modelMark(uint32_t typeCode);
 // Major (high 16 bits) with at least one digit, ".", minor with at least two: 1.10, 2.03, 1.100.
 std::string versionText(uint32_t version);
 
+// A check value as it is shown and recorded: six hexadecimal digits, upper case.
+std::string checkValueText(uint32_t value);
+
 // Whether any of the 16 words of `block` differs between the two word arrays.
 bool blockChanged(const uint32_t* words, const uint32_t* image, uint32_t block);
 

@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
 namespace profile {
 
 namespace {
@@ -61,6 +65,7 @@ Profile parse(const json& j, const std::string& path)
         onlyMembers(m, {"words", "image"}, "memory");
         if (m.contains("words") == m.contains("image"))
             throw Bad{"memory has either words or an image"};
+        p.hasImage = true;
         if (m.contains("words")) {
             if (!m["words"].is_array() || m["words"].size() > keylogic::kMaxWords)
                 throw Bad{"memory.words is not an array of at most 256 words"};
@@ -139,11 +144,12 @@ Profile parse(const json& j, const std::string& path)
                 slot.keyFile = folderOf(path) + "/" + slot.keyFile;
             if (s.contains("checkValue")) {
                 const auto value = s["checkValue"].is_string() ? s["checkValue"].get<std::string>() : std::string();
-                char* end = nullptr;
-                const unsigned long v = value.size() == 6 ? std::strtoul(value.c_str(), &end, 16) : 0;
-                if (value.size() != 6 || !end || *end)
+                const bool sixDigits = value.size() == 6 && std::all_of(value.begin(), value.end(), [](char c) {
+                    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                });
+                if (!sixDigits)
                     throw Bad{where + ".checkValue is not six hexadecimal digits"};
-                slot.checkValue = static_cast<uint32_t>(v);
+                slot.checkValue = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
             }
             for (const Slot& other : p.keySlots) {
                 if (other.slot == slot.slot)
@@ -176,8 +182,8 @@ Loaded load(const std::string& path)
 std::string checkAgainst(const Profile& p, const KeyConfig& config)
 {
     const uint32_t words = keylogic::wholeBlockWords(config.MemorySize);
-    if (!p.memory.empty() && p.memory.size() != words)
-        return "the profile's memory holds " + std::to_string(p.memory.size()) + " words, the key takes " +
+    if (p.hasImage && p.memory.size() != words)
+        return "the profile's memory holds " + std::to_string(p.memory.size()) + " words, the key's whole blocks " +
                std::to_string(words);
     for (const Field& f : p.fields) {
         if (f.address >= words)
@@ -193,28 +199,6 @@ std::string checkAgainst(const Profile& p, const KeyConfig& config)
                    std::to_string(config.KeySlotCount) + ")";
     }
     return {};
-}
-
-std::vector<uint32_t> memoryFor(const Profile& p, uint32_t serial, const std::vector<uint32_t>& drawn)
-{
-    std::vector<uint32_t> words = p.memory;
-    size_t next = 0;
-    for (const Field& f : p.fields) {
-        if (words.size() <= f.address)
-            words.resize(f.address + 1, 0);
-        switch (f.kind) {
-        case Field::Kind::Serial:
-            words[f.address] = serial;
-            break;
-        case Field::Kind::Sequence:
-            words[f.address] = next < drawn.size() ? drawn[next++] : 0;
-            break;
-        case Field::Kind::Constant:
-            words[f.address] = f.value;
-            break;
-        }
-    }
-    return words;
 }
 
 } // namespace profile

@@ -31,6 +31,7 @@ struct Profile {
     std::string name;
     std::string text;        // the profile file's bytes, for its digest in the record
     uint32_t productId = 0;
+    bool hasImage = false;        // memory is given (inline words or an image file): it covers the key's blocks
     std::vector<uint32_t> memory; // the words every key gets, before the fields
     std::vector<Field> fields;
     std::vector<uint32_t> counters;
@@ -48,9 +49,5 @@ Loaded load(const std::string& path);
 // What is wrong with the profile for a key of this configuration (a word, counter or slot it does not have),
 // or "".
 std::string checkAgainst(const Profile& p, const KeyConfig& config);
-
-// The memory image one key gets: the profile's words with the fields filled in (`drawn` holds the numbers
-// drawn for the sequence fields, in the order of the fields).
-std::vector<uint32_t> memoryFor(const Profile& p, uint32_t serial, const std::vector<uint32_t>& drawn);
 
 } // namespace profile

@@ -1,4 +1,5 @@
-// The exit codes of `keravon`, one table for every command (docs/cli.md lists them).
+// The exit codes of `keravon`, one table for every command and for the provisioning station's results
+// (docs/cli.md lists them).
 #pragma once
 
 namespace exitcode {
@@ -15,5 +16,8 @@ inline constexpr int kDeviceOther = 16;    // the device answered a code outside
 inline constexpr int kOutputFailed = 17;   // the result could not be written (a closed pipe, a full disk)
 inline constexpr int kRecordsFailed = 18;  // the record of issued keys cannot be opened, read or written
 inline constexpr int kInterrupted = 130;   // provision stopped by Ctrl+C (or SIGTERM) in the middle of a key
+
+// A device's answer as an exit code: 1 to 8 as themselves, any other one code of its own.
+inline constexpr int fromDevice(int code) { return code >= 1 && code <= 8 ? code : kDeviceOther; }
 
 } // namespace exitcode

@@ -1,0 +1,100 @@
+// Reading a key back against its record.
+#include "Check.hpp"
+
+#include "Engine.hpp"
+#include "KeyLogic.hpp"
+#include "Plan.hpp"
+#include "Sha256.hpp"
+#include "Station.hpp"
+
+#include <cstdlib>
+#include <functional>
+
+namespace provision {
+
+namespace {
+
+std::vector<uint32_t> numbersOf(const std::string& text)
+{
+    std::vector<uint32_t> values;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        values.push_back(static_cast<uint32_t>(std::strtoul(text.substr(start, end - start).c_str(), nullptr, 10)));
+        start = end + 1;
+    }
+    return values;
+}
+
+std::vector<int32_t> slotsOf(const std::string& checks)
+{
+    std::vector<int32_t> slots;
+    for (size_t start = 0; start < checks.size();) {
+        size_t end = checks.find(',', start);
+        if (end == std::string::npos)
+            end = checks.size();
+        slots.push_back(static_cast<int32_t>(std::strtol(checks.substr(start, end - start).c_str(), nullptr, 10)));
+        start = end + 1;
+    }
+    return slots;
+}
+
+} // namespace
+
+const records::Row* lastIssued(const std::vector<records::Row>& rows, uint32_t serial)
+{
+    const records::Row* last = nullptr;
+    for (const records::Row& r : rows) {
+        if (r.serial == serial && r.result == "issued")
+            last = &r;
+    }
+    return last;
+}
+
+KeyCheck checkAgainstRow(KeyDevice& device, const records::Row& row, const std::function<std::string(uint64_t)>& number)
+{
+    KeyCheck check;
+    const engine::Properties key = engine::readProperties(device);
+    if (!key.ok()) {
+        check.code = key.code;
+        check.during = key.lookedUp ? "reading the configuration" : "looking up the key";
+        return check;
+    }
+    check.items.push_back({"product ID", number(row.productId), number(key.productId)});
+    if (!row.memorySha256.empty()) {
+        const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
+        std::vector<uint32_t> memory(words, 0);
+        const engine::Transfer t = engine::readMemory(device, key.productId, words, memory.data());
+        if (!t.ok()) {
+            check.code = t.code;
+            check.during = "reading memory";
+            return check;
+        }
+        check.items.push_back({"memory (SHA-256)", row.memorySha256, sha256::hexOfWords(memory)});
+    }
+    const std::vector<uint32_t> counters = numbersOf(row.counters);
+    for (uint32_t i = 0; i < counters.size(); ++i) {
+        uint32_t value = 0;
+        if (const int32_t code = device.readCounter(key.productId, static_cast<int32_t>(i), &value); code != 0) {
+            check.code = code;
+            check.during = "reading counter " + std::to_string(i);
+            return check;
+        }
+        check.items.push_back({"counter " + std::to_string(i), number(counters[i]), number(value)});
+    }
+    for (int32_t slot : slotsOf(row.checkValues)) {
+        const engine::CheckValue value = engine::checkValue(device, key.productId, slot);
+        if (value.code != 0) {
+            check.code = value.code;
+            check.during = "the check value of key slot " + std::to_string(slot);
+            return check;
+        }
+        const std::optional<uint32_t> recorded = recordedCheck(row.checkValues, slot);
+        check.items.push_back({"key slot " + std::to_string(slot) + " (check value)",
+                               recorded ? checkValueText(*recorded) : "?", checkValueText(value.value)});
+    }
+    return check;
+}
+
+} // namespace provision

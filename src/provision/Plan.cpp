@@ -1,0 +1,78 @@
+// Working out a key's plan from its profile and configuration.
+#include "Plan.hpp"
+
+#include "KeyLogic.hpp"
+
+#include <cstdlib>
+
+namespace provision {
+
+std::optional<uint32_t> recordedCheck(const std::string& recorded, int32_t slot)
+{
+    const std::string prefix = std::to_string(slot) + "=";
+    for (size_t start = 0; start < recorded.size();) {
+        size_t end = recorded.find(',', start);
+        if (end == std::string::npos)
+            end = recorded.size();
+        const std::string item = recorded.substr(start, end - start);
+        if (item.rfind(prefix, 0) == 0 && item.size() == prefix.size() + 6)
+            return static_cast<uint32_t>(std::strtoul(item.c_str() + prefix.size(), nullptr, 16));
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t productId,
+                 const std::string& recordedChecks)
+{
+    if (std::string problem = profile::checkAgainst(p, config); !problem.empty())
+        return {std::nullopt, problem};
+    Plan plan;
+    plan.serial = config.SerialNumber;
+    plan.productId = p.productId;
+    plan.writesProductId = p.productId != productId;
+    plan.memoryWords = keylogic::wholeBlockWords(config.MemorySize);
+    plan.keepsKeyWords = !p.hasImage;
+    plan.image = p.memory;
+    plan.fields = p.fields;
+    if (p.hasImage) {
+        for (uint32_t b = 0; b < plan.memoryWords / keylogic::kBlockWords; ++b)
+            plan.blocks.set(b);
+    }
+    for (const profile::Field& f : p.fields) {
+        plan.blocks.set(f.address / keylogic::kBlockWords);
+        if (f.kind == profile::Field::Kind::Sequence)
+            plan.draws.push_back({f.sequence, f.value});
+    }
+    for (uint32_t i = 0; i < p.counters.size(); ++i)
+        plan.counters.emplace_back(i, p.counters[i]);
+    for (size_t i = 0; i < p.keySlots.size(); ++i) {
+        const profile::Slot& s = p.keySlots[i];
+        plan.slots.push_back({s.slot, i, s.checkValue ? s.checkValue : recordedCheck(recordedChecks, s.slot)});
+    }
+    return {plan, {}};
+}
+
+std::vector<uint32_t> memoryFor(const Plan& plan, const std::vector<uint32_t>& held, const std::vector<uint32_t>& drawn)
+{
+    std::vector<uint32_t> words = plan.keepsKeyWords ? held : plan.image;
+    words.resize(plan.memoryWords, 0);
+    size_t next = 0;
+    for (const profile::Field& f : plan.fields) {
+        switch (f.kind) {
+        case profile::Field::Kind::Serial:
+            words[f.address] = plan.serial;
+            break;
+        case profile::Field::Kind::Sequence:
+            words[f.address] = next < drawn.size() ? drawn[next] : 0;
+            ++next;
+            break;
+        case profile::Field::Kind::Constant:
+            words[f.address] = f.value;
+            break;
+        }
+    }
+    return words;
+}
+
+} // namespace provision

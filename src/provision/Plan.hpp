@@ -1,0 +1,58 @@
+// What a profile means for one key, worked out before the key is touched: the blocks to write with every
+// word they get, the sequences to draw from, the counters, the slots and the check value each must then give.
+// A memory image covers the key's whole blocks; without one, the words that no field names keep what the key
+// holds: the key's memory is read first and only the blocks holding fields are written.
+#pragma once
+
+#include "Engine.hpp"
+#include "Profile.hpp"
+#include "Record.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace provision {
+
+struct SlotWrite {
+    int32_t slot = 0;
+    size_t key = 0;                     // the profile's slot (and its key) of this index
+    std::optional<uint32_t> checkValue; // what the slot must give: the profile's, else the record's last key's
+};
+
+struct Plan {
+    uint32_t serial = 0;
+    uint32_t productId = 0; // the profile's
+    bool writesProductId = false;
+    uint32_t memoryWords = 0; // the key's whole blocks
+    bool keepsKeyWords = false; // no image: the key's own words are read and kept
+    std::vector<uint32_t> image; // with an image: its words, before the fields
+    std::vector<profile::Field> fields;
+    engine::Blocks blocks; // written, then read back
+    std::vector<records::Draw> draws; // in the order of the sequence fields
+    std::vector<std::pair<uint32_t, uint32_t>> counters;
+    std::vector<SlotWrite> slots;
+
+    bool writesMemory() const { return blocks.any(); }
+    // Whether the key's memory must be read before it is written.
+    bool readsMemory() const { return keepsKeyWords && writesMemory(); }
+};
+
+struct Planned {
+    std::optional<Plan> plan;
+    std::string error; // why the profile does not fit the key
+};
+
+// `recordedChecks` are the check values recorded for the profile's last issued key ("1=ABCDEF,2=...").
+Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t productId,
+                 const std::string& recordedChecks);
+
+// The memory the key gets: the image, or `held` (the key's words) where the plan keeps them, with the fields
+// filled in; `drawn` are the numbers drawn for the sequence fields, in their order.
+std::vector<uint32_t> memoryFor(const Plan& plan, const std::vector<uint32_t>& held, const std::vector<uint32_t>& drawn);
+
+// "1=ABCDEF,2=012345" → the check value recorded for one slot.
+std::optional<uint32_t> recordedCheck(const std::string& recorded, int32_t slot);
+
+} // namespace provision

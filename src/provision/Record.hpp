@@ -1,0 +1,54 @@
+// The record of issued keys as a provisioning station needs it, whatever keeps it (the command line's Qt SQL
+// record, an in-memory one in tests). A row is written as started, with the numbers drawn for the key, before
+// the key is touched, and completed after it is verified; a number once drawn is never drawn again. No key
+// word is ever part of a row: slots are recorded by their check values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace records {
+
+struct Draw {
+    std::string sequence;
+    uint32_t first = 1; // where a new sequence starts
+};
+
+// result: started, issued, reissued (an issued row of a key programmed again), failed, interrupted, or stray
+// (a key that received writes meant for another, when that key was swapped for it mid-step).
+struct Row {
+    int64_t id = 0;
+    uint32_t serial = 0;
+    uint32_t productId = 0;
+    std::string profile, profileSha256, memorySha256, counters, checkValues, drawn, station, started, ended, result,
+        step;
+    int32_t code = 0;
+};
+
+class Records {
+public:
+    virtual ~Records() = default;
+    // Where the record is, as a person may be shown it (a path, or a server address without its password).
+    virtual std::string where() const = 0;
+
+    // Whether the serial is recorded as issued for the profile.
+    virtual std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) = 0;
+    // The numbers the next key would draw, without drawing them.
+    virtual std::optional<std::vector<uint32_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
+                                                             std::string& error) = 0;
+    // Draws the numbers and writes the started row, in one transaction; returns the row's ID. A number that
+    // was drawn before is refused, however the sequence came to offer it again.
+    virtual std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
+                                         std::string& error) = 0;
+    // Completes the row with its result (an earlier issued row of the same key and profile becomes
+    // "reissued" when this one is "issued").
+    virtual bool finish(const Row& row, std::string& error) = 0;
+    // The check values recorded for the profile's last issued key ("" when none).
+    virtual std::string lastCheckValues(const std::string& profile, std::string& error) = 0;
+    // Every row in order, or the rows of one serial.
+    virtual std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) = 0;
+};
+
+} // namespace records

@@ -1,0 +1,381 @@
+// One key through the station: checked, planned, started, written step by step with the key looked at
+// between steps, read back, recorded.
+#include "Station.hpp"
+
+#include "ExitCodes.hpp"
+#include "KeyLogic.hpp"
+#include "Sha256.hpp"
+
+namespace provision {
+
+std::string adviceText(Advice advice)
+{
+    switch (advice) {
+    case Advice::None:
+        return {};
+    case Advice::PutBack:
+        return "put the key back to program it again";
+    case Advice::SetAside:
+        return "set the key aside";
+    case Advice::CheckProfile:
+        return "set the key aside and check the profile's key files before the next key";
+    }
+    return {};
+}
+
+std::string checkValuesText(const std::vector<std::pair<int32_t, uint32_t>>& checks)
+{
+    std::string text;
+    for (const auto& [slot, value] : checks)
+        text += (text.empty() ? "" : ",") + std::to_string(slot) + "=" + checkValueText(value);
+    return text;
+}
+
+namespace {
+
+std::string joined(const std::vector<std::pair<uint32_t, uint32_t>>& counters)
+{
+    std::string text;
+    for (const auto& [index, value] : counters)
+        text += (index ? "," : "") + std::to_string(value);
+    return text;
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// One key's run through the steps; the members are what the steps share.
+class KeyRun {
+public:
+    KeyRun(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks, const engine::Properties& key)
+        : m_device(device), m_record(record), m_job(job), m_hooks(hooks), m_key(key)
+    {
+        m_result.serial = key.config.SerialNumber;
+        m_what = "program the key with serial " + number(serial()) + " as " + job.profile.name;
+    }
+
+    Result run();
+
+private:
+    uint32_t serial() const { return m_key.config.SerialNumber; }
+    std::string number(uint64_t value) const { return m_hooks.number ? m_hooks.number(value) : std::to_string(value); }
+    std::string deviceText(int32_t code) const
+    {
+        return m_hooks.deviceText ? m_hooks.deviceText(code) : "device error " + std::to_string(code);
+    }
+    bool stopAsked() const { return m_hooks.stopAsked && m_hooks.stopAsked(); }
+    void step(const std::string& what, uint32_t index) const
+    {
+        if (m_hooks.step)
+            m_hooks.step(what, index);
+    }
+
+    Result refusal(int exitCode, const std::string& message, Advice advice = Advice::None)
+    {
+        m_result.exitCode = exitCode;
+        m_result.result = "refused";
+        m_result.message = message;
+        m_result.advice = advice;
+        return m_result;
+    }
+    // Completes the key's row with the result and says so; a record that cannot be completed is said too.
+    Result completed(const std::string& result, const std::string& stepName, int32_t code, int exitCode,
+                     const std::string& message, Advice advice)
+    {
+        m_row.result = result;
+        m_row.step = stepName;
+        m_row.code = code;
+        m_result.result = result;
+        m_result.step = stepName;
+        m_result.deviceCode = code;
+        m_result.exitCode = exitCode;
+        m_result.advice = advice;
+        m_result.message = message;
+        std::string error;
+        if (m_row.id != 0 && !m_record.finish(m_row, error))
+            m_result.message += "; and the record could not be completed: " + error;
+        return m_result;
+    }
+    Result failed(const std::string& stepName, int32_t code, int exitCode, const std::string& message, Advice advice)
+    {
+        return completed("failed", stepName, code, exitCode, m_what + ": " + stepName + ": " + message, advice);
+    }
+    Result deviceFailed(const std::string& stepName, int32_t code)
+    {
+        return failed(stepName, code, exitcode::fromDevice(code), deviceText(code),
+                      code == 2 ? Advice::PutBack : Advice::SetAside);
+    }
+
+    // Whether the key is still the one this run started with, after `during`; `wrote` tells whether that step
+    // sent anything to the key. Returns the key's result when it is not.
+    std::optional<Result> stillThere(const std::string& during, bool wrote);
+    // A failed call in `stepName`: the key may have been pulled out, which is then said instead.
+    Result failedCall(const std::string& stepName, const std::string& during, bool wrote, int32_t code)
+    {
+        if (std::optional<Result> gone = stillThere(during, wrote))
+            return *gone;
+        return deviceFailed(stepName, code);
+    }
+    Result stopped(const std::string& next);
+
+    KeyDevice& m_device;
+    records::Records& m_record;
+    const Job& m_job;
+    const Hooks& m_hooks;
+    const engine::Properties& m_key;
+    std::string m_what;
+    Result m_result;
+    records::Row m_row;
+    // The writes go in this order; `m_written` counts those done (or not needed), for a stopped key's message.
+    const std::vector<std::string> m_writes = {"memory", "counters", "key slots", "product ID"};
+    size_t m_written = 0;
+    uint32_t m_productId = 0; // the key's, as it changes
+};
+
+std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
+{
+    // One call tells that the same key is there; only when it does not is the key looked up to see what is.
+    KeyConfig config{};
+    if (m_device.readConfig(m_productId, 0, &config) == 0 && config.SerialNumber == serial())
+        return std::nullopt;
+    const engine::Properties now = engine::readProperties(m_device);
+    if (now.ok() && now.config.SerialNumber == serial())
+        return std::nullopt;
+    if (!now.ok() && now.code != 1) {
+        return failed(during, now.code, exitcode::fromDevice(now.code),
+                      "the key cannot be looked at: " + deviceText(now.code), Advice::PutBack);
+    }
+    m_result.removed = true;
+    const std::string held = m_written == 0 && !wrote ? "nothing was written to it" : "it holds part of the profile";
+    std::string message = m_what + ": the key was removed during " + during + "; " + held;
+    if (now.ok() && wrote) {
+        // Another key is attached: the writes of the step may have reached it. It gets a row of its own.
+        const uint32_t other = now.config.SerialNumber;
+        m_result.stray = other;
+        records::Row stray;
+        stray.serial = other;
+        stray.productId = now.productId;
+        stray.profile = m_job.profile.name;
+        stray.profileSha256 = m_job.profileSha256;
+        stray.station = m_job.stationName;
+        std::vector<uint32_t> none;
+        std::string error;
+        const bool startedRow = m_record.start(stray, {}, none, error).has_value();
+        stray.result = "stray";
+        stray.step = during;
+        if (startedRow && m_record.finish(stray, error)) {
+            m_result.strayRecord = stray.id;
+            message += "; the key with serial " + number(other) + " put in its place may hold part of it too, "
+                       "and is recorded as stray: program it again";
+        } else {
+            message += "; the key with serial " + number(other) + " put in its place may hold part of it too, "
+                       "and could not be recorded: " + error;
+        }
+    }
+    return completed("failed", "removed during " + during, now.ok() ? 0 : now.code,
+                     exitcode::fromDevice(1), message, Advice::PutBack);
+}
+
+Result KeyRun::stopped(const std::string& next)
+{
+    const std::vector<std::string> done(m_writes.begin(), m_writes.begin() + static_cast<std::ptrdiff_t>(m_written));
+    const std::vector<std::string> missing(m_writes.begin() + static_cast<std::ptrdiff_t>(m_written), m_writes.end());
+    const std::string state =
+        done.empty() ? "nothing was written to the key with serial " + number(serial())
+                     : "the key with serial " + number(serial()) + " holds the profile's " + listed(done) +
+                           (missing.empty() ? ", not verified" : "; not written: " + listed(missing));
+    return completed("interrupted", next, 0, exitcode::kInterrupted,
+                     "stopped before " + next + ": " + state + "; it is recorded as interrupted", Advice::PutBack);
+}
+
+Result KeyRun::run()
+{
+    const profile::Profile& p = m_job.profile;
+    std::string error;
+    const std::string recorded = m_record.lastCheckValues(p.name, error);
+    if (!error.empty())
+        return refusal(exitcode::kRecordsFailed, error);
+    const Planned planned = makePlan(p, m_key.config, m_key.productId, recorded);
+    if (!planned.plan)
+        return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + planned.error + "; nothing was written",
+                       Advice::SetAside);
+    const Plan& plan = *planned.plan;
+    m_result.plan = plan;
+    const std::optional<bool> issued = m_record.issued(p.name, serial(), error);
+    if (!issued)
+        return refusal(exitcode::kRecordsFailed, error);
+    if (*issued && !m_job.reissue) {
+        return refusal(exitcode::kRefused,
+                       "the key with serial " + number(serial()) + " is recorded as issued for " + p.name +
+                           "; nothing was written (--reissue programs it again)",
+                       Advice::SetAside);
+    }
+    if (m_job.dryRun) {
+        const std::optional<std::vector<uint32_t>> next = m_record.nextNumbers(p.name, plan.draws, error);
+        if (!next)
+            return refusal(exitcode::kRecordsFailed, error);
+        for (size_t i = 0; i < plan.draws.size(); ++i)
+            m_result.drawn.emplace_back(plan.draws[i].sequence, (*next)[i]);
+        m_result.memory = memoryFor(plan, std::vector<uint32_t>(plan.memoryWords, 0), *next);
+        m_result.result = "dry run";
+        m_result.message = "would " + m_what + "; nothing was written";
+        return m_result;
+    }
+    if (!m_hooks.confirm) {
+        return refusal(exitcode::kRefused, m_what + ": not confirmed, nobody could be asked; nothing was written");
+    }
+    if (const int refused = m_hooks.confirm(m_what); refused != 0)
+        return refusal(refused, {}); // the question said so already
+
+    // The words the profile keeps are read first, before anything is drawn or written.
+    std::vector<uint32_t> held;
+    const uint32_t startId = m_key.productId;
+    m_productId = startId;
+    if (plan.readsMemory()) {
+        step("reading memory", 0);
+        held.assign(plan.memoryWords, 0);
+        const engine::Transfer t = engine::readMemory(m_device, startId, plan.memoryWords, held.data());
+        if (!t.ok())
+            return failedCall("read memory", "read memory", false, t.code);
+    }
+
+    // The started row, with the numbers drawn for this key, goes in before the first write.
+    m_row.serial = serial();
+    m_row.productId = p.productId;
+    m_row.profile = p.name;
+    m_row.profileSha256 = m_job.profileSha256;
+    m_row.counters = joined(plan.counters);
+    m_row.station = m_job.stationName;
+    std::vector<uint32_t> drawn;
+    if (!m_record.start(m_row, plan.draws, drawn, error))
+        return refusal(exitcode::kRecordsFailed, error);
+    m_result.record = m_row.id;
+    for (size_t i = 0; i < plan.draws.size() && i < drawn.size(); ++i)
+        m_result.drawn.emplace_back(plan.draws[i].sequence, drawn[i]);
+    const std::vector<uint32_t> memory = memoryFor(plan, held, drawn);
+    // The digest is of the key's whole blocks as they are to be: what `records check` reads back.
+    m_row.memorySha256 = plan.writesMemory() ? sha256::hexOfWords(memory) : std::string();
+
+    // The record may have kept the station waiting: the key must still be there before the first write.
+    if (std::optional<Result> gone = stillThere("recording the start", false))
+        return *gone;
+
+    uint32_t productId = startId;
+    if (plan.writesMemory()) {
+        if (stopAsked())
+            return stopped("write memory");
+        step("writing memory", 0);
+        if (const engine::Transfer t = engine::writeMemory(m_device, productId, memory, plan.blocks); !t.ok())
+            return failedCall("write memory", "write memory", true, t.code);
+        if (std::optional<Result> gone = stillThere("write memory", true))
+            return *gone;
+    }
+    ++m_written;
+    if (!plan.counters.empty()) {
+        if (stopAsked())
+            return stopped("write counters");
+        step("writing counters", 1);
+        if (const engine::Transfer t = engine::writeCounterList(m_device, productId, plan.counters); !t.ok())
+            return failedCall("write counters", "write counters", true, t.code);
+        if (std::optional<Result> gone = stillThere("write counters", true))
+            return *gone;
+    }
+    ++m_written;
+    if (!plan.slots.empty()) {
+        if (stopAsked())
+            return stopped("write key slots");
+        step("writing keys", 2);
+        for (const SlotWrite& s : plan.slots) {
+            if (const int32_t code = engine::writeKey(m_device, productId, s.slot, m_job.keys[s.key]); code != 0)
+                return failedCall("write key slot " + std::to_string(s.slot), "write key slots", true, code);
+        }
+        if (std::optional<Result> gone = stillThere("write key slots", true))
+            return *gone;
+    }
+    ++m_written;
+    if (plan.writesProductId) {
+        if (stopAsked())
+            return stopped("write product ID");
+        if (const int32_t code = engine::writeProductId(m_device, productId, plan.productId); code != 0)
+            return failedCall("write product ID", "write product ID", true, code);
+        productId = plan.productId;
+        m_productId = productId;
+        if (std::optional<Result> gone = stillThere("write product ID", true))
+            return *gone;
+    }
+    ++m_written;
+
+    // Everything is read back; a key slot by its check value. A read-back that fails on a key pulled out is
+    // said as the removal it is.
+    if (stopAsked())
+        return stopped("verify");
+    step("verifying", 3);
+    const auto mismatch = [&](const std::string& stepName, const engine::Verification& v) {
+        if (std::optional<Result> gone = stillThere("verify", false))
+            return *gone;
+        if (v.code != 0)
+            return deviceFailed(stepName, v.code);
+        return failed(stepName, 0, exitcode::kVerifyMismatch, "what was read back differs from what was written",
+                      Advice::SetAside);
+    };
+    if (const engine::Verification v = engine::verifyProductId(m_device, plan.productId); !v.ok())
+        return mismatch("verify product ID", v);
+    if (plan.writesMemory()) {
+        if (const engine::Verification v = engine::verifyMemory(m_device, productId, memory, plan.blocks); !v.ok())
+            return mismatch("verify memory", v);
+    }
+    if (const engine::Verification v = engine::verifyCounters(m_device, productId, plan.counters); !v.ok())
+        return mismatch("verify counters", v);
+    for (const SlotWrite& s : plan.slots) {
+        const engine::CheckValue check = engine::checkValue(m_device, productId, s.slot);
+        const std::string stepName = "verify key slot " + std::to_string(s.slot);
+        if (check.code != 0)
+            return mismatch(stepName, engine::Verification{check.code, {}});
+        m_result.checkValues.emplace_back(s.slot, check.value);
+        m_row.checkValues = checkValuesText(m_result.checkValues);
+        if (s.checkValue && *s.checkValue != check.value) {
+            if (std::optional<Result> gone = stillThere("verify", false))
+                return *gone;
+            return failed(stepName, 0, exitcode::kVerifyMismatch,
+                          "the check value is " + checkValueText(check.value) + ", the profile's key gives " +
+                              checkValueText(*s.checkValue),
+                          Advice::CheckProfile);
+        }
+    }
+    if (std::optional<Result> gone = stillThere("verify", false))
+        return *gone;
+
+    m_row.result = "issued";
+    if (!m_record.finish(m_row, error)) {
+        m_result.exitCode = exitcode::kRecordsFailed;
+        m_result.result = "failed";
+        m_result.step = "record";
+        m_result.advice = Advice::PutBack;
+        m_result.message = "the key with serial " + number(serial()) + " is programmed and verified, but the record "
+                           "could not be completed: " + (error.empty() ? std::string("no reason given") : error);
+        return m_result;
+    }
+    std::string drawnText;
+    for (const auto& [sequence, value] : m_result.drawn)
+        drawnText += (drawnText.empty() ? "" : ",") + sequence + "=" + std::to_string(value);
+    m_result.result = "issued";
+    m_result.message = "issued the key with serial " + number(serial()) + " as " + p.name +
+                       (drawnText.empty() ? "" : " (drawn: " + drawnText + ")") + ", verified and recorded";
+    return m_result;
+}
+
+} // namespace
+
+Result programKey(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks,
+                  const engine::Properties& key)
+{
+    return KeyRun(device, record, job, hooks, key).run();
+}
+
+} // namespace provision

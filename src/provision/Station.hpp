@@ -1,0 +1,77 @@
+// Issuing one key, without any toolkit: the key's checks and plan, the started row, the writes, the read-back
+// and the completed row, over the device seam and a record. Before every write step, before the read-back and
+// after it, the station looks whether the key is still the one it started with: a key pulled out mid-way is
+// failed as removed, and never receives a write meant for it after that; a key put in its place that may
+// have received writes meant for the first gets a row of its own ("stray"). The command line's station and
+// the station window both run keys through here.
+#pragma once
+
+#include "Engine.hpp"
+#include "KeyLogic.hpp"
+#include "Plan.hpp"
+#include "Profile.hpp"
+#include "Record.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace provision {
+
+// What a run holds for every key: the profile and its slots' keys, and how rows name the run.
+struct Job {
+    profile::Profile profile;
+    std::vector<engine::Key> keys; // the profile's slots' keys, in their order
+    std::string profilePath;       // as messages name the profile
+    std::string profileSha256;     // of the profile file's text
+    std::string stationName;
+    bool reissue = false; // a key recorded as issued is programmed again
+    bool dryRun = false;  // plan and say, write nothing, draw nothing
+};
+
+// How the station's face takes part.
+struct Hooks {
+    // The step a key is at ("writing memory"), 0 to 3 of 4.
+    std::function<void(const std::string& step, uint32_t index)> step;
+    // Whether a stop was asked for; looked at between steps.
+    std::function<bool()> stopAsked;
+    // Asks before a key is written, once its checks have passed: 0 to go on, else the exit code (the question
+    // has said why). Without it, nothing is written: nobody was asked.
+    std::function<int(const std::string& what)> confirm;
+    // How serials are written in messages (decimal unless set) and a device code's text.
+    std::function<std::string(uint64_t)> number;
+    std::function<std::string(int32_t)> deviceText;
+};
+
+// What to do with the key after a result that is not "issued".
+enum class Advice { None, PutBack, SetAside, CheckProfile };
+std::string adviceText(Advice advice);
+
+struct Result {
+    int exitCode = 0;
+    std::string result; // issued, failed, refused (nothing written), interrupted, or "dry run"
+    uint32_t serial = 0;
+    std::string step; // where a key that was not issued stopped
+    int32_t deviceCode = 0;
+    int64_t record = 0; // the key's row, 0 when none was written
+    std::vector<std::pair<std::string, uint32_t>> drawn; // sequence and number (with a dry run: would be drawn)
+    std::vector<std::pair<int32_t, uint32_t>> checkValues; // slot and its check value, as read back
+    bool removed = false; // the key was pulled out before it was done
+    std::optional<uint32_t> stray; // the serial of a key that may have received writes meant for this one
+    int64_t strayRecord = 0;
+    std::optional<Plan> plan;
+    std::vector<uint32_t> memory; // the words planned for the written blocks (a dry run's plan)
+    Advice advice = Advice::None;
+    std::string message; // one line, or "" when the question said why
+};
+
+// Programs the key whose properties were just read.
+Result programKey(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks,
+                  const engine::Properties& key);
+
+// "1=ABCDEF,2=012345", as rows keep check values.
+std::string checkValuesText(const std::vector<std::pair<int32_t, uint32_t>>& checks);
+using keylogic::checkValueText;
+
+} // namespace provision
