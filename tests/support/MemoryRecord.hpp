@@ -1,0 +1,110 @@
+// A record of issued keys held in memory, for the provisioning library's tests: the same rules as the SQL
+// record (one issued row a key and profile, each drawn number once), and a hook that runs inside every
+// call, as if the record kept the station waiting there.
+#pragma once
+
+#include "Record.hpp"
+
+#include <functional>
+#include <map>
+#include <set>
+
+class MemoryRecord final : public records::Records {
+public:
+    std::vector<records::Row> rows;
+    std::map<std::string, uint32_t> next; // profile/sequence → its next number
+    std::set<std::string> drawnOnce;      // profile/sequence/number
+    std::function<void(const std::string& call)> during; // runs inside each call
+    std::string failing; // this call answers an error
+
+    std::string where() const override { return "memory"; }
+
+    std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
+    {
+        if (!enter("issued", error))
+            return std::nullopt;
+        for (const records::Row& r : rows) {
+            if (r.profile == profile && r.serial == serial && r.result == "issued")
+                return true;
+        }
+        return false;
+    }
+    std::optional<std::vector<uint32_t>> nextNumbers(const std::string& profile, const std::vector<records::Draw>& draws,
+                                                     std::string& error) override
+    {
+        if (!enter("nextNumbers", error))
+            return std::nullopt;
+        std::vector<uint32_t> numbers;
+        for (const records::Draw& d : draws) {
+            const auto it = next.find(profile + "/" + d.sequence);
+            numbers.push_back(it == next.end() ? d.first : it->second);
+        }
+        return numbers;
+    }
+    std::optional<int64_t> start(records::Row& row, const std::vector<records::Draw>& draws, std::vector<uint32_t>& drawn,
+                                 std::string& error) override
+    {
+        if (!enter("start", error))
+            return std::nullopt;
+        drawn.clear();
+        row.drawn.clear();
+        for (const records::Draw& d : draws) {
+            const std::string name = row.profile + "/" + d.sequence;
+            const uint32_t n = next.count(name) ? next[name] : d.first;
+            if (!drawnOnce.insert(name + "/" + std::to_string(n)).second) {
+                error = "drawn before";
+                return std::nullopt;
+            }
+            next[name] = n + 1;
+            drawn.push_back(n);
+            row.drawn += (row.drawn.empty() ? "" : ",") + d.sequence + "=" + std::to_string(n);
+        }
+        row.result = "started";
+        row.id = static_cast<int64_t>(rows.size()) + 1;
+        rows.push_back(row);
+        return row.id;
+    }
+    bool finish(const records::Row& row, std::string& error) override
+    {
+        if (!enter("finish", error))
+            return false;
+        for (records::Row& r : rows) {
+            if (row.result == "issued" && r.id != row.id && r.profile == row.profile && r.serial == row.serial &&
+                r.result == "issued")
+                r.result = "reissued";
+        }
+        rows.at(static_cast<size_t>(row.id - 1)) = row;
+        return true;
+    }
+    std::string lastCheckValues(const std::string& profile, std::string& error) override
+    {
+        if (!enter("lastCheckValues", error))
+            return {};
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            if (it->profile == profile && (it->result == "issued" || it->result == "reissued"))
+                return it->checkValues;
+        }
+        return {};
+    }
+    std::vector<records::Row> list(std::optional<uint32_t> serial, std::string&) override
+    {
+        std::vector<records::Row> out;
+        for (const records::Row& r : rows) {
+            if (!serial || r.serial == *serial)
+                out.push_back(r);
+        }
+        return out;
+    }
+
+private:
+    bool enter(const std::string& call, std::string& error)
+    {
+        if (during)
+            during(call);
+        if (call == failing) {
+            error = "the record failed in " + call;
+            return false;
+        }
+        return true;
+    }
+};

@@ -1,0 +1,362 @@
+// The provisioning library in process: every profile shape against a key held in memory, a fault at each
+// step, the exact calls made, what the key then holds and what the record says; and a key pulled out (or
+// swapped for another) at every single call of its programming, with the record holding the station or not.
+#include "Engine.hpp"
+#include "ImageFile.hpp"
+#include "Profile.hpp"
+#include "Sha256.hpp"
+#include "Station.hpp"
+#include "support/MemoryRecord.hpp"
+#include "support/TrayDevice.hpp"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const engine::Key kSlotKey = {0x11111111, 2, 3, 4};
+
+keysim::KeyState blankKey(uint32_t serial)
+{
+    keysim::KeyState key = keysim::defaultKey();
+    key.config.SerialNumber = serial;
+    key.config.MemorySize = 32;
+    key.config.CounterCount = 4;
+    key.config.KeySlotCount = 4;
+    key.memory.assign(32, 0);
+    key.counters.assign(4, 0);
+    key.keySlots.assign(4, {0, 0, 0, 0});
+    key.productId = 4660;
+    return key;
+}
+
+// A key that already holds words of its own: a profile of fields only must keep them.
+keysim::KeyState usedKey(uint32_t serial)
+{
+    keysim::KeyState key = blankKey(serial);
+    key.memory[0] = 0xAAAA;
+    key.memory[1] = 0xBBBB;
+    key.memory[31] = 0xCCCC;
+    return key;
+}
+
+// The check value the slot key gives, worked out on a key of its own.
+uint32_t slotKeyCheck()
+{
+    TrayDevice scratch;
+    scratch.keys = {blankKey(1)};
+    if (engine::writeKey(scratch, 4660, 1, kSlotKey) != 0)
+        qFatal("the scratch key takes no key");
+    return engine::checkValue(scratch, 4660, 1).value;
+}
+
+QByteArray words32()
+{
+    QByteArray words;
+    for (int i = 0; i < 32; ++i)
+        words += (i ? ", " : "") + QByteArray::number(i + 100);
+    return words;
+}
+
+const QByteArray kRest = R"(, "counters": [5, 6, 7], "slots": [{"slot": 1, "keyFile": "slot.key"CHECK}]})";
+const QByteArray kFields =
+    R"("fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 1000}])";
+
+QByteArray profileText(const QByteArray& memoryAndFields, const QByteArray& check = {})
+{
+    QByteArray rest = kRest;
+    rest.replace("CHECK", check.isEmpty() ? QByteArray() : ", \"checkValue\": \"" + check + "\"");
+    return R"({"format": "keravon-profile", "version": 1, "name": "P", "productId": 4661, )" + memoryAndFields + rest;
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    provision::Job job;
+    provision::Hooks hooks;
+    MemoryRecord record;
+    TrayDevice device;
+
+    bool load(const QByteArray& profile)
+    {
+        QFile image(dir.filePath("base.csv"));
+        QByteArray csv = "address,value\n";
+        for (int i = 0; i < 32; ++i)
+            csv += QByteArray::number(i) + "," + QByteArray::number(i + 100) + "\n";
+        QFile file(dir.filePath("profile.json"));
+        if (!image.open(QIODevice::WriteOnly) || image.write(csv) != csv.size() || !file.open(QIODevice::WriteOnly) ||
+            file.write(profile) != profile.size())
+            return false;
+        image.close();
+        file.close();
+        const profile::Loaded loaded = profile::load(dir.filePath("profile.json").toStdString());
+        if (!loaded.profile) {
+            qWarning("%s", loaded.error.c_str());
+            return false;
+        }
+        job.profile = *loaded.profile;
+        job.keys.assign(job.profile.keySlots.size(), kSlotKey);
+        job.profilePath = "profile.json";
+        job.profileSha256 = sha256::hex(job.profile.text);
+        job.stationName = "test";
+        hooks.confirm = [](const std::string&) { return 0; };
+        return true;
+    }
+
+    provision::Result program()
+    {
+        const engine::Properties key = engine::readProperties(device);
+        device.log.clear();
+        return provision::programKey(device, record, job, hooks, key);
+    }
+};
+
+// Whether a key holds anything a station writes: words, counters, slot keys, another product ID.
+bool touched(const keysim::KeyState& now, const keysim::KeyState& before)
+{
+    return now.memory != before.memory || now.counters != before.counters || now.keySlots != before.keySlots ||
+           now.productId != before.productId;
+}
+
+} // namespace
+
+class TestStation : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each profile shape and each fault: the exact reads and writes, the result, and the key and record after.
+    void keysFollowTheirPlan_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("recorded"); // the check values of the profile's last key in the record
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("calls");
+        const QByteArray inlineWords = R"("memory": {"words": [)" + words32() + "]}, " + kFields;
+        const QByteArray image = R"("memory": {"image": "base.csv"}, )" + kFields;
+        const QByteArray fieldsOnly = R"("fields": [{"address": 20, "kind": "serial"},
+            {"address": 21, "kind": "sequence", "sequence": "licence", "first": 1000}])";
+        const QString all = "D0 D16 C0 C1 C2 K1 P R0 R16";
+        const QByteArray check = provision::checkValueText(slotKeyCheck()).c_str();
+        QTest::newRow("inline words") << profileText(inlineWords) << "" << "" << "issued" << "" << 0 << all;
+        QTest::newRow("an image file") << profileText(image) << "" << "" << "issued" << "" << 0 << all;
+        QTest::newRow("fields only: the key's other words kept")
+            << profileText(fieldsOnly) << "" << "" << "issued" << "" << 0 << "R0 R16 D16 C0 C1 C2 K1 P R16";
+        QTest::newRow("the check value given") << profileText(image, check) << "" << "" << "issued" << "" << 0 << all;
+        QTest::newRow("another check value given") << profileText(image, "000001") << "" << "" << "failed"
+                                                   << "verify key slot 1" << 12 << all;
+        QTest::newRow("the check value recorded") << profileText(image) << "" << "1=" + QString(check) << "issued" << ""
+                                                  << 0 << all;
+        QTest::newRow("another check value recorded") << profileText(image) << "" << "1=000001" << "failed"
+                                                      << "verify key slot 1" << 12 << all;
+        QTest::newRow("an image of one block on a key of two")
+            << profileText(R"("memory": {"words": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]}, )" + kFields)
+            << "" << "" << "refused" << "" << 11 << "";
+        QTest::newRow("a field outside the key's memory")
+            << profileText(R"("memory": {"image": "base.csv"}, "fields": [{"address": 40, "kind": "serial"}])") << ""
+            << "" << "refused" << "" << 11 << "";
+        QTest::newRow("a memory write refused") << profileText(image) << "D16=8" << "" << "failed" << "write memory" << 8
+                                                << "D0 D16";
+        QTest::newRow("a counter write refused") << profileText(image) << "C1=3" << "" << "failed" << "write counters"
+                                                 << 3 << "D0 D16 C0 C1";
+        QTest::newRow("a key write refused") << profileText(image) << "K1=8" << "" << "failed" << "write key slot 1" << 8
+                                             << "D0 D16 C0 C1 C2 K1";
+        QTest::newRow("the product ID refused") << profileText(image) << "P=8" << "" << "failed" << "write product ID"
+                                                << 8 << "D0 D16 C0 C1 C2 K1 P";
+        QTest::newRow("a read-back that fails") << profileText(image) << "R16=3" << "" << "failed" << "verify memory" << 3
+                                                << all;
+        QTest::newRow("no check value") << profileText(image) << "E1=8" << "" << "failed" << "verify key slot 1" << 8
+                                        << all;
+        QTest::newRow("fields only: the first read fails")
+            << profileText(fieldsOnly) << "R0=3" << "" << "failed" << "read memory" << 3 << "R0 R16";
+    }
+
+    void keysFollowTheirPlan()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(QString, fault);
+        QFETCH(QString, recorded);
+        QFETCH(QString, result);
+        QFETCH(QString, step);
+        QFETCH(int, exitCode);
+        QFETCH(QString, calls);
+        Bench bench;
+        QVERIFY(bench.load(profile));
+        const keysim::KeyState before = usedKey(501);
+        bench.device.keys = {before};
+        if (!fault.isEmpty()) {
+            const QStringList parts = fault.split('=');
+            const QString at = parts[0].mid(1);
+            bench.device.faults.push_back({parts[0][0].toLatin1(), at.isEmpty() ? -1 : at.toInt(), parts[1].toInt()});
+        }
+        if (!recorded.isEmpty()) {
+            records::Row earlier;
+            earlier.profile = "P";
+            earlier.serial = 400;
+            earlier.result = "issued";
+            earlier.checkValues = recorded.toStdString();
+            earlier.id = 1;
+            bench.record.rows.push_back(earlier);
+        }
+        const size_t rowsBefore = bench.record.rows.size();
+        const provision::Result r = bench.program();
+        QCOMPARE(QString::fromStdString(r.result), result);
+        QCOMPARE(QString::fromStdString(r.step), step);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(QString::fromStdString(bench.device.writes()), calls);
+        const keysim::KeyState& key = bench.device.keys[0];
+        if (result == "refused" || step == "read memory") {
+            QVERIFY(key == before); // nothing written
+            QCOMPARE(bench.record.rows.size(), rowsBefore); // nothing drawn
+            return;
+        }
+        QCOMPARE(bench.record.rows.size(), rowsBefore + 1);
+        const records::Row& row = bench.record.rows.back();
+        QCOMPARE(QString::fromStdString(row.result), result);
+        QCOMPARE(QString::fromStdString(row.step), step);
+        QCOMPARE(row.drawn, std::string("licence=1000"));
+        if (result != "issued")
+            return;
+        // What the key holds, worked out from the profile and the key as it was.
+        std::vector<uint32_t> expected = before.memory;
+        if (bench.job.profile.hasImage) {
+            for (uint32_t i = 0; i < 32; ++i)
+                expected[i] = i + 100;
+        }
+        const uint32_t base = bench.job.profile.fields[0].address;
+        expected[base] = 501;
+        expected[base + 1] = 1000;
+        QCOMPARE(key.memory, expected);
+        QCOMPARE(key.counters, (std::vector<uint32_t>{5, 6, 7, 0}));
+        QCOMPARE(key.keySlots[1], kSlotKey);
+        QCOMPARE(key.productId, 4661u);
+        QCOMPARE(row.memorySha256, sha256::hexOfWords(key.memory));
+        QCOMPARE(row.checkValues, "1=" + provision::checkValueText(slotKeyCheck()));
+    }
+
+    // A key pulled out, or swapped for the next, before any one call of its programming, or while the record
+    // keeps the station waiting: never is a key recorded as issued that does not hold the profile, nor does a
+    // key hold anything of it without a row of its own.
+    void aPulledKeyIsNeverRecordedWrongly_data()
+    {
+        QTest::addColumn<bool>("swapped"); // another key is put in at once, or none
+        QTest::addColumn<bool>("fieldsOnly");
+        QTest::newRow("pulled out") << false << false;
+        QTest::newRow("swapped for the next") << true << false;
+        QTest::newRow("fields only, swapped") << true << true;
+    }
+
+    void aPulledKeyIsNeverRecordedWrongly()
+    {
+        QFETCH(bool, swapped);
+        QFETCH(bool, fieldsOnly);
+        const QByteArray profile =
+            fieldsOnly ? profileText(R"("fields": [{"address": 20, "kind": "serial"}])")
+                       : profileText(R"("memory": {"image": "base.csv"}, )" + kFields);
+        int callsOfAWholeKey = 0;
+        {
+            Bench bench;
+            QVERIFY(bench.load(profile));
+            bench.device.keys = {usedKey(1)};
+            QCOMPARE(bench.program().result, std::string("issued"));
+            callsOfAWholeKey = bench.device.calls;
+        }
+        const std::vector<std::string> recordCalls = {"lastCheckValues", "issued", "start", "finish"};
+        const int pullPoints = callsOfAWholeKey + static_cast<int>(recordCalls.size());
+        for (int point = 0; point < pullPoints; ++point) {
+            Bench bench;
+            QVERIFY(bench.load(profile));
+            const keysim::KeyState first = usedKey(1);
+            const keysim::KeyState second = usedKey(2);
+            bench.device.keys = {first, second};
+            const auto pull = [&] {
+                if (bench.device.attached == 0)
+                    swapped ? bench.device.swapTo(1) : bench.device.pull();
+            };
+            if (point < callsOfAWholeKey) {
+                bench.device.before = [&, point](int call) {
+                    if (call == point + 2) // after the two calls that read the key's properties
+                        pull();
+                };
+            } else {
+                const std::string at = recordCalls[static_cast<size_t>(point - callsOfAWholeKey)];
+                bench.record.during = [&, at](const std::string& call) {
+                    if (call == at)
+                        pull();
+                };
+            }
+            const provision::Result r = bench.program();
+            const keysim::KeyState& a = bench.device.keys[0];
+            const keysim::KeyState& b = bench.device.keys[1];
+            const auto rowsOf = [&](uint32_t serial) {
+                std::vector<records::Row> rows;
+                for (const records::Row& row : bench.record.rows) {
+                    if (row.serial == serial)
+                        rows.push_back(row);
+                }
+                return rows;
+            };
+            const QByteArray where = "pulled at point " + QByteArray::number(point) + ": " + r.result.c_str() + " " +
+                                     r.step.c_str();
+            // Issued only when the key holds the whole profile, read back independently of the station.
+            bool holdsProfile = a.counters == std::vector<uint32_t>{5, 6, 7, 0} && a.keySlots[1] == kSlotKey &&
+                                a.productId == 4661 && a.memory[fieldsOnly ? 20 : 0] == 1;
+            for (const records::Row& row : rowsOf(1)) {
+                if (row.result == "issued")
+                    QVERIFY2(holdsProfile && r.result == "issued", where);
+            }
+            if (r.result == "issued")
+                QVERIFY2(holdsProfile && rowsOf(1).size() == 1, where);
+            // A key that holds anything of the profile has a row of its own.
+            if (touched(a, first))
+                QVERIFY2(!rowsOf(1).empty(), where);
+            if (touched(b, second)) {
+                QVERIFY2(!rowsOf(2).empty(), where);
+                QCOMPARE(rowsOf(2).front().result, std::string("stray"));
+                QVERIFY2(r.stray && *r.stray == 2u, where);
+            }
+            QVERIFY2(rowsOf(2).empty() || touched(b, second) || r.stray, where);
+            // No row stays started: each one is completed, whatever happened.
+            for (const records::Row& row : bench.record.rows)
+                QVERIFY2(row.result != "started", where);
+        }
+    }
+
+    // With no way to ask, nothing is written.
+    void withoutAQuestionNothingIsWritten()
+    {
+        Bench bench;
+        QVERIFY(bench.load(profileText(R"("memory": {"image": "base.csv"}, )" + kFields)));
+        bench.device.keys = {blankKey(7)};
+        bench.hooks.confirm = nullptr;
+        const provision::Result r = bench.program();
+        QCOMPARE(r.result, std::string("refused"));
+        QCOMPARE(r.exitCode, 13);
+        QCOMPARE(QString::fromStdString(bench.device.writes()), QString());
+        QVERIFY(bench.record.rows.empty());
+    }
+
+    // A dry run plans every word and the numbers it would draw, and draws none.
+    void aDryRunDrawsNothing()
+    {
+        Bench bench;
+        QVERIFY(bench.load(profileText(R"("memory": {"image": "base.csv"}, )" + kFields)));
+        bench.device.keys = {blankKey(7)};
+        bench.record.next["P/licence"] = 1234;
+        bench.job.dryRun = true;
+        const provision::Result r = bench.program();
+        QCOMPARE(r.result, std::string("dry run"));
+        QCOMPARE(r.drawn.at(0).second, 1234u);
+        QCOMPARE(r.memory.at(0), 7u);
+        QCOMPARE(r.memory.at(1), 1234u);
+        QCOMPARE(r.memory.at(2), 102u);
+        QCOMPARE(QString::fromStdString(bench.device.writes()), QString());
+        QVERIFY(bench.record.rows.empty());
+        QCOMPARE(bench.record.next["P/licence"], 1234u);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestStation)
+#include "tst_station.moc"
