@@ -8,31 +8,7 @@ keravon=$1
 sim=$2
 stations=${3:-4}
 keys=${4:-100}
-fail() { echo "postgres_stations: $*"; exit 1; }
-
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
-[ -n "$bin" ] && [ -x "$bin/initdb" ] || fail "PostgreSQL is not installed (Debian: postgresql)"
-tmp=$(mktemp -d)
-chmod 755 "$tmp"
-as=()
-if [ "$(id -u)" -eq 0 ]; then
-    # The server refuses to run as root; Debian's package brings the postgres user.
-    id postgres >/dev/null 2>&1 || fail "running as root, and there is no postgres user to run the server"
-    as=(runuser -u postgres --)
-fi
-mkdir -p "$tmp/pg" "$tmp/socket"
-[ ${#as[@]} -eq 0 ] || chown postgres "$tmp/pg" "$tmp/socket"
-port=$((20000 + RANDOM % 20000))
-stop() { "${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -m immediate stop >/dev/null 2>&1 || true; rm -rf "$tmp"; }
-trap stop EXIT
-"${as[@]}" "$bin/initdb" -D "$tmp/pg" -A trust -U keravon >"$tmp/initdb.log" 2>&1 ||
-    { cat "$tmp/initdb.log"; fail "initdb failed"; }
-"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -l "$tmp/pg/server.log" -w -t 60 \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket -c fsync=off" start >/dev/null ||
-    { cat "$tmp/pg/server.log" 2>/dev/null; fail "the PostgreSQL server did not start"; }
-"$bin/createdb" -h 127.0.0.1 -p "$port" -U keravon records || fail "cannot create the database"
-url="postgresql://keravon@127.0.0.1:$port/records"
-psql() { "$bin/psql" -h 127.0.0.1 -p "$port" -U keravon -d records -At -c "$1"; }
+source "$(dirname "$0")/support/postgres.sh"
 "$keravon" records --records "$url" init >/dev/null || fail "records init failed"
 
 # One profile for all stations: a shared licence sequence at word 1, the serial at word 0.

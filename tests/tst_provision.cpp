@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <functional>
@@ -327,6 +329,195 @@ private Q_SLOTS:
         const Run run = keravon({"provision", profile(), "--records", record(), "-y"});
         QCOMPARE(run.exitCode, 12);
         QVERIFY2(run.err.contains("check value"), qPrintable(run.err));
+    }
+
+    // A profile of fields alone writes its fields and leaves every other word of the key as it was.
+    void aFieldsOnlyProfileKeepsTheKeysWords()
+    {
+        keysim::KeyState key = keyWithSerial(610);
+        key.memory[0] = 0xAAAA;
+        key.memory[1] = 0xBBBB;
+        key.memory[31] = 0xCCCC;
+        TempState state(key);
+        setUpFiles(state);
+        writeFile(profile(), R"({"format": "keravon-profile", "version": 1, "name": "Fields", "productId": 4661,
+ "fields": [{"address": 20, "kind": "serial"}, {"address": 21, "kind": "sequence", "sequence": "licence", "first": 7}]})",
+                  0644);
+        const Run run = keravon({"provision", profile(), "--records", record(), "-y"});
+        QCOMPARE(run.exitCode, 0);
+        std::vector<uint32_t> expected = key.memory;
+        expected[20] = 610;
+        expected[21] = 7;
+        QCOMPARE(state.load().memory, expected);
+        QCOMPARE(state.load().productId, 4661u);
+    }
+
+    // A check value is exactly six hexadecimal digits; anything else is refused before the key is touched.
+    void malformedCheckValuesAreRefused_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const char* v : {"-FFFFF", " 12345", "0x1234", "+12345", "12345", "1234567", "12345G"})
+            QTest::newRow(v) << QString::fromLatin1(v);
+    }
+
+    void malformedCheckValuesAreRefused()
+    {
+        QFETCH(QString, value);
+        TempState state(keyWithSerial(620));
+        setUpFiles(state);
+        QByteArray text = kProfile;
+        text.replace("\"keyFile\": \"slot1.key\"", "\"keyFile\": \"slot1.key\", \"checkValue\": \"" + value.toUtf8() + "\"");
+        writeFile(profile(), text, 0644);
+        const Run run = keravon({"provision", profile(), "--records", record(), "-y"});
+        QCOMPARE(run.exitCode, 11);
+        QVERIFY2(run.err.contains("slots[0].checkValue is not six hexadecimal digits"), qPrintable(run.err));
+        QVERIFY(state.load() == keyWithSerial(620));
+    }
+
+    // A record is made only when asked: a mistyped path is an error naming it, and nothing is created.
+    void aMissingRecordIsNeverCreatedByAccident()
+    {
+        TempState state(keyWithSerial(630));
+        setUpFiles(state);
+        const QString typo = m_dir + "/isued.sqlite";
+        const Run run = keravon({"provision", profile(), "--records", typo, "-y"});
+        QCOMPARE(run.exitCode, 18);
+        QVERIFY2(run.err.contains("there is no record at " + typo) && run.err.contains("records init"), qPrintable(run.err));
+        QVERIFY(!QFile::exists(typo));
+        QVERIFY(state.load() == keyWithSerial(630));
+        QCOMPARE(keravon({"records", "--records", typo, "list"}).exitCode, 18);
+        QVERIFY(!QFile::exists(typo));
+        // Asked for: the record file is its owner's alone, and so is a folder made for it.
+        const QString made = m_dir + "/new/folder/records.sqlite";
+        QCOMPARE(keravon({"provision", profile(), "--records", made, "--new-record", "-y"}).exitCode, 0);
+        struct stat file {};
+        struct stat folder {};
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &file), 0);
+        QCOMPARE(::stat(QFile::encodeName(m_dir + "/new/folder").constData(), &folder), 0);
+        QCOMPARE(file.st_mode & 0777, 0600u);
+        QCOMPARE(folder.st_mode & 0777, 0700u);
+        QCOMPARE(records(made).size(), 1);
+        // The record in use is named before anything is done.
+        const Run named = keravon({"provision", profile(), "--records", made, "-y", "--reissue"});
+        QVERIFY2(named.err.contains("record:  " + made), qPrintable(named.err));
+        const Run again = keravon({"records", "--records", made, "init"});
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(again.out.contains("there already"));
+        QCOMPARE(records(made).size(), 2);
+    }
+
+    // The database refuses a number drawn before, whatever a client did to the sequence.
+    void aSequenceMovedBackDrawsNothingTwice()
+    {
+        TempState state(keyWithSerial(640));
+        setUpFiles(state);
+        QCOMPARE(keravon({"provision", profile(), "--records", record(), "-y"}).exitCode, 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tamper");
+            db.setDatabaseName(record());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("UPDATE sequences SET next = next - 1"));
+        }
+        QSqlDatabase::removeDatabase("tamper");
+        state.save(keyWithSerial(641));
+        const Run run = keravon({"provision", profile(), "--records", record(), "-y"});
+        QCOMPARE(run.exitCode, 18);
+        QVERIFY2(run.err.contains("offers number 1000 of the sequence licence a second time"), qPrintable(run.err));
+        QVERIFY(state.load() == keyWithSerial(641));
+        QCOMPARE(records(record()).size(), 1);
+    }
+
+    // A returned key against its record: equal when untouched, different when one word changed, and a key
+    // never issued is said so.
+    void aReturnedKeyIsCheckedAgainstItsRecord()
+    {
+        TempState state(keyWithSerial(650));
+        setUpFiles(state);
+        QCOMPARE(keravon({"provision", profile(), "--records", record(), "-y"}).exitCode, 0);
+        const Run same = keravon({"--json", "records", "--records", record(), "check"});
+        QCOMPARE(same.exitCode, 0);
+        const QJsonObject result = QJsonDocument::fromJson(same.out.toUtf8()).object();
+        QCOMPARE(result["equal"].toBool(), true);
+        QCOMPARE(result["items"].toArray().size(), 1 + 1 + 3 + 1); // product ID, memory, 3 counters, 1 slot
+        keysim::KeyState key = state.load();
+        key.memory[17] ^= 1;
+        state.save(key);
+        const Run changed = keravon({"records", "--records", record(), "check"});
+        QCOMPARE(changed.exitCode, 12);
+        QVERIFY2(changed.out.contains("DIFFERENT  memory (SHA-256)"), qPrintable(changed.out));
+        QVERIFY2(changed.out.contains("equal      counter 2: 7"), qPrintable(changed.out));
+        QVERIFY(!changed.out.contains("286331153") && !changed.out.contains("11111111"));
+        state.save(keyWithSerial(651));
+        QCOMPARE(keravon({"records", "--records", record(), "check"}).exitCode, 13);
+    }
+
+    // With --json, a failure leaves exactly one JSON object on stderr.
+    void aFailureIsOneJsonObject()
+    {
+        TempState state(keyWithSerial(660));
+        setUpFiles(state);
+        writeFile(m_dir + "/not-a-record.sqlite", "this is not a database, but it is long enough to look like a file\n");
+        const Run run = keravon({"--json", "provision", profile(), "--records", m_dir + "/not-a-record.sqlite", "-y"});
+        QCOMPARE(run.exitCode, 18);
+        QJsonParseError parsed{};
+        const QJsonDocument doc = QJsonDocument::fromJson(run.err.toUtf8(), &parsed);
+        QVERIFY2(parsed.error == QJsonParseError::NoError && doc.isObject(), qPrintable(run.err));
+        QCOMPARE(run.err.count('\n'), 1);
+    }
+
+    // The log gets every key's line, a failed one too; the key lines on a terminal start with their mark.
+    void theLogHoldsEveryKey()
+    {
+        TempState state(keyWithSerial(1));
+        setUpFiles(state);
+        QCOMPARE(sim({"tray", "--serials", "5001,5002,5003", "--auto-swap"}).exitCode, 0);
+        QCOMPARE(sim({"fault", "add", "WriteData", "8", "--at", "16", "--serial", "5002"}).exitCode, 0);
+        int exitCode = 0;
+        const QString log = m_dir + "/station.log";
+        runLoop({"--count", "3", "--log", log}, [](int, const QJsonObject&) { return QStringList{"detach"}; }, exitCode);
+        QCOMPARE(exitCode, 8);
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QStringList results;
+        for (const QByteArray& line : lines)
+            results << QJsonDocument::fromJson(line).object()["result"].toString();
+        QCOMPARE(results, (QStringList{"issued", "failed", "issued"}));
+        QVERIFY(QJsonDocument::fromJson(lines[1]).object()["advice"].toString().contains("set the key aside"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(log).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+
+    // The destructive conformance run asks like every write, and a dry run says what it would change.
+    void destructiveConformanceAsks()
+    {
+        TempState state(keyWithSerial(670));
+        const Run refused = keravon({"conformance", "--destructive", "--slot", "3"});
+        QCOMPARE(refused.exitCode, 13);
+        QVERIFY(state.load() == keyWithSerial(670));
+        const Run dry = keravon({"--dry-run", "conformance", "--destructive", "--slot", "3"});
+        QCOMPARE(dry.exitCode, 0);
+        QVERIFY2(dry.out.contains("key slot 3 is overwritten"), qPrintable(dry.out));
+        QVERIFY(state.load() == keyWithSerial(670));
+    }
+
+    // A dry run shows the plan: the blocks, the field words and the number it would draw, and draws none.
+    void aDryRunShowsThePlan()
+    {
+        TempState state(keyWithSerial(680));
+        setUpFiles(state);
+        const Run run = keravon({"--dry-run", "provision", profile(), "--records", record()});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("memory: blocks 0, 1, from the profile's image"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("word 1 = 1000 (the next licence)"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("numbers it would draw: licence 1000 (none is drawn now)"), qPrintable(run.out));
+        QVERIFY(state.load() == keyWithSerial(680));
+        QCOMPARE(records(record()).size(), 0);
+        QCOMPARE(keravon({"provision", profile(), "--records", record(), "-y"}).exitCode, 0);
+        QCOMPARE(records(record()).at(0)["drawn"].toString(), QStringLiteral("licence=1000"));
     }
 
     void profilesThatDoNotFitWriteNothing_data()

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QSysInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -50,8 +51,11 @@ json rowJson(const records::Row& r)
             {"result", r.result},   {"step", r.step},       {"code", r.code}};
 }
 
-// Ctrl+C (or SIGTERM) asks the station to stop at the next step boundary; a second one ends it at once.
-volatile std::sig_atomic_t g_stopAsked = 0;
+// Ctrl+C (or SIGTERM) asks the station to stop at the next step boundary, or ends a wait for the record's
+// server; a second one ends the process at once. Lock-free, so both the handler and the record's watchdog
+// thread may touch it.
+std::atomic<int> g_stopAsked{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void askToStop(int signal)
 {
@@ -238,7 +242,8 @@ int prepare(Station& st, const Output& out)
         processguard::wipe(read.key);
     }
     std::string error;
-    st.record = records::open(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error);
+    st.record = records::open(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error,
+                              [] { return g_stopAsked != 0; });
     if (!st.record)
         return out.error(exitcode::kRecordsFailed, error + "; nothing was written");
     job.stationName = o.station.empty() ? QSysInfo::machineHostName().toStdString() : o.station;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -12,12 +13,21 @@
 #include <QUrlQuery>
 #include <QVariant>
 
+#include <libpq-fe.h>
+
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,11 +83,82 @@ std::vector<std::pair<QString, qlonglong>> drawnItems(const QString& drawn)
     return items;
 }
 
+// Ends a wait on a server that takes too long, or that Ctrl+C asks to end: the connection's socket is shut
+// down, and the call blocked on it returns at once with an error. A stop already asked for when a wait begins
+// is the station's own business (it is completing a row), and cuts nothing.
+class Watchdog {
+public:
+    enum class Cut { None, Timeout, Stop };
+
+    explicit Watchdog(std::function<bool()> stopAsked) : m_stopAsked(std::move(stopAsked)), m_thread([this] { watch(); })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void arm(int fd, std::chrono::milliseconds limit)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_fd = fd;
+        m_deadline = std::chrono::steady_clock::now() + limit;
+        m_cut = Cut::None;
+        m_stopSeen = m_stopSeen || stopAsked();
+        m_wake.notify_all();
+    }
+    Cut disarm()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_fd = -1;
+        return std::exchange(m_cut, Cut::None);
+    }
+
+private:
+    bool stopAsked() const { return m_stopAsked && m_stopAsked(); }
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_quit) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(100));
+            if (m_fd < 0)
+                continue;
+            const bool stop = !m_stopSeen && stopAsked();
+            if (stop || std::chrono::steady_clock::now() >= m_deadline) {
+                ::shutdown(m_fd, SHUT_RDWR);
+                m_cut = stop ? Cut::Stop : Cut::Timeout;
+                m_stopSeen = m_stopSeen || stop;
+                m_fd = -1;
+            }
+        }
+    }
+
+    std::function<bool()> m_stopAsked;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_fd = -1;
+    std::chrono::steady_clock::time_point m_deadline;
+    Cut m_cut = Cut::None;
+    bool m_stopSeen = false;
+    bool m_quit = false;
+    std::thread m_thread; // last: it starts once everything it reads is there
+};
+
 class SqlRecords final : public Records {
 public:
     SqlRecords(QSqlDatabase db, bool postgres, std::string shown)
         : m_db(std::move(db)), m_postgres(postgres), m_shown(std::move(shown))
     {
+    }
+    // A server's waits are bounded: `limit` for each call, and Ctrl+C ends one at once.
+    void guardWaits(std::chrono::milliseconds limit, std::function<bool()> stopAsked)
+    {
+        m_limit = limit;
+        m_watchdog = std::make_unique<Watchdog>(std::move(stopAsked));
     }
     ~SqlRecords() override
     {
@@ -168,6 +249,34 @@ public:
 
     std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
     {
+        return guarded(error, [&] { return issuedNow(profile, serial, error); });
+    }
+    std::optional<std::vector<uint32_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
+                                                     std::string& error) override
+    {
+        return guarded(error, [&] { return nextNumbersNow(profile, draws, error); });
+    }
+    std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
+                                 std::string& error) override
+    {
+        return guarded(error, [&] { return startNow(row, draws, drawn, error); });
+    }
+    bool finish(const Row& row, std::string& error) override
+    {
+        return guarded(error, [&] { return finishNow(row, error); });
+    }
+    std::string lastCheckValues(const std::string& profile, std::string& error) override
+    {
+        return guarded(error, [&] { return lastCheckValuesNow(profile, error); });
+    }
+    std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) override
+    {
+        return guarded(error, [&] { return listNow(serial, error); });
+    }
+
+private:
+    std::optional<bool> issuedNow(const std::string& profile, uint32_t serial, std::string& error)
+    {
         QSqlQuery& q = run(IssuedCount, {qs(profile), qlonglong{serial}});
         if (q.lastError().isValid() || !q.next()) {
             fail(q, error);
@@ -178,8 +287,8 @@ public:
         return any;
     }
 
-    std::optional<std::vector<uint32_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
-                                                     std::string& error) override
+    std::optional<std::vector<uint32_t>> nextNumbersNow(const std::string& profile, const std::vector<Draw>& draws,
+                                                        std::string& error)
     {
         std::vector<uint32_t> numbers;
         for (const Draw& d : draws) {
@@ -194,8 +303,8 @@ public:
         return numbers;
     }
 
-    std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                                 std::string& error) override
+    std::optional<int64_t> startNow(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
+                                    std::string& error)
     {
         if (!m_db.transaction()) {
             failDb(error);
@@ -236,7 +345,7 @@ public:
             QSqlQuery& keep = run(KeepNumber, {qs(row.profile), qs(draws[i].sequence), qlonglong{drawn[i]},
                                                qlonglong{row.id}});
             if (keep.lastError().isValid()) {
-                const std::string reason = keep.lastError().text().toStdString();
+                const std::string reason = keep.lastError().text().simplified().toStdString();
                 m_db.rollback();
                 error = "the record offers number " + std::to_string(drawn[i]) + " of the sequence " +
                         draws[i].sequence + " a second time (was the sequence moved back?); nothing was drawn: " +
@@ -252,7 +361,7 @@ public:
         return row.id;
     }
 
-    bool finish(const Row& row, std::string& error) override
+    bool finishNow(const Row& row, std::string& error)
     {
         if (!m_db.transaction())
             return failDb(error);
@@ -274,7 +383,7 @@ public:
         return true;
     }
 
-    std::string lastCheckValues(const std::string& profile, std::string& error) override
+    std::string lastCheckValuesNow(const std::string& profile, std::string& error)
     {
         QSqlQuery& q = run(LastChecks, {qs(profile)});
         if (q.lastError().isValid()) {
@@ -286,7 +395,7 @@ public:
         return checks;
     }
 
-    std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) override
+    std::vector<Row> listNow(std::optional<uint32_t> serial, std::string& error)
     {
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, serial, product_id, profile, profile_sha256, memory_sha256, counters,"
@@ -314,7 +423,6 @@ public:
         return rows;
     }
 
-private:
     static QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
     // Runs a kept statement with these values; its error, if any, is the query's.
@@ -338,12 +446,12 @@ private:
 
     bool fail(const QSqlQuery& q, std::string& error) const
     {
-        error = "the record: " + q.lastError().text().toStdString();
+        error = "the record: " + q.lastError().text().simplified().toStdString();
         return false;
     }
     bool failDb(std::string& error) const
     {
-        error = "the record: " + m_db.lastError().text().toStdString();
+        error = "the record: " + m_db.lastError().text().simplified().toStdString();
         return false;
     }
     bool rollback(const QSqlQuery& q, std::string& error)
@@ -358,9 +466,65 @@ private:
         return std::nullopt;
     }
 
+    // Runs one call of the record; on a server, within the time limit and ended by Ctrl+C, and on a new
+    // connection when the last one was cut.
+    template <class F>
+    auto guarded(std::string& error, F&& f) -> decltype(f())
+    {
+        if (!m_watchdog)
+            return f();
+        if (m_broken && !reconnect(error))
+            return decltype(f()){};
+        m_watchdog->arm(socket(), m_limit);
+        auto result = f();
+        const Watchdog::Cut cut = m_watchdog->disarm();
+        if (cut != Watchdog::Cut::None) {
+            m_broken = true;
+            if (!error.empty()) {
+                error = cut == Watchdog::Cut::Stop
+                            ? "the wait for the record " + m_shown + " was ended by Ctrl+C"
+                            : "the record " + m_shown + " did not answer within " +
+                                  std::to_string(m_limit.count() / 1000) + " s";
+            }
+        }
+        return result;
+    }
+
+    int socket() const
+    {
+        const QVariant handle = m_db.driver()->handle();
+        // The driver names the type as libpq declares it.
+        if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
+            if (PGconn* conn = *static_cast<PGconn* const*>(handle.constData()))
+                return PQsocket(conn);
+        }
+        return -1;
+    }
+
+    // After a cut the server may still not answer: the station waits for a new connection only briefly.
+    bool reconnect(std::string& error)
+    {
+        for (auto& q : m_prepared)
+            q.reset();
+        m_failedPrepare.reset();
+        m_db.close();
+        QString options = m_db.connectOptions();
+        options.replace(QRegularExpression(QStringLiteral("connect_timeout=\\d+")), QStringLiteral("connect_timeout=2"));
+        m_db.setConnectOptions(options);
+        if (!m_db.open()) {
+            error = "the record " + m_shown + " does not answer: " + m_db.lastError().text().simplified().toStdString();
+            return false;
+        }
+        m_broken = false;
+        return true;
+    }
+
     QSqlDatabase m_db;
     bool m_postgres;
     std::string m_shown;
+    std::unique_ptr<Watchdog> m_watchdog;
+    std::chrono::milliseconds m_limit{0};
+    bool m_broken = false;
     std::array<std::unique_ptr<QSqlQuery>, StatementCount> m_prepared;
     std::unique_ptr<QSqlQuery> m_failedPrepare;
 };
@@ -394,7 +558,7 @@ constexpr std::array<ServerSetting, 5> kServerDefaults = {{{"connect_timeout", "
                                                             {"keepalives_interval", "5"},
                                                             {"keepalives_count", "3"}}};
 
-bool serverOptions(const QUrl& url, QString& options, std::string& error)
+bool serverOptions(const QUrl& url, QString& options, int& statementMs, std::string& error)
 {
     QMap<QString, QString> values;
     for (const ServerSetting& s : kServerDefaults)
@@ -417,6 +581,7 @@ bool serverOptions(const QUrl& url, QString& options, std::string& error)
             options += ";" + it.key() + "=" + it.value();
     }
     options += ";options='-c statement_timeout=" + values["statement_timeout"] + "'";
+    statementMs = values["statement_timeout"].toInt();
     return true;
 }
 
@@ -442,7 +607,7 @@ std::string shownLocation(const std::string& where)
     return place.toStdString();
 }
 
-std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error)
+std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error, std::function<bool()> stopAsked)
 {
     const QString name = QStringLiteral("keravon-records-%1").arg(++g_connections);
     const QString place = QString::fromStdString(where.empty() ? defaultLocation() : where);
@@ -469,7 +634,8 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
         ::close(fd);
     }
     QString options;
-    if (postgres && !serverOptions(QUrl(place), options, error))
+    int statementMs = 0;
+    if (postgres && !serverOptions(QUrl(place), options, statementMs, error))
         return nullptr;
     std::unique_ptr<SqlRecords> records;
     {
@@ -491,9 +657,12 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         }
         if (db.isValid() && !db.open()) // the address may hold a password: it is not repeated
-            error = "the record " + shown + " cannot be opened: " + db.lastError().text().toStdString();
+            error = "the record " + shown + " cannot be opened: " + db.lastError().text().simplified().toStdString();
         else if (db.isValid())
             records = std::make_unique<SqlRecords>(db, postgres, shown);
+        // A call waits for the server's own statement limit and a little more, never for ever.
+        if (records && postgres)
+            records->guardWaits(std::chrono::milliseconds(statementMs + 2000), std::move(stopAsked));
     }
     if (!records) {
         QSqlDatabase::removeDatabase(name); // no handle of it is left

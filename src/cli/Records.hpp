@@ -7,6 +7,7 @@
 
 #include "Record.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,11 @@ namespace records {
 enum class Open { Existing, CreateIfMissing };
 
 // Opens the record at `where`: a file path, a postgresql:// address, or "" for the default file. A server's
-// address may carry connect_timeout, statement_timeout (ms) and keepalives_idle (s) as query items.
-std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error);
+// address may carry connect_timeout (s), statement_timeout (ms) and keepalives_idle, keepalives_interval (s)
+// and keepalives_count as query items. A call on a server waits at most its statement timeout and two
+// seconds more, and `stopAsked` (Ctrl+C) ends a wait within a tenth of a second.
+std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error,
+                              std::function<bool()> stopAsked = {});
 
 // The default record file: $XDG_DATA_HOME/keravon/records.sqlite, else ~/.local/share/keravon/records.sqlite.
 std::string defaultLocation();

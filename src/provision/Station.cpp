@@ -98,8 +98,51 @@ private:
         m_result.advice = advice;
         m_result.message = message;
         std::string error;
-        if (m_row.id != 0 && !m_record.finish(m_row, error))
+        const bool recorded = m_row.id == 0 || finishRow(error);
+        if (recorded && result == "interrupted")
+            m_result.message += "; it is recorded as interrupted";
+        else if (!recorded)
             m_result.message += "; and the record could not be completed: " + error;
+        return m_result;
+    }
+    // Completes the row. A wait that Ctrl+C ended is tried once more, as what it now is, interrupted; when
+    // the record still does not answer, the row stays started, and the message says so.
+    bool finishRow(std::string& error)
+    {
+        if (m_record.finish(m_row, error))
+            return true;
+        if (!stopAsked())
+            return false;
+        m_row.result = "interrupted";
+        m_result.result = "interrupted";
+        m_result.exitCode = exitcode::kInterrupted;
+        m_result.advice = Advice::PutBack;
+        std::string again;
+        if (m_record.finish(m_row, again)) {
+            m_result.message += "; stopped while the record was written: it is recorded as interrupted";
+            return true;
+        }
+        error = again + "; its row stays started";
+        return false;
+    }
+    // A record call that failed: when Ctrl+C ended the wait, the key stops, nothing written to it.
+    Result recordFailed(const std::string& error, const std::string& when)
+    {
+        if (!stopAsked()) {
+            m_result.exitCode = exitcode::kRecordsFailed;
+            m_result.result = "failed";
+            m_result.step = "record";
+            m_result.advice = Advice::PutBack;
+            m_result.message = error + "; nothing was written to the key with serial " + number(serial());
+            return m_result;
+        }
+        m_result.exitCode = exitcode::kInterrupted;
+        m_result.result = "interrupted";
+        m_result.step = when;
+        m_result.advice = Advice::PutBack;
+        m_result.message = "stopped " + when + ": nothing was written to the key with serial " + number(serial()) +
+                           " (" + error + ")" +
+                           (when == "while the record was written" ? "; a started row may stay for it" : "");
         return m_result;
     }
     Result failed(const std::string& stepName, int32_t code, int exitCode, const std::string& message, Advice advice)
@@ -190,8 +233,8 @@ Result KeyRun::stopped(const std::string& next)
         done.empty() ? "nothing was written to the key with serial " + number(serial())
                      : "the key with serial " + number(serial()) + " holds the profile's " + listed(done) +
                            (missing.empty() ? ", not verified" : "; not written: " + listed(missing));
-    return completed("interrupted", next, 0, exitcode::kInterrupted,
-                     "stopped before " + next + ": " + state + "; it is recorded as interrupted", Advice::PutBack);
+    return completed("interrupted", next, 0, exitcode::kInterrupted, "stopped before " + next + ": " + state,
+                     Advice::PutBack);
 }
 
 Result KeyRun::run()
@@ -200,7 +243,7 @@ Result KeyRun::run()
     std::string error;
     const std::string recorded = m_record.lastCheckValues(p.name, error);
     if (!error.empty())
-        return refusal(exitcode::kRecordsFailed, error);
+        return recordFailed(error, "while waiting for the record");
     const Planned planned = makePlan(p, m_key.config, m_key.productId, recorded);
     if (!planned.plan)
         return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + planned.error + "; nothing was written",
@@ -209,7 +252,7 @@ Result KeyRun::run()
     m_result.plan = plan;
     const std::optional<bool> issued = m_record.issued(p.name, serial(), error);
     if (!issued)
-        return refusal(exitcode::kRecordsFailed, error);
+        return recordFailed(error, "while waiting for the record");
     if (*issued && !m_job.reissue) {
         return refusal(exitcode::kRefused,
                        "the key with serial " + number(serial()) + " is recorded as issued for " + p.name +
@@ -254,7 +297,7 @@ Result KeyRun::run()
     m_row.station = m_job.stationName;
     std::vector<uint32_t> drawn;
     if (!m_record.start(m_row, plan.draws, drawn, error))
-        return refusal(exitcode::kRecordsFailed, error);
+        return recordFailed(error, "while the record was written");
     m_result.record = m_row.id;
     for (size_t i = 0; i < plan.draws.size() && i < drawn.size(); ++i)
         m_result.drawn.emplace_back(plan.draws[i].sequence, drawn[i]);
@@ -352,7 +395,14 @@ Result KeyRun::run()
         return *gone;
 
     m_row.result = "issued";
-    if (!m_record.finish(m_row, error)) {
+    if (!finishRow(error) || m_row.result != "issued") {
+        if (m_row.result == "interrupted") {
+            m_result.step = "record";
+            m_result.message = "stopped while the record was written: the key with serial " + number(serial()) +
+                               " holds the profile, verified, but " +
+                               (error.empty() ? "it is recorded as interrupted" : "the record did not answer (" + error + ")");
+            return m_result;
+        }
         m_result.exitCode = exitcode::kRecordsFailed;
         m_result.result = "failed";
         m_result.step = "record";

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# A station whose PostgreSQL server stops answering (every server process stopped, as on a hung machine):
+# the station never waits for ever, Ctrl+C ends a wait for the server within a second, and a key whose row
+# was started is completed as interrupted once the server answers again, or stays started and is said so.
+set -euo pipefail
+keravon=$1
+sim=$2
+source "$(dirname "$0")/support/postgres.sh"
+"$keravon" records --records "$url" init >/dev/null || fail "records init failed"
+limited="$url?statement_timeout=1000" # a call then waits at most 3 s
+
+mkdir -m 700 "$tmp/station"
+export KRV_SIM_STATE="$tmp/station/key.json" KRV_SIM_SYNC=0
+printf '0x11111111 2 3 4\n' >"$tmp/station/slot.key"
+chmod 600 "$tmp/station/slot.key"
+cat >"$tmp/station/profile.json" <<'JSON'
+{"format": "keravon-profile", "version": 1, "name": "Frozen", "productId": 4660,
+ "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 1}],
+ "counters": [1, 2], "slots": [{"slot": 1, "keyFile": "slot.key"}]}
+JSON
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+start_station() { # serial of the first key, latency of each call
+    "$sim" create --force --memory 32 >/dev/null
+    "$sim" tray --serials "$1,$(($1 + 1))" --auto-swap >/dev/null
+    "$sim" latency "$2" >/dev/null
+    "$keravon" --simulated provision "$tmp/station/profile.json" --records "$limited" --loop --settle 20 --yes \
+        >"$tmp/out" 2>"$tmp/err" &
+    station=$!
+}
+wait_for() { # a condition, up to 20 s
+    for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done
+    fail "timed out waiting for: $1"
+}
+ended_within() { # ms since the stop; the station must have ended by then; sets rc
+    local started=$1 limit=$2
+    while kill -0 "$station" 2>/dev/null && ! [ -e "/proc/$station/stat" -a "$(cut -d' ' -f3 "/proc/$station/stat" 2>/dev/null)" = Z ]; do
+        if [ $(($(now_ms) - started)) -gt "$limit" ]; then
+            kill -9 "$station"
+            thaw
+            cat "$tmp/out" "$tmp/err"
+            fail "the station did not end within $limit ms"
+        fi
+        sleep 0.05
+    done
+    rc=0
+    wait "$station" || rc=$?
+}
+
+# 1. The server hangs while the station asks it about a new key: Ctrl+C ends the wait within a second.
+start_station 100 0
+wait_for 'grep -q "OK  issued the key with serial 100" "$tmp/out"'
+freeze
+"$sim" detach >/dev/null # the next key comes; the station asks the record about it, and waits
+sleep 1
+t=$(now_ms)
+kill -INT "$station"
+ended_within "$t" 1500
+thaw
+[ "$rc" = 130 ] || { cat "$tmp/out" "$tmp/err"; fail "case 1: exit $rc, not 130"; }
+grep -q "STOPPED  stopped while waiting for the record: nothing was written to the key with serial 101" "$tmp/out" ||
+    { cat "$tmp/out" "$tmp/err"; fail "case 1: the key's line does not say it was stopped while waiting"; }
+
+# 2. The server hangs with nobody at the station: the station does not wait for ever.
+start_station 200 0
+wait_for 'grep -q "OK  issued the key with serial 200" "$tmp/out"'
+freeze
+"$sim" detach >/dev/null
+t=$(now_ms)
+ended_within "$t" 8000
+thaw
+[ "$rc" = 18 ] || { cat "$tmp/out" "$tmp/err"; fail "case 2: exit $rc, not 18"; }
+grep -q "did not answer within 3 s" "$tmp/out" || { cat "$tmp/out" "$tmp/err"; fail "case 2: no word of the time limit"; }
+
+# 3. and 4. A key is being written when the server hangs and Ctrl+C comes: its row is completed as
+# interrupted once the server answers again (3), or stays started, and the station says so (4).
+for case in 3 4; do
+    start_station $((case * 100)) 150
+    wait_for '[ "$(psql "SELECT COUNT(*) FROM issued_keys WHERE serial = $((case * 100)) AND result = '"'started'"'")" = 1 ]'
+    freeze
+    t=$(now_ms)
+    kill -INT "$station"
+    if [ "$case" = 3 ]; then
+        sleep 1
+        thaw
+    fi
+    ended_within "$t" 12000
+    thaw
+    [ "$rc" = 130 ] || { cat "$tmp/out" "$tmp/err"; fail "case $case: exit $rc, not 130"; }
+    result=$(psql "SELECT result FROM issued_keys WHERE serial = $((case * 100))")
+    if [ "$case" = 3 ]; then
+        [ "$result" = interrupted ] || { cat "$tmp/out" "$tmp/err"; fail "case 3: the row is $result"; }
+    else
+        [ "$result" = started ] || { cat "$tmp/out" "$tmp/err"; fail "case 4: the row is $result"; }
+        grep -q "its row stays started" "$tmp/out" || { cat "$tmp/out" "$tmp/err"; fail "case 4: not said"; }
+    fi
+done
+echo "postgres_frozen: a hung server never held the station; Ctrl+C ended each wait; rows completed or said"
