@@ -1,6 +1,13 @@
 // keravon-bench-provision: how fast a provisioning station issues keys, and how much of each key's time is
-// the station's own rather than the device's.
+// the station's own rather than the device's; and, with --scale, whether a record holding many rows of other
+// products slows a key down.
 //   keravon-bench-provision [--keys N] [--latency MS ...] [--dir FOLDER]
+//   keravon-bench-provision --scale [--keys N] [--rows N] [--dir FOLDER] [--postgres EMPTY_URL FULL_URL]
+//
+// With --scale, two stations issue keys in turn, pair by pair: one on an empty record, one on a record that
+// already holds N rows (default 100,000) of another profile, each at 1 ms a call; the table gives each one's
+// own time per key and, per pair, the full record's own time over the empty one's. SQLite files in FOLDER,
+// and with --postgres two databases of a real server.
 //
 // Each run is one key on the production line, by the loop's own path: the removal of the last key seen (one
 // lookup that finds no key), the new key found, looked at again after the settle time, then programmed from
@@ -19,8 +26,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -77,6 +90,119 @@ struct Row {
     std::vector<double> total, device, own, share;
 };
 
+bool setUpFolder(const QString& base)
+{
+    return write(base + "/profile.json", profileText(), 0644) &&
+           write(base + "/one.key", "0x01234567 0x89ABCDEF 0xFEDCBA98 0x76543210\n", 0600) &&
+           write(base + "/two.key", "1 2 3 4\n", 0600);
+}
+
+// `rows` issued rows of another product, with their drawn numbers, put into a record in one statement.
+bool fill(const std::string& where, int rows)
+{
+    const bool postgres = where.rfind("postgres", 0) == 0;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", "fill");
+        if (postgres) {
+            const QUrl url(QString::fromStdString(where));
+            db.setHostName(url.host());
+            db.setPort(url.port());
+            db.setDatabaseName(url.path().mid(1));
+            db.setUserName(url.userName());
+        } else {
+            db.setDatabaseName(QString::fromStdString(where));
+        }
+        const QString n = QString::number(rows);
+        const QString series = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n + ") ";
+        QSqlQuery q(db);
+        ok = db.open() &&
+             q.exec(series + "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256,"
+                             " counters, check_values, drawn, station, started, ended, result) SELECT i, 7, 'Other',"
+                             " 'x', 'y', '1,2', '1=ABCDEF', 'licence=' || i, 'old', '2026-01-01', '2026-01-01',"
+                             " 'issued' FROM n") &&
+             q.exec(series + "INSERT INTO drawn_numbers (profile, sequence, number, key_row) SELECT 'Other',"
+                             " 'licence', i, i FROM n") &&
+             q.exec("INSERT INTO sequences (profile, name, next) VALUES ('Other', 'licence', " + n + " + 1)") &&
+             q.exec("ANALYZE");
+        if (!ok)
+            std::fprintf(stderr, "cannot fill %s: %s\n", where.c_str(), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase("fill");
+    return ok;
+}
+
+// One station of a pair: its own record, its own keys.
+struct ScaleStation {
+    cli::ProvisionOptions options;
+    std::unique_ptr<cli::Station> station;
+    std::vector<double> own;
+};
+
+int scale(const cli::Output& out, int keys, int rows, const QString& dir, const std::vector<std::string>& postgres)
+{
+    std::printf("| record | rows of another profile | keys | station's own time per key: median (min–max) | "
+                "full / empty, per pair: median (min–max) |\n|---|---|---|---|---|\n");
+    std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {{"SQLite", {}}};
+    if (!postgres.empty())
+        kinds.push_back({"PostgreSQL", postgres});
+    for (auto& [kind, urls] : kinds) {
+        QTemporaryDir folder(dir + "/bench-scale-XXXXXX");
+        const QString base = folder.path();
+        if (!folder.isValid() || !setUpFolder(base)) {
+            std::fprintf(stderr, "cannot set up %s\n", qPrintable(base));
+            return 1;
+        }
+        ScaleStation pair[2];
+        for (int i = 0; i < 2; ++i) {
+            pair[i].options.profile = (base + "/profile.json").toStdString();
+            pair[i].options.records = urls.empty() ? (base + (i ? "/full.sqlite" : "/empty.sqlite")).toStdString() : urls[i];
+            pair[i].options.station = "bench";
+            pair[i].options.newRecord = true;
+            pair[i].station = std::make_unique<cli::Station>(pair[i].options);
+            if (cli::prepare(*pair[i].station, out) != 0)
+                return 1;
+            pair[i].station->hooks.confirm = [](const std::string&) { return 0; };
+        }
+        pair[1].station->record.reset(); // filled through a connection of its own, then opened again
+        if (!fill(pair[1].options.records, rows) || cli::prepare(*pair[1].station, out) != 0)
+            return 1;
+        pair[1].station->hooks.confirm = [](const std::string&) { return 0; };
+        std::vector<double> ratios;
+        const int warmUp = 3;
+        for (int k = 0; k < warmUp + keys; ++k) {
+            double own[2] = {0, 0};
+            for (int i = 0; i < 2; ++i) {
+                MemoryDevice memory;
+                memory.latency = std::chrono::milliseconds(1);
+                memory.key = blankKey(30000000u + static_cast<uint32_t>(k));
+                TimedDevice device(memory);
+                const auto start = Clock::now();
+                const engine::Properties key = engine::readProperties(device);
+                cli::Station& st = *pair[i].station;
+                const provision::Result result = provision::programKey(device, *st.record, st.job, st.hooks, key);
+                const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                if (result.result != "issued") {
+                    std::fprintf(stderr, "key %d was not issued: %s\n", k, result.message.c_str());
+                    return 1;
+                }
+                own[i] = total - device.deviceMs;
+                if (k >= warmUp)
+                    pair[i].own.push_back(own[i]);
+            }
+            if (k >= warmUp)
+                ratios.push_back(own[1] / own[0]);
+        }
+        for (int i = 0; i < 2; ++i) {
+            std::printf("| %s | %s | %d | %s | %s |\n", kind.c_str(), i ? std::to_string(rows).c_str() : "0", keys,
+                        spread(pair[i].own, "%.2f ms (%.2f–%.2f)").c_str(),
+                        i ? spread(ratios, "%.2f (%.2f–%.2f)").c_str() : "–");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,18 +211,36 @@ int main(int argc, char** argv)
     int keys = 40;
     std::vector<uint32_t> latencies;
     QString dir = QDir::currentPath();
+    bool scaled = false;
+    int rows = 100000;
+    std::vector<std::string> postgres;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--keys" && i + 1 < argc)
+        if (arg == "--scale")
+            scaled = true;
+        else if (arg == "--rows" && i + 1 < argc)
+            rows = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--postgres" && i + 2 < argc) {
+            postgres = {argv[i + 1], argv[i + 2]};
+            i += 2;
+        } else if (arg == "--keys" && i + 1 < argc)
             keys = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--latency" && i + 1 < argc)
             latencies.push_back(static_cast<uint32_t>(std::atoi(argv[++i])));
         else if (arg == "--dir" && i + 1 < argc)
             dir = QString::fromLocal8Bit(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: keravon-bench-provision [--keys N] [--latency MS ...] [--dir FOLDER]\n");
+            std::fprintf(stderr, "usage: keravon-bench-provision [--keys N] [--latency MS ...] [--dir FOLDER]\n"
+                                 "       keravon-bench-provision --scale [--keys N] [--rows N] [--dir FOLDER]"
+                                 " [--postgres EMPTY_URL FULL_URL]\n");
             return 2;
         }
+    }
+    if (scaled) {
+        cli::Global global;
+        global.json = true;
+        const cli::Output out(global);
+        return scale(out, keys, rows, dir, postgres);
     }
     if (latencies.empty())
         latencies = {0, 1, 5};
@@ -107,9 +251,7 @@ int main(int argc, char** argv)
     for (uint32_t latency : latencies) {
         QTemporaryDir folder(dir + "/bench-provision-XXXXXX");
         const QString base = folder.path();
-        if (!folder.isValid() || !write(base + "/profile.json", profileText(), 0644) ||
-            !write(base + "/one.key", "0x01234567 0x89ABCDEF 0xFEDCBA98 0x76543210\n", 0600) ||
-            !write(base + "/two.key", "1 2 3 4\n", 0600)) {
+        if (!folder.isValid() || !setUpFolder(base)) {
             std::fprintf(stderr, "cannot set up %s\n", qPrintable(base));
             return 1;
         }

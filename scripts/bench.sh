@@ -27,4 +27,12 @@ fi
 if [ "$what" = provision ] || [ "$what" = all ]; then
     # The record goes beside the build, on a disk: a record in memory would hide its flushes.
     build/bench/keravon-bench-provision --keys 60 --dir build
+    # A record holding 100,000 rows of another product, against an empty one: SQLite, and a real PostgreSQL
+    # server of its own (the tests' helper starts and stops it).
+    (
+        source tests/support/postgres.sh
+        "$bin/createdb" -h 127.0.0.1 -p "$port" -U keravon full
+        build/bench/keravon-bench-provision --scale --keys 60 --dir build --postgres "$url" \
+            "postgresql://keravon@127.0.0.1:$port/full"
+    )
 fi
