@@ -444,16 +444,18 @@ private:
         return *q;
     }
 
-    bool fail(const QSqlQuery& q, std::string& error) const
+    // A driver may fail without a text (a statement that changed no row, a connection gone at once); the
+    // message then says what is known rather than ending short.
+    bool failWith(const QSqlError& e, std::string& error) const
     {
-        error = "the record: " + q.lastError().text().simplified().toStdString();
+        const QString text = e.text().simplified();
+        error = "the record " + m_shown + ": " +
+                (text.isEmpty() ? std::string("the database did not do what was asked, and gave no reason")
+                                : text.toStdString());
         return false;
     }
-    bool failDb(std::string& error) const
-    {
-        error = "the record: " + m_db.lastError().text().simplified().toStdString();
-        return false;
-    }
+    bool fail(const QSqlQuery& q, std::string& error) const { return failWith(q.lastError(), error); }
+    bool failDb(std::string& error) const { return failWith(m_db.lastError(), error); }
     bool rollback(const QSqlQuery& q, std::string& error)
     {
         fail(q, error);
