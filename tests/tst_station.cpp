@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
+
 namespace {
 
 const engine::Key kSlotKey = {0x11111111, 2, 3, 4};
@@ -124,6 +127,27 @@ class TestStation : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The record's digests agree with an independent SHA-256 at every length around the block edges.
+    void digestsAgreeWithCryptoPP()
+    {
+        QCOMPARE(sha256::hex("abc"), std::string("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        for (size_t length : {0, 1, 55, 56, 63, 64, 65, 119, 120, 1000}) {
+            std::string bytes;
+            for (size_t i = 0; i < length; ++i)
+                bytes += static_cast<char>((i * 37 + 11) & 0xFF);
+            std::string expected;
+            CryptoPP::SHA256 hash;
+            CryptoPP::byte digest[CryptoPP::SHA256::DIGESTSIZE];
+            hash.CalculateDigest(digest, reinterpret_cast<const CryptoPP::byte*>(bytes.data()), bytes.size());
+            CryptoPP::HexEncoder encoder(new CryptoPP::StringSink(expected), false);
+            encoder.Put(digest, sizeof digest);
+            encoder.MessageEnd();
+            QCOMPARE(sha256::hex(bytes), expected);
+        }
+        // Words go in little-endian.
+        QCOMPARE(sha256::hexOfWords({0x00636261}), sha256::hex(std::string("abc\0", 4)));
+    }
+
     // Each profile shape and each fault: the exact reads and writes, the result, and the key and record after.
     void keysFollowTheirPlan_data()
     {

@@ -54,6 +54,8 @@ enum Statement {
     StatementCount
 };
 
+// The long statements are split over lines by adjacent literals, which is what the check flags.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 constexpr std::array<const char*, StatementCount> kStatements = {
     "SELECT COUNT(*) FROM issued_keys WHERE profile = ? AND serial = ? AND result = 'issued'",
     "SELECT next FROM sequences WHERE profile = ? AND name = ?",
@@ -68,6 +70,7 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "SELECT check_values FROM issued_keys WHERE profile = ? AND result IN ('issued', 'reissued')"
     " ORDER BY id DESC LIMIT 1",
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 // "licence=1000,batch=7" → each sequence and number.
 std::vector<std::pair<QString, qlonglong>> drawnItems(const QString& drawn)
@@ -179,6 +182,7 @@ public:
     bool createSchema(std::string& error)
     {
         const QString id = m_postgres ? "id BIGSERIAL PRIMARY KEY" : "id INTEGER PRIMARY KEY AUTOINCREMENT";
+        // NOLINTBEGIN(bugprone-suspicious-missing-comma): long statements split over lines
         const QStringList statements = {
             "CREATE TABLE IF NOT EXISTS issued_keys (" + id +
                 ", serial BIGINT NOT NULL, product_id INTEGER NOT NULL, profile TEXT NOT NULL,"
@@ -196,6 +200,7 @@ public:
             "CREATE TABLE IF NOT EXISTS drawn_numbers (profile TEXT NOT NULL, sequence TEXT NOT NULL,"
             " number BIGINT NOT NULL, key_row BIGINT NOT NULL, PRIMARY KEY (profile, sequence, number))",
         };
+        // NOLINTEND(bugprone-suspicious-missing-comma)
         // An SQLite record keeps a write-ahead log, flushed at every commit: as durable as the default journal,
         // with one flush a transaction instead of two or three, and readers never wait for the station.
         if (!m_postgres) {

@@ -14,30 +14,13 @@ namespace provision {
 
 namespace {
 
-std::vector<uint32_t> numbersOf(const std::string& text)
+// "5,6,7" → its numbers; "1=ABCDEF,2=012345" → the slots named.
+std::vector<uint32_t> leadingNumbers(const std::string& text)
 {
     std::vector<uint32_t> values;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos)
-            end = text.size();
-        values.push_back(static_cast<uint32_t>(std::strtoul(text.substr(start, end - start).c_str(), nullptr, 10)));
-        start = end + 1;
-    }
+    for (const std::string& item : listItems(text))
+        values.push_back(static_cast<uint32_t>(std::strtoul(item.c_str(), nullptr, 10)));
     return values;
-}
-
-std::vector<int32_t> slotsOf(const std::string& checks)
-{
-    std::vector<int32_t> slots;
-    for (size_t start = 0; start < checks.size();) {
-        size_t end = checks.find(',', start);
-        if (end == std::string::npos)
-            end = checks.size();
-        slots.push_back(static_cast<int32_t>(std::strtol(checks.substr(start, end - start).c_str(), nullptr, 10)));
-        start = end + 1;
-    }
-    return slots;
 }
 
 } // namespace
@@ -73,7 +56,7 @@ KeyCheck checkAgainstRow(KeyDevice& device, const records::Row& row, const std::
         }
         check.items.push_back({"memory (SHA-256)", row.memorySha256, sha256::hexOfWords(memory)});
     }
-    const std::vector<uint32_t> counters = numbersOf(row.counters);
+    const std::vector<uint32_t> counters = leadingNumbers(row.counters);
     for (uint32_t i = 0; i < counters.size(); ++i) {
         uint32_t value = 0;
         if (const int32_t code = device.readCounter(key.productId, static_cast<int32_t>(i), &value); code != 0) {
@@ -83,7 +66,8 @@ KeyCheck checkAgainstRow(KeyDevice& device, const records::Row& row, const std::
         }
         check.items.push_back({"counter " + std::to_string(i), number(counters[i]), number(value)});
     }
-    for (int32_t slot : slotsOf(row.checkValues)) {
+    for (uint32_t slot32 : leadingNumbers(row.checkValues)) {
+        const auto slot = static_cast<int32_t>(slot32);
         const engine::CheckValue value = engine::checkValue(device, key.productId, slot);
         if (value.code != 0) {
             check.code = value.code;

@@ -7,17 +7,25 @@
 
 namespace provision {
 
+std::vector<std::string> listItems(const std::string& text)
+{
+    std::vector<std::string> items;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        items.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
 std::optional<uint32_t> recordedCheck(const std::string& recorded, int32_t slot)
 {
     const std::string prefix = std::to_string(slot) + "=";
-    for (size_t start = 0; start < recorded.size();) {
-        size_t end = recorded.find(',', start);
-        if (end == std::string::npos)
-            end = recorded.size();
-        const std::string item = recorded.substr(start, end - start);
+    for (const std::string& item : listItems(recorded)) {
         if (item.rfind(prefix, 0) == 0 && item.size() == prefix.size() + 6)
             return static_cast<uint32_t>(std::strtoul(item.c_str() + prefix.size(), nullptr, 16));
-        start = end + 1;
     }
     return std::nullopt;
 }

@@ -52,6 +52,8 @@ Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t pr
 // filled in; `drawn` are the numbers drawn for the sequence fields, in their order.
 std::vector<uint32_t> memoryFor(const Plan& plan, const std::vector<uint32_t>& held, const std::vector<uint32_t>& drawn);
 
+// The items of a row's comma-separated list ("5,6,7", "1=ABCDEF,2=012345").
+std::vector<std::string> listItems(const std::string& text);
 // "1=ABCDEF,2=012345" → the check value recorded for one slot.
 std::optional<uint32_t> recordedCheck(const std::string& recorded, int32_t slot);
 

@@ -6,6 +6,10 @@
 #include "KeyLogic.hpp"
 #include "Sha256.hpp"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 namespace provision {
 
 std::string adviceText(Advice advice)
@@ -309,50 +313,48 @@ Result KeyRun::run()
     if (std::optional<Result> gone = stillThere("recording the start", false))
         return *gone;
 
-    uint32_t productId = startId;
-    if (plan.writesMemory()) {
+    // The writes, in the order `m_writes` names them; each is followed by a look at the key.
+    struct WriteStep {
+        std::string name;
+        std::string progress; // what the station shows while it runs
+        bool needed;
+        std::function<std::pair<int32_t, std::string>()> write; // the code, and the step it failed at
+    };
+    const auto ok = [](int32_t code, const std::string& at) { return std::make_pair(code, at); };
+    const std::vector<WriteStep> writes = {
+        {"write memory", "writing memory", plan.writesMemory(),
+         [&] { return ok(engine::writeMemory(m_device, m_productId, memory, plan.blocks).code, "write memory"); }},
+        {"write counters", "writing counters", !plan.counters.empty(),
+         [&] { return ok(engine::writeCounterList(m_device, m_productId, plan.counters).code, "write counters"); }},
+        {"write key slots", "writing keys", !plan.slots.empty(),
+         [&] {
+             for (const SlotWrite& s : plan.slots) {
+                 if (const int32_t code = engine::writeKey(m_device, m_productId, s.slot, m_job.keys[s.key]); code != 0)
+                     return ok(code, "write key slot " + std::to_string(s.slot));
+             }
+             return ok(0, {});
+         }},
+        {"write product ID", "writing the product ID", plan.writesProductId,
+         [&] {
+             const int32_t code = engine::writeProductId(m_device, m_productId, plan.productId);
+             if (code == 0)
+                 m_productId = plan.productId;
+             return ok(code, "write product ID");
+         }},
+    };
+    for (size_t i = 0; i < writes.size(); ++i, ++m_written) {
+        const WriteStep& w = writes[i];
+        if (!w.needed)
+            continue;
         if (stopAsked())
-            return stopped("write memory");
-        step("writing memory", 0);
-        if (const engine::Transfer t = engine::writeMemory(m_device, productId, memory, plan.blocks); !t.ok())
-            return failedCall("write memory", "write memory", true, t.code);
-        if (std::optional<Result> gone = stillThere("write memory", true))
+            return stopped(w.name);
+        step(w.progress, static_cast<uint32_t>(std::min<size_t>(i, 2)));
+        if (const auto [code, at] = w.write(); code != 0)
+            return failedCall(at, w.name, true, code);
+        if (std::optional<Result> gone = stillThere(w.name, true))
             return *gone;
     }
-    ++m_written;
-    if (!plan.counters.empty()) {
-        if (stopAsked())
-            return stopped("write counters");
-        step("writing counters", 1);
-        if (const engine::Transfer t = engine::writeCounterList(m_device, productId, plan.counters); !t.ok())
-            return failedCall("write counters", "write counters", true, t.code);
-        if (std::optional<Result> gone = stillThere("write counters", true))
-            return *gone;
-    }
-    ++m_written;
-    if (!plan.slots.empty()) {
-        if (stopAsked())
-            return stopped("write key slots");
-        step("writing keys", 2);
-        for (const SlotWrite& s : plan.slots) {
-            if (const int32_t code = engine::writeKey(m_device, productId, s.slot, m_job.keys[s.key]); code != 0)
-                return failedCall("write key slot " + std::to_string(s.slot), "write key slots", true, code);
-        }
-        if (std::optional<Result> gone = stillThere("write key slots", true))
-            return *gone;
-    }
-    ++m_written;
-    if (plan.writesProductId) {
-        if (stopAsked())
-            return stopped("write product ID");
-        if (const int32_t code = engine::writeProductId(m_device, productId, plan.productId); code != 0)
-            return failedCall("write product ID", "write product ID", true, code);
-        productId = plan.productId;
-        m_productId = productId;
-        if (std::optional<Result> gone = stillThere("write product ID", true))
-            return *gone;
-    }
-    ++m_written;
+    const uint32_t productId = m_productId;
 
     // Everything is read back; a key slot by its check value. A read-back that fails on a key pulled out is
     // said as the removal it is.
