@@ -269,6 +269,17 @@ private slots:
         QTest::newRow("hex with a bad value") << "m.hex" << QByteArray("# keravon-memory\n0000: 1 2 zz\n") << "m.hex: line 2: value 3";
         QTest::newRow("csv too short") << "m.csv" << QByteArray("address,value\n0,1\n") << "holds 1 words, the attached key takes 256";
         QTest::newRow("json cut short") << "m.json" << QByteArray("{\"format\": \"keravon-memory\",\n") << "m.json: line 2: not valid JSON";
+        // Numbers no value can hold: refused with the member named, never a crash.
+        const QByteArray head = "{\"format\": \"keravon-memory\", \"version\": 1,\n \"words\": [1, ";
+        QTest::newRow("a word of 1e400") << "m.json" << head + "1e400]}\n" << "m.json: line 2: words[1] is a number out of every range";
+        QTest::newRow("a 400-digit word") << "m.json" << head + QByteArray(400, '9') + "]}\n" << "words[1] is a number out of every range";
+        QTest::newRow("a million-digit word") << "m.json" << head + "1" + QByteArray(1000000, '0') + "]}\n"
+                                              << "words[1] is a number out of every range";
+        QTest::newRow("a serial of 1e400") << "m.json" << QByteArray("{\"format\": \"keravon-memory\", \"serial\": 1e400}")
+                                           << "line 1: serial is a number out of every range";
+        QTest::newRow("a negative word") << "m.json" << head + "-1]}\n" << "words[1] is not a whole number from 0 to 4294967295";
+        QTest::newRow("hex with a signed word") << "m.hex" << QByteArray("# keravon-memory\n0000: 1 -0\n") << "m.hex: line 2: value 2";
+        QTest::newRow("hex with a signed address") << "m.hex" << QByteArray("# keravon-memory\n-0: 1\n") << "m.hex: line 2: the address";
     }
 
     void malformedImagesWriteNothing()

@@ -533,6 +533,12 @@ private Q_SLOTS:
                                            << "'counter' is not a member";
         QTest::newRow("a key file others may read") << QByteArray("slot1.key") << QByteArray("open.key")
                                                     << "group or others";
+        QTest::newRow("a product ID of 1e400") << QByteArray("\"productId\": 4661") << QByteArray("\"productId\": 1e400")
+                                              << "profile.json: line 1: productId is a number out of every range";
+        QTest::newRow("an image with a word of 1e400") << QByteArray("base.csv") << QByteArray("huge.json")
+                                                      << "huge.json: line 1: words[0] is a number out of every range";
+        QTest::newRow("a counter of 1e400") << QByteArray("[5, 6, 7]") << QByteArray("[5, 1e400, 7]")
+                                           << "counters[1] is a number out of every range";
     }
 
     void profilesThatDoNotFitWriteNothing()
@@ -543,6 +549,7 @@ private Q_SLOTS:
         TempState state(keyWithSerial(950));
         setUpFiles(state);
         writeFile(m_dir + "/open.key", "1 2 3 4\n", 0644);
+        writeFile(m_dir + "/huge.json", "{\"format\": \"keravon-memory\", \"version\": 1, \"words\": [1e400]}", 0644);
         QByteArray text = kProfile;
         text.replace(from, to);
         writeFile(profile(), text, 0644);

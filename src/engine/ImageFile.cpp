@@ -8,6 +8,8 @@
 //         then one "N,VALUE" line for each value in order; values decimal or 0x hexadecimal
 #include "ImageFile.hpp"
 
+#include "JsonText.hpp"
+
 #include "FileIO.hpp"
 
 #include "KeyLogic.hpp"
@@ -121,15 +123,10 @@ std::string header(const Image& image)
 
 Decoded decodeJson(std::string_view text, Kind kind)
 {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        size_t line = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i)
-            line += text[i] == '\n';
-        return {std::nullopt, lineError(line, "not valid JSON")};
-    }
+    jsontext::Parsed parsed = jsontext::parse(text);
+    if (!parsed.value)
+        return {std::nullopt, parsed.error};
+    const json j = std::move(*parsed.value);
     if (!j.is_object())
         return {std::nullopt, "the file is not a JSON object"};
     const std::string values = valuesMember(kind);
@@ -171,6 +168,15 @@ Decoded decodeJson(std::string_view text, Kind kind)
     return {image, {}};
 }
 
+// A hexadecimal address or word of the hex form: digits only, no sign ("-0" is no word).
+numbers::ScanResult unsignedHex(std::string_view text)
+{
+    const std::string_view t = trim(text);
+    if (!t.empty() && (t.front() == '-' || t.front() == '+'))
+        return {};
+    return numbers::scanWhole(t, numbers::Radix::Hexadecimal);
+}
+
 Decoded decodeHex(std::string_view text, Kind kind)
 {
     Image image;
@@ -199,7 +205,7 @@ Decoded decodeHex(std::string_view text, Kind kind)
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos)
             return {std::nullopt, lineError(n, "no address (a line is \"ADDRESS: VALUE ...\")")};
-        const auto address = numbers::scanWhole(line.substr(0, colon), numbers::Radix::Hexadecimal);
+        const auto address = unsignedHex(line.substr(0, colon));
         if (address.status != numbers::ScanStatus::Converted || address.value != static_cast<int64_t>(image.values.size()))
             return {std::nullopt, lineError(n, "the address is not " + hex(static_cast<uint32_t>(image.values.size()), 4) +
                                                    ", the next one")};
@@ -207,7 +213,7 @@ Decoded decodeHex(std::string_view text, Kind kind)
         size_t onLine = 0;
         while (!(rest = trim(rest)).empty()) {
             const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
-            const auto value = numbers::scanWhole(rest.substr(0, end), numbers::Radix::Hexadecimal);
+            const auto value = unsignedHex(rest.substr(0, end));
             if (value.status != numbers::ScanStatus::Converted || value.overflow || value.value < 0 ||
                 value.value > keylogic::kMaxWord)
                 return {std::nullopt, lineError(n, "value " + std::to_string(onLine + 1) +

@@ -2,6 +2,7 @@
 #include "Profile.hpp"
 
 #include "ImageFile.hpp"
+#include "JsonText.hpp"
 #include "KeyLogic.hpp"
 
 #include <nlohmann/json.hpp>
@@ -168,12 +169,15 @@ Loaded load(const std::string& path)
     std::string text;
     if (std::string error = imagefile::loadText(path, text); !error.empty())
         return {std::nullopt, error};
+    const jsontext::Parsed parsed = jsontext::parse(text);
+    if (!parsed.value)
+        return {std::nullopt, path + ": " + parsed.error};
     try {
-        Profile p = parse(json::parse(text), path);
+        Profile p = parse(*parsed.value, path);
         p.text = text;
         return {p, {}};
-    } catch (const json::parse_error&) {
-        return {std::nullopt, path + ": not valid JSON"};
+    } catch (const json::exception&) {
+        return {std::nullopt, path + ": a member does not have the type it needs"};
     } catch (const Bad& bad) {
         return {std::nullopt, path + ": " + bad.what};
     }

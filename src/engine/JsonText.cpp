@@ -1,0 +1,124 @@
+// A JSON reader built on nlohmann's SAX interface: it builds the same tree as json::parse, and keeps the path
+// to where it is, so that an error can say which member it met.
+#include "JsonText.hpp"
+
+#include <vector>
+
+namespace jsontext {
+
+namespace {
+
+using nlohmann::json;
+
+class Builder final : public nlohmann::json_sax<json> {
+public:
+    json root;
+    size_t errorAt = 0;
+    bool outOfRange = false;
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool v) override { return put(v); }
+    bool number_integer(number_integer_t v) override { return put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return put(v); }
+    bool number_float(number_float_t v, const string_t&) override { return put(v); }
+    bool string(string_t& v) override { return put(v); }
+    bool binary(binary_t& v) override { return put(json::binary(v)); }
+    bool start_object(std::size_t) override { return open(json::object()); }
+    bool key(string_t& k) override
+    {
+        m_levels.back().key = k;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(json::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override
+    {
+        errorAt = position;
+        outOfRange = e.id == 406; // a number that does not fit a double
+        return false;
+    }
+
+    // Where the value being read stands: "words[2]", "memory.words[0]", "productId".
+    std::string path() const
+    {
+        std::string text;
+        for (size_t i = 0; i < m_levels.size(); ++i) {
+            const Level& l = m_levels[i];
+            if (l.value->is_object()) {
+                text += (text.empty() ? "" : ".") + l.key;
+            } else {
+                const size_t index = l.value->size() - (i + 1 < m_levels.size() ? 1 : 0);
+                text += "[" + std::to_string(index) + "]";
+            }
+        }
+        return text.empty() ? "the value" : text;
+    }
+
+private:
+    struct Level {
+        json* value;
+        std::string key;
+    };
+    std::vector<Level> m_levels;
+
+    json* place(json value)
+    {
+        if (m_levels.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Level& top = m_levels.back();
+        if (top.value->is_array()) {
+            top.value->push_back(std::move(value));
+            return &top.value->back();
+        }
+        json& slot = (*top.value)[top.key];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool put(json value)
+    {
+        place(std::move(value));
+        return true;
+    }
+    bool open(json container)
+    {
+        m_levels.push_back({place(std::move(container)), {}});
+        return true;
+    }
+    bool close()
+    {
+        m_levels.pop_back();
+        return true;
+    }
+};
+
+size_t lineOf(std::string_view text, size_t position)
+{
+    size_t line = 1;
+    for (size_t i = 0; i + 1 < position && i < text.size(); ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
+} // namespace
+
+Parsed parse(std::string_view text)
+{
+    Builder builder;
+    bool ok = false;
+    try {
+        ok = json::sax_parse(text, &builder);
+    } catch (const json::exception&) {
+        ok = false; // the SAX interface reports its errors; nothing else may come through
+    }
+    if (ok)
+        return {std::move(builder.root), {}};
+    const std::string line = "line " + std::to_string(lineOf(text, builder.errorAt)) + ": ";
+    if (builder.outOfRange)
+        return {std::nullopt, line + builder.path() + " is a number out of every range (a key takes no value over 4294967295)"};
+    return {std::nullopt, line + "not valid JSON"};
+}
+
+} // namespace jsontext
