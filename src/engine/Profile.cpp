@@ -169,6 +169,11 @@ Loaded load(const std::string& path)
     std::string text;
     if (std::string error = imagefile::loadText(path, text); !error.empty())
         return {std::nullopt, error};
+    return parseText(text, path);
+}
+
+Loaded parseText(const std::string& text, const std::string& path)
+{
     const jsontext::Parsed parsed = jsontext::parse(text);
     if (!parsed.value)
         return {std::nullopt, path + ": " + parsed.error};

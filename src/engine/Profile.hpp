@@ -45,6 +45,8 @@ struct Loaded {
 
 // Reads a profile file; a memory image named in it is read relative to the profile's folder.
 Loaded load(const std::string& path);
+// The same for a profile's text, as if read from `path`.
+Loaded parseText(const std::string& text, const std::string& path);
 
 // What is wrong with the profile for a key of this configuration (a word, counter or slot it does not have),
 // or "".
