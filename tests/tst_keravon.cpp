@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -293,6 +294,90 @@ private slots:
         QCOMPARE(run.exitCode, 11);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(state.load() == sampleKey());
+    }
+
+    // -o writes what is not a regular file in place, never replacing it; an existing file keeps its mode; a
+    // file of another user is not replaced; "-" is standard output.
+    void outputFilesAreNotReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("the null device") << "null" << 0;
+        QTest::newRow("a FIFO") << "fifo" << 0;
+        QTest::newRow("a link to a file") << "link" << 0;
+        QTest::newRow("a file of mode 0600") << "private" << 0;
+        QTest::newRow("a new file") << "new" << 0;
+        QTest::newRow("another user's file") << "foreign" << 17;
+        QTest::newRow("a dash") << "dash" << 0;
+    }
+
+    void outputFilesAreNotReplaced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        TempState state(sampleKey());
+        const QString dir = state.dir();
+        QString target = dir + "/out.json";
+        struct stat before {};
+        QProcess reader;
+        if (kind == "null") {
+            target = "/dev/null";
+        } else if (kind == "fifo") {
+            target = dir + "/fifo";
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+            reader.start("cat", {target});
+            QVERIFY(reader.waitForStarted());
+        } else if (kind == "link") {
+            writeFile(dir + "/real.json", "old\n", 0640);
+            target = dir + "/link.json";
+            QVERIFY(QFile::link(dir + "/real.json", target));
+        } else if (kind == "private") {
+            writeFile(target, "old\n", 0600);
+        } else if (kind == "foreign") {
+            if (::geteuid() != 0)
+                QSKIP("needs root to give a file to another user");
+            writeFile(target, "theirs\n", 0644);
+            QCOMPARE(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+        }
+        ::lstat(QFile::encodeName(target).constData(), &before);
+        const Run run = keravon({"memory", "read", "-o", kind == "dash" ? "-" : target});
+        QCOMPARE(run.exitCode, exitCode);
+        struct stat after {};
+        if (kind == "dash") {
+            QVERIFY(run.out.contains("\"keravon-memory\""));
+            QVERIFY(!QFile::exists(dir + "/-"));
+            return;
+        }
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &after), 0);
+        if (kind != "new") {
+            QCOMPARE(after.st_mode, before.st_mode); // the same kind of file, the same mode
+            QCOMPARE(after.st_uid, before.st_uid);
+        }
+        if (kind == "null")
+            QCOMPARE(after.st_rdev, before.st_rdev);
+        if (kind == "fifo") {
+            QVERIFY(reader.waitForFinished(5000));
+            QVERIFY(reader.readAllStandardOutput().contains("keravon-memory"));
+        }
+        QFile written(kind == "link" ? dir + "/real.json" : target);
+        if (kind == "link" || kind == "private" || kind == "new") {
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QVERIFY(written.readAll().contains("\"keravon-memory\""));
+        }
+        if (kind == "link") {
+            QVERIFY(S_ISLNK(after.st_mode));
+            QCOMPARE(QFileInfo(dir + "/real.json").permissions() & QFile::ReadGroup, QFile::ReadGroup);
+        }
+        if (kind == "new") {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            QCOMPARE(after.st_mode & 0777, 0666 & ~mask);
+        }
+        if (kind == "foreign") {
+            QVERIFY2(run.err.contains("belongs to another user"), qPrintable(run.err));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), QByteArray("theirs\n"));
+        }
     }
 
     void imageOfAnotherKey()

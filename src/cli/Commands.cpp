@@ -158,7 +158,7 @@ int run(int argc, char** argv)
     CLI::App* memoryCmd = app.add_subcommand("memory", "Read or write the data memory");
     memoryCmd->require_subcommand(1);
     CLI::App* memoryRead = memoryCmd->add_subcommand("read", "Read the whole memory into a file or onto stdout");
-    memoryRead->add_option("-o,--output", image.file, "The image file to write (default: stdout)");
+    memoryRead->add_option("-o,--output", image.file, "The image file to write (default, or -: stdout)");
     formatOption(memoryRead);
     CLI::App* memoryWrite = memoryCmd->add_subcommand("write", "Write a memory image file to the key");
     memoryWrite->add_option("FILE", image.file, "The memory image")->required();
@@ -169,7 +169,7 @@ int run(int argc, char** argv)
     CLI::App* countersCmd = app.add_subcommand("counters", "Read or write the counters");
     countersCmd->require_subcommand(1);
     CLI::App* countersRead = countersCmd->add_subcommand("read", "Read every counter into a file or onto stdout");
-    countersRead->add_option("-o,--output", image.file, "The counter file to write (default: stdout)");
+    countersRead->add_option("-o,--output", image.file, "The counter file to write (default, or -: stdout)");
     formatOption(countersRead);
     CLI::App* countersWrite = countersCmd->add_subcommand("write", "Write a counter file, or single counters, to the key");
     countersWrite->add_option("FILE", image.file, "The counter file");

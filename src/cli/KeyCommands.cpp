@@ -72,10 +72,11 @@ int checkCount(const Output& out, const std::string& file, Kind kind, size_t hav
                          ", the attached key takes " + std::to_string(want) + "; nothing was written");
 }
 
-// Writes the image to the file or, without one, to stdout; with --json and a file, a summary is printed.
+// Writes the image to the file or, without one (or with "-"), to stdout; with --json and a file, a summary is
+// printed.
 int emitImage(const Output& out, const ImageOptions& o, const imagefile::Image& image)
 {
-    const bool toFile = !o.file.empty();
+    const bool toFile = !o.file.empty() && o.file != "-";
     std::optional<imagefile::Format> format = o.format.empty() ? std::nullopt : imagefile::formatFromName(o.format);
     if (!format)
         format = toFile ? imagefile::guessFormat(o.file, {}) : imagefile::Format::Json;

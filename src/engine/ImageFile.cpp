@@ -395,10 +395,39 @@ std::string loadText(const std::string& path, std::string& text)
     return error;
 }
 
+namespace {
+
+// Writes the text into what `path` names as it is: a device, a FIFO, or whatever a link leads to.
+std::string writeInPlace(const std::string& path, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return path + ": cannot be written: " + std::strerror(errno);
+    struct stat st {};
+    std::string error;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (const std::string reason = error.empty() ? fileio::writeAll(fd, text) : std::string(); !reason.empty())
+        error = path + ": cannot be written: " + reason;
+    if (::close(fd) != 0 && error.empty())
+        error = path + ": cannot be written: " + std::strerror(errno);
+    return error;
+}
+
+} // namespace
+
 std::string saveText(const std::string& path, const std::string& text)
 {
+    struct stat existing {};
+    const bool exists = ::lstat(path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return path + ": cannot be written: it is a folder";
+    if (exists && !S_ISREG(existing.st_mode))
+        return writeInPlace(path, text);
+    if (exists && existing.st_uid != ::geteuid())
+        return path + ": not replaced: the file belongs to another user";
     // The temporary file is created with the mode a new file gets (0666 less the umask), under a name no
-    // other file has; it replaces `path` only once it is complete.
+    // other file has; it takes the old file's mode, and replaces `path` only once it is complete.
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -415,7 +444,9 @@ std::string saveText(const std::string& path, const std::string& text)
     if (fd < 0)
         return path + ": cannot be written: " + std::strerror(errno);
     std::string error;
-    if (const std::string reason = fileio::writeAll(fd, text); !reason.empty())
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        error = path + ": cannot keep its mode: " + std::strerror(errno);
+    if (const std::string reason = error.empty() ? fileio::writeAll(fd, text) : std::string(); !reason.empty())
         error = path + ": cannot be written: " + reason;
     if (error.empty() && ::fsync(fd) != 0)
         error = path + ": cannot be written: " + std::strerror(errno);

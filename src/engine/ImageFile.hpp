@@ -40,8 +40,11 @@ Decoded decode(std::string_view text, Format format, Kind kind);
 
 // Reads an image file's text (a regular file of at most 1 MiB); returns an error text naming the file, or "".
 std::string loadText(const std::string& path, std::string& text);
-// Writes the text beside `path`, flushes it and renames it over `path`, so that a failed export leaves the
-// old file whole; returns an error text naming the file, or "".
+// Saves the text at `path`; returns an error text naming the file, or "". A regular file (or a new name) gets
+// the text beside it, flushed and renamed over it, so that a failed export leaves the old file whole; an
+// existing file keeps its mode, and one that belongs to another user is refused. A name that is not a
+// regular file (a device, a FIFO, a link such as /dev/stdout) is written in place, never replaced. A new
+// file gets the mode the umask leaves.
 std::string saveText(const std::string& path, const std::string& text);
 
 } // namespace imagefile
