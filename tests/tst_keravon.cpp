@@ -380,6 +380,32 @@ private slots:
         }
     }
 
+    // A key word typed in the wrong place never comes back in the error.
+    void keyWordsOnTheCommandLineAreNotRepeated_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("words after the key file") << QStringList{"key", "write", "--slot", "1", "--key-file", "k.key",
+                                                                 "0xD6E7F809", "3605002249", "-y"} << 10;
+        QTest::newRow("a word as the slot") << QStringList{"key", "write", "--slot", "3605002249", "--key-stdin", "-y"} << 10;
+        QTest::newRow("a word as the check-value slot") << QStringList{"check-value", "--slot", "3605002249"} << 10;
+        QTest::newRow("a hex word as the slot") << QStringList{"check-value", "--slot", "0xD6E7F809"} << 10;
+        QTest::newRow("a slot past the key's") << QStringList{"check-value", "--slot", "360500"} << 11;
+    }
+
+    void keyWordsOnTheCommandLineAreNotRepeated()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        TempState state(sampleKey());
+        const Run run = keravon(args, "1 2 3 4\n");
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(!run.err.contains("D6E7F809", Qt::CaseInsensitive) && !run.err.contains("3605002249") &&
+                     !run.err.contains("360500"),
+                 qPrintable(run.err));
+        QVERIFY(state.load() == sampleKey());
+    }
+
     void imageOfAnotherKey()
     {
         TempState state(sampleKey());
@@ -406,7 +432,8 @@ private slots:
         QTest::newRow("counter out of range") << QStringList{"counters", "write", "--set", "64=1", "-y"} << 11;
         QTest::newRow("value with text") << QStringList{"counters", "write", "--set", "1=12abc", "-y"} << 11;
         QTest::newRow("product ID too big") << QStringList{"product-id", "set", "65536", "-y"} << 11;
-        QTest::newRow("slot out of range") << QStringList{"check-value", "--slot", "16"} << 8;
+        QTest::newRow("slot out of range") << QStringList{"check-value", "--slot", "16"} << 11;
+        QTest::newRow("a cipher slot out of range") << QStringList{"encrypt", "--slot", "16", "1", "2"} << 11;
         QTest::newRow("no library") << QStringList{"--library", "/nonexistent/libKrvW32.so.1", "info"} << 14;
         QTest::newRow("a device code outside 1 to 8") << QStringList{"info", "FAULT99"} << 16;
     }

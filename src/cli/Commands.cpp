@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <iostream>
 #include <memory>
 
@@ -119,6 +120,26 @@ int conformanceCommand(DeviceLibrary& device, const Output& out, const conforman
                          {"failed", failed},
                          {"skipped", skipped}};
     return out.finish(object, text, failed == 0 ? exitcode::kSuccess : exitcode::kChecksFailed);
+}
+
+// A parser's message with every long number of the command line replaced by its position: a key word typed
+// in the wrong place ("The following arguments were not expected: 0xD6E7F809 ...") must not come back on
+// the screen or in a log.
+std::string withoutNumbersGiven(std::string message, int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t digits = arg.size() - (arg.rfind("0x", 0) == 0 || arg.rfind("0X", 0) == 0 ? 2 : 0);
+        bool number = digits >= 5;
+        for (size_t c = arg.size() - digits; number && c < arg.size(); ++c)
+            number = std::isxdigit(static_cast<unsigned char>(arg[c])) != 0;
+        if (!number)
+            continue;
+        const std::string place = "(argument " + std::to_string(i) + ")";
+        for (size_t at; (at = message.find(arg)) != std::string::npos;)
+            message.replace(at, arg.size(), place);
+    }
+    return message;
 }
 
 } // namespace
@@ -246,7 +267,7 @@ int run(int argc, char** argv)
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         Output out(g);
-        return out.error(exitcode::kUsage, e.what() + std::string(" (keravon --help)"));
+        return out.error(exitcode::kUsage, withoutNumbersGiven(e.what(), argc, argv) + " (keravon --help)");
     }
     Output out(g);
     if (slotOption->count() && !checks.destructive)

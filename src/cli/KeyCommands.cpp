@@ -139,9 +139,11 @@ json blockAddresses(const engine::Blocks& blocks)
 std::optional<int32_t> slotNumber(const Output& out, const engine::Properties& key, int slot, int& exitCode)
 {
     if (slot < 0 || static_cast<uint32_t>(slot) >= key.config.KeySlotCount) {
+        // The number is not repeated: a key word typed in the wrong place must not come back on the screen.
         exitCode = out.error(exitcode::kInvalidInput,
-                             "--slot " + std::to_string(slot) + " is not a slot of the attached key (it has " +
-                                 std::to_string(key.config.KeySlotCount) + ")");
+                             "the number given to --slot is not a slot of the attached key (it has " +
+                                 std::to_string(key.config.KeySlotCount) + (key.config.KeySlotCount
+                                     ? ": 0 to " + std::to_string(key.config.KeySlotCount - 1) + ")" : ")"));
         return std::nullopt;
     }
     return slot;
@@ -428,9 +430,13 @@ int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t d
             return out.error(exitcode::kInvalidInput, "WORD" + std::to_string(i) + " is not a whole number from 0 to 4294967295");
         block[i] = static_cast<uint32_t>(*word);
     }
-    uint32_t productId = 0;
-    if (const int32_t code = engine::lookUp(device, productId); code != 0)
-        return out.deviceError(code, "looking up the key");
+    const engine::Properties key = engine::readProperties(device);
+    if (!key.ok())
+        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+    int exitCode = 0;
+    if (!slotNumber(out, key, o.slot, exitCode))
+        return exitCode;
+    const uint32_t productId = key.productId;
     if (const int32_t code = engine::crypt(device, productId, o.slot, direction, block); code != 0)
         return out.deviceError(code, direction == 0 ? "encrypting" : "decrypting");
     const json result = {{"slot", o.slot}, {"words", {block[0], block[1]}}};
@@ -439,10 +445,13 @@ int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t d
 
 int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o)
 {
-    uint32_t productId = 0;
-    if (const int32_t code = engine::lookUp(device, productId); code != 0)
-        return out.deviceError(code, "looking up the key");
-    const engine::CheckValue check = engine::checkValue(device, productId, o.slot);
+    const engine::Properties key = engine::readProperties(device);
+    if (!key.ok())
+        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+    int exitCode = 0;
+    if (!slotNumber(out, key, o.slot, exitCode))
+        return exitCode;
+    const engine::CheckValue check = engine::checkValue(device, key.productId, o.slot);
     if (check.code != 0)
         return out.deviceError(check.code, "computing the check value of slot " + std::to_string(o.slot));
     return out.finish(json{{"slot", o.slot}, {"checkValue", checkValueText(check.value)}}, checkValueText(check.value) + "\n");
