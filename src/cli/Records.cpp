@@ -178,7 +178,7 @@ public:
     bool hasRecord() const { return m_db.tables().contains(QStringLiteral("issued_keys")); }
 
     // Creates what is missing of the tables and indexes; a record made before drawn numbers had a table of
-    // their own gets it filled from its rows.
+    // their own gets it, filled from its rows, and the indexes (run once by the record's owner).
     bool createSchema(std::string& error)
     {
         const QString id = m_postgres ? "id BIGSERIAL PRIMARY KEY" : "id INTEGER PRIMARY KEY AUTOINCREMENT";
@@ -210,6 +210,11 @@ public:
                     return fail(q, error);
             }
         }
+        // A record that has every table needs no change, and a station that may only read and write rows
+        // (not own the tables) can use it.
+        const QStringList present = m_db.tables();
+        if (present.contains("issued_keys") && present.contains("sequences") && present.contains("drawn_numbers"))
+            return true;
         // Stations that start at once must not create the tables at once: PostgreSQL's IF NOT EXISTS is not
         // safe against that, so the creation is serialised by a lock that ends with the transaction.
         if (!m_db.transaction())
@@ -516,7 +521,7 @@ private:
         m_failedPrepare.reset();
         m_db.close();
         QString options = m_db.connectOptions();
-        options.replace(QRegularExpression(QStringLiteral("connect_timeout=\\d+")), QStringLiteral("connect_timeout=2"));
+        options.replace(QRegularExpression(QStringLiteral("connect_timeout='\\d+'")), QStringLiteral("connect_timeout='2'"));
         m_db.setConnectOptions(options);
         if (!m_db.open()) {
             error = "the record " + m_shown + " does not answer: " + m_db.lastError().text().simplified().toStdString();
@@ -564,6 +569,35 @@ constexpr std::array<ServerSetting, 5> kServerDefaults = {{{"connect_timeout", "
                                                             {"keepalives_idle", "10"},
                                                             {"keepalives_interval", "5"},
                                                             {"keepalives_count", "3"}}};
+// The connection options of libpq an address may carry, passed on as they are; the numbers must be numbers.
+constexpr std::array<const char*, 6> kNumberOptions = {"connect_timeout",     "statement_timeout", "keepalives_idle",
+                                                       "keepalives_interval", "keepalives_count",  "tcp_user_timeout"};
+constexpr std::array<const char*, 11> kTextOptions = {"sslmode",     "sslrootcert",     "sslcert",
+                                                      "sslkey",      "sslcrl",          "application_name",
+                                                      "target_session_attrs", "service", "passfile",
+                                                      "gssencmode",  "channel_binding"};
+
+bool listed(const QString& key, const auto& names)
+{
+    for (const char* n : names) {
+        if (key == QLatin1String(n))
+            return true;
+    }
+    return false;
+}
+
+// A value goes into libpq's connection string between quotes: it may hold no quote, backslash or line end,
+// and no ';' (Qt's driver reads that as a separator).
+bool plainValue(const QString& value)
+{
+    if (value.isEmpty() || value.size() > 1024)
+        return false;
+    for (QChar c : value) {
+        if (c == '\'' || c == '\\' || c == ';' || c.unicode() < 32)
+            return false;
+    }
+    return true;
+}
 
 bool serverOptions(const QUrl& url, QString& options, int& statementMs, std::string& error)
 {
@@ -574,10 +608,12 @@ bool serverOptions(const QUrl& url, QString& options, int& statementMs, std::str
         bool digits = !value.isEmpty() && value.size() <= 9;
         for (QChar c : value)
             digits = digits && c.isDigit() && c.unicode() < 128;
-        if (!values.contains(key) || !digits) {
+        if (listed(key, kNumberOptions) ? !digits : !listed(key, kTextOptions) || !plainValue(value)) {
             error = "the record's address: '" + key.toStdString() +
-                    "' is not one of connect_timeout, statement_timeout, keepalives_idle, keepalives_interval "
-                    "and keepalives_count with a whole number";
+                    "' is not a connection option this tool passes on with that value (numbers: connect_timeout, "
+                    "statement_timeout, keepalives_idle, keepalives_interval, keepalives_count, tcp_user_timeout; "
+                    "texts: sslmode, sslrootcert, sslcert, sslkey, sslcrl, application_name, "
+                    "target_session_attrs, service, passfile, gssencmode, channel_binding)";
             return false;
         }
         values[key] = value;
@@ -585,7 +621,7 @@ bool serverOptions(const QUrl& url, QString& options, int& statementMs, std::str
     options = "keepalives=1";
     for (auto it = values.begin(); it != values.end(); ++it) {
         if (it.key() != "statement_timeout")
-            options += ";" + it.key() + "=" + it.value();
+            options += ";" + it.key() + "='" + it.value() + "'";
     }
     options += ";options='-c statement_timeout=" + values["statement_timeout"] + "'";
     statementMs = values["statement_timeout"].toInt();
@@ -642,6 +678,13 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
     }
     QString options;
     int statementMs = 0;
+    if (postgres && !QUrl(place).password().isEmpty()) {
+        // Every user of the machine can read a command line (ps, /proc): the password is not taken from it.
+        error = "the record's address holds a password, which every user of this machine could read while the "
+                "station runs; give it through PGPASSWORD, a password file (~/.pgpass or PGPASSFILE, mode 0600) or "
+                "a service entry (?service=NAME), and leave it out of the address";
+        return nullptr;
+    }
     if (postgres && !serverOptions(QUrl(place), options, statementMs, error))
         return nullptr;
     std::unique_ptr<SqlRecords> records;
@@ -657,7 +700,6 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
                 db.setPort(url.port());
             db.setDatabaseName(url.path().mid(1));
             db.setUserName(url.userName());
-            db.setPassword(url.password());
             db.setConnectOptions(options);
         } else {
             db.setDatabaseName(place);

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# A station whose PostgreSQL server stops answering (every server process stopped, as on a hung machine):
-# the station never waits for ever, Ctrl+C ends a wait for the server within a second, and a key whose row
-# was started is completed as interrupted once the server answers again, or stays started and is said so.
+# The record on a real PostgreSQL server. Its address: a password in it is refused (every user can read a
+# command line) and taken from PGPASSWORD instead; libpq's options are passed on, so sslmode=require fails
+# on a server without TLS; unknown options are refused. A server that stops answering (every server process
+# stopped, as on a hung machine): the station never waits for ever, Ctrl+C ends a wait for the server within
+# a second, and a key whose row was started is completed as interrupted once the server answers again, or
+# stays started and is said so.
 set -euo pipefail
 keravon=$1
 sim=$2
@@ -18,6 +21,30 @@ cat >"$tmp/station/profile.json" <<'JSON'
  "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 1}],
  "counters": [1, 2], "slots": [{"slot": 1, "keyFile": "slot.key"}]}
 JSON
+# The address.
+host="127.0.0.1:$port/records"
+out=$("$keravon" records --records "postgresql://keravon:s3cret@$host" list 2>&1) && fail "a password in the address was taken"
+case "$out" in *PGPASSWORD*) ;; *) fail "the refusal does not point to PGPASSWORD: $out" ;; esac
+case "$out" in *s3cret*) fail "the refusal repeats the password: $out" ;; esac
+# A station's own role, with a password and the rights to read and write rows only.
+psql "CREATE ROLE station LOGIN PASSWORD 's3cret'; GRANT SELECT, INSERT, UPDATE ON ALL TABLES IN SCHEMA public TO station;
+      GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO station" >/dev/null
+{ echo "host all station 127.0.0.1/32 scram-sha-256"; cat "$tmp/pg/pg_hba.conf"; } >"$tmp/hba" && cat "$tmp/hba" >"$tmp/pg/pg_hba.conf"
+"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" reload >/dev/null
+sleep 0.5
+PGPASSWORD=wrong "$keravon" records --records "postgresql://station@$host" list >/dev/null 2>&1 &&
+    fail "a wrong password was taken"
+PGPASSWORD=s3cret "$keravon" records --records "postgresql://station@$host" list >/dev/null ||
+    fail "PGPASSWORD is not used"
+out=$("$keravon" records --records "postgresql://keravon@$host?sslmode=require" list 2>&1) &&
+    fail "sslmode=require talked to a server without TLS"
+case "$out" in *SSL*) ;; *) fail "sslmode=require failed without saying why: $out" ;; esac
+"$keravon" records --records "postgresql://keravon@$host?sslmode=disable&application_name=station-1" list >/dev/null ||
+    fail "sslmode=disable and application_name were not taken"
+out=$("$keravon" records --records "postgresql://keravon@$host?host=evil" list 2>&1) && fail "an unknown option was taken"
+out=$("$keravon" records --records "postgresql://keravon@$host?application_name=a';x" list 2>&1) &&
+    fail "a quote in an option's value was taken"
+
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 start_station() { # serial of the first key, latency of each call
     "$sim" create --force --memory 32 >/dev/null
@@ -94,4 +121,4 @@ for case in 3 4; do
         grep -q "its row stays started" "$tmp/out" || { cat "$tmp/out" "$tmp/err"; fail "case 4: not said"; }
     fi
 done
-echo "postgres_frozen: a hung server never held the station; Ctrl+C ended each wait; rows completed or said"
+echo "postgres_record: no password taken from an address, libpq options passed on; a hung server never held the station; Ctrl+C ended each wait; rows completed or said"
