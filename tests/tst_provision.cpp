@@ -406,9 +406,23 @@ private Q_SLOTS:
         QCOMPARE(records(made).size(), 2);
     }
 
-    // The database refuses a number drawn before, whatever a client did to the sequence.
-    void aSequenceMovedBackDrawsNothingTwice()
+    // The database refuses a number drawn before, whatever a client did to the sequence; a sequence whose
+    // next number does not fit a word refuses the key with a message of its own.
+    void aSequenceDrawsNothingTwiceNorPastAWord_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("moved back") << "next - 1" << 18 << "offers number 1000 of the sequence licence a second time";
+        QTest::newRow("used up") << "4294967296" << 11
+                                 << "sequence licence is used up: the next number 4294967296 does not fit a word";
+    }
+
+    void aSequenceDrawsNothingTwiceNorPastAWord()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
         TempState state(keyWithSerial(640));
         setUpFiles(state);
         QCOMPARE(keravon({"provision", profile(), "--records", record(), "-y"}).exitCode, 0);
@@ -417,13 +431,13 @@ private Q_SLOTS:
             db.setDatabaseName(record());
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec("UPDATE sequences SET next = next - 1"));
+            QVERIFY(q.exec("UPDATE sequences SET next = " + change));
         }
         QSqlDatabase::removeDatabase("tamper");
         state.save(keyWithSerial(641));
         const Run run = keravon({"provision", profile(), "--records", record(), "-y"});
-        QCOMPARE(run.exitCode, 18);
-        QVERIFY2(run.err.contains("offers number 1000 of the sequence licence a second time"), qPrintable(run.err));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(state.load() == keyWithSerial(641));
         QCOMPARE(records(record()).size(), 1);
     }

@@ -260,7 +260,7 @@ namespace {
 
 // What a run is about to do, said before its question (or instead of it, with --yes): the profile and its
 // digest, the record, the next numbers, how many keys.
-std::string opening(const Output& out, Station& st, std::string& error)
+std::string opening(Station& st, std::string& error)
 {
     const provision::Job& job = st.job;
     std::vector<records::Draw> draws;
@@ -273,14 +273,14 @@ std::string opening(const Output& out, Station& st, std::string& error)
         return {};
     std::string numbers;
     for (size_t i = 0; i < draws.size(); ++i)
-        numbers += (i ? ", " : "") + draws[i].sequence + " " + std::to_string((*next)[i]);
+        numbers += (i ? ", " : "") + draws[i].sequence + " " + std::to_string((*next)[i]) +
+                   ((*next)[i] > keylogic::kMaxWord ? " (used up)" : "");
     std::string text = "profile: " + job.profile.name + " (" + job.profilePath + ", SHA-256 " + job.profileSha256 +
                        ")\nrecord:  " + st.record->where() + "\n";
     if (!numbers.empty())
         text += "next:    " + numbers + "\n";
     if (st.options.loop)
         text += "keys:    " + (st.options.count ? std::to_string(st.options.count) : std::string("until Ctrl+C")) + "\n";
-    (void)out;
     return text;
 }
 
@@ -426,6 +426,10 @@ int loop(KeyDevice& device, const Output& out, Station& st, KeyLog& log)
             exitCode = exitcode::kInterrupted;
             break;
         }
+        if (r.stopsTheLine) {
+            out.error(r.exitCode, "no key can be issued from this profile any more; the station stops");
+            break;
+        }
         if (r.exitCode == exitcode::kRecordsFailed) {
             out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
             break;
@@ -451,7 +455,7 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     if (std::string error; !log.open(o.log, error))
         return out.error(exitcode::kInvalidInput, error + "; nothing was written");
     std::string error;
-    const std::string lines = opening(out, st, error);
+    const std::string lines = opening(st, error);
     if (!error.empty())
         return out.error(exitcode::kRecordsFailed, error + "; nothing was written");
     if (!out.global().json)

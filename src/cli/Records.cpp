@@ -73,6 +73,11 @@ constexpr std::array<const char*, StatementCount> kStatements = {
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
 // "licence=1000,batch=7" → each sequence and number.
+std::string usedUp(const std::string& sequence, uint64_t next)
+{
+    return "sequence " + sequence + " is used up: the next number " + std::to_string(next) + " does not fit a word";
+}
+
 std::vector<std::pair<QString, qlonglong>> drawnItems(const QString& drawn)
 {
     std::vector<std::pair<QString, qlonglong>> items;
@@ -261,7 +266,7 @@ public:
     {
         return guarded(error, [&] { return issuedNow(profile, serial, error); });
     }
-    std::optional<std::vector<uint32_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
+    std::optional<std::vector<uint64_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
                                                      std::string& error) override
     {
         return guarded(error, [&] { return nextNumbersNow(profile, draws, error); });
@@ -297,17 +302,17 @@ private:
         return any;
     }
 
-    std::optional<std::vector<uint32_t>> nextNumbersNow(const std::string& profile, const std::vector<Draw>& draws,
+    std::optional<std::vector<uint64_t>> nextNumbersNow(const std::string& profile, const std::vector<Draw>& draws,
                                                         std::string& error)
     {
-        std::vector<uint32_t> numbers;
+        std::vector<uint64_t> numbers;
         for (const Draw& d : draws) {
             QSqlQuery& q = run(NextNumber, {qs(profile), qs(d.sequence)});
             if (q.lastError().isValid()) {
                 fail(q, error);
                 return std::nullopt;
             }
-            numbers.push_back(q.next() ? static_cast<uint32_t>(q.value(0).toLongLong()) : d.first);
+            numbers.push_back(q.next() ? static_cast<uint64_t>(std::max<qlonglong>(0, q.value(0).toLongLong())) : d.first);
             q.finish();
         }
         return numbers;
@@ -332,7 +337,7 @@ private:
             take.finish(); // SQLite commits only once no statement is still running
             if (value < 0 || value > 0xFFFFFFFFll) {
                 m_db.rollback();
-                error = "the sequence " + d.sequence + " has run past 4294967295";
+                error = usedUp(d.sequence, static_cast<uint64_t>(value));
                 return std::nullopt;
             }
             drawn.push_back(static_cast<uint32_t>(value));

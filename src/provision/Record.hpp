@@ -35,8 +35,9 @@ public:
 
     // Whether the serial is recorded as issued for the profile.
     virtual std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) = 0;
-    // The numbers the next key would draw, without drawing them.
-    virtual std::optional<std::vector<uint32_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
+    // The numbers the next key would draw, without drawing them (a number past 4294967295 means the sequence
+    // is used up).
+    virtual std::optional<std::vector<uint64_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
                                                              std::string& error) = 0;
     // Draws the numbers and writes the started row, in one transaction; returns the row's ID. A number that
     // was drawn before is refused, however the sequence came to offer it again.

@@ -263,13 +263,28 @@ Result KeyRun::run()
                            "; nothing was written (--reissue programs it again)",
                        Advice::SetAside);
     }
+    // A sequence that is used up refuses the key before anything is done, and stops the line: no later key
+    // could draw from it either.
+    std::vector<uint32_t> next;
+    if (!plan.draws.empty()) {
+        const std::optional<std::vector<uint64_t>> numbers = m_record.nextNumbers(p.name, plan.draws, error);
+        if (!numbers)
+            return recordFailed(error, "while waiting for the record");
+        for (size_t i = 0; i < plan.draws.size(); ++i) {
+            if ((*numbers)[i] > keylogic::kMaxWord) {
+                m_result.stopsTheLine = true;
+                return refusal(exitcode::kInvalidInput,
+                               "sequence " + plan.draws[i].sequence + " is used up: the next number " +
+                                   std::to_string((*numbers)[i]) + " does not fit a word; nothing was written",
+                               Advice::PutBack);
+            }
+            next.push_back(static_cast<uint32_t>((*numbers)[i]));
+        }
+    }
     if (m_job.dryRun) {
-        const std::optional<std::vector<uint32_t>> next = m_record.nextNumbers(p.name, plan.draws, error);
-        if (!next)
-            return refusal(exitcode::kRecordsFailed, error);
         for (size_t i = 0; i < plan.draws.size(); ++i)
-            m_result.drawn.emplace_back(plan.draws[i].sequence, (*next)[i]);
-        m_result.memory = memoryFor(plan, std::vector<uint32_t>(plan.memoryWords, 0), *next);
+            m_result.drawn.emplace_back(plan.draws[i].sequence, next[i]);
+        m_result.memory = memoryFor(plan, std::vector<uint32_t>(plan.memoryWords, 0), next);
         m_result.result = "dry run";
         m_result.message = "would " + m_what + "; nothing was written";
         return m_result;

@@ -58,6 +58,7 @@ struct Result {
     std::vector<std::pair<std::string, uint32_t>> drawn; // sequence and number (with a dry run: would be drawn)
     std::vector<std::pair<int32_t, uint32_t>> checkValues; // slot and its check value, as read back
     bool removed = false; // the key was pulled out before it was done
+    bool stopsTheLine = false; // no later key can be issued either (a sequence is used up)
     std::optional<uint32_t> stray; // the serial of a key that may have received writes meant for this one
     int64_t strayRecord = 0;
     std::optional<Plan> plan;

@@ -29,12 +29,12 @@ public:
         }
         return false;
     }
-    std::optional<std::vector<uint32_t>> nextNumbers(const std::string& profile, const std::vector<records::Draw>& draws,
+    std::optional<std::vector<uint64_t>> nextNumbers(const std::string& profile, const std::vector<records::Draw>& draws,
                                                      std::string& error) override
     {
         if (!enter("nextNumbers", error))
             return std::nullopt;
-        std::vector<uint32_t> numbers;
+        std::vector<uint64_t> numbers;
         for (const records::Draw& d : draws) {
             const auto it = next.find(profile + "/" + d.sequence);
             numbers.push_back(it == next.end() ? d.first : it->second);
