@@ -466,6 +466,34 @@ private Q_SLOTS:
         QCOMPARE(keravon({"records", "--records", record(), "check"}).exitCode, 13);
     }
 
+    // The export never hands a spreadsheet a formula, and gives each sequence a column of its own, whatever
+    // its name holds.
+    void theExportIsSafeForSpreadsheets()
+    {
+        TempState state(keyWithSerial(655));
+        setUpFiles(state);
+        writeFile(profile(),
+                  "{\"format\": \"keravon-profile\", \"version\": 1, \"name\": \"=HYPERLINK(\\\"x\\\")\", \"productId\": 4661,"
+                  " \"fields\": [{\"address\": 0, \"kind\": \"sequence\", \"sequence\": \"lic=1,batch\", \"first\": 7},"
+                  " {\"address\": 1, \"kind\": \"sequence\", \"sequence\": \"lic\", \"first\": 20}]}",
+                  0644);
+        QCOMPARE(keravon({"provision", profile(), "--records", record(), "--station", "@station", "-y"}).exitCode, 0);
+        const Run run = keravon({"records", "--records", record(), "export"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith("id,serial,product_id,profile,result,step,code,station,started,ended,drawn lic,"
+                                     "\"drawn lic=1,batch\",check_values"),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(",\"'=HYPERLINK(\"\"x\"\")\",issued,"), qPrintable(lines[1]));
+        QVERIFY2(lines[1].contains(",'@station,"), qPrintable(lines[1]));
+        QVERIFY2(lines[1].contains(",20,7,"), qPrintable(lines[1])); // lic, then lic=1,batch
+        const QJsonObject row = QJsonDocument::fromJson(keravon({"--json", "records", "--records", record(), "list"})
+                                                            .out.toUtf8()).object()["records"].toArray().at(0).toObject();
+        QCOMPARE(row["drawnNumbers"].toObject()["lic=1,batch"].toInt(), 7);
+        QCOMPARE(row["drawnNumbers"].toObject()["lic"].toInt(), 20);
+    }
+
     // With --json, a failure leaves exactly one JSON object on stderr.
     void aFailureIsOneJsonObject()
     {

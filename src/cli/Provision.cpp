@@ -15,11 +15,13 @@
 #include <QString>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <fcntl.h>
 #include <iostream>
 #include <signal.h>
@@ -42,9 +44,21 @@ std::string csvField(const std::string& value)
     return quoted + "\"";
 }
 
+// A text a spreadsheet would run as a formula (=, +, -, @, a tab or a carriage return first) gets a single
+// quote before it, as spreadsheets themselves write such a text.
+std::string spreadsheetSafe(const std::string& value)
+{
+    if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
+        return "'" + value;
+    return value;
+}
+
 json rowJson(const records::Row& r)
 {
-    return {{"id", r.id},           {"serial", r.serial},   {"productId", r.productId},
+    json drawn = json::object();
+    for (const auto& [sequence, number] : r.drawnNumbers)
+        drawn[sequence] = number;
+    return {{"drawnNumbers", drawn}, {"id", r.id},           {"serial", r.serial},   {"productId", r.productId},
             {"profile", r.profile}, {"profileSha256", r.profileSha256}, {"memorySha256", r.memorySha256},
             {"counters", r.counters}, {"checkValues", r.checkValues}, {"drawn", r.drawn},
             {"station", r.station}, {"started", r.started}, {"ended", r.ended},
@@ -503,16 +517,42 @@ int recordsList(const Output& out, const RecordsOptions& o)
     if (serial && rows.empty())
         return out.error(exitcode::kInvalidInput, "no record of the key with serial " + o.serial);
     json list = json::array();
-    std::string text = o.csv ? "id,serial,product_id,profile,result,step,code,station,started,ended,drawn,check_values,"
-                               "memory_sha256,profile_sha256\n"
-                             : "";
+    // CSV: one column for each sequence any row drew from, so that no name can be taken for another.
+    std::vector<std::string> sequences;
+    for (const records::Row& r : rows) {
+        for (const auto& [sequence, number] : r.drawnNumbers) {
+            if (std::find(sequences.begin(), sequences.end(), sequence) == sequences.end())
+                sequences.push_back(sequence);
+        }
+    }
+    std::sort(sequences.begin(), sequences.end());
+    std::string text;
+    if (o.csv) {
+        text = "id,serial,product_id,profile,result,step,code,station,started,ended";
+        for (const std::string& sequence : sequences)
+            text += "," + csvField(spreadsheetSafe("drawn " + sequence));
+        text += ",check_values,memory_sha256,profile_sha256\n";
+    }
     for (const records::Row& r : rows) {
         list.push_back(rowJson(r));
         if (o.csv) {
-            const std::vector<std::string> fields = {std::to_string(r.id), std::to_string(r.serial),
-                                                     std::to_string(r.productId), r.profile, r.result, r.step,
-                                                     std::to_string(r.code), r.station, r.started, r.ended, r.drawn,
-                                                     r.checkValues, r.memorySha256, r.profileSha256};
+            std::vector<std::string> fields = {std::to_string(r.id), std::to_string(r.serial),
+                                               std::to_string(r.productId)};
+            for (const std::string* t : {&r.profile, &r.result, &r.step})
+                fields.push_back(spreadsheetSafe(*t));
+            fields.push_back(std::to_string(r.code));
+            for (const std::string* t : {&r.station, &r.started, &r.ended})
+                fields.push_back(spreadsheetSafe(*t));
+            for (const std::string& sequence : sequences) {
+                std::string number;
+                for (const auto& [name, value] : r.drawnNumbers) {
+                    if (name == sequence)
+                        number = std::to_string(value);
+                }
+                fields.push_back(number);
+            }
+            for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256})
+                fields.push_back(spreadsheetSafe(*t));
             for (size_t i = 0; i < fields.size(); ++i)
                 text += (i ? "," : "") + csvField(fields[i]);
             text += "\n";

@@ -435,6 +435,27 @@ private:
             r.code = q.value(14).toInt();
             rows.push_back(r);
         }
+        q.finish();
+        // Each row's drawn numbers, exactly as drawn: a sequence's name may hold any character.
+        QSqlQuery d(m_db);
+        d.prepare(QStringLiteral("SELECT key_row, sequence, number FROM drawn_numbers") +
+                  (serial ? " WHERE key_row IN (SELECT id FROM issued_keys WHERE serial = ?)" : "") +
+                  " ORDER BY key_row, sequence");
+        if (serial)
+            d.addBindValue(qlonglong{*serial});
+        if (!d.exec()) {
+            fail(d, error);
+            return {};
+        }
+        size_t at = 0;
+        while (d.next()) {
+            const int64_t id = d.value(0).toLongLong();
+            while (at < rows.size() && rows[at].id < id)
+                ++at;
+            if (at < rows.size() && rows[at].id == id)
+                rows[at].drawnNumbers.emplace_back(d.value(1).toString().toStdString(),
+                                                   static_cast<uint32_t>(d.value(2).toLongLong()));
+        }
         return rows;
     }
 

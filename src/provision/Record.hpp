@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace records {
@@ -25,6 +26,7 @@ struct Row {
     std::string profile, profileSha256, memorySha256, counters, checkValues, drawn, station, started, ended, result,
         step;
     int32_t code = 0;
+    std::vector<std::pair<std::string, uint32_t>> drawnNumbers; // sequence and number, as listed from the record
 };
 
 class Records {
