@@ -296,6 +296,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "not valid JSON";
         QTest::newRow("wrong type") << edited("\"attached\": true", "\"attached\": \"yes\"") << "attached";
         QTest::newRow("negative number") << edited("\"product_id\": 4660", "\"product_id\": -5") << "product_id";
+        QTest::newRow("a number out of every range") << edited("\"product_id\": 4660", "\"product_id\": 1e400") << "state file";
         KeyState big = keysim::defaultKey();
         big.memory.assign(300, 1);
         big.config.MemorySize = 300;
