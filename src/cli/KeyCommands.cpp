@@ -149,6 +149,15 @@ std::optional<int32_t> slotNumber(const Output& out, const engine::Properties& k
     return slot;
 }
 
+// The attached key, and the slot given checked against it first, as every command on a slot does.
+int openSlot(KeyDevice& device, const Output& out, int slot, engine::Properties& key)
+{
+    if (const int failed = openKey(device, out, key, false); failed != 0)
+        return failed;
+    int exitCode = 0;
+    return slotNumber(out, key, slot, exitCode) ? 0 : exitCode;
+}
+
 // The progress line of a long action: one update as each block or counter begins.
 engine::Progress progressLine(const Output& out, const char* what)
 {
@@ -373,13 +382,9 @@ int keyWrite(KeyDevice& device, const Output& out, const SlotOptions& o)
     if (!read.key)
         return out.error(exitcode::kInvalidInput, read.error + "; nothing was written");
     engine::Properties key;
-    if (const int failed = openKey(device, out, key, false); failed != 0)
+    if (const int failed = openSlot(device, out, o.slot, key); failed != 0)
         return failed;
-    int exitCode = 0;
-    const std::optional<int32_t> slot = slotNumber(out, key, o.slot, exitCode);
-    if (!slot)
-        return exitCode;
-    return writeSlot(device, out, key, *slot, *read.key, o.keyStdin, json{{"slot", *slot}});
+    return writeSlot(device, out, key, o.slot, *read.key, o.keyStdin, json{{"slot", o.slot}});
 }
 
 int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o)
@@ -387,11 +392,9 @@ int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o)
     engine::Properties key;
     std::optional<int32_t> slot;
     if (device && o.slot >= 0) {
-        if (const int failed = openKey(*device, out, key, false); failed != 0)
+        if (const int failed = openSlot(*device, out, o.slot, key); failed != 0)
             return failed;
-        int exitCode = 0;
-        if (!(slot = slotNumber(out, key, o.slot, exitCode)))
-            return exitCode;
+        slot = o.slot;
     }
     if (::access(o.out.c_str(), F_OK) == 0)
         return out.error(exitcode::kInvalidInput, o.out + ": exists already; a new key is never written over a file");
@@ -430,14 +433,10 @@ int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t d
             return out.error(exitcode::kInvalidInput, "WORD" + std::to_string(i) + " is not a whole number from 0 to 4294967295");
         block[i] = static_cast<uint32_t>(*word);
     }
-    const engine::Properties key = engine::readProperties(device);
-    if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
-    int exitCode = 0;
-    if (!slotNumber(out, key, o.slot, exitCode))
-        return exitCode;
-    const uint32_t productId = key.productId;
-    if (const int32_t code = engine::crypt(device, productId, o.slot, direction, block); code != 0)
+    engine::Properties key;
+    if (const int failed = openSlot(device, out, o.slot, key); failed != 0)
+        return failed;
+    if (const int32_t code = engine::crypt(device, key.productId, o.slot, direction, block); code != 0)
         return out.deviceError(code, direction == 0 ? "encrypting" : "decrypting");
     const json result = {{"slot", o.slot}, {"words", {block[0], block[1]}}};
     return out.finish(result, out.number(block[0]) + " " + out.number(block[1]) + "\n");
@@ -445,12 +444,9 @@ int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t d
 
 int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o)
 {
-    const engine::Properties key = engine::readProperties(device);
-    if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
-    int exitCode = 0;
-    if (!slotNumber(out, key, o.slot, exitCode))
-        return exitCode;
+    engine::Properties key;
+    if (const int failed = openSlot(device, out, o.slot, key); failed != 0)
+        return failed;
     const engine::CheckValue check = engine::checkValue(device, key.productId, o.slot);
     if (check.code != 0)
         return out.deviceError(check.code, "computing the check value of slot " + std::to_string(o.slot));
