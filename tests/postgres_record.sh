@@ -81,7 +81,13 @@ freeze
 sleep 1
 t=$(now_ms)
 kill -INT "$station"
-ended_within "$t" 1500
+# The wait ends within a second (the key's line says so); the process then ends, however slowly a sanitizer
+# build exits.
+until grep -q "STOPPED" "$tmp/out"; do
+    [ $(($(now_ms) - t)) -le 1500 ] || { thaw; cat "$tmp/out" "$tmp/err"; fail "case 1: the wait did not end within 1.5 s"; }
+    sleep 0.05
+done
+ended_within "$t" 5000
 thaw
 [ "$rc" = 130 ] || { cat "$tmp/out" "$tmp/err"; fail "case 1: exit $rc, not 130"; }
 grep -q "STOPPED  stopped while waiting for the record: nothing was written to the key with serial 101" "$tmp/out" ||
