@@ -10,7 +10,8 @@ namespace {
 
 using nlohmann::json;
 
-class Builder final : public nlohmann::json_sax<json> {
+// The check takes the implicit special members for throwing ones; none of them can throw here.
+class Builder final : public nlohmann::json_sax<json> { // NOLINT(bugprone-exception-escape)
 public:
     json root;
     size_t errorAt = 0;
