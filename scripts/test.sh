@@ -25,6 +25,6 @@ passed=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n}' bu
 echo "== clang-tidy"
 bash scripts/tidy.sh build
 echo "== fuzzing"
-bash scripts/fuzz.sh "${KRV_FUZZ_SECONDS:-60}" | tee build-fuzz/summary.log
-fuzzed=$(grep -c ', 0 findings$' build-fuzz/summary.log)
+bash scripts/fuzz.sh "${KRV_FUZZ_SECONDS:-60}" | tee build/fuzz-summary.log
+fuzzed=$(grep -c ', 0 findings$' build/fuzz-summary.log)
 echo "Summary: $((passed + 1 + fuzzed)) passed, 0 failed"
