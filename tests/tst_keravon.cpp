@@ -436,6 +436,39 @@ private slots:
         QTest::newRow("a cipher slot out of range") << QStringList{"encrypt", "--slot", "16", "1", "2"} << 11;
         QTest::newRow("no library") << QStringList{"--library", "/nonexistent/libKrvW32.so.1", "info"} << 14;
         QTest::newRow("a device code outside 1 to 8") << QStringList{"info", "FAULT99"} << 16;
+        QTest::newRow("another key expected: counters")
+            << QStringList{"--expect-serial", "1", "counters", "write", "--set", "1=2", "-y"} << 13;
+        QTest::newRow("another key expected: product ID")
+            << QStringList{"--expect-serial", "0x10", "product-id", "set", "4661", "-y"} << 13;
+        QTest::newRow("another key expected: conformance")
+            << QStringList{"--expect-serial", "1", "conformance", "--destructive", "-y"} << 13;
+        QTest::newRow("an expected serial that is no number") << QStringList{"--expect-serial", "x1", "info"} << 10;
+        QTest::newRow("an expected serial on a production line")
+            << QStringList{"--expect-serial", "1", "provision", "p.json", "--loop"} << 10;
+        QTest::newRow("a counter named twice") << QStringList{"counters", "write", "--set", "3=5", "--set", "3=6", "-y"}
+                                               << 11;
+        QTest::newRow("a name that contradicts --format")
+            << QStringList{"memory", "read", "-o", "/nonexistent/x.csv", "--format", "hex"} << 10;
+    }
+
+    // The key a command is meant for, by its serial; and the form a file is written in when its name says
+    // none.
+    void theRightKeyInTheRightForm()
+    {
+        TempState state(sampleKey());
+        const QString serial = QString::number(sampleKey().config.SerialNumber);
+        QCOMPARE(keravon({"--expect-serial", serial, "counters", "write", "--set", "1=2", "-y"}).exitCode, 0);
+        QCOMPARE(state.load().counters[1], 2u);
+        const Run refused = keravon({"--expect-serial", "5", "counters", "write", "--set", "1=3", "-y"});
+        QVERIFY2(refused.err.contains("the attached key has serial " + serial + ", not 5; nothing was written"),
+                 qPrintable(refused.err));
+        for (const char* name : {"image", "image.txt"}) {
+            QCOMPARE(keravon({"memory", "read", "-o", state.dir() + "/" + QString::fromLatin1(name)}).exitCode, 0);
+            QFile file(state.dir() + "/" + QString::fromLatin1(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().startsWith("{")); // JSON when the name says nothing
+            QCOMPARE(keravon({"memory", "write", state.dir() + "/" + QString::fromLatin1(name), "-y"}).exitCode, 0);
+        }
     }
 
     void exitCodes()

@@ -142,6 +142,23 @@ std::string withoutNumbersGiven(std::string message, int argc, char** argv)
     return message;
 }
 
+// Whether the attached key has the serial given with --expect-serial: 0, or the exit code with the error said.
+int expectedKey(KeyDevice& device, const Output& out, const std::string& given)
+{
+    const auto expected = numbers::scanValue(given, keylogic::kMaxWord);
+    if (!expected)
+        return out.error(exitcode::kUsage, "--expect-serial takes a serial number (keravon info shows the key's)");
+    const engine::Properties key = engine::readProperties(device);
+    if (!key.ok())
+        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+    if (key.config.SerialNumber == *expected)
+        return 0;
+    return out.error(exitcode::kRefused,
+                     "the attached key has serial " + out.number(key.config.SerialNumber) + ", not " +
+                         out.number(*expected) + "; nothing was written",
+                     json{{"serial", key.config.SerialNumber}, {"expectedSerial", *expected}});
+}
+
 } // namespace
 
 int run(int argc, char** argv)
@@ -160,6 +177,8 @@ int run(int argc, char** argv)
     app.add_flag("-y,--yes", g.yes, "Write without asking");
     app.add_flag("--dry-run", g.dryRun, "Say what a write would write, and write nothing");
     app.add_flag("--no-verify", g.noVerify, "Do not read back what was written");
+    app.add_option("--expect-serial", g.expectSerial,
+                   "Touch the key only when the attached one has this serial (see keravon info)");
 
     CLI::App* infoCmd = app.add_subcommand("info", "The attached key's properties and the library bound");
     conformance::Options checks;
@@ -297,6 +316,13 @@ int run(int argc, char** argv)
     std::unique_ptr<DeviceLibrary> device = bindLibrary(g, out, exitCode);
     if (!device)
         return exitCode;
+    // The right key before anything else: a command given the serial it is meant for touches no other key.
+    if (!g.expectSerial.empty()) {
+        if (*provisionCmd && provisionOptions.loop)
+            return out.error(exitcode::kUsage, "--expect-serial names one key; a production line (--loop) takes many");
+        if (const int refused = expectedKey(*device, out, g.expectSerial); refused != 0)
+            return refused;
+    }
     if (*infoCmd)
         return info(*device, out);
     if (*conformanceCmd)

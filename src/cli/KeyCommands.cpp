@@ -34,12 +34,26 @@ const char* kindName(Kind kind)
     return kind == Kind::Memory ? "memory" : "counters";
 }
 
+// The form --format gives, unless the file's name says another: a file named x.csv is never written or read
+// as hex. Returns 0, or the exit code with the error said.
+int givenFormat(const Output& out, const ImageOptions& o, std::optional<imagefile::Format>& format)
+{
+    if (o.format.empty())
+        return 0;
+    format = imagefile::formatFromName(o.format);
+    const std::optional<imagefile::Format> named = imagefile::formatOfName(o.file);
+    if (format && named && *named != *format)
+        return out.error(exitcode::kUsage, o.file + " is named as a " + imagefile::formatName(*named) +
+                                               " file, and --format says " + o.format + "; nothing was done");
+    return 0;
+}
+
 // The image a file holds, decoded in the format given or guessed; errors name the file and the line.
 int loadImage(const Output& out, const ImageOptions& o, Kind kind, imagefile::Image& image)
 {
     std::optional<imagefile::Format> format;
-    if (!o.format.empty())
-        format = imagefile::formatFromName(o.format);
+    if (const int refused = givenFormat(out, o, format); refused != 0)
+        return refused;
     std::string text;
     if (std::string error = imagefile::loadText(o.file, text); !error.empty())
         return out.error(exitcode::kInvalidInput, error);
@@ -77,7 +91,9 @@ int checkCount(const Output& out, const std::string& file, Kind kind, size_t hav
 int emitImage(const Output& out, const ImageOptions& o, const imagefile::Image& image)
 {
     const bool toFile = !o.file.empty() && o.file != "-";
-    std::optional<imagefile::Format> format = o.format.empty() ? std::nullopt : imagefile::formatFromName(o.format);
+    std::optional<imagefile::Format> format;
+    if (const int refused = givenFormat(out, o, format); refused != 0)
+        return refused;
     if (!format)
         format = toFile ? imagefile::guessFormat(o.file, {}) : imagefile::Format::Json;
     if (!toFile && out.global().json && *format != imagefile::Format::Json)
@@ -300,6 +316,12 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
         const auto value = eq == std::string::npos ? std::nullopt : numbers::scanValue(set.substr(eq + 1), keylogic::kMaxWord);
         if (!index || !value)
             return out.error(exitcode::kInvalidInput, "--set " + set + " is not N=VALUE (N from 0 to 63, VALUE from 0 to 4294967295)");
+        // A counter named twice would be written twice and could never read back as both values.
+        for (const auto& earlier : counters) {
+            if (earlier.first == *index)
+                return out.error(exitcode::kInvalidInput, "counter " + std::to_string(*index) +
+                                                              " is given twice; nothing was written");
+        }
         counters.emplace_back(static_cast<uint32_t>(*index), static_cast<uint32_t>(*value));
     }
     engine::Properties key;

@@ -22,6 +22,7 @@ struct Global {
     bool yes = false;
     bool dryRun = false;
     bool noVerify = false;
+    std::string expectSerial; // the serial the attached key must have, as given ("" for any)
 };
 
 using keylogic::checkValueText;

@@ -301,7 +301,7 @@ const char* formatName(Format format)
     return "json";
 }
 
-Format guessFormat(std::string_view fileName, std::string_view text)
+std::optional<Format> formatOfName(std::string_view fileName)
 {
     const auto endsWith = [&](std::string_view end) {
         if (fileName.size() < end.size())
@@ -316,10 +316,19 @@ Format guessFormat(std::string_view fileName, std::string_view text)
         return Format::Hex;
     if (endsWith(".csv"))
         return Format::Csv;
+    return std::nullopt;
+}
+
+Format guessFormat(std::string_view fileName, std::string_view text)
+{
+    if (const std::optional<Format> named = formatOfName(fileName))
+        return *named;
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && text[first] == '{')
         return Format::Json;
-    return text.find(",value") != std::string_view::npos ? Format::Csv : Format::Hex;
+    if (text.find("# keravon-memory") != std::string_view::npos || text.find("# keravon-counters") != std::string_view::npos)
+        return Format::Hex;
+    return text.find(",value") != std::string_view::npos ? Format::Csv : Format::Json;
 }
 
 uint32_t capacity(Kind kind)

@@ -24,7 +24,10 @@ struct Image {
 // "json", "hex", "csv".
 std::optional<Format> formatFromName(std::string_view name);
 const char* formatName(Format format);
-// The format a file's name ends with (.json, .hex, .csv); else the one its text looks like.
+// The format a file's name ends with (.json, .hex, .csv), if any.
+std::optional<Format> formatOfName(std::string_view fileName);
+// The format a file's name ends with; else the one its text looks like (the hex form's marker line, the CSV
+// form's header); else, and for a file yet to be written (no text), JSON.
 Format guessFormat(std::string_view fileName, std::string_view text);
 
 // The most values an image of the kind holds (256 words, 64 counters).
