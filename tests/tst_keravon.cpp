@@ -451,6 +451,28 @@ private slots:
             << QStringList{"memory", "read", "-o", "/nonexistent/x.csv", "--format", "hex"} << 10;
     }
 
+    // Under --hex what is printed is what is typed back: a product ID, a block through the cipher, a serial.
+    void hexOutputTypesBack()
+    {
+        TempState state(sampleKey());
+        QCOMPARE(keravon({"--hex", "product-id", "set", "10", "-y"}).exitCode, 0);
+        QCOMPARE(state.load().productId, 16u); // "10" is sixteen under --hex
+        const QJsonObject info = jsonOf(keravon({"--json", "info"}).out);
+        const QString shown = keravon({"--hex", "info"}).out.section("product ID:", 1).section('\n', 0, 0).trimmed();
+        QCOMPARE(shown, QStringLiteral("00000010"));
+        QCOMPARE(keravon({"--hex", "product-id", "set", shown, "-y"}).exitCode, 0);
+        QCOMPARE(state.load().productId, 16u);
+        const QStringList block = keravon({"--hex", "encrypt", "--slot", "1", "0000000A", "0xB"}).out.split(' ');
+        QCOMPARE(block.size(), 2);
+        const Run back = keravon({"--hex", "decrypt", "--slot", "1", block[0].trimmed(), block[1].trimmed()});
+        QCOMPARE(back.exitCode, 0);
+        QCOMPARE(back.out, QStringLiteral("0000000A 0000000B\n"));
+        const QString serial = keravon({"--hex", "info"}).out.section("serial:", 1).section('\n', 0, 0).trimmed();
+        QCOMPARE(keravon({"--hex", "--expect-serial", serial, "counters", "write", "--set", "2=ff", "-y"}).exitCode, 0);
+        QCOMPARE(state.load().counters[2], 255u);
+        QCOMPARE(info["serial"].toInteger(), sampleKey().config.SerialNumber);
+    }
+
     // The key a command is meant for, by its serial; and the form a file is written in when its name says
     // none.
     void theRightKeyInTheRightForm()

@@ -145,7 +145,7 @@ std::string withoutNumbersGiven(std::string message, int argc, char** argv)
 // Whether the attached key has the serial given with --expect-serial: 0, or the exit code with the error said.
 int expectedKey(KeyDevice& device, const Output& out, const std::string& given)
 {
-    const auto expected = numbers::scanValue(given, keylogic::kMaxWord);
+    const auto expected = out.scanNumber(given, keylogic::kMaxWord);
     if (!expected)
         return out.error(exitcode::kUsage, "--expect-serial takes a serial number (keravon info shows the key's)");
     const engine::Properties key = engine::readProperties(device);

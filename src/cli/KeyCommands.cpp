@@ -313,7 +313,7 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
     for (const std::string& set : o.sets) {
         const size_t eq = set.find('=');
         const auto index = eq == std::string::npos ? std::nullopt : numbers::scanValue(set.substr(0, eq), keylogic::kMaxCounters - 1);
-        const auto value = eq == std::string::npos ? std::nullopt : numbers::scanValue(set.substr(eq + 1), keylogic::kMaxWord);
+        const auto value = eq == std::string::npos ? std::nullopt : out.scanNumber(set.substr(eq + 1), keylogic::kMaxWord);
         if (!index || !value)
             return out.error(exitcode::kInvalidInput, "--set " + set + " is not N=VALUE (N from 0 to 63, VALUE from 0 to 4294967295)");
         // A counter named twice would be written twice and could never read back as both values.
@@ -370,7 +370,7 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
 
 int productIdSet(KeyDevice& device, const Output& out, const std::string& id)
 {
-    const auto newId = numbers::scanValue(id, keylogic::kMaxProductId);
+    const auto newId = out.scanNumber(id, keylogic::kMaxProductId);
     if (!newId)
         return out.error(exitcode::kInvalidInput, "the product ID " + id + " is not a whole number from 0 to 65535");
     uint32_t productId = 0;
@@ -450,7 +450,7 @@ int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t d
         return out.error(exitcode::kUsage, "give the block as two words: WORD0 WORD1");
     std::array<uint32_t, 2> block{};
     for (size_t i = 0; i < 2; ++i) {
-        const auto word = numbers::scanValue(o.words[i], keylogic::kMaxWord);
+        const auto word = out.scanNumber(o.words[i], keylogic::kMaxWord);
         if (!word)
             return out.error(exitcode::kInvalidInput, "WORD" + std::to_string(i) + " is not a whole number from 0 to 4294967295");
         block[i] = static_cast<uint32_t>(*word);

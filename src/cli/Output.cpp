@@ -5,6 +5,7 @@
 #include "NumberFormat.hpp"
 #include "TextTables.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <unistd.h>
@@ -39,6 +40,19 @@ Output::Output(const Global& g) : m_global(g), m_language(languageIndex(g.lang))
 std::string Output::number(uint64_t value) const
 {
     return numbers::formatNumber(static_cast<int64_t>(value), m_global.hex ? numbers::kHexWord : numbers::kDecimal);
+}
+
+std::optional<uint64_t> Output::scanNumber(std::string_view text, uint64_t maximum) const
+{
+    if (!m_global.hex)
+        return numbers::scanValue(text, maximum);
+    const size_t start = text.find_first_not_of(" \t");
+    std::string_view digits = start == std::string_view::npos ? std::string_view() : text.substr(start);
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits.remove_prefix(2);
+    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits.front())))
+        return std::nullopt;
+    return numbers::scanValue("0x" + std::string(digits), maximum);
 }
 
 std::string Output::deviceText(int32_t code) const

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <optional>
+#include <string_view>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +35,10 @@ public:
 
     const Global& global() const { return m_global; }
     std::string number(uint64_t value) const;
+    // A value typed on the command line (a word, counter value, product ID or serial), read as `number`
+    // prints it: with --hex hexadecimal with or without 0x, else decimal or 0x hexadecimal; nothing when it
+    // is not wholly one number from 0 to `maximum`.
+    std::optional<uint64_t> scanNumber(std::string_view text, uint64_t maximum) const;
     // The window's texts, in the language chosen: a device code's and a status entry's.
     std::string deviceText(int32_t code) const;
     std::string statusText(int entry) const;

@@ -506,7 +506,7 @@ int recordsList(const Output& out, const RecordsOptions& o)
         return out.error(exitcode::kRecordsFailed, error);
     std::optional<uint32_t> serial;
     if (!o.serial.empty()) {
-        const auto value = numbers::scanValue(o.serial, 0xFFFFFFFFull);
+        const auto value = out.scanNumber(o.serial, 0xFFFFFFFFull);
         if (!value)
             return out.error(exitcode::kInvalidInput, "the serial " + o.serial + " is not a whole number");
         serial = static_cast<uint32_t>(*value);
