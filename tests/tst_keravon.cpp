@@ -451,6 +451,48 @@ private slots:
             << QStringList{"memory", "read", "-o", "/nonexistent/x.csv", "--format", "hex"} << 10;
     }
 
+    // A mistyped command line says what is wrong in words a person can act on.
+    void mistypedCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a command misspelt") << QStringList{"memroy", "read"}
+                                            << "'memroy' is not a command of keravon; did you mean 'memory'?";
+        QTest::newRow("a subcommand misspelt") << QStringList{"memory", "raed"}
+                                               << "'raed' is not a command of keravon memory; did you mean 'read'?";
+        QTest::newRow("no command near it") << QStringList{"frobnicate"} << "'frobnicate' is not a command of keravon (";
+        QTest::newRow("a negative slot") << QStringList{"key", "write", "--slot", "-1", "--key-stdin"}
+                                         << "--slot: a slot number (0, 1, 2, ...) is expected";
+        QTest::newRow("an option of another command") << QStringList{"memory", "read", "--out", "x"}
+                                                      << "--out is not an option of keravon memory read";
+        QTest::newRow("a command's option before it") << QStringList{"--records", "r.sqlite", "records", "list"}
+                                                      << "--records is not an option of keravon (";
+        QTest::newRow("settle without a loop") << QStringList{"provision", "p.json", "--settle", "5"}
+                                               << "--settle requires --loop";
+    }
+
+    void mistypedCommandLines()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        TempState state(sampleKey());
+        const Run run = keravon(args);
+        QCOMPARE(run.exitCode, 10);
+        QVERIFY2(run.err.startsWith("keravon: " + message), qPrintable(run.err));
+        QVERIFY(run.err.size() < 200); // no wall of text, no 309-digit range
+        QVERIFY(state.load() == sampleKey());
+    }
+
+    // A command's help names the options of keravon that apply to it.
+    void helpListsTheOptionsThatApply()
+    {
+        const Run run = keravon({"memory", "write", "--help"});
+        QCOMPARE(run.exitCode, 0);
+        for (const char* option : {"--json", "--yes", "--dry-run", "--no-verify", "--expect-serial"})
+            QVERIFY2(run.out.contains(QLatin1String(option)), option);
+        QVERIFY(!keravon({"provision", "--help"}).out.contains("INT:INT"));
+    }
+
     // Under --hex what is printed is what is typed back: a product ID, a block through the cipher, a serial.
     void hexOutputTypesBack()
     {

@@ -15,7 +15,10 @@
 #include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
+#include <vector>
 #include <iostream>
 #include <memory>
 
@@ -159,6 +162,121 @@ int expectedKey(KeyDevice& device, const Output& out, const std::string& given)
                      json{{"serial", key.config.SerialNumber}, {"expectedSerial", *expected}});
 }
 
+// A slot number: a whole number from 0 (the key says how many it has).
+const CLI::Validator kSlotNumber(
+    [](std::string& text) -> std::string {
+        const bool digits = !text.empty() && text.size() <= 9 &&
+                            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+        return digits ? std::string() : "a slot number (0, 1, 2, ...) is expected";
+    },
+    "SLOT");
+
+const char* const kGlobalOptions =
+    "Options of keravon that apply here too: --json, --hex, --lang en|de, "
+    "--library PATH, --simulated; for a write --yes, --dry-run, --no-verify, --expect-serial N.";
+
+// The number of single-character edits between two words, for "did you mean".
+size_t distance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The nearest of `names` to `word`, when it is near enough to be a typing slip.
+std::string nearest(const std::string& word, const std::vector<std::string>& names)
+{
+    std::string best;
+    size_t bestDistance = 3;
+    for (const std::string& name : names) {
+        if (const size_t d = distance(word, name); d < bestDistance) {
+            best = name;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::vector<std::string> subcommandNames(const CLI::App& cmd)
+{
+    std::vector<std::string> names;
+    for (const CLI::App* sub : cmd.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(sub->get_name());
+    return names;
+}
+
+// A command word that is no command of its level ("keravon memroy read"), named with the nearest one; ""
+// when the command words are all known (or there is none, which the parser then says).
+std::string unknownCommand(CLI::App& app, int argc, char** argv)
+{
+    CLI::App* level = &app;
+    std::string path = "keravon";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") 
+            break;
+        if (!arg.empty() && arg[0] == '-') {
+            // An option's value is not a command word: options of this level and of those above it.
+            const std::string name = arg.substr(0, arg.find('='));
+            const CLI::Option* option = nullptr;
+            for (CLI::App* owner = level; owner && !option; owner = owner->get_parent())
+                option = owner->get_option_no_throw(name);
+            if (!option && name != "--help" && name != "-h" && name != "--version")
+                return name + " is not an option of " + path + " (" + path +
+                       " --help lists its options; a command's own options go after it)";
+            if (option && option->get_expected_min() > 0 && arg.find('=') == std::string::npos)
+                ++i;
+            continue;
+        }
+        const std::vector<std::string> names = subcommandNames(*level);
+        if (names.empty())
+            return {};
+        if (std::find(names.begin(), names.end(), arg) == names.end()) {
+            if (arg.size() > 40 || arg.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") != std::string::npos)
+                return "'" + path + "' has no such command (" + path + " --help lists them)";
+            const std::string near = nearest(arg, names);
+            return "'" + arg + "' is not a command of " + path +
+                   (near.empty() ? "" : "; did you mean '" + near + "'?") + " (" + path + " --help lists them)";
+        }
+        level = level->get_subcommand(arg);
+        path += " " + arg;
+        if (level->get_subcommands([](const CLI::App*) { return true; }).empty())
+            return {};
+    }
+    return {};
+}
+
+// Arguments the command does not take: an option is named with the command whose help lists the right ones;
+// other words by their position only (a key word may be among them).
+std::string extrasMessage(CLI::App& app, int argc, char** argv, const CLI::ExtrasError& e)
+{
+    std::string path = "keravon";
+    for (const CLI::App* cmd = &app;;) {
+        const std::vector<const CLI::App*> parsed = cmd->get_subcommands([](const CLI::App* c) { return c->parsed(); });
+        if (parsed.empty())
+            break;
+        cmd = parsed.front();
+        path += " " + cmd->get_name();
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.size() > 1 && arg[0] == '-' && std::string(e.what()).find(arg) != std::string::npos &&
+            arg.find_first_of("0123456789") == std::string::npos)
+            return arg + " is not an option of " + path + " (" + path + " --help lists its options)";
+    }
+    return withoutNumbersGiven(e.what(), argc, argv) + " (" + path + " --help)";
+}
+
 } // namespace
 
 int run(int argc, char** argv)
@@ -227,22 +345,22 @@ int run(int argc, char** argv)
     CLI::App* keyCmd = app.add_subcommand("key", "Write keys into key slots");
     keyCmd->require_subcommand(1);
     CLI::App* keyWriteCmd = keyCmd->add_subcommand("write", "Write the key of a key file into a slot");
-    keyWriteCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(CLI::NonNegativeNumber);
+    keyWriteCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
     keyWriteCmd->add_option("--key-file", slots.keyFile, "A file of four words, readable by you alone");
     keyWriteCmd->add_flag("--key-stdin", slots.keyStdin, "Read the four words from standard input");
     CLI::App* keyGenerateCmd = keyCmd->add_subcommand("generate", "Make a new random key in a new file");
     keyGenerateCmd->add_option("--out", slots.out, "The new key file (mode 0600)")->required();
     CLI::Option* generateSlot = keyGenerateCmd->add_option("--slot", slots.slot, "Also write it into this slot")
-                                    ->check(CLI::NonNegativeNumber);
+                                    ->check(kSlotNumber);
 
     CLI::App* encryptCmd = app.add_subcommand("encrypt", "Let the key encrypt one 64-bit block");
     CLI::App* decryptCmd = app.add_subcommand("decrypt", "Let the key decrypt one 64-bit block");
     for (CLI::App* cmd : {encryptCmd, decryptCmd}) {
-        cmd->add_option("--slot", slots.slot, "The key slot")->required()->check(CLI::NonNegativeNumber);
+        cmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
         cmd->add_option("WORDS", slots.words, "WORD0 WORD1")->required()->expected(2);
     }
     CLI::App* checkCmd = app.add_subcommand("check-value", "The check value of the key in a slot");
-    checkCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(CLI::NonNegativeNumber);
+    checkCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
 
     ProvisionOptions provisionOptions;
     CLI::App* provisionCmd = app.add_subcommand("provision", "Program the attached key from a profile, verify and record it");
@@ -254,15 +372,18 @@ int run(int argc, char** argv)
     provisionCmd->add_flag("--new-record", provisionOptions.newRecord,
                            "Create the record when it is not there (else a missing record is an error)");
     provisionCmd->add_option("--log", provisionOptions.log, "Append one JSON line for every key to this file (0600)");
-    provisionCmd->add_flag("!--no-bell", provisionOptions.bell, "With --loop: no bell on a failure");
+    provisionCmd->add_flag_callback("--no-bell", [&provisionOptions] { provisionOptions.bell = false; },
+                                    "With --loop: no bell on a failure");
     CLI::Option* loopFlag = provisionCmd->add_flag("--loop", provisionOptions.loop,
                            "A production line: program each key attached, once, until Ctrl+C");
     provisionCmd->add_option("--settle", provisionOptions.settleMs,
                              "With --loop: milliseconds a new key must stay before it is touched (default 500)")
-        ->check(CLI::Range(0, 60000))
+        ->type_name("MS")
+        ->check(CLI::Range(0, 60000).description(""))
         ->needs(loopFlag);
     provisionCmd->add_option("--count", provisionOptions.count, "With --loop: stop after this many keys")
-        ->check(CLI::Range(1, 1000000))
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000000).description(""))
         ->needs(loopFlag);
     RecordsOptions recordsOptions;
     CLI::App* recordsCmd = app.add_subcommand("records", "The record of issued keys");
@@ -278,12 +399,29 @@ int run(int argc, char** argv)
     CLI::App* recordsCheckCmd =
         recordsCmd->add_subcommand("check", "Compare the attached key with its last issued row (a returned key)");
 
+    // Every subcommand's help names the options that apply to it from the top.
+    const std::function<void(CLI::App*)> footers = [&footers](CLI::App* cmd) {
+        for (CLI::App* sub : cmd->get_subcommands([](const CLI::App*) { return true; })) {
+            sub->footer(kGlobalOptions);
+            footers(sub);
+        }
+    };
+    footers(&app);
+    if (const std::string unknown = unknownCommand(app, argc, argv); !unknown.empty()) {
+        for (int i = 1; i < argc; ++i)
+            g.json = g.json || std::string(argv[i]) == "--json"; // the error in the form asked for
+        Output out(g);
+        return out.error(exitcode::kUsage, unknown);
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
+    } catch (const CLI::ExtrasError& e) {
+        Output out(g);
+        return out.error(exitcode::kUsage, extrasMessage(app, argc, argv, e));
     } catch (const CLI::ParseError& e) {
         Output out(g);
         return out.error(exitcode::kUsage, withoutNumbersGiven(e.what(), argc, argv) + " (keravon --help)");
