@@ -85,6 +85,11 @@ private slots:
         std::string error;
         QVERIFY(!DeviceLibrary::bind(file.toStdString(), error));
         QVERIFY2(QString::fromStdString(error).startsWith(message), error.c_str());
+        // A library that cannot be loaded: the message says how to choose one.
+        if (message.endsWith("cannot be loaded: ")) {
+            for (const char* way : {"--library PATH", "KRV_LIBRARY", "--simulated"})
+                QVERIFY2(error.find(way) != std::string::npos, error.c_str());
+        }
     }
 
     void whichLibraryIsChosen_data()

@@ -152,7 +152,9 @@ std::unique_ptr<DeviceLibrary> DeviceLibrary::bind(const std::string& file, std:
     std::string reason;
     void* handle = openLibrary(file, reason);
     if (!handle) {
-        error = "The device library " + file + " cannot be loaded: " + reason;
+        error = "The device library " + file + " cannot be loaded: " + reason +
+                ". Name the key maker's library with --library PATH or KRV_LIBRARY, or use the simulated key "
+                "with --simulated.";
         return nullptr;
     }
     auto fn = std::make_unique<Functions>();
