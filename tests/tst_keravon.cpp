@@ -451,6 +451,60 @@ private slots:
             << QStringList{"memory", "read", "-o", "/nonexistent/x.csv", "--format", "hex"} << 10;
     }
 
+    // A key backed up, changed and restored is what it was, byte for byte; another key only when named.
+    void aKeyIsRestoredAsItWas()
+    {
+        const keysim::KeyState original = sampleKey();
+        TempState state(original);
+        const QString file = state.dir() + "/key-backup.json";
+        QCOMPARE(keravon({"backup", "-o", file}).exitCode, 0);
+        keysim::KeyState changed = original;
+        changed.memory[17] = 1;
+        changed.memory[255] = 2;
+        changed.counters[63] = 3;
+        changed.productId = 77;
+        state.save(changed);
+        const Run dry = keravon({"--dry-run", "restore", file});
+        QCOMPARE(dry.exitCode, 0);
+        QVERIFY2(dry.out.contains("would restore 2 of 16 blocks, 1 counters, the product ID 77 -> 4660"), qPrintable(dry.out));
+        QVERIFY(state.load() == changed);
+        QCOMPARE(keravon({"restore", file, "-y"}).exitCode, 0);
+        QVERIFY(state.load() == original);
+        keysim::KeyState other = changed;
+        other.config.SerialNumber = 5;
+        state.save(other);
+        QCOMPARE(keravon({"restore", file, "-y"}).exitCode, 13);
+        QVERIFY(state.load() == other);
+        QCOMPARE(keravon({"--expect-serial", "5", "restore", file, "-y"}).exitCode, 0);
+        keysim::KeyState expected = original;
+        expected.config.SerialNumber = 5;
+        QVERIFY(state.load() == expected);
+    }
+
+    void malformedBackupsWriteNothing_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = "{\"format\": \"keravon-backup\", \"version\": 1, \"serial\": 10000001, \"typeCode\": 2, ";
+        QTest::newRow("another format") << QByteArray("{\"format\": \"keravon-memory\", \"version\": 1}") << "format is not";
+        QTest::newRow("a number out of every range") << head + "\"productId\": 1e400}" << "productId is a number out of every range";
+        QTest::newRow("a part of a block") << head + "\"productId\": 1, \"memory\": [1, 2], \"counters\": []}"
+                                           << "not whole 16-word blocks";
+        QTest::newRow("an unknown member") << head + "\"productId\": 1, \"slots\": []}" << "'slots' is not a member";
+    }
+
+    void malformedBackupsWriteNothing()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        TempState state(sampleKey());
+        writeFile(state.dir() + "/b.json", text, 0644);
+        const Run run = keravon({"restore", state.dir() + "/b.json", "-y"});
+        QCOMPARE(run.exitCode, 11);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(state.load() == sampleKey());
+    }
+
     // A mistyped command line says what is wrong in words a person can act on.
     void mistypedCommandLines_data()
     {

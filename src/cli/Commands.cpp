@@ -359,6 +359,12 @@ int run(int argc, char** argv)
         cmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
         cmd->add_option("WORDS", slots.words, "WORD0 WORD1")->required()->expected(2);
     }
+    ImageOptions backupOptions;
+    CLI::App* backupCmd =
+        app.add_subcommand("backup", "The whole key (product ID, memory, counters) into one file; no key slot");
+    backupCmd->add_option("-o,--output", backupOptions.file, "The backup file (default, or -: stdout)");
+    CLI::App* restoreCmd = app.add_subcommand("restore", "Write a backup back to its key, and read it all back");
+    restoreCmd->add_option("FILE", backupOptions.file, "The backup file")->required();
     CLI::App* checkCmd = app.add_subcommand("check-value", "The check value of the key in a slot");
     checkCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
 
@@ -485,6 +491,10 @@ int run(int argc, char** argv)
         return cipher(*device, out, slots, *encryptCmd ? 0 : 1);
     if (*checkCmd)
         return checkValue(*device, out, slots);
+    if (*backupCmd)
+        return backupKey(*device, out, backupOptions);
+    if (*restoreCmd)
+        return restoreKey(*device, out, backupOptions);
     if (*provisionCmd)
         return provision(*device, out, provisionOptions);
     return out.error(exitcode::kUsage, "no command (keravon --help)");

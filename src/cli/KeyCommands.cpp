@@ -4,6 +4,7 @@
 #include "Engine.hpp"
 #include "ExitCodes.hpp"
 #include "ImageFile.hpp"
+#include "Backup.hpp"
 #include "KeyFile.hpp"
 #include "NumberFormat.hpp"
 #include "ProcessGuard.hpp"
@@ -473,6 +474,153 @@ int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o)
     if (check.code != 0)
         return out.deviceError(check.code, "computing the check value of slot " + std::to_string(o.slot));
     return out.finish(json{{"slot", o.slot}, {"checkValue", checkValueText(check.value)}}, checkValueText(check.value) + "\n");
+}
+
+namespace {
+
+// The key's whole memory and every counter, as a backup holds them; 0, or the exit code with the error said.
+int readWholeKey(KeyDevice& device, const Output& out, const engine::Properties& key, backup::Backup& b)
+{
+    b.serial = key.config.SerialNumber;
+    b.typeCode = key.config.TypeCode;
+    b.model = keylogic::familyMark(key.config.HardwareVersion) + keylogic::modelMark(key.config.TypeCode);
+    b.productId = key.productId;
+    b.memory.assign(keylogic::wholeBlockWords(key.config.MemorySize), 0);
+    b.counters.assign(keylogic::boundedCounters(key.config.CounterCount), 0);
+    const engine::Transfer words = engine::readMemory(device, key.productId, key.config.MemorySize, b.memory.data(),
+                                                      progressLine(out, "reading block"));
+    if (!words.ok())
+        return out.deviceError(words.code, "reading the block at address " + out.number(blockAddress(words.failedAt)));
+    const engine::Transfer counters = engine::readCounters(device, key.productId, key.config.CounterCount,
+                                                           b.counters.data(), progressLine(out, "reading counter"));
+    if (!counters.ok())
+        return out.deviceError(counters.code, "reading counter " + std::to_string(counters.failedAt));
+    return 0;
+}
+
+} // namespace
+
+int backupKey(KeyDevice& device, const Output& out, const ImageOptions& o)
+{
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, true); failed != 0)
+        return failed;
+    backup::Backup b;
+    if (const int failed = readWholeKey(device, out, key, b); failed != 0)
+        return failed;
+    const std::string text = backup::encode(b);
+    const json summary = {{"serial", b.serial}, {"productId", b.productId}, {"memoryWords", b.memory.size()},
+                          {"counters", b.counters.size()}};
+    if (o.file.empty() || o.file == "-") {
+        if (out.global().json)
+            return out.finish(json::parse(text), text);
+        return out.finish(summary, text);
+    }
+    if (std::string error = imagefile::saveText(o.file, text); !error.empty())
+        return out.error(exitcode::kOutputFailed, error);
+    json object = summary;
+    object["file"] = o.file;
+    return out.finish(object, "backed up the key with serial " + out.number(b.serial) + " (product ID, " +
+                                  std::to_string(b.memory.size()) + " words, " + std::to_string(b.counters.size()) +
+                                  " counters) to " + o.file + "\n");
+}
+
+int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
+{
+    std::string text;
+    if (std::string error = imagefile::loadText(o.file, text); !error.empty())
+        return out.error(exitcode::kInvalidInput, error);
+    const backup::Decoded decoded = backup::decode(text);
+    if (!decoded.backup)
+        return out.error(exitcode::kInvalidInput, o.file + ": " + decoded.error + "; nothing was written");
+    const backup::Backup& b = *decoded.backup;
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, true); failed != 0)
+        return failed;
+    // Another key than the one backed up only when --expect-serial names it.
+    const uint32_t serial = key.config.SerialNumber;
+    if (b.serial != serial && out.global().expectSerial.empty()) {
+        return out.error(exitcode::kRefused,
+                         o.file + " is the backup of the key with serial " + out.number(b.serial) +
+                             ", the attached key has serial " + out.number(serial) +
+                             "; nothing was written (--expect-serial " + out.number(serial) + " restores it to this key)",
+                         json{{"backupSerial", b.serial}, {"serial", serial}});
+    }
+    const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
+    const uint32_t count = keylogic::boundedCounters(key.config.CounterCount);
+    if (b.memory.size() != words || b.counters.size() != count) {
+        return out.error(exitcode::kInvalidInput,
+                         o.file + " holds " + std::to_string(b.memory.size()) + " words and " +
+                             std::to_string(b.counters.size()) + " counters, the attached key takes " +
+                             std::to_string(words) + " and " + std::to_string(count) + "; nothing was written");
+    }
+    // What differs from what the key holds now is what is written.
+    backup::Backup now;
+    if (const int failed = readWholeKey(device, out, key, now); failed != 0)
+        return failed;
+    engine::Blocks all;
+    for (uint32_t block = 0; block < words / keylogic::kBlockWords; ++block)
+        all.set(block);
+    const engine::Blocks blocks = engine::blocksToWrite(b.memory, now.memory.data(), all, false);
+    std::vector<std::pair<uint32_t, uint32_t>> counters;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (b.counters[i] != now.counters[i])
+            counters.emplace_back(i, b.counters[i]);
+    }
+    const bool productId = b.productId != now.productId;
+    json counterList = json::array();
+    for (const auto& [index, value] : counters)
+        counterList.push_back(index);
+    json result = {{"serial", serial}, {"blocks", blockAddresses(blocks)}, {"counters", counterList},
+                   {"productId", productId}};
+    std::string differs;
+    if (blocks.any())
+        differs += std::to_string(blocks.count()) + " of " + std::to_string(words / keylogic::kBlockWords) + " blocks";
+    if (!counters.empty())
+        differs += (differs.empty() ? "" : ", ") + std::to_string(counters.size()) + " counters";
+    if (productId)
+        differs += (differs.empty() ? "" : ", ") + std::string("the product ID ") + out.number(now.productId) + " -> " +
+                   out.number(b.productId);
+    if (differs.empty())
+        return out.finish(result, "nothing to restore: the key holds the backup already\n");
+    const std::string what = "restore " + differs + " to the key with serial " + out.number(serial);
+    if (out.global().dryRun) {
+        result["dryRun"] = true;
+        return out.finish(result, "would " + what + "; nothing was written\n");
+    }
+    if (const int refused = out.confirm(what); refused != 0)
+        return refused;
+    uint32_t pid = key.productId;
+    if (blocks.any()) {
+        if (const engine::Transfer t = engine::writeMemory(device, pid, b.memory, blocks, progressLine(out, "writing block"));
+            !t.ok())
+            return out.deviceError(t.code, "writing the block at address " + out.number(blockAddress(t.failedAt)));
+    }
+    if (!counters.empty()) {
+        if (const engine::Transfer t = engine::writeCounterList(device, pid, counters, progressLine(out, "writing counter"));
+            !t.ok())
+            return out.deviceError(t.code, "writing counter " + std::to_string(counters[static_cast<size_t>(t.failedAt)].first));
+    }
+    if (productId) {
+        if (const int32_t code = engine::writeProductId(device, pid, b.productId); code != 0)
+            return out.deviceError(code, "writing the product ID");
+        pid = b.productId;
+    }
+    // Everything is read back, not only what was written: the key must now be the backup.
+    if (!out.global().noVerify) {
+        if (const int failed = verified(out, engine::verifyProductId(device, b.productId), "product ID"); failed != 0)
+            return failed;
+        if (const int failed = verified(out, engine::verifyMemory(device, pid, b.memory, all), "words"); failed != 0)
+            return failed;
+        std::vector<std::pair<uint32_t, uint32_t>> every;
+        for (uint32_t i = 0; i < count; ++i)
+            every.emplace_back(i, b.counters[i]);
+        if (const int failed = verified(out, engine::verifyCounters(device, pid, every), "counters"); failed != 0)
+            return failed;
+    }
+    result["verified"] = !out.global().noVerify;
+    return out.finish(result, "restored " + differs + " to the key with serial " + out.number(serial) +
+                                  verifiedText(out));
 }
 
 } // namespace cli

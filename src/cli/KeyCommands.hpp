@@ -36,5 +36,8 @@ int keyWrite(KeyDevice& device, const Output& out, const SlotOptions& o);
 int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o);
 int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t direction);
 int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o);
+// The whole key (product ID, memory, counters) into one file (o.file; "" or "-" for stdout), and back.
+int backupKey(KeyDevice& device, const Output& out, const ImageOptions& o);
+int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o);
 
 } // namespace cli
