@@ -38,10 +38,10 @@ Decoded decode(std::string_view text)
     if (!j.is_object())
         return {std::nullopt, "the file is not a JSON object"};
     for (auto it = j.begin(); it != j.end(); ++it) {
-        static const char* const known[] = {"format", "version", "serial", "typeCode", "model", "productId", "memory",
+        static const char* const kKnown[] = {"format", "version", "serial", "typeCode", "model", "productId", "memory",
                                             "counters"};
         bool ok = false;
-        for (const char* k : known)
+        for (const char* k : kKnown)
             ok = ok || it.key() == k;
         if (!ok)
             return {std::nullopt, "'" + it.key() + "' is not a member of a backup"};
