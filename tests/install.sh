@@ -17,7 +17,8 @@ fail() { echo "install: $*"; exit 1; }
 for f in bin/keravon-manager bin/keravon bin/keravon-sim share/applications/keravon-manager.desktop \
          share/icons/hicolor/scalable/apps/keravon-manager.svg share/man/man1/keravon.1 \
          share/doc/keravon-manager/cli.md share/man/man1/keravon-manager.1 share/man/man1/keravon-sim.1 \
-         share/metainfo/com.keravon.KeravonManager.metainfo.xml; do
+         share/metainfo/com.keravon.KeravonManager.metainfo.xml share/bash-completion/completions/keravon \
+         share/zsh/vendor-completions/_keravon share/fish/vendor_completions.d/keravon.fish; do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
 sim=$(find "$prefix" -path '*/keravon-manager/simulated/libKrvW32.so.1.15' -type f)

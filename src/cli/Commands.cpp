@@ -2,6 +2,7 @@
 // reports through Output: text for people, one JSON object with --json; errors on stderr.
 #include "Commands.hpp"
 
+#include "Completion.hpp"
 #include "Conformance.hpp"
 #include "KeyCommands.hpp"
 #include "Provision.hpp"
@@ -287,7 +288,7 @@ int run(int argc, char** argv)
     app.fallthrough();
     Global g;
     app.add_flag("--json", g.json, "Print one JSON object on stdout (errors as JSON on stderr)");
-    app.add_flag("--hex", g.hex, "Print numbers in hexadecimal (input takes 0x for hexadecimal either way)");
+    app.add_flag("--hex", g.hex, "Print values in hexadecimal, and read the values given here as hexadecimal");
     app.add_option("--lang", g.lang, "Language of the key's texts: en or de (default from the environment)")
         ->check(CLI::IsMember({"en", "de"}));
     app.add_option("--library", g.library, "Bind the device library at PATH (else KRV_LIBRARY, else by name)");
@@ -296,7 +297,8 @@ int run(int argc, char** argv)
     app.add_flag("--dry-run", g.dryRun, "Say what a write would write, and write nothing");
     app.add_flag("--no-verify", g.noVerify, "Do not read back what was written");
     app.add_option("--expect-serial", g.expectSerial,
-                   "Touch the key only when the attached one has this serial (see keravon info)");
+                   "Touch the key only when the attached one has this serial (see keravon info)")
+        ->type_name("N");
 
     CLI::App* infoCmd = app.add_subcommand("info", "The attached key's properties and the library bound");
     conformance::Options checks;
@@ -359,6 +361,9 @@ int run(int argc, char** argv)
         cmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
         cmd->add_option("WORDS", slots.words, "WORD0 WORD1")->required()->expected(2);
     }
+    std::string shell;
+    CLI::App* completionCmd = app.add_subcommand("completion", "Print the shell completion script for bash, zsh or fish");
+    completionCmd->add_option("SHELL", shell, "bash, zsh or fish")->required()->check(CLI::IsMember({"bash", "zsh", "fish"}));
     ImageOptions backupOptions;
     CLI::App* backupCmd =
         app.add_subcommand("backup", "The whole key (product ID, memory, counters) into one file; no key slot");
@@ -445,6 +450,10 @@ int run(int argc, char** argv)
         static char qtName[] = "keravon";
         static char* qtArgv[] = {qtName, nullptr};
         qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    }
+    if (*completionCmd) {
+        std::cout << completionScript(app, shell) << std::flush;
+        return std::cout ? exitcode::kSuccess : exitcode::kOutputFailed;
     }
     if (*recordsInitCmd)
         return recordsInit(out, recordsOptions);
