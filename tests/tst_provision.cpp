@@ -151,9 +151,9 @@ private Q_SLOTS:
 
         const QJsonArray rows = records(record());
         QCOMPARE(rows.size(), 50);
-        QSet<QString> drawn;
+        QSet<int> drawn;
         for (const QJsonValue& row : rows) {
-            drawn.insert(row["drawn"].toString());
+            drawn.insert(row["drawn"].toObject()["licence"].toInt());
             QVERIFY(!row["ended"].toString().isEmpty());
             const bool failed = expected.contains(QString::number(row["serial"].toInteger()));
             QCOMPARE(row["result"].toString(), failed ? QStringLiteral("failed") : QStringLiteral("issued"));
@@ -218,7 +218,7 @@ private Q_SLOTS:
         for (const QJsonValue& row : rows) {
             QCOMPARE(row["result"].toString(), QStringLiteral("issued"));
             QCOMPARE(row["memorySha256"].toString().size(), 64);
-            QVERIFY(row["checkValues"].toString().startsWith("1="));
+            QCOMPARE(row["checkValues"].toObject()["1"].toString().size(), 6);
             QVERIFY(!row["ended"].toString().isEmpty());
         }
         // No key word anywhere in the record, its log included.
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0)["result"].toString(), QStringLiteral("reissued"));
         QCOMPARE(rows.at(1)["result"].toString(), QStringLiteral("issued"));
-        QVERIFY(rows.at(0)["drawn"].toString() != rows.at(1)["drawn"].toString()); // a number is drawn once
+        QVERIFY(rows.at(0)["drawn"] != rows.at(1)["drawn"]); // a number is drawn once
     }
 
     // A failure stops the key, records the step, and is never reported as success; the next key goes on.
@@ -287,7 +287,7 @@ private Q_SLOTS:
         state.save(keyWithSerial(801));
         QCOMPARE(keravon({"provision", profile(), "--records", record(), "-y"}).exitCode, 0);
         rows = records(record());
-        QCOMPARE(rows.at(1)["drawn"].toString(), QStringLiteral("licence=1001"));
+        QCOMPARE(rows.at(1)["drawn"].toObject()["licence"].toInt(), 1001);
     }
 
     // A station killed in the middle of a key leaves an honest trace, a started row, and its number is never
@@ -308,13 +308,13 @@ private Q_SLOTS:
         QJsonArray rows = records(record());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0)["result"].toString(), QStringLiteral("started"));
-        QCOMPARE(rows.at(0)["drawn"].toString(), QStringLiteral("licence=1000"));
+        QCOMPARE(rows.at(0)["drawn"].toObject()["licence"].toInt(), 1000);
         key.latencyMs = 0;
         state.save(key);
         QCOMPARE(keravon({"provision", profile(), "--records", record(), "-y"}).exitCode, 0);
         rows = records(record());
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(1)["drawn"].toString(), QStringLiteral("licence=1001"));
+        QCOMPARE(rows.at(1)["drawn"].toObject()["licence"].toInt(), 1001);
         QCOMPARE(rows.at(1)["result"].toString(), QStringLiteral("issued"));
     }
 
@@ -482,16 +482,16 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines[0].startsWith("id,serial,product_id,profile,result,step,code,station,started,ended,drawn lic,"
-                                     "\"drawn lic=1,batch\",check_values"),
+        QVERIFY2(lines[0].startsWith("id,serial,productId,profile,result,step,code,station,started,ended,drawn lic,"
+                                     "\"drawn lic=1,batch\",checkValues"),
                  qPrintable(lines[0]));
         QVERIFY2(lines[1].contains(",\"'=HYPERLINK(\"\"x\"\")\",issued,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",'@station,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",20,7,"), qPrintable(lines[1])); // lic, then lic=1,batch
         const QJsonObject row = QJsonDocument::fromJson(keravon({"--json", "records", "--records", record(), "list"})
                                                             .out.toUtf8()).object()["records"].toArray().at(0).toObject();
-        QCOMPARE(row["drawnNumbers"].toObject()["lic=1,batch"].toInt(), 7);
-        QCOMPARE(row["drawnNumbers"].toObject()["lic"].toInt(), 20);
+        QCOMPARE(row["drawn"].toObject()["lic=1,batch"].toInt(), 7);
+        QCOMPARE(row["drawn"].toObject()["lic"].toInt(), 20);
     }
 
     // With --json, a failure leaves exactly one JSON object on stderr.
@@ -559,7 +559,7 @@ private Q_SLOTS:
         QVERIFY(state.load() == keyWithSerial(680));
         QCOMPARE(records(record()).size(), 0);
         QCOMPARE(keravon({"provision", profile(), "--records", record(), "-y"}).exitCode, 0);
-        QCOMPARE(records(record()).at(0)["drawn"].toString(), QStringLiteral("licence=1000"));
+        QCOMPARE(records(record()).at(0)["drawn"].toObject()["licence"].toInt(), 1000);
     }
 
     void profilesThatDoNotFitWriteNothing_data()

@@ -61,8 +61,8 @@ int info(DeviceLibrary& device, const Output& out)
         {"softwareVersion", keylogic::versionText(c.SoftwareVersion)},
         {"hardwareVersion", keylogic::versionText(c.HardwareVersion)},
         {"memoryWords", c.MemorySize},
-        {"counters", c.CounterCount},
-        {"keySlots", c.KeySlotCount},
+        {"counterCount", c.CounterCount},
+        {"keySlotCount", c.KeySlotCount},
         {"library", libraryJson(device)},
         {"simulated", device.simulated()},
     };

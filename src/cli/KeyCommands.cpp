@@ -30,9 +30,10 @@ int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool 
     return 0;
 }
 
-const char* kindName(Kind kind)
+// The name of an image's size in every output's vocabulary.
+const char* countName(Kind kind)
 {
-    return kind == Kind::Memory ? "memory" : "counters";
+    return kind == Kind::Memory ? "memoryWords" : "counterCount";
 }
 
 // The form --format gives, unless the file's name says another: a file named x.csv is never written or read
@@ -110,7 +111,7 @@ int emitImage(const Output& out, const ImageOptions& o, const imagefile::Image& 
     const json object = {{"file", o.file},
                          {"format", imagefile::formatName(*format)},
                          {"serial", image.serial.value_or(0)},
-                         {kindName(image.kind), image.values.size()}};
+                         {countName(image.kind), image.values.size()}};
     const int entry = image.kind == Kind::Memory ? texts::DataRead : texts::CounterRead;
     return out.finish(object, out.statusText(entry) + " " + std::to_string(image.values.size()) +
                                   (image.kind == Kind::Memory ? " words" : " counters") + " to " + o.file + " (" +
@@ -510,7 +511,7 @@ int backupKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         return failed;
     const std::string text = backup::encode(b);
     const json summary = {{"serial", b.serial}, {"productId", b.productId}, {"memoryWords", b.memory.size()},
-                          {"counters", b.counters.size()}};
+                          {"counterCount", b.counters.size()}};
     if (o.file.empty() || o.file == "-") {
         if (out.global().json)
             return out.finish(json::parse(text), text);
@@ -570,7 +571,7 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
     const bool productId = b.productId != now.productId;
     json counterList = json::array();
     for (const auto& [index, value] : counters)
-        counterList.push_back(index);
+        counterList.push_back({{"counter", index}, {"value", value}});
     json result = {{"serial", serial}, {"blocks", blockAddresses(blocks)}, {"counters", counterList},
                    {"productId", productId}};
     std::string differs;

@@ -7,6 +7,7 @@
 #include "ExitCodes.hpp"
 #include "KeyFile.hpp"
 #include "NumberFormat.hpp"
+#include "Plan.hpp"
 #include "ProcessGuard.hpp"
 #include "Profile.hpp"
 #include "Records.hpp"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -53,14 +55,23 @@ std::string spreadsheetSafe(const std::string& value)
     return value;
 }
 
+// A row in the vocabulary every output shares: drawn numbers and check values as objects, counters as a list.
 json rowJson(const records::Row& r)
 {
     json drawn = json::object();
     for (const auto& [sequence, number] : r.drawnNumbers)
         drawn[sequence] = number;
-    return {{"drawnNumbers", drawn}, {"id", r.id},           {"serial", r.serial},   {"productId", r.productId},
+    json counters = json::array();
+    for (const std::string& value : provision::listItems(r.counters))
+        counters.push_back(std::strtoull(value.c_str(), nullptr, 10));
+    json checks = json::object();
+    for (const std::string& item : provision::listItems(r.checkValues)) {
+        if (const size_t eq = item.find('='); eq != std::string::npos)
+            checks[item.substr(0, eq)] = item.substr(eq + 1);
+    }
+    return {{"id", r.id},           {"serial", r.serial},   {"productId", r.productId},
             {"profile", r.profile}, {"profileSha256", r.profileSha256}, {"memorySha256", r.memorySha256},
-            {"counters", r.counters}, {"checkValues", r.checkValues}, {"drawn", r.drawn},
+            {"counters", counters}, {"checkValues", checks}, {"drawn", drawn},
             {"station", r.station}, {"started", r.started}, {"ended", r.ended},
             {"result", r.result},   {"step", r.step},       {"code", r.code}};
 }
@@ -194,23 +205,19 @@ json planJson(const provision::Result& r)
             slot["checkValue"] = provision::checkValueText(*s.checkValue);
         slots.push_back(slot);
     }
-    json draws = json::object();
-    for (const auto& [sequence, value] : r.drawn)
-        draws[sequence] = value;
     return {{"blocks", blocks},   {"words", words},
             {"keepsKeyWords", plan.keepsKeyWords},
             {"counters", counters}, {"slots", slots},
-            {"productId", plan.productId}, {"writesProductId", plan.writesProductId},
-            {"wouldDraw", draws}};
+            {"productId", plan.productId}, {"writesProductId", plan.writesProductId}};
 }
 
 } // namespace
 
 json resultJson(const provision::Result& r)
 {
-    json drawn = json::array();
-    for (const auto& entry : r.drawn)
-        drawn.push_back(entry.second);
+    json drawn = json::object();
+    for (const auto& [sequence, number] : r.drawn)
+        drawn[sequence] = number;
     json object = {{"result", r.result}, {"serial", r.serial}, {"record", r.record}, {"drawn", drawn}};
     if (r.plan) {
         object["productId"] = r.plan->productId;
@@ -528,10 +535,10 @@ int recordsList(const Output& out, const RecordsOptions& o)
     std::sort(sequences.begin(), sequences.end());
     std::string text;
     if (o.csv) {
-        text = "id,serial,product_id,profile,result,step,code,station,started,ended";
+        text = "id,serial,productId,profile,result,step,code,station,started,ended";
         for (const std::string& sequence : sequences)
             text += "," + csvField(spreadsheetSafe("drawn " + sequence));
-        text += ",check_values,memory_sha256,profile_sha256\n";
+        text += ",checkValues,memorySha256,profileSha256\n";
     }
     for (const records::Row& r : rows) {
         list.push_back(rowJson(r));
