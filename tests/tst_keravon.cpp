@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -503,6 +504,36 @@ private slots:
         QCOMPARE(run.exitCode, 11);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(state.load() == sampleKey());
+    }
+
+    // Every output speaks one vocabulary: camelCase names, sizes named as sizes.
+    void outputsShareOneVocabulary()
+    {
+        TempState state(sampleKey());
+        const QString dir = state.dir();
+        const QList<QStringList> commands = {{"info"},
+                                             {"memory", "read", "-o", dir + "/m.json"},
+                                             {"counters", "read", "-o", dir + "/c.json"},
+                                             {"backup", "-o", dir + "/b.json"},
+                                             {"counters", "write", "--set", "1=2", "-y"},
+                                             {"restore", dir + "/b.json", "-y"}};
+        std::function<void(const QJsonObject&, const QString&)> names = [&](const QJsonObject& o, const QString& where) {
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                QVERIFY2(!it.key().contains('_') && it.key()[0].isLower(), qPrintable(where + ": " + it.key()));
+                if (it.value().isObject())
+                    names(it.value().toObject(), where);
+            }
+        };
+        for (const QStringList& command : commands) {
+            const Run run = keravon(QStringList{"--json"} + command);
+            QCOMPARE(run.exitCode, 0);
+            names(jsonOf(run.out), command.join(' '));
+        }
+        const QJsonObject info = jsonOf(keravon({"--json", "info"}).out);
+        QCOMPARE(info["memoryWords"].toInt(), 256);
+        QCOMPARE(info["counterCount"].toInt(), 64);
+        QCOMPARE(info["keySlotCount"].toInt(), 16);
+        QCOMPARE(jsonOf(keravon({"--json", "counters", "read", "-o", dir + "/c.json"}).out)["counterCount"].toInt(), 64);
     }
 
     // A mistyped command line says what is wrong in words a person can act on.

@@ -215,6 +215,9 @@ private Q_SLOTS:
         }
         const QJsonArray rows = records(record());
         QCOMPARE(rows.size(), 5);
+        for (const QString& key : rows.at(0).toObject().keys())
+            QVERIFY2(!key.contains('_'), qPrintable(key)); // the same names as every other output
+        QCOMPARE(rows.at(0)["counters"].toArray(), (QJsonArray{5, 6, 7}));
         for (const QJsonValue& row : rows) {
             QCOMPARE(row["result"].toString(), QStringLiteral("issued"));
             QCOMPARE(row["memorySha256"].toString().size(), 64);
