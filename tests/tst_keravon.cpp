@@ -680,11 +680,13 @@ private slots:
     {
         TempState state(sampleKey());
         const Run run = keravon({"--lang", "de", "counters", "write", "--set", "1=1", "-y"});
-        QVERIFY2(run.out.startsWith("Zähler erfolgreich geschrieben!"), qPrintable(run.out));
+        // The key's text in quotes, the rest of the line keravon's own English.
+        QVERIFY2(run.out.startsWith("\"Zähler erfolgreich geschrieben!\" 1 counters (read back and verified)"),
+                 qPrintable(run.out));
         keysim::KeyState key = sampleKey();
         key.attached = false;
         state.save(key);
-        QVERIFY(keravon({"--lang", "de", "info"}).err.contains("Keravon nicht gefunden!"));
+        QVERIFY(keravon({"--lang", "de", "info"}).err.contains("looking up the key: \"Keravon nicht gefunden!\""));
     }
 };
 

@@ -55,15 +55,17 @@ std::optional<uint64_t> Output::scanNumber(std::string_view text, uint64_t maxim
     return numbers::scanValue("0x" + std::string(digits), maximum);
 }
 
+// keravon's own lines are English; a text of the key's (from the window's tables, in the language chosen)
+// stands in them in quotes, so that no line reads as one language mixed into another.
 std::string Output::deviceText(int32_t code) const
 {
     const std::string& text = texts::entry(texts::errorTable(), m_language, code);
-    return text.empty() ? "device error " + std::to_string(code) : text;
+    return text.empty() ? "device error " + std::to_string(code) : "\"" + text + "\"";
 }
 
 std::string Output::statusText(int entry) const
 {
-    return texts::entry(texts::statusTable(), m_language, entry);
+    return "\"" + texts::entry(texts::statusTable(), m_language, entry) + "\"";
 }
 
 bool Output::result(const json& object, const std::string& text) const
@@ -135,7 +137,9 @@ int Output::confirm(const std::string& what, bool stdinTaken) const
         return 0;
     if (stdinTaken || !::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
         return error(exitcode::kRefused, what + ": not confirmed; give --yes to write without a question");
-    std::cerr << statusText(texts::ConfirmChange) << "\n" << what << " [y/N] " << std::flush;
+    // The window's question stands on a line of its own, in the language chosen.
+    std::cerr << texts::entry(texts::statusTable(), m_language, texts::ConfirmChange) << "\n" << what << " [y/N] "
+              << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer) || (answer != "y" && answer != "Y" && answer != "yes" && answer != "j" && answer != "J"))
         return error(exitcode::kRefused, what + ": not confirmed, nothing written");

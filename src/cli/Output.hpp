@@ -39,7 +39,7 @@ public:
     // prints it: with --hex hexadecimal with or without 0x, else decimal or 0x hexadecimal; nothing when it
     // is not wholly one number from 0 to `maximum`.
     std::optional<uint64_t> scanNumber(std::string_view text, uint64_t maximum) const;
-    // The window's texts, in the language chosen: a device code's and a status entry's.
+    // The window's texts, in the language chosen, in quotes: a device code's and a status entry's.
     std::string deviceText(int32_t code) const;
     std::string statusText(int entry) const;
 
