@@ -94,6 +94,31 @@ private slots:
         QVERIFY(!w->StringGrid1->verticalHeader()->isVisible());
     }
 
+    // A failure shows only on the status line: a screen reader hears it by the line's accessible name, which
+    // carries the text (each change also sends a name-changed event, which reaches a screen reader through
+    // the platform's accessibility bridge).
+    void theStatusLineIsAnnounced_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("English") << 0 << "Status: Keravon not found!";
+        QTest::newRow("German") << 1 << "Status: Keravon nicht gefunden!";
+    }
+
+    void theStatusLineIsAnnounced()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, spoken);
+        Window w;
+        w.chooseLanguage(language);
+        w.device.fail("KrvReadProductId", 1);
+        Window::click(w->ButtonGeneralRead);
+        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w->LabelStatus);
+        QVERIFY(status);
+        QCOMPARE(status->text(QAccessible::Name).section(": ", 1), w.status());
+        QVERIFY2(status->text(QAccessible::Name).endsWith(spoken.section(": ", 1)), qPrintable(status->text(QAccessible::Name)));
+    }
+
     void buttonsSayWhatTheyDo()
     {
         Window w;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -130,6 +131,8 @@ void TForm1::buildLayout()
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Keravon Manager"));
     resize(kClientWidth, kClientHeight);
+    // The controls sit at fixed places: shrunk below its designed size the window would clip them.
+    setMinimumSize(kClientWidth, kClientHeight);
     // The layout was drawn for MS Sans Serif at 8 points; Liberation Sans has the nearest widths on Linux.
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
@@ -142,7 +145,9 @@ void TForm1::buildLayout()
     setWindowIcon(keravonIcon());
     PageControl1 = place<QTabWidget>(this, "PageControl1", 8, 82, 318, 329);
     // Tabs as narrow as the classic ones, so that all five captions fit side by side in both languages.
-    auto* tabStyle = new CompactTabStyle;
+    // Its base is Fusion, like the window's, whatever style a desktop asks for (a proxy without a base would
+    // take the style asked for, and its larger tabs would push the last one out of the bar).
+    auto* tabStyle = new CompactTabStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     tabStyle->setParent(PageControl1);
     PageControl1->tabBar()->setStyle(tabStyle);
     PageControl1->tabBar()->setUsesScrollButtons(false);

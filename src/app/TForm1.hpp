@@ -170,6 +170,7 @@ private:
     QString errorText(int number) const;
     void showStatus();
     void setStatusLine(const QString& text);
+    void announceStatus(const QString& text);
     // A counter's progress text in the status line; fitted to its text and painted only when `paint` is true
     // (a frame is due), since between two paints no one can see the label.
     void showCounterProgress(int statusEntry, uint32_t counter, bool paint);

@@ -5,6 +5,7 @@
 #include "TextTables.hpp"
 #include "Widgets.hpp"
 
+#include <QAccessible>
 #include <QLabel>
 
 QString TForm1::statusText(int number) const
@@ -55,6 +56,20 @@ void TForm1::showStatus()
 void TForm1::setStatusLine(const QString& line)
 {
     widgets::setCaption(LabelStatus, line);
+    announceStatus(line);
+}
+
+// The status line is the only report of a failure: a screen reader hears each change of it, by its name
+// ("Status: Read Error!") and an event that the name changed.
+void TForm1::announceStatus(const QString& line)
+{
+    const QString name = QString::fromStdString(texts::entry(texts::helpTable(), m_languageIndex, texts::StatusName));
+    const QString spoken = line.isEmpty() ? name : name + ": " + line;
+    if (LabelStatus->accessibleName() == spoken)
+        return;
+    LabelStatus->setAccessibleName(spoken);
+    QAccessibleEvent changed(LabelStatus, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TForm1::showCounterProgress(int statusEntry, uint32_t counter, bool paint)
@@ -62,6 +77,7 @@ void TForm1::showCounterProgress(int statusEntry, uint32_t counter, bool paint)
     const QString text = counterProgress(statusEntry, counter);
     if (!paint) {
         LabelStatus->setText(text);
+        announceStatus(text);
         return;
     }
     setStatusLine(text);
