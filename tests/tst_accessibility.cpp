@@ -119,6 +119,20 @@ private slots:
         QVERIFY2(status->text(QAccessible::Name).endsWith(spoken.section(": ", 1)), qPrintable(status->text(QAccessible::Name)));
     }
 
+    // The logo has a name in each language, and the first key press after start lands on the page's first
+    // control.
+    void theLogoIsNamedAndFocusStartsOnThePage()
+    {
+        Window w;
+        QCOMPARE(w->Image1->accessibleName(), QStringLiteral("Keravon Manager logo"));
+        w.chooseLanguage(1);
+        QCOMPARE(w->Image1->accessibleName(), QStringLiteral("Logo von Keravon Manager"));
+        Window fresh;
+        fresh->show();
+        QVERIFY(QTest::qWaitForWindowActive(fresh.form.get()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(fresh->EditProdId));
+    }
+
     void buttonsSayWhatTheyDo()
     {
         Window w;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QLineEdit>
 #include <QTableWidget>
 
 namespace {
@@ -62,6 +63,8 @@ TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(d
 
     ClearScreenValues();
     widgets::setCaption(Api, QString::fromStdString(m_device.fileVersion()));
+    // The first key press after start lands on the page's first control, not on the tab bar.
+    EditProdId->setFocus(Qt::OtherFocusReason);
     // Nothing that is written reaches a real key: the user must see that at once.
     if (m_device.simulated()) {
         KrvSetSuccess(texts::SimulatedKeyInUse);

@@ -49,6 +49,7 @@ void TForm1::setHelpTexts(int32_t language)
     RadioGroupNumberRadix->setAccessibleName(help(texts::RadixName));
     LabelStatus->setAccessibleName(help(texts::StatusName));
     PageControl1->setAccessibleName(help(texts::PagesName));
+    Image1->setAccessibleName(help(texts::LogoName));
     const std::vector<QAbstractButton*> buttons = buttonsWithTips();
     for (size_t i = 0; i < buttons.size(); ++i)
         buttons[i]->setToolTip(help(texts::FirstButtonTip + static_cast<int>(i)));

@@ -166,6 +166,7 @@ void fillHelpTable(Table& t)
     put(t, 19, "Lets the key decrypt the input block with the key in the chosen slot",
         "Lässt den Schlüssel den Eingabeblock mit dem Schlüssel des gewählten Platzes entschlüsseln");
     put(t, 20, "Pages", "Seiten");
+    put(t, 21, "Keravon Manager logo", "Logo von Keravon Manager");
 }
 
 } // namespace texts

@@ -81,6 +81,7 @@ enum Help {
     StatusName = 9,
     FirstButtonTip = 10, // the buttons' tooltips, in the order of TForm1::buttonsWithTips()
     PagesName = 20,
+    LogoName = 21,
 };
 
 // Error texts that are not device codes.
