@@ -218,24 +218,33 @@ int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& ke
     return out.finish(result, text + "\n");
 }
 
+// Reads the key's whole memory or every counter into `values`; 0, or the exit code with the error said.
+int readAll(KeyDevice& device, const Output& out, const engine::Properties& key, Kind kind, std::vector<uint32_t>& values)
+{
+    const bool memory = kind == Kind::Memory;
+    values.assign(memory ? keylogic::wholeBlockWords(key.config.MemorySize)
+                         : keylogic::boundedCounters(key.config.CounterCount),
+                  0);
+    const engine::Transfer read =
+        memory ? engine::readMemory(device, key.productId, key.config.MemorySize, values.data(),
+                                    progressLine(out, "reading block"))
+               : engine::readCounters(device, key.productId, key.config.CounterCount, values.data(),
+                                      progressLine(out, "reading counter"));
+    if (!read.ok())
+        return out.deviceError(read.code, memory ? "reading the block at address " + out.number(blockAddress(read.failedAt))
+                                                 : "reading counter " + std::to_string(read.failedAt));
+    return 0;
+}
+
 // Reads the whole memory or every counter into an image and puts it out.
 int readImage(KeyDevice& device, const Output& out, const ImageOptions& o, Kind kind)
 {
     engine::Properties key;
     if (const int failed = openKey(device, out, key, true); failed != 0)
         return failed;
-    const bool memory = kind == Kind::Memory;
     imagefile::Image image{kind, key.config.SerialNumber, key.productId, {}};
-    image.values.resize(memory ? keylogic::wholeBlockWords(key.config.MemorySize)
-                               : keylogic::boundedCounters(key.config.CounterCount));
-    const engine::Transfer read =
-        memory ? engine::readMemory(device, key.productId, key.config.MemorySize, image.values.data(),
-                                    progressLine(out, "reading block"))
-               : engine::readCounters(device, key.productId, key.config.CounterCount, image.values.data(),
-                                      progressLine(out, "reading counter"));
-    if (!read.ok())
-        return out.deviceError(read.code, memory ? "reading the block at address " + out.number(blockAddress(read.failedAt))
-                                                 : "reading counter " + std::to_string(read.failedAt));
+    if (const int failed = readAll(device, out, key, kind, image.values); failed != 0)
+        return failed;
     return emitImage(out, o, image);
 }
 
@@ -486,17 +495,9 @@ int readWholeKey(KeyDevice& device, const Output& out, const engine::Properties&
     b.typeCode = key.config.TypeCode;
     b.model = keylogic::familyMark(key.config.HardwareVersion) + keylogic::modelMark(key.config.TypeCode);
     b.productId = key.productId;
-    b.memory.assign(keylogic::wholeBlockWords(key.config.MemorySize), 0);
-    b.counters.assign(keylogic::boundedCounters(key.config.CounterCount), 0);
-    const engine::Transfer words = engine::readMemory(device, key.productId, key.config.MemorySize, b.memory.data(),
-                                                      progressLine(out, "reading block"));
-    if (!words.ok())
-        return out.deviceError(words.code, "reading the block at address " + out.number(blockAddress(words.failedAt)));
-    const engine::Transfer counters = engine::readCounters(device, key.productId, key.config.CounterCount,
-                                                           b.counters.data(), progressLine(out, "reading counter"));
-    if (!counters.ok())
-        return out.deviceError(counters.code, "reading counter " + std::to_string(counters.failedAt));
-    return 0;
+    if (const int failed = readAll(device, out, key, Kind::Memory, b.memory); failed != 0)
+        return failed;
+    return readAll(device, out, key, Kind::Counters, b.counters);
 }
 
 } // namespace
