@@ -7,6 +7,7 @@
 #include "Sha256.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
 
@@ -53,6 +54,18 @@ std::string listed(const std::vector<std::string>& items)
         text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
     return text;
 }
+
+// The write steps, in the order they run: the step's name, what the station shows while it runs, and what a
+// key holds of the profile once it is done.
+struct WriteStepName {
+    const char* name;
+    const char* progress;
+    const char* holds;
+};
+constexpr std::array<WriteStepName, 4> kWriteSteps = {{{"write memory", "writing memory", "memory"},
+                                                        {"write counters", "writing counters", "counters"},
+                                                        {"write key slots", "writing keys", "key slots"},
+                                                        {"write product ID", "writing the product ID", "product ID"}}};
 
 // One key's run through the steps; the members are what the steps share.
 class KeyRun {
@@ -179,9 +192,7 @@ private:
     std::string m_what;
     Result m_result;
     records::Row m_row;
-    // The writes go in this order; `m_written` counts those done (or not needed), for a stopped key's message.
-    const std::vector<std::string> m_writes = {"memory", "counters", "key slots", "product ID"};
-    size_t m_written = 0;
+    size_t m_written = 0; // of kWriteSteps, those done (or not needed), for a stopped key's message
     uint32_t m_productId = 0; // the key's, as it changes
 };
 
@@ -231,8 +242,10 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
 
 Result KeyRun::stopped(const std::string& next)
 {
-    const std::vector<std::string> done(m_writes.begin(), m_writes.begin() + static_cast<std::ptrdiff_t>(m_written));
-    const std::vector<std::string> missing(m_writes.begin() + static_cast<std::ptrdiff_t>(m_written), m_writes.end());
+    std::vector<std::string> done;
+    std::vector<std::string> missing;
+    for (size_t i = 0; i < kWriteSteps.size(); ++i)
+        (i < m_written ? done : missing).emplace_back(kWriteSteps[i].holds);
     const std::string state =
         done.empty() ? "nothing was written to the key with serial " + number(serial())
                      : "the key with serial " + number(serial()) + " holds the profile's " + listed(done) +
@@ -297,12 +310,11 @@ Result KeyRun::run()
 
     // The words the profile keeps are read first, before anything is drawn or written.
     std::vector<uint32_t> held;
-    const uint32_t startId = m_key.productId;
-    m_productId = startId;
+    m_productId = m_key.productId;
     if (plan.readsMemory()) {
         step("reading memory", 0);
         held.assign(plan.memoryWords, 0);
-        const engine::Transfer t = engine::readMemory(m_device, startId, plan.memoryWords, held.data());
+        const engine::Transfer t = engine::readMemory(m_device, m_productId, plan.memoryWords, held.data());
         if (!t.ok())
             return failedCall("read memory", "read memory", false, t.code);
     }
@@ -328,20 +340,18 @@ Result KeyRun::run()
     if (std::optional<Result> gone = stillThere("recording the start", false))
         return *gone;
 
-    // The writes, in the order `m_writes` names them; each is followed by a look at the key.
+    // The writes, in the order of kWriteSteps; each is followed by a look at the key.
     struct WriteStep {
-        std::string name;
-        std::string progress; // what the station shows while it runs
         bool needed;
         std::function<std::pair<int32_t, std::string>()> write; // the code, and the step it failed at
     };
     const auto ok = [](int32_t code, const std::string& at) { return std::make_pair(code, at); };
-    const std::vector<WriteStep> writes = {
-        {"write memory", "writing memory", plan.writesMemory(),
+    const std::array<WriteStep, kWriteSteps.size()> writes = {{
+        {plan.writesMemory(),
          [&] { return ok(engine::writeMemory(m_device, m_productId, memory, plan.blocks).code, "write memory"); }},
-        {"write counters", "writing counters", !plan.counters.empty(),
+        {!plan.counters.empty(),
          [&] { return ok(engine::writeCounterList(m_device, m_productId, plan.counters).code, "write counters"); }},
-        {"write key slots", "writing keys", !plan.slots.empty(),
+        {!plan.slots.empty(),
          [&] {
              for (const SlotWrite& s : plan.slots) {
                  if (const int32_t code = engine::writeKey(m_device, m_productId, s.slot, m_job.keys[s.key]); code != 0)
@@ -349,27 +359,26 @@ Result KeyRun::run()
              }
              return ok(0, {});
          }},
-        {"write product ID", "writing the product ID", plan.writesProductId,
+        {plan.writesProductId,
          [&] {
              const int32_t code = engine::writeProductId(m_device, m_productId, plan.productId);
              if (code == 0)
                  m_productId = plan.productId;
              return ok(code, "write product ID");
          }},
-    };
+    }};
     for (size_t i = 0; i < writes.size(); ++i, ++m_written) {
-        const WriteStep& w = writes[i];
-        if (!w.needed)
+        if (!writes[i].needed)
             continue;
+        const std::string name = kWriteSteps[i].name;
         if (stopAsked())
-            return stopped(w.name);
-        step(w.progress, static_cast<uint32_t>(std::min<size_t>(i, 2)));
-        if (const auto [code, at] = w.write(); code != 0)
-            return failedCall(at, w.name, true, code);
-        if (std::optional<Result> gone = stillThere(w.name, true))
+            return stopped(name);
+        step(kWriteSteps[i].progress, static_cast<uint32_t>(std::min<size_t>(i, 2)));
+        if (const auto [code, at] = writes[i].write(); code != 0)
+            return failedCall(at, name, true, code);
+        if (std::optional<Result> gone = stillThere(name, true))
             return *gone;
     }
-    const uint32_t productId = m_productId;
 
     // Everything is read back; a key slot by its check value. A read-back that fails on a key pulled out is
     // said as the removal it is.
@@ -387,13 +396,13 @@ Result KeyRun::run()
     if (const engine::Verification v = engine::verifyProductId(m_device, plan.productId); !v.ok())
         return mismatch("verify product ID", v);
     if (plan.writesMemory()) {
-        if (const engine::Verification v = engine::verifyMemory(m_device, productId, memory, plan.blocks); !v.ok())
+        if (const engine::Verification v = engine::verifyMemory(m_device, m_productId, memory, plan.blocks); !v.ok())
             return mismatch("verify memory", v);
     }
-    if (const engine::Verification v = engine::verifyCounters(m_device, productId, plan.counters); !v.ok())
+    if (const engine::Verification v = engine::verifyCounters(m_device, m_productId, plan.counters); !v.ok())
         return mismatch("verify counters", v);
     for (const SlotWrite& s : plan.slots) {
-        const engine::CheckValue check = engine::checkValue(m_device, productId, s.slot);
+        const engine::CheckValue check = engine::checkValue(m_device, m_productId, s.slot);
         const std::string stepName = "verify key slot " + std::to_string(s.slot);
         if (check.code != 0)
             return mismatch(stepName, engine::Verification{check.code, {}});
@@ -428,12 +437,9 @@ Result KeyRun::run()
                            "could not be completed: " + (error.empty() ? std::string("no reason given") : error);
         return m_result;
     }
-    std::string drawnText;
-    for (const auto& [sequence, value] : m_result.drawn)
-        drawnText += (drawnText.empty() ? "" : ",") + sequence + "=" + std::to_string(value);
     m_result.result = "issued";
     m_result.message = "issued the key with serial " + number(serial()) + " as " + p.name +
-                       (drawnText.empty() ? "" : " (drawn: " + drawnText + ")") + ", verified and recorded";
+                       (m_row.drawn.empty() ? "" : " (drawn: " + m_row.drawn + ")") + ", verified and recorded";
     return m_result;
 }
 
