@@ -145,13 +145,10 @@ std::string planText(const Output& out, const provision::Result& r)
         text += "  memory: block" + std::string(plan.blocks.count() == 1 ? " " : "s ") + blocks +
                 (plan.keepsKeyWords ? "; their other words keep what the key holds" : ", from the profile's image") +
                 "\n";
-        size_t drawn = 0;
         for (const profile::Field& f : plan.fields) {
             const std::string what = f.kind == profile::Field::Kind::Serial     ? "the serial"
                                      : f.kind == profile::Field::Kind::Sequence ? "the next " + f.sequence
                                                                                 : "constant";
-            if (f.kind == profile::Field::Kind::Sequence)
-                ++drawn;
             text += "    word " + std::to_string(f.address) + " = " + out.number(r.memory[f.address]) + " (" + what +
                     ")\n";
         }
@@ -284,11 +281,7 @@ namespace {
 std::string opening(Station& st, std::string& error)
 {
     const provision::Job& job = st.job;
-    std::vector<records::Draw> draws;
-    for (const profile::Field& f : job.profile.fields) {
-        if (f.kind == profile::Field::Kind::Sequence)
-            draws.push_back({f.sequence, f.value});
-    }
+    const std::vector<records::Draw> draws = provision::drawsOf(job.profile);
     const auto next = st.record->nextNumbers(job.profile.name, draws, error);
     if (!next)
         return {};

@@ -30,6 +30,16 @@ std::optional<uint32_t> recordedCheck(const std::string& recorded, int32_t slot)
     return std::nullopt;
 }
 
+std::vector<records::Draw> drawsOf(const profile::Profile& p)
+{
+    std::vector<records::Draw> draws;
+    for (const profile::Field& f : p.fields) {
+        if (f.kind == profile::Field::Kind::Sequence)
+            draws.push_back({f.sequence, f.value});
+    }
+    return draws;
+}
+
 Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t productId,
                  const std::string& recordedChecks)
 {
@@ -47,11 +57,9 @@ Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t pr
         for (uint32_t b = 0; b < plan.memoryWords / keylogic::kBlockWords; ++b)
             plan.blocks.set(b);
     }
-    for (const profile::Field& f : p.fields) {
+    for (const profile::Field& f : p.fields)
         plan.blocks.set(f.address / keylogic::kBlockWords);
-        if (f.kind == profile::Field::Kind::Sequence)
-            plan.draws.push_back({f.sequence, f.value});
-    }
+    plan.draws = drawsOf(p);
     for (uint32_t i = 0; i < p.counters.size(); ++i)
         plan.counters.emplace_back(i, p.counters[i]);
     for (size_t i = 0; i < p.keySlots.size(); ++i) {

@@ -44,6 +44,9 @@ struct Planned {
     std::string error; // why the profile does not fit the key
 };
 
+// The sequences a profile's fields draw from, in the order of the fields.
+std::vector<records::Draw> drawsOf(const profile::Profile& p);
+
 // `recordedChecks` are the check values recorded for the profile's last issued key ("1=ABCDEF,2=...").
 Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t productId,
                  const std::string& recordedChecks);
