@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config qt6-base-dev nlohmann-json3-dev libcrypto++-dev libx11-dev
           xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation2
           clang clang-tidy libclang-rt-14-dev libpq-dev qt6-translations-l10n libcli11-dev libqt6svg6 libqt6sql6-sqlite
-          libqt6sql6-psql postgresql adwaita-qt6
+          libqt6sql6-psql postgresql adwaita-qt6 python3-pyatspi at-spi2-core dbus-daemon
           desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do

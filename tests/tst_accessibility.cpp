@@ -3,6 +3,7 @@
 #include "support/Window.hpp"
 
 #include <QAccessible>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QtTest>
 
@@ -131,6 +132,75 @@ private slots:
         fresh->show();
         QVERIFY(QTest::qWaitForWindowActive(fresh.form.get()));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(fresh->EditProdId));
+    }
+
+    // The tree a screen reader walks: the window is a window, captions are linked to the values and fields
+    // they name, the radio buttons are the radix group's, pages and hidden scroll buttons have names in the
+    // language, and a description says more than the name, in the same language.
+    void theTreeIsTold_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("scrollLeft");
+        QTest::addColumn<QString>("keyWordTwo");
+        QTest::addColumn<QString>("memoryPage");
+        QTest::newRow("English") << 0 << "Scroll the tabs left" << "Part 2 of the 128-bit key for the chosen key slot" << "Memory";
+        QTest::newRow("German") << 1 << "Reiter nach links blättern"
+                                << "Teil 2 des 128-Bit-Schlüssels für den gewählten Schlüsselplatz" << "Speicher";
+    }
+
+    void theTreeIsTold()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, scrollLeft);
+        QFETCH(QString, keyWordTwo);
+        QFETCH(QString, memoryPage);
+        Window w;
+        w.chooseLanguage(language);
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.form.get())->role(), QAccessible::Window);
+        const std::pair<QWidget*, QWidget*> linked[] = {{w->Label1, w->ModulTyp},   {w->Label2, w->Serial},
+                                                        {w->Label10, w->SVersion},  {w->Label11, w->HVersion},
+                                                        {w->Label6, w->Api},        {w->Label4, w->LabelStatus},
+                                                        {w->Label3, w->EditProdId}, {w->LabelInputData, w->EditInDataCrypt0}};
+        for (const auto& [caption, value] : linked) {
+            const auto labels = QAccessible::queryAccessibleInterface(value)->relations(QAccessible::Label);
+            QVERIFY2(!labels.isEmpty() && labels.first().first->object() == caption, qPrintable(value->objectName()));
+        }
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(w->RadioGroupNumberRadix);
+        QCOMPARE(group->indexOfChild(QAccessible::queryAccessibleInterface(w->RadioButtonRadixHex)), 1);
+        QCOMPARE(QAccessible::queryAccessibleInterface(w->TabSheet2)->text(QAccessible::Name), memoryPage);
+        QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(w->PageControl1->tabBar());
+        QCOMPARE(tabs->child(tabs->childCount() - 2)->text(QAccessible::Name), scrollLeft);
+        QAccessibleInterface* key = QAccessible::queryAccessibleInterface(w->Edit2);
+        QCOMPARE(key->text(QAccessible::Description), keyWordTwo);
+        QCOMPARE(w->Edit2->toolTip(), QStringLiteral("Key[Index=1]"));
+        for (QWidget* control : std::initializer_list<QWidget*>{w->EditProdId, w->EditInDataCrypt0, w->EditOutDataCrypt0,
+                                                                w->ButtonGeneralRead, w->ButtonEncrypt}) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+            const QString description = a->text(QAccessible::Description);
+            QVERIFY2(description.size() > a->text(QAccessible::Name).size() + 5, qPrintable(control->objectName()));
+        }
+        QVERIFY(QAccessible::queryAccessibleInterface(w->EditInDataCrypt0)->text(QAccessible::Description) !=
+                QAccessible::queryAccessibleInterface(w->EditOutDataCrypt0)->text(QAccessible::Description));
+    }
+
+    // Rows after the key's last whole block take no input: a screen reader cannot land on them and hears why,
+    // in the language chosen after the read too.
+    void cellsWithoutInputAreToldSo()
+    {
+        Window w;
+        w.device.config.MemorySize = 40; // two whole blocks and 8 words that no block call reaches
+        Window::click(w->ButtonGeneralRead);
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w->StringGrid1);
+        QAccessibleTableInterface* table = grid->tableInterface();
+        QVERIFY(table);
+        QAccessibleInterface* writable = table->cellAt(31, 1);
+        QAccessibleInterface* greyed = table->cellAt(33, 1);
+        QVERIFY(writable->state().focusable);
+        QVERIFY(!greyed->state().focusable);
+        QCOMPARE(writable->text(QAccessible::Description), QString());
+        QCOMPARE(greyed->text(QAccessible::Description), QStringLiteral("After the last whole block: takes no input"));
+        w.chooseLanguage(1);
+        QCOMPARE(greyed->text(QAccessible::Description), QStringLiteral("Nach dem letzten ganzen Block: keine Eingabe"));
     }
 
     void buttonsSayWhatTheyDo()

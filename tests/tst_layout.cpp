@@ -52,8 +52,8 @@ private slots:
         row("ButtonDecrypt", "QPushButton", "GroupBoxCrypt", 153, 112, 120, 25);
         row("ComboBox2", "QComboBox", "TabSheet5", 24, 208, 97, 21);
         row("RadioGroupNumberRadix", "QGroupBox", "TabSheet5", 144, 192, 145, 81);
-        row("RadioButtonRadixDez", "QRadioButton", "TabSheet5", 152, 216, 113, 17);
-        row("RadioButtonRadixHex", "QRadioButton", "TabSheet5", 152, 240, 113, 17);
+        row("RadioButtonRadixDez", "QRadioButton", "RadioGroupNumberRadix", 8, 24, 113, 17);
+        row("RadioButtonRadixHex", "QRadioButton", "RadioGroupNumberRadix", 8, 48, 113, 17);
     }
 
     void controls()
@@ -68,6 +68,14 @@ private slots:
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
         QCOMPARE(control->parentWidget()->objectName(), parent);
         QCOMPARE(control->geometry(), geometry);
+    }
+
+    // Inside their group, the radio buttons keep their place on the page.
+    void radioButtonsKeepTheirPlaceOnThePage()
+    {
+        Window w;
+        QCOMPARE(w->RadioButtonRadixDez->mapTo(w->TabSheet5, QPoint(0, 0)), QPoint(152, 216));
+        QCOMPARE(w->RadioButtonRadixHex->mapTo(w->TabSheet5, QPoint(0, 0)), QPoint(152, 240));
     }
 
     // Labels fit their text and keep their left edge and top.
@@ -140,7 +148,8 @@ private slots:
         }
         QCOMPARE(w->Edit3->toolTip(), QStringLiteral("Key[Index=2]"));
         QCOMPARE(w->EditOutDataCrypt1->toolTip(), QStringLiteral("Data[Index=1]"));
-        QCOMPARE(w->EditProdId->accessibleDescription(), QStringLiteral("Enter new Product ID"));
+        QCOMPARE(w->EditProdId->property(widgets::kHiddenHint).toString(), QStringLiteral("Enter new Product ID"));
+        QCOMPARE(w->ButtonGeneralRead->property(widgets::kHiddenHint).toString(), QStringLiteral("Read"));
     }
 
     void outputEditsAreReadOnlyAndGridCellsEditable()

@@ -80,7 +80,7 @@ QLineEdit* edit(QWidget* parent, const char* name, int x, int y, const char* tex
     if (hintShown)
         e->setToolTip(QString::fromUtf8(hint));
     else
-        e->setAccessibleDescription(QString::fromUtf8(hint));
+        e->setProperty(widgets::kHiddenHint, QString::fromUtf8(hint));
     return e;
 }
 
@@ -187,7 +187,7 @@ void TForm1::buildLayout()
     HVersion = label(GroupBox2, "HVersion", 120, 40, 20, 13, "*****");
     Api = label(GroupBox2, "Api", 120, 60, 20, 13, "*****");
     ButtonGeneralRead = button(TabSheet1, "ButtonGeneralRead", 95, 260, 120, 25, "&Read Properties");
-    ButtonGeneralRead->setAccessibleDescription(QStringLiteral("Read"));
+    ButtonGeneralRead->setProperty(widgets::kHiddenHint, QStringLiteral("Read"));
 
     // Memory and counters
     StringGrid1 = grid(TabSheet2, "StringGrid1", 15, 27, 108);
@@ -217,23 +217,31 @@ void TForm1::buildLayout()
     EditOutDataCrypt0->setReadOnly(true);
     EditOutDataCrypt1->setReadOnly(true);
     ButtonEncrypt = button(GroupBoxCrypt, "ButtonEncrypt", 23, 112, 120, 25, "&Encrypt Data");
-    ButtonEncrypt->setAccessibleDescription(QStringLiteral("Encrypt Data"));
+    ButtonEncrypt->setProperty(widgets::kHiddenHint, QStringLiteral("Encrypt Data"));
     ButtonDecrypt = button(GroupBoxCrypt, "ButtonDecrypt", 153, 112, 120, 25, "&Decrypt Data");
-    ButtonDecrypt->setAccessibleDescription(QStringLiteral("Decrypt Data"));
+    ButtonDecrypt->setProperty(widgets::kHiddenHint, QStringLiteral("Decrypt Data"));
 
-    // Options: the radio buttons lie on top of the radio group's frame, as children of the page.
+    // Options: the radio buttons lie inside the radio group's frame, as its children, so that a screen reader
+    // hears them as the group's choices.
     LabelLangSel = label(TabSheet5, "LabelLangSel", 24, 192, 73, 13, "Sprachauswahl");
     ComboBox2 = combo(TabSheet5, "ComboBox2", 24, 208, 97, "ComboBox2");
     RadioGroupNumberRadix = groupBox(TabSheet5, "RadioGroupNumberRadix", 144, 192, 145, 81, "Zahlendarstellung");
-    RadioButtonRadixDez = place<QRadioButton>(TabSheet5, "RadioButtonRadixDez", 152, 216, 113, 17);
+    // At 152, 216 and 152, 240 on the page.
+    RadioButtonRadixDez = place<QRadioButton>(RadioGroupNumberRadix, "RadioButtonRadixDez", 8, 24, 113, 17);
     RadioButtonRadixDez->setText(QStringLiteral("dezimal"));
-    RadioButtonRadixHex = place<QRadioButton>(TabSheet5, "RadioButtonRadixHex", 152, 240, 113, 17);
+    RadioButtonRadixHex = place<QRadioButton>(RadioGroupNumberRadix, "RadioButtonRadixHex", 8, 48, 113, 17);
     RadioButtonRadixHex->setText(QStringLiteral("hexadezimal"));
-    RadioButtonRadixDez->raise();
-    RadioButtonRadixHex->raise();
 
-    // Labels name the control beside them, for screen readers and their mnemonics.
+    // Labels name the control or value beside them, for screen readers and their mnemonics.
+    Label1->setBuddy(ModulTyp);
+    Label2->setBuddy(Serial);
     Label3->setBuddy(EditProdId);
+    Label10->setBuddy(SVersion);
+    Label11->setBuddy(HVersion);
+    Label6->setBuddy(Api);
+    Label4->setBuddy(LabelStatus);
+    LabelInputData->setBuddy(EditInDataCrypt0);
+    LabelOutputData->setBuddy(EditOutDataCrypt0);
     Label7->setBuddy(ComboBox1);
     LabelLangSel->setBuddy(ComboBox2);
     chainTabOrder({ButtonWriteProdId, EditProdId, ButtonGeneralRead});

@@ -6,6 +6,7 @@
 #include "TextTables.hpp"
 #include "Widgets.hpp"
 
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -16,10 +17,23 @@ namespace {
 constexpr int kAddressWidth = 35;
 constexpr int kValueWidth = 103;
 constexpr int kDefaultSlots = 16;
+
+// A plain top-level widget is a "filler" to a screen reader: the main window is told as a window.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TForm1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
 } // namespace
 
 TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(device)
 {
+    static const bool kFactoryInstalled = [] {
+        QAccessible::installFactory(windowAccessible);
+        return true;
+    }();
+    (void)kFactoryInstalled;
     buildLayout();
     buildGridMenus();
     watchChangedCells();

@@ -71,13 +71,25 @@ void setValuesEditable(QTableWidget* grid, int first, int last, bool editable)
             grid->setItem(row - 1, 1, item);
         }
         const Qt::ItemFlags flags = item->flags();
-        const Qt::ItemFlags wanted = editable ? flags | Qt::ItemIsEditable | Qt::ItemIsEnabled
-                                              : flags & ~(Qt::ItemIsEditable | Qt::ItemIsEnabled);
+        constexpr Qt::ItemFlags kInput = Qt::ItemIsEditable | Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        const Qt::ItemFlags wanted = editable ? flags | kInput : flags & ~kInput;
         const QBrush background = editable ? QBrush() : grid->palette().brush(QPalette::Disabled, QPalette::Window);
         if (wanted != flags)
             item->setFlags(wanted);
         if (item->background() != background)
             item->setBackground(background);
+    }
+}
+
+void describeCellsWithoutInput(QTableWidget* grid, const QString& description)
+{
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QTableWidgetItem* item = grid->item(row, 1);
+        if (!item)
+            continue;
+        const QVariant wanted = (item->flags() & Qt::ItemIsEditable) ? QVariant() : QVariant(description);
+        if (item->data(Qt::AccessibleDescriptionRole) != wanted)
+            item->setData(Qt::AccessibleDescriptionRole, wanted);
     }
 }
 

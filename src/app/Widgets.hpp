@@ -22,8 +22,14 @@ void setRowCount(QTableWidget* grid, int rows);
 QString cell(const QTableWidget* grid, int column, int row);
 void setCell(QTableWidget* grid, int column, int row, const QString& text);
 // Lets the user edit the value cells of rows first to last (grid rows), or not; a cell that takes no input
-// is drawn on the window colour, as a disabled control.
+// is drawn on the window colour, as a disabled control, and cannot be selected or focused.
 void setValuesEditable(QTableWidget* grid, int first, int last, bool editable);
+// Gives every value cell that takes no input the description a screen reader reads for it, and the others
+// none.
+void describeCellsWithoutInput(QTableWidget* grid, const QString& description);
+
+// The property under which a control keeps a hint that is never shown.
+inline constexpr const char* kHiddenHint = "hint";
 
 // The position of the selected entry, or -1 when the text in the edit field is not a selected entry
 // (the user typed over it).

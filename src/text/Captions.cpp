@@ -5,14 +5,19 @@
 #include "Widgets.hpp"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 void TForm1::InitLabelText()
 {
@@ -32,23 +37,42 @@ void TForm1::setHelpTexts(int32_t language)
         return QString::fromStdString(texts::entry(texts::helpTable(), language, number));
     };
     EditProdId->setAccessibleName(help(texts::ProductIdName));
+    EditProdId->setAccessibleDescription(help(texts::ProductIdDescription));
+    // The edits' tooltips are their fixed hints; a screen reader reads a description in the language instead.
     QLineEdit* keyWords[] = {Edit1, Edit2, Edit3, Edit4};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         keyWords[i]->setAccessibleName(help(texts::KeyWordName).arg(i + 1));
+        keyWords[i]->setAccessibleDescription(help(texts::KeyWordDescription).arg(i + 1));
+    }
     QLineEdit* inputs[] = {EditInDataCrypt0, EditInDataCrypt1};
     QLineEdit* results[] = {EditOutDataCrypt0, EditOutDataCrypt1};
     for (int i = 0; i < 2; ++i) {
         inputs[i]->setAccessibleName(help(texts::InputWordName).arg(i));
+        inputs[i]->setAccessibleDescription(help(texts::InputWordDescription).arg(i));
         results[i]->setAccessibleName(help(texts::ResultWordName).arg(i));
+        results[i]->setAccessibleDescription(help(texts::ResultWordDescription).arg(i));
     }
-    // On Linux a screen reader names a combo box by the label it is the buddy of; the name is for the rest.
+    // On Linux a screen reader names a combo box by the label it is the buddy of; the name is for the rest,
+    // and for the edit field inside the box.
     ComboBox1->setAccessibleName(help(texts::KeySlotName));
+    ComboBox1->lineEdit()->setAccessibleName(help(texts::KeySlotName));
+    ComboBox1->view()->setAccessibleName(help(texts::KeySlotName));
     ComboBox2->setAccessibleName(help(texts::LanguageName));
+    ComboBox2->lineEdit()->setAccessibleName(help(texts::LanguageName));
+    ComboBox2->view()->setAccessibleName(help(texts::LanguageName));
     StringGrid1->setAccessibleName(help(texts::MemoryName));
     StringGrid2->setAccessibleName(help(texts::CountersName));
     RadioGroupNumberRadix->setAccessibleName(help(texts::RadixName));
     LabelStatus->setAccessibleName(help(texts::StatusName));
+    Bevel1->setAccessibleName(help(texts::StatusName)); // the frame around the status line
     PageControl1->setAccessibleName(help(texts::PagesName));
+    if (auto* stack = PageControl1->findChild<QStackedWidget*>())
+        stack->setAccessibleName(help(texts::PagesName));
+    // Qt's tab bar lists its two scroll buttons even while they are hidden: they are named in the language.
+    const QList<QToolButton*> scrollButtons = PageControl1->tabBar()->findChildren<QToolButton*>();
+    for (int i = 0; i < scrollButtons.size() && i < 2; ++i)
+        scrollButtons[i]->setAccessibleName(help(i == 0 ? texts::ScrollTabsLeftName : texts::ScrollTabsRightName));
+    widgets::describeCellsWithoutInput(StringGrid1, help(texts::NoInputCellDescription));
     Image1->setAccessibleName(help(texts::LogoName));
     const std::vector<QAbstractButton*> buttons = buttonsWithTips();
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -60,8 +84,10 @@ void TForm1::SetLabelText(int32_t language)
     const auto caption = [language](int number) {
         return QString::fromStdString(texts::entry(texts::captionTable(), language, number));
     };
-    for (int page = 0; page < 5; ++page)
+    for (int page = 0; page < 5; ++page) {
         PageControl1->setTabText(page, caption(page));
+        PageControl1->widget(page)->setAccessibleName(caption(page));
+    }
     GroupBox1->setTitle(caption(5));
     widgets::setCaption(Label1, caption(6));
     widgets::setCaption(Label2, caption(7));

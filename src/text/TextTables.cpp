@@ -167,6 +167,16 @@ void fillHelpTable(Table& t)
         "Lässt den Schlüssel den Eingabeblock mit dem Schlüssel des gewählten Platzes entschlüsseln");
     put(t, 20, "Pages", "Seiten");
     put(t, 21, "Keravon Manager logo", "Logo von Keravon Manager");
+    put(t, 22, "The product ID that Write Product ID puts on the key",
+        "Die Product ID, die Schreibe Product ID auf den Schlüssel schreibt");
+    put(t, 23, "Part %1 of the 128-bit key for the chosen key slot",
+        "Teil %1 des 128-Bit-Schlüssels für den gewählten Schlüsselplatz");
+    put(t, 24, "Word %1 of the 64-bit block to encrypt or decrypt",
+        "Wort %1 des 64-Bit-Blocks zum Ver- oder Entschlüsseln");
+    put(t, 25, "Word %1 of the key's answer, read only", "Wort %1 der Antwort des Schlüssels, nur lesbar");
+    put(t, 26, "After the last whole block: takes no input", "Nach dem letzten ganzen Block: keine Eingabe");
+    put(t, 27, "Scroll the tabs left", "Reiter nach links blättern");
+    put(t, 28, "Scroll the tabs right", "Reiter nach rechts blättern");
 }
 
 } // namespace texts

@@ -82,6 +82,15 @@ enum Help {
     FirstButtonTip = 10, // the buttons' tooltips, in the order of TForm1::buttonsWithTips()
     PagesName = 20,
     LogoName = 21,
+    // What a screen reader reads after a control's name.
+    ProductIdDescription = 22,
+    KeyWordDescription = 23,    // %1 of 4
+    InputWordDescription = 24,  // %1
+    ResultWordDescription = 25, // %1
+    NoInputCellDescription = 26,
+    // The tab bar's scroll buttons, hidden while every tab fits.
+    ScrollTabsLeftName = 27,
+    ScrollTabsRightName = 28,
 };
 
 // Error texts that are not device codes.
