@@ -8,7 +8,11 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 class TestStyle : public QObject {
     Q_OBJECT
@@ -52,6 +56,55 @@ private slots:
             QVERIFY2(bar->rect().contains(tab), qPrintable(bar->tabText(i)));
             QVERIFY2(tab.width() > bar->fontMetrics().horizontalAdvance(bar->tabText(i)), qPrintable(bar->tabText(i)));
         }
+    }
+
+    // The focused cell's frame stands out from the cell at least 3:1, selected or not, in a light and in a
+    // dark palette (the contrast the accessibility guidelines ask of a focus mark).
+    void theFocusedCellIsClearlyMarked_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("light, selected") << false << true;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("dark, selected") << true << true;
+    }
+
+    void theFocusedCellIsClearlyMarked()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, selected);
+        Window w;
+        if (dark) {
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+            palette.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::Text, Qt::white);
+            palette.setColor(QPalette::Highlight, QColor(0x1f, 0x4f, 0x7a));
+            palette.setColor(QPalette::HighlightedText, Qt::white);
+            w->setPalette(palette);
+        }
+        w->show();
+        w->PageControl1->setCurrentWidget(w->TabSheet2);
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+        QTableWidget* grid = w->StringGrid1;
+        grid->setFocus();
+        grid->setCurrentCell(2, 1, selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+        if (!selected)
+            grid->clearSelection();
+        QTRY_VERIFY(grid->hasFocus());
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        const QImage image = grid->viewport()->grab().toImage();
+        const QColor mark = image.pixelColor(cell.left() + 1, cell.center().y());
+        const QColor inside = image.pixelColor(cell.right() - 4, cell.center().y());
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double a = luminance(mark);
+        const double b = luminance(inside);
+        const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(mark.name(), inside.name()).arg(ratio)));
     }
 };
 
