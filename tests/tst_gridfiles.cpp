@@ -2,7 +2,11 @@
 // call to the key; files that do not fit are refused with a box and leave the cells as they were.
 #include "support/Window.hpp"
 
+#include "FileDialog.hpp"
+
 #include <QAction>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -134,13 +138,84 @@ private slots:
         Window w;
         for (QTableWidget* grid : {w->StringGrid1, w->StringGrid2}) {
             QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
-            QCOMPARE(grid->actions().size(), 2);
-            QCOMPARE(grid->actions()[0]->text(), QStringLiteral("Export…"));
-            QCOMPARE(grid->actions()[1]->text(), QStringLiteral("Import…"));
+            QCOMPARE(menuTexts(grid), QStringList({"Copy", "Paste", "", "Export…", "Import…"}));
         }
         w.chooseLanguage(1);
-        QCOMPARE(w->StringGrid1->actions()[0]->text(), QStringLiteral("Exportieren…"));
-        QCOMPARE(w->StringGrid2->actions()[1]->text(), QStringLiteral("Importieren…"));
+        QCOMPARE(menuTexts(w->StringGrid1), QStringList({"Kopieren", "Einfügen", "", "Exportieren…", "Importieren…"}));
+    }
+
+    // Export… offers a name that says what the file holds and from which key, writes the file the user
+    // chose (a name without an ending gets the chosen filter's) and says so on the status line; Import… then
+    // opens in that folder and fills the cells from the file.
+    void exportAndImportThroughTheMenu()
+    {
+        Window w;
+        w.device.config.SerialNumber = 10000042;
+        for (uint32_t i = 0; i < 256; ++i)
+            w.device.memory[i] = i * 7 + 1;
+        Window::click(w->ButtonMemRead);
+        QTemporaryDir dir;
+        KrvFileDialog::Script dialogs;
+        dialogs.names = {dir.filePath(QStringLiteral("tray 1")), dir.filePath(QStringLiteral("tray 1.csv"))};
+        dialogs.filters = {QStringLiteral("CSV (*.csv)")};
+        action(w->StringGrid1, "Export…")->trigger();
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.shown[0].save);
+        QCOMPARE(dialogs.shown[0].suggested, QStringLiteral("memory-10000042.json"));
+        QCOMPARE(w.status(), QStringLiteral("Exported to tray 1.csv"));
+        QFile file(dir.filePath(QStringLiteral("tray 1.csv")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QVERIFY(lines.contains("# serial 10000042"));
+        const auto head = lines.indexOf("address,value");
+        QVERIFY(head >= 0);
+        QCOMPARE(lines.value(head + 1), QByteArray("0,1"));
+        QCOMPARE(lines.value(head + 256), QByteArray("255,1786"));
+        for (int r = 1; r <= 256; ++r)
+            w.setMemoryCell(r, QStringLiteral("0"));
+        action(w->StringGrid1, "Import…")->trigger();
+        QCOMPARE(dialogs.shown.size(), 2);
+        QVERIFY(!dialogs.shown[1].save);
+        QCOMPARE(dialogs.shown[1].suggested, QDir(dir.path()).absolutePath());
+        QCOMPARE(widgets::cell(w->StringGrid1, 1, 256), QStringLiteral("1786"));
+        // A cancelled dialog changes nothing.
+        action(w->StringGrid1, "Export…")->trigger();
+        QCOMPARE(w.status(), QStringLiteral("Exported to tray 1.csv"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"tray 1.csv"}));
+    }
+
+    // Copy and Paste in the menu do what Ctrl+C and Ctrl+V do.
+    void copyAndPasteThroughTheMenu()
+    {
+        Window w;
+        Window::click(w->ButtonMemRead);
+        QTableWidget* grid = w->StringGrid1;
+        w.setMemoryCell(1, QStringLiteral("11"));
+        w.setMemoryCell(2, QStringLiteral("12"));
+        grid->setRangeSelected(QTableWidgetSelectionRange(0, 1, 1, 1), true);
+        action(grid, "Copy")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("11\n12"));
+        grid->setCurrentCell(9, 1);
+        action(grid, "Paste")->trigger();
+        QCOMPARE(widgets::cell(grid, 1, 10), QStringLiteral("11"));
+        QCOMPARE(widgets::cell(grid, 1, 11), QStringLiteral("12"));
+    }
+
+private:
+    static QStringList menuTexts(QWidget* grid)
+    {
+        QStringList texts;
+        for (QAction* a : grid->actions())
+            texts << a->text();
+        return texts;
+    }
+
+    static QAction* action(QWidget* grid, const char* text)
+    {
+        for (QAction* a : grid->actions())
+            if (a->text() == QString::fromUtf8(text))
+                return a;
+        qFatal("no action %s", text);
     }
 };
 

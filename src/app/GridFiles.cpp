@@ -1,14 +1,17 @@
-// Export… and Import… in the context menu of the memory and counter grids: the value column to and from the
-// same image files keravon reads and writes (JSON, hex dump, CSV). Import only fills the cells; the key is
-// written when the user presses the write button, with its usual questions.
+// The context menu of the memory and counter grids: Copy and Paste as Ctrl+C and Ctrl+V do, and Export… and
+// Import…, the value column to and from the same image files keravon reads and writes (JSON, hex dump, CSV).
+// Import only fills the cells; the key is written when the user presses the write button, with its usual
+// questions.
+#include "FileDialog.hpp"
 #include "KeyLogic.hpp"
 #include "TForm1.hpp"
 #include "TextTables.hpp"
+#include "ValueGrid.hpp"
 #include "Widgets.hpp"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTableWidget>
 
@@ -27,31 +30,56 @@ void TForm1::buildGridMenus()
 {
     QTableWidget* grids[] = {StringGrid1, StringGrid2};
     for (size_t i = 0; i < 2; ++i) {
-        QTableWidget* grid = grids[i];
+        auto* grid = static_cast<ValueGrid*>(grids[i]);
         grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+        m_copyActions[i] = new QAction(grid);
+        m_pasteActions[i] = new QAction(grid);
+        auto* separator = new QAction(grid);
+        separator->setSeparator(true);
         m_exportActions[i] = new QAction(grid);
         m_importActions[i] = new QAction(grid);
-        grid->addAction(m_exportActions[i]);
-        grid->addAction(m_importActions[i]);
+        // The shortcuts are shown in the menu; they act while the grid itself has the focus, not in a cell's editor.
+        m_copyActions[i]->setShortcut(QKeySequence::Copy);
+        m_pasteActions[i]->setShortcut(QKeySequence::Paste);
+        m_copyActions[i]->setShortcutContext(Qt::WidgetShortcut);
+        m_pasteActions[i]->setShortcutContext(Qt::WidgetShortcut);
+        grid->addActions({m_copyActions[i], m_pasteActions[i], separator, m_exportActions[i], m_importActions[i]});
+        connect(m_copyActions[i], &QAction::triggered, grid, &ValueGrid::copySelection);
+        connect(m_pasteActions[i], &QAction::triggered, grid, &ValueGrid::pasteAtCurrentRow);
         connect(m_exportActions[i], &QAction::triggered, this, [this, grid] {
             QString filter;
-            QString path = QFileDialog::getSaveFileName(this, m_exportActions[0]->text(), QString(), kFilters, &filter);
+            QString path = KrvFileDialog::saveFileName(this, m_exportActions[0]->text(), suggestedFileName(grid),
+                                                       kFilters, &filter);
             if (path.isEmpty())
                 return;
+            m_fileFolder = QFileInfo(path).absolutePath();
             // The file's own ending decides the form; a name without one gets the chosen filter's.
             const QString extension = filter.section(QLatin1Char('*'), 1).chopped(1); // ".json" from "JSON (*.json)"
             const QString suffix = QFileInfo(path).suffix().toLower();
             if (!imagefile::formatFromName(suffix.toStdString()))
                 path += extension;
             const auto format = imagefile::formatFromName(QFileInfo(path).suffix().toLower().toStdString());
-            exportGrid(grid, path, format.value_or(imagefile::Format::Json));
+            if (exportGrid(grid, path, format.value_or(imagefile::Format::Json)))
+                setStatusLine(statusText(texts::Exported) + QFileInfo(path).fileName());
         });
         connect(m_importActions[i], &QAction::triggered, this, [this, grid] {
-            const QString path = QFileDialog::getOpenFileName(this, m_importActions[0]->text(), QString(), kFilters);
-            if (!path.isEmpty())
-                importGrid(grid, path);
+            const QString path = KrvFileDialog::openFileName(this, m_importActions[0]->text(), m_fileFolder, kFilters);
+            if (path.isEmpty())
+                return;
+            m_fileFolder = QFileInfo(path).absolutePath();
+            importGrid(grid, path);
         });
     }
+}
+
+QString TForm1::suggestedFileName(const QTableWidget* grid) const
+{
+    // "memory-10000001.json": what the file holds and, once read, from which key.
+    QString name = grid == StringGrid1 ? QStringLiteral("memory") : QStringLiteral("counters");
+    if (m_serialShown)
+        name += QLatin1Char('-') + QString::number(m_serialNumber);
+    name += QStringLiteral(".json");
+    return m_fileFolder.isEmpty() ? name : QDir(m_fileFolder).filePath(name);
 }
 
 int TForm1::valueRows(const QTableWidget* grid) const

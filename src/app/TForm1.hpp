@@ -165,6 +165,7 @@ private:
     std::vector<QAbstractButton*> buttonsWithTips() const;
     // The rows of a grid that take values: the whole blocks of the memory grid, every counter row.
     int valueRows(const QTableWidget* grid) const;
+    QString suggestedFileName(const QTableWidget* grid) const;
     // Entries of the status and error tables in the current language ("" outside the tables).
     QString statusText(int number) const;
     QString errorText(int number) const;
@@ -198,8 +199,11 @@ private:
 
     KeyDevice& m_device;
     SecretClipboard m_clipboardKey;
+    std::array<QAction*, 2> m_copyActions{};
+    std::array<QAction*, 2> m_pasteActions{};
     std::array<QAction*, 2> m_exportActions{};
     std::array<QAction*, 2> m_importActions{};
+    QString m_fileFolder; // the folder of the last file exported or imported
 
     // The state fields, in the order the window keeps them.
     numbers::NumberFormat m_parseFormat{};

@@ -150,15 +150,25 @@ int ValueGrid::pasteValues(int row, const QString& text)
     return filled;
 }
 
+void ValueGrid::copySelection()
+{
+    QApplication::clipboard()->setText(selectedText());
+}
+
+void ValueGrid::pasteAtCurrentRow()
+{
+    if (currentIndex().isValid())
+        pasteValues(currentIndex().row(), QApplication::clipboard()->text());
+}
+
 void ValueGrid::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        QApplication::clipboard()->setText(selectedText());
+        copySelection();
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
-        if (currentIndex().isValid())
-            pasteValues(currentIndex().row(), QApplication::clipboard()->text());
+        pasteAtCurrentRow();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState &&

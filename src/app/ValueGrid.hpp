@@ -18,6 +18,12 @@ public:
     // the last row nor into a cell that takes no input; returns how many cells were filled.
     int pasteValues(int row, const QString& text);
 
+public slots:
+    // Ctrl+C and Ctrl+V, also from the context menu: the selected cells to the clipboard, and the clipboard's
+    // values into the value column from the current row down.
+    void copySelection();
+    void pasteAtCurrentRow();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -120,6 +120,10 @@ void TForm1::SetLabelText(int32_t language)
     widgets::setCaption(LabelOutputData, caption(36));
     ButtonGenRandKey->setText(caption(37));
     setHelpTexts(language);
+    for (QAction* action : m_copyActions)
+        action->setText(caption(texts::CopyCaption));
+    for (QAction* action : m_pasteActions)
+        action->setText(caption(texts::PasteCaption));
     for (QAction* action : m_exportActions)
         action->setText(caption(texts::ExportCaption));
     for (QAction* action : m_importActions)

@@ -87,6 +87,8 @@ void fillCaptionTable(Table& t)
     put(t, 37, "Generate Random Key", "Erzeuge Zufalls-Schlüssel");
     put(t, 38, "Export…", "Exportieren…");
     put(t, 39, "Import…", "Importieren…");
+    put(t, 40, "Copy", "Kopieren");
+    put(t, 41, "Paste", "Einfügen");
 }
 
 void fillStatusTable(Table& t)
@@ -122,6 +124,7 @@ void fillStatusTable(Table& t)
     put(t, 45, "Import failed: ", "Import fehlgeschlagen: ");
     put(t, 46, "The file holds %1 values; this table takes %2.", "Die Datei enthält %1 Werte; diese Tabelle nimmt %2 auf.");
     put(t, 47, " It is removed from the clipboard in 30 seconds.", ". Er wird in 30 Sekunden aus dem Clipboard entfernt.");
+    put(t, 48, "Exported to ", "Exportiert nach ");
     put(t, 49, "no number in row ", "keine Zahl in Zeile ");
 }
 

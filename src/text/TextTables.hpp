@@ -61,11 +61,12 @@ enum Status {
     ImportFailed = 45,
     FileHolds = 46, // %1 the values in the file, %2 those the table takes
     ClipboardCleared = 47, // follows KeyCopied in the same box
+    Exported = 48,         // followed by the file's name
     NoNumberInRow = 49,
 };
 
 // Captions of the grids' context menu.
-enum Caption { ExportCaption = 38, ImportCaption = 39 };
+enum Caption { ExportCaption = 38, ImportCaption = 39, CopyCaption = 40, PasteCaption = 41 };
 
 // Entries of the help table. Names with %1 take a number.
 enum Help {
