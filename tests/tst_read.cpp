@@ -219,6 +219,14 @@ private slots:
             QCOMPARE(w->ComboBox1->currentText(), QStringLiteral("0"));
             QCOMPARE(w->ComboBox1->itemText(items - 1), QString::number(items - 1));
         }
+        // Read again, the same key keeps its entries (they are not made again) and shows slot 0 again.
+        w->ComboBox1->setCurrentIndex(items > 1 ? 1 : 0);
+        w->ComboBox1->setEditText(QStringLiteral("typed"));
+        QSignalSpy remade(w->ComboBox1->model(), &QAbstractItemModel::rowsRemoved);
+        w->ButtonGeneralReadClick();
+        QCOMPARE(remade.count(), 0);
+        QCOMPARE(w->ComboBox1->count(), items);
+        QCOMPARE(w->ComboBox1->currentText(), items > 0 ? QStringLiteral("0") : QString());
     }
 
     void noKeyBlanksEverything()

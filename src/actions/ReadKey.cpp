@@ -130,13 +130,16 @@ void TForm1::ReadDglValues(int32_t mode)
 void TForm1::fillKeySlots(uint32_t slotCount)
 {
     const uint32_t items = keylogic::boundedSlots(slotCount);
-    ComboBox1->clear();
-    ComboBox1->setMaxVisibleItems(static_cast<int>(items > 0 ? items : 1));
-    for (uint32_t i = 0; i < items; ++i)
-        ComboBox1->addItem(QString::number(i));
+    // The entries are the same after every read of the same kind of key: they are made again only when the
+    // number of slots differs. Either way the box shows slot 0 again, whatever was typed over it.
+    if (ComboBox1->count() != static_cast<int>(items)) {
+        ComboBox1->clear();
+        ComboBox1->setMaxVisibleItems(static_cast<int>(items > 0 ? items : 1));
+        for (uint32_t i = 0; i < items; ++i)
+            ComboBox1->addItem(QString::number(i));
+    }
     ComboBox1->setCurrentIndex(0);
-    if (items == 0)
-        ComboBox1->setEditText(QString());
+    ComboBox1->setEditText(items == 0 ? QString() : ComboBox1->itemText(0));
 }
 
 void TForm1::readMemory(const KeyConfig& config)
@@ -176,13 +179,13 @@ void TForm1::readCounters(const KeyConfig& config)
     widgets::paintChanges(this);
     // Once a frame, before the key is asked for the next counter, the window shows that counter's progress
     // text and every value read so far, in one paint.
-    widgets::FrameThrottle frame;
+    widgets::ProgressThrottle progress;
     const engine::Transfer read = engine::readCounters(
         m_device, m_productId, static_cast<uint32_t>(m_counterCount), m_counterImage.data(),
         [&](const engine::Step& step) {
             const int row = static_cast<int>(step.index) + 1;
             if (!step.done) {
-                showCounterProgress(texts::ReadingCounter, step.index, frame.due());
+                showCounterProgress(texts::ReadingCounter, step.index, progress.due());
             } else if (step.code != 0) {
                 setStatusLine(QString::fromLatin1(texts::kReadError));
             } else {

@@ -99,8 +99,9 @@ void TForm1::ButtonMemWriteClick()
         const uint32_t first = step.index * keylogic::kBlockWords;
         std::copy_n(&buffer[first], keylogic::kBlockWords, &m_memoryImage[first]);
         m_blocksRead.set(step.index);
+        // What was written is what the key holds now; the other rows' marks stay as they are.
+        refreshChangedMarks(StringGrid1, static_cast<int>(first) + 1, static_cast<int>(first + keylogic::kBlockWords));
     });
-    refreshChangedMarks(StringGrid1); // what was written is what the key holds now
     if (!written.ok()) {
         setStatusLine(QString::fromLatin1(texts::kWriteError));
         return;
@@ -122,17 +123,17 @@ void TForm1::ButtonCntWriteClick()
         return;
     setStatusLine(QString::fromLatin1(texts::kBlank));
     widgets::paintChanges(this);
-    widgets::FrameThrottle frame;
+    widgets::ProgressThrottle progress;
     const engine::Transfer written = engine::writeCounters(m_device, productId, values, [&](const engine::Step& step) {
         if (!step.done) {
-            showCounterProgress(texts::WritingCounter, step.index, frame.due());
+            showCounterProgress(texts::WritingCounter, step.index, progress.due());
         } else if (step.code == 0) {
             // The image holds what the key now holds, so that a radix switch cannot bring old values back.
             m_counterImage[step.index] = values[step.index];
             m_countersHeld = std::max(m_countersHeld, static_cast<int32_t>(step.index) + 1);
+            markCell(StringGrid2, static_cast<int>(step.index) + 1);
         }
     });
-    refreshChangedMarks(StringGrid2);
     if (!written.ok()) {
         setStatusLine(QString::fromLatin1(texts::kWriteError));
         return;

@@ -7,6 +7,8 @@
 
 #include <QTableWidget>
 
+#include <algorithm>
+
 void TForm1::watchChangedCells()
 {
     for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
@@ -49,7 +51,11 @@ void TForm1::markCell(QTableWidget* grid, int row)
 
 void TForm1::refreshChangedMarks(QTableWidget* grid)
 {
-    const int rows = widgets::rowCount(grid);
-    for (int r = 1; r < rows; ++r)
+    refreshChangedMarks(grid, 1, widgets::rowCount(grid) - 1);
+}
+
+void TForm1::refreshChangedMarks(QTableWidget* grid, int first, int last)
+{
+    for (int r = std::max(first, 1); r <= std::min(last, widgets::rowCount(grid) - 1); ++r)
         markCell(grid, r);
 }

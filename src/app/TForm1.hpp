@@ -160,6 +160,7 @@ private:
     std::optional<uint32_t> heldValue(const QTableWidget* grid, int row) const;
     void markCell(QTableWidget* grid, int row);
     void refreshChangedMarks(QTableWidget* grid);
+    void refreshChangedMarks(QTableWidget* grid, int first, int last); // grid rows first to last
     // Accessible names and the buttons' tooltips in the language chosen.
     void setHelpTexts(int32_t language);
     std::vector<QAbstractButton*> buttonsWithTips() const;

@@ -54,20 +54,21 @@ private:
 // what is scrolled away or what is on a hidden page.
 void paintChanges(QWidget* widget);
 
-// Lets a loop that reports progress repaint at most once a frame: the screen cannot show more, and each
-// synchronous repaint costs a round through the display server.
-class FrameThrottle {
+// Lets a loop that reports progress repaint at most every 100 ms: ten updates a second read as steady
+// progress, and each synchronous repaint costs a round through the display server, which would otherwise
+// grow with the time the loop waits for the key.
+class ProgressThrottle {
 public:
     bool due()
     {
-        if (m_timer.isValid() && m_timer.elapsed() < kFrameMs)
+        if (m_timer.isValid() && m_timer.elapsed() < kIntervalMs)
             return false;
         m_timer.start();
         return true;
     }
 
 private:
-    static constexpr qint64 kFrameMs = 16;
+    static constexpr qint64 kIntervalMs = 100;
     QElapsedTimer m_timer;
 };
 
