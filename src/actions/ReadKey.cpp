@@ -148,8 +148,10 @@ void TForm1::readMemory(const KeyConfig& config)
     KrvSetSuccess(texts::ReadingData);
     showStatus();
     widgets::paintChanges(this);
+    // The blocks read so far are shown at most every 100 ms, and a failed block at once.
+    widgets::ProgressThrottle progress;
     const engine::Transfer read = engine::readMemory(
-        m_device, m_productId, static_cast<uint32_t>(m_wordCount), m_memoryImage.data(), [this](const engine::Step& step) {
+        m_device, m_productId, static_cast<uint32_t>(m_wordCount), m_memoryImage.data(), [&](const engine::Step& step) {
             if (!step.done)
                 return;
             if (step.code == 0) {
@@ -158,6 +160,8 @@ void TForm1::readMemory(const KeyConfig& config)
                 const uint32_t first = step.index * keylogic::kBlockWords;
                 for (uint32_t w = first; w < first + keylogic::kBlockWords; ++w)
                     widgets::setCell(StringGrid1, 1, static_cast<int>(w) + 1, KrvInt64ToStr(m_memoryImage[w]));
+                if (!progress.due())
+                    return;
             } else {
                 setStatusLine(QString::fromLatin1(texts::kReadError));
             }
@@ -177,8 +181,8 @@ void TForm1::readCounters(const KeyConfig& config)
     m_countersRead = 1;
     setStatusLine(QString::fromLatin1(texts::kBlank));
     widgets::paintChanges(this);
-    // Once a frame, before the key is asked for the next counter, the window shows that counter's progress
-    // text and every value read so far, in one paint.
+    // At most every 100 ms, before the key is asked for the next counter, the window shows that counter's
+    // progress text and every value read so far, in one paint.
     widgets::ProgressThrottle progress;
     const engine::Transfer read = engine::readCounters(
         m_device, m_productId, static_cast<uint32_t>(m_counterCount), m_counterImage.data(),
