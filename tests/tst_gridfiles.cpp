@@ -155,7 +155,7 @@ private slots:
             w.device.memory[i] = i * 7 + 1;
         Window::click(w->ButtonMemRead);
         QTemporaryDir dir;
-        KrvFileDialog::Script dialogs;
+        filedialog::Script dialogs;
         dialogs.names = {dir.filePath(QStringLiteral("tray 1")), dir.filePath(QStringLiteral("tray 1.csv"))};
         dialogs.filters = {QStringLiteral("CSV (*.csv)")};
         action(w->StringGrid1, "Export…")->trigger();

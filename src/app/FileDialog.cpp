@@ -3,7 +3,7 @@
 
 #include <QFileDialog>
 
-namespace KrvFileDialog {
+namespace filedialog {
 
 namespace {
 Script* g_script = nullptr;
@@ -47,4 +47,4 @@ QString openFileName(QWidget* parent, const QString& title, const QString& folde
     return QFileDialog::getOpenFileName(parent, title, folder, filters);
 }
 
-} // namespace KrvFileDialog
+} // namespace filedialog

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace KrvFileDialog {
+namespace filedialog {
 
 // The file chosen to save to, or empty when the user cancelled; `suggested` is the name (and folder) offered.
 // `chosenFilter` receives the filter the user picked.
@@ -35,4 +35,4 @@ public:
     QList<Shown> shown;
 };
 
-} // namespace KrvFileDialog
+} // namespace filedialog

@@ -48,7 +48,7 @@ void TForm1::buildGridMenus()
         connect(m_pasteActions[i], &QAction::triggered, grid, &ValueGrid::pasteAtCurrentRow);
         connect(m_exportActions[i], &QAction::triggered, this, [this, grid] {
             QString filter;
-            QString path = KrvFileDialog::saveFileName(this, m_exportActions[0]->text(), suggestedFileName(grid),
+            QString path = filedialog::saveFileName(this, m_exportActions[0]->text(), suggestedFileName(grid),
                                                        kFilters, &filter);
             if (path.isEmpty())
                 return;
@@ -63,7 +63,7 @@ void TForm1::buildGridMenus()
                 setStatusLine(statusText(texts::Exported) + QFileInfo(path).fileName());
         });
         connect(m_importActions[i], &QAction::triggered, this, [this, grid] {
-            const QString path = KrvFileDialog::openFileName(this, m_importActions[0]->text(), m_fileFolder, kFilters);
+            const QString path = filedialog::openFileName(this, m_importActions[0]->text(), m_fileFolder, kFilters);
             if (path.isEmpty())
                 return;
             m_fileFolder = QFileInfo(path).absolutePath();
