@@ -202,7 +202,8 @@ private slots:
         if (child == 0) {
             keysim::StateLock lock(state.path());
             const char c = lock.held() ? 'y' : 'n';
-            (void)::write(ready[1], &c, 1);
+            if (::write(ready[1], &c, 1) != 1)
+                ::_exit(1);
             ::raise(SIGSTOP);
             ::_exit(0);
         }
