@@ -1,6 +1,7 @@
 // keravon-sim: creates, shows and changes the simulated key that libKrvW32 serves, for people and test
 // benches alike. Key words are never printed: a slot shows only whether it is set.
 #include "StateFile.hpp"
+#include "Version.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -408,7 +409,7 @@ int run(std::vector<std::string> args)
         return finished(0);
     }
     if (args.size() == 1 && args[0] == "--version") {
-        std::cout << "keravon-sim " << KRV_VERSION << "\n";
+        std::cout << "keravon-sim " << krv::kVersion << "\n";
         return finished(0);
     }
     if (args.empty())

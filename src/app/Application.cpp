@@ -1,5 +1,6 @@
 // Start-up's exception handling and the event loop's.
 #include "Application.hpp"
+#include "Version.hpp"
 
 #include "MessageBox.hpp"
 
@@ -10,7 +11,7 @@
 KeravonApplication::KeravonApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QString::fromLatin1(kApplicationTitle));
-    setApplicationVersion(QStringLiteral(KRV_VERSION));
+    setApplicationVersion(QString::fromLatin1(krv::kVersion));
     // The window's geometry is fixed: it is laid out for Fusion's metrics, whatever -style or the platform's
     // theme asks for (a theme's palette, a dark one too, still applies).
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -17,6 +17,8 @@ namespace {
 constexpr int kAddressWidth = 35;
 constexpr int kValueWidth = 103;
 constexpr int kDefaultSlots = 16;
+// The window's title is fixed, whatever the tool's version (krv::kVersion, shown by --version).
+constexpr const char* kWindowTitle = "Keravon Manager Ver 1.15";
 
 // A plain top-level widget is a "filler" to a screen reader: the main window is told as a window.
 QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
@@ -37,7 +39,7 @@ TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(d
     buildLayout();
     buildGridMenus();
     watchChangedCells();
-    setWindowTitle(QStringLiteral("Keravon Manager Ver 1.15"));
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
     m_languageIndex = 0;
 
     InitLabelText();

@@ -1,6 +1,7 @@
 // Keravon Manager's entry point: the application object, the device library bound before the window shows
 // (or a message naming what is missing), the one main window, the event loop.
 #include "Application.hpp"
+#include "Version.hpp"
 #include "DeviceLibrary.hpp"
 #include "MessageBox.hpp"
 #include "ProcessGuard.hpp"
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
     if (asksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);
         core.setApplicationName(QString::fromLatin1(kApplicationTitle));
-        core.setApplicationVersion(QStringLiteral(KRV_VERSION));
+        core.setApplicationVersion(QString::fromLatin1(krv::kVersion));
         QCommandLineParser parser;
         describe(parser, options);
         parser.process(core); // prints and exits

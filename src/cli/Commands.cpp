@@ -1,6 +1,7 @@
 // The commands of `keravon`. Each binds the device library, does its work through the device seam, and
 // reports through Output: text for people, one JSON object with --json; errors on stderr.
 #include "Commands.hpp"
+#include "Version.hpp"
 
 #include "Completion.hpp"
 #include "Conformance.hpp"
@@ -283,7 +284,7 @@ std::string extrasMessage(CLI::App& app, int argc, char** argv, const CLI::Extra
 int run(int argc, char** argv)
 {
     CLI::App app{"keravon: inspect and program the attached Keravon key."};
-    app.set_version_flag("--version", std::string("keravon ") + KRV_VERSION);
+    app.set_version_flag("--version", std::string("keravon ") + krv::kVersion);
     app.require_subcommand(1);
     app.fallthrough();
     Global g;
