@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Keravon Manager and runs every test twice: a normal build in build/, and one with AddressSanitizer
-# and UndefinedBehaviorSanitizer in build-asan/; then clang-tidy over the sources and each fuzz target for a
+# and UndefinedBehaviorSanitizer in build-asan/; then the Debian package (made, checked, installed, run and
+# removed again), clang-tidy over the sources and each fuzz target for a
 # bounded time (KRV_FUZZ_SECONDS, default 60). Any failure, finding or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,9 +23,12 @@ for variant in build build-asan; do
 done
 passed=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n}' build/ctest.log build-asan/ctest.log)
 
+echo "== Debian package"
+bash scripts/deb.sh build
+
 echo "== clang-tidy"
 bash scripts/tidy.sh build
 echo "== fuzzing"
 bash scripts/fuzz.sh "${KRV_FUZZ_SECONDS:-60}" | tee build/fuzz-summary.log
 fuzzed=$(grep -c ', 0 findings$' build/fuzz-summary.log)
-echo "Summary: $((passed + 1 + fuzzed)) passed, 0 failed"
+echo "Summary: $((passed + 2 + fuzzed)) passed, 0 failed"

@@ -15,8 +15,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install: $*"; exit 1; }
 
 for f in bin/keravon-manager bin/keravon bin/keravon-sim share/applications/keravon-manager.desktop \
-         share/icons/hicolor/scalable/apps/keravon-manager.svg share/man/man1/keravon.1 \
-         share/doc/keravon-manager/cli.md share/man/man1/keravon-manager.1 share/man/man1/keravon-sim.1 \
+         share/icons/hicolor/scalable/apps/keravon-manager.svg share/man/man1/keravon.1.gz \
+         share/doc/keravon-manager/cli.md share/man/man1/keravon-manager.1.gz share/man/man1/keravon-sim.1.gz \
          share/metainfo/com.keravon.KeravonManager.metainfo.xml share/bash-completion/completions/keravon \
          share/zsh/vendor-completions/_keravon share/fish/vendor_completions.d/keravon.fish; do
     [ -e "$prefix/$f" ] || fail "missing $f"
