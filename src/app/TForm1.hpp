@@ -4,6 +4,7 @@
 
 #include "KeyDevice.hpp"
 #include "ImageFile.hpp"
+#include "KeyLogic.hpp"
 #include "NumberFormat.hpp"
 #include "SecretClipboard.hpp"
 
@@ -217,14 +218,14 @@ private:
     uint8_t m_productIdShown = 0;
     uint32_t m_serialNumber = 0;
     uint8_t m_serialShown = 0;
-    std::array<uint32_t, 256> m_memoryImage{};
+    std::array<uint32_t, keylogic::kMaxWords> m_memoryImage{};
     int32_t m_wordCount = 0;
     uint8_t m_memoryRead = 0;
-    std::array<uint32_t, 64> m_counterImage{};
+    std::array<uint32_t, keylogic::kMaxCounters> m_counterImage{};
     int32_t m_counterCount = 0;
     uint8_t m_countersRead = 0;
     // What the images hold of the key: the blocks of the memory image and the leading counters of the
     // counter image that were read from it or written to it since the last blanking.
-    std::bitset<16> m_blocksRead;
+    std::bitset<keylogic::kMaxWords / keylogic::kBlockWords> m_blocksRead;
     int32_t m_countersHeld = 0;
 };
