@@ -1,22 +1,18 @@
 // The window on the real simulated key library: a key set up with keravon-sim is read, written and asked to
 // encrypt through the window's buttons, and the state file holds the result.
 #include "DeviceLibrary.hpp"
-#include "support/TempState.hpp"
+#include "support/Sim.hpp"
 #include "support/Window.hpp"
 
 #include <cryptopp/tea.h>
 
-#include <QProcess>
 #include <QtTest>
 
 namespace {
 
 int sim(const TempState& state, const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(KERAVON_SIM_PATH), QStringList{"--state", QString::fromStdString(state.path())} + args);
-    p.waitForFinished(30000);
-    return p.exitCode();
+    return runSim(state, args).exitCode;
 }
 
 // The simulated key's library, bound as the program binds it.

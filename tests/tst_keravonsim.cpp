@@ -1,7 +1,6 @@
 // keravon-sim as a person or a test bench uses it: create, show, change, faults, damaged files.
 #include "KrvW32.h"
-#include "support/Run.hpp"
-#include "support/TempState.hpp"
+#include "support/Sim.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +11,7 @@ namespace {
 
 Run sim(const TempState& state, const QStringList& args)
 {
-    return runProgram(QStringLiteral(KERAVON_SIM_PATH), QStringList{"--state", QString::fromStdString(state.path())} + args);
+    return runSim(state, args);
 }
 
 } // namespace
