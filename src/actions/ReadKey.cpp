@@ -95,8 +95,7 @@ void TForm1::ReadDglValues(int32_t mode)
     const int wholeWords = static_cast<int>(keylogic::wholeBlockWords(static_cast<uint32_t>(rows)));
     widgets::setValuesEditable(StringGrid1, 1, wholeWords, true);
     widgets::setValuesEditable(StringGrid1, wholeWords + 1, rows, false);
-    widgets::describeCellsWithoutInput(StringGrid1, QString::fromStdString(texts::entry(
-                                                        texts::helpTable(), m_languageIndex, texts::NoInputCellDescription)));
+    widgets::describeCellsWithoutInput(StringGrid1, helpText(texts::NoInputCellDescription));
     widgets::setCaption(ModulTyp, QString::fromStdString(keylogic::familyMark(config.HardwareVersion) +
                                                          keylogic::modelMark(config.TypeCode)));
 

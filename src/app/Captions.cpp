@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <utility>
+
 void TForm1::InitLabelText()
 {
     texts::fillCaptionTable(texts::captionTable());
@@ -120,14 +122,14 @@ void TForm1::SetLabelText(int32_t language)
     widgets::setCaption(LabelOutputData, caption(36));
     ButtonGenRandKey->setText(caption(37));
     setHelpTexts(language);
-    for (QAction* action : m_copyActions)
-        action->setText(caption(texts::CopyCaption));
-    for (QAction* action : m_pasteActions)
-        action->setText(caption(texts::PasteCaption));
-    for (QAction* action : m_exportActions)
-        action->setText(caption(texts::ExportCaption));
-    for (QAction* action : m_importActions)
-        action->setText(caption(texts::ImportCaption));
+    const std::pair<const std::array<QAction*, 2>*, int> menu[] = {{&m_copyActions, texts::CopyCaption},
+                                                                   {&m_pasteActions, texts::PasteCaption},
+                                                                   {&m_exportActions, texts::ExportCaption},
+                                                                   {&m_importActions, texts::ImportCaption}};
+    for (const auto& [actions, number] : menu) {
+        for (QAction* action : *actions)
+            action->setText(caption(number));
+    }
 }
 
 void TForm1::ComboBox2Change()

@@ -18,6 +18,11 @@ QString TForm1::errorText(int number) const
     return QString::fromStdString(texts::entry(texts::errorTable(), m_languageIndex, number));
 }
 
+QString TForm1::helpText(int number) const
+{
+    return QString::fromStdString(texts::entry(texts::helpTable(), m_languageIndex, number));
+}
+
 void TForm1::InitStatusText()
 {
     texts::fillStatusTable(texts::statusTable());
@@ -63,7 +68,7 @@ void TForm1::setStatusLine(const QString& line)
 // ("Status: Read Error!") and an event that the name changed.
 void TForm1::announceStatus(const QString& line)
 {
-    const QString name = QString::fromStdString(texts::entry(texts::helpTable(), m_languageIndex, texts::StatusName));
+    const QString name = helpText(texts::StatusName);
     const QString spoken = line.isEmpty() ? name : name + ": " + line;
     if (LabelStatus->accessibleName() == spoken)
         return;

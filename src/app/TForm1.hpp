@@ -171,6 +171,7 @@ private:
     // Entries of the status and error tables in the current language ("" outside the tables).
     QString statusText(int number) const;
     QString errorText(int number) const;
+    QString helpText(int number) const;
     void showStatus();
     void setStatusLine(const QString& text);
     void announceStatus(const QString& text);
