@@ -106,17 +106,10 @@ def to_german(app):
 
 
 def press(app, name):
-    stack = [app]
-    while stack:
-        obj = stack.pop()
-        if obj is None:
-            continue
-        if obj.getRoleName() == "push button" and obj.name == name:
-            obj.queryAction().doAction(0)
-            return
-        if obj.getRoleName() not in ("table", "tree table"):
-            stack.extend(obj.getChildAtIndex(i) for i in range(obj.childCount))
-    raise SystemExit(f"no push button named {name!r}")
+    button = find(app, "push button", name)
+    if button is None:
+        raise SystemExit(f"no push button named {name!r}")
+    button.queryAction().doAction(0)
 
 
 def main():
