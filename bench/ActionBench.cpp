@@ -12,13 +12,13 @@
 // and waits exactly the given latency in each call; the time inside its calls is the device's, the rest of
 // the run the tool's own. With --simulated-key the linked simulated key (its state file on disk) is used
 // instead, at its own speed, as a second, labelled set of rows.
-#include "DeviceLibrary.hpp"
-#include "MessageBox.hpp"
-#include "SimKey.hpp"
+#include "device/DeviceLibrary.hpp"
+#include "app/MessageBox.hpp"
+#include "keysim/SimKey.hpp"
 #include "StandIn.hpp"
-#include "StateFile.hpp"
-#include "TForm1.hpp"
-#include "Widgets.hpp"
+#include "keysim/StateFile.hpp"
+#include "app/TForm1.hpp"
+#include "app/Widgets.hpp"
 
 #include <QApplication>
 #include <QLineEdit>

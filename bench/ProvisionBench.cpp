@@ -20,8 +20,8 @@
 // The device is the benchmarks' stand-in, answering from memory after exactly the given latency in each
 // call. Per key: total time, time inside device calls, and the floor (device calls x latency); the station's
 // own time is total minus device time.
-#include "Output.hpp"
-#include "Provision.hpp"
+#include "cli/Output.hpp"
+#include "cli/Provision.hpp"
 #include "StandIn.hpp"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // Each run makes CALLS calls of one kind on a fresh state file in a private folder under $HOME (the disk a
 // user's state lives on) and reports the mean time of a call in that run; the table shows the median, the
 // fastest and the slowest run.
-#include "KrvW32.h"
+#include "device/KrvW32.h"
 
 #include <algorithm>
 #include <chrono>

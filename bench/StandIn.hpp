@@ -2,8 +2,8 @@
 // given latency, a wrapper that adds up the time spent inside device calls, and the median of a table.
 #pragma once
 
-#include "KeyDevice.hpp"
-#include "SimKey.hpp"
+#include "device/KeyDevice.hpp"
+#include "keysim/SimKey.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // libFuzzer target: the memory and counter image files in their three forms never crash the reader, and
 // whatever is read is written back and read again to the same image. The first byte picks the form and kind.
-#include "ImageFile.hpp"
+#include "engine/ImageFile.hpp"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 // libFuzzer target: a key file's text never crashes the reader, and a refusal never repeats the text (a key
 // word typed wrongly must not come back in a message).
-#include "KeyFile.hpp"
+#include "engine/KeyFile.hpp"
 
 #include <cstdlib>
 #include <string>

@@ -2,7 +2,7 @@
 // and never touch memory outside the key's memory, counters and slots or the caller's buffer (each buffer is
 // exactly as large as the call says, so AddressSanitizer sees any overrun). Keys are pulled out and swapped
 // for the next of a tray in between, and the key stays sound through it.
-#include "SimKey.hpp"
+#include "keysim/SimKey.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // libFuzzer target: a provisioning profile's text never crashes the reader, and a refusal always says why.
-#include "Profile.hpp"
+#include "engine/Profile.hpp"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 // libFuzzer target: the number scanner never crashes, agrees with the C library's sscanf wherever the number
 // fits in 64 bits, and reads back what the printer writes.
-#include "NumberFormat.hpp"
+#include "numbers/NumberFormat.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes given to the state-file loader give a key or a clear error, never a crash; a
 // loaded key survives being saved and loaded again unchanged.
-#include "StateFile.hpp"
+#include "keysim/StateFile.hpp"
 
 #include <cstdlib>
 #include <string>

@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
-# Each folder of src/ is one layer: the toolkit-free ones (device, numbers, text, engine, provision) include
-# no Qt header and nothing of the window, the actions or the command line; the command line includes nothing
-# of the window.
+# Each folder of src/ is one layer and one target, and every include names its folder. A layer may include
+# only the folders below it; the toolkit-free ones (device, numbers, text, engine, provision, keysim) include
+# no Qt header at all, and the command line nothing of the window.
 set -euo pipefail
 src=$1
+declare -A allowed=(
+    [device]="device"
+    [numbers]="numbers"
+    [text]="text"
+    [engine]="engine device numbers text"
+    [provision]="provision engine device numbers text"
+    [keysim]="keysim device"
+    [cli]="cli provision engine device numbers text"
+    [actions]="actions app engine device numbers text"
+    [app]="app actions engine device numbers text"
+)
+toolkit_free="device numbers text engine provision keysim"
 failed=0
-window_headers=$(cd "$src" && ls app/*.hpp actions/*.hpp 2>/dev/null | xargs -n1 basename | paste -sd'|')
-cli_headers=$(cd "$src" && ls cli/*.hpp | xargs -n1 basename | paste -sd'|')
-for folder in device numbers text engine provision; do
-    if hits=$(grep -nE '#include <Q|#include <qt' "$src/$folder"/* ); then
-        echo "$folder/ includes Qt:"; echo "$hits"; failed=1
+for folder in "$src"/*/; do
+    folder=$(basename "$folder")
+    if [ -z "${allowed[$folder]+set}" ]; then
+        echo "src/$folder/ is not a known layer: add it to tests/layers.sh"; failed=1; continue
     fi
-    if hits=$(grep -nE "#include \"(.*/)?($window_headers|$cli_headers)\"" "$src/$folder"/*); then
-        echo "$folder/ includes a header of the window or the command line:"; echo "$hits"; failed=1
+    while IFS= read -r line; do
+        included=${line#*\#include \"}; included=${included%%\"*}
+        case "$included" in
+            Version.hpp|*.moc) continue ;;              # generated
+            */*) ;;
+            *) echo "src/$folder: include without its folder: $line"; failed=1; continue ;;
+        esac
+        if ! [[ " ${allowed[$folder]} " == *" ${included%%/*} "* ]]; then
+            echo "src/$folder may not include ${included%%/*}/: $line"; failed=1
+        fi
+    done < <(grep -rnH '#include "' "$src/$folder" || true)
+    if [[ " $toolkit_free " == *" $folder "* ]] && hits=$(grep -rnE '#include <Q|#include <qt' "$src/$folder"); then
+        echo "src/$folder/ includes Qt:"; echo "$hits"; failed=1
     fi
 done
-if hits=$(grep -nE "#include \"(.*/)?($window_headers)\"|#include <QtWidgets|#include <QWidget" "$src/cli"/*); then
-    echo "cli/ includes the window:"; echo "$hits"; failed=1
+if hits=$(grep -rnE '#include <QtWidgets|#include <QWidget|#include <QApplication' "$src/cli"); then
+    echo "src/cli/ includes the window's toolkit:"; echo "$hits"; failed=1
 fi
-[ "$failed" -eq 0 ] && echo "layers: device, numbers, text, engine and provision toolkit-free; cli without the window"
+[ "$failed" -eq 0 ] && echo "layers: every include names its folder; $toolkit_free toolkit-free; cli without the window"
 exit "$failed"

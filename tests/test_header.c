@@ -1,5 +1,5 @@
 /* The device library's header is plain C: this file must compile as C and see the eight-word record. */
-#include "KrvW32.h"
+#include "device/KrvW32.h"
 
 int main(void)
 {

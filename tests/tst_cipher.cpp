@@ -1,5 +1,5 @@
 // The Cryptography page: writing keys into slots, random keys on the clipboard, encrypting and decrypting.
-#include "RandomWord.hpp"
+#include "actions/RandomWord.hpp"
 #include "support/Window.hpp"
 
 #include <QClipboard>

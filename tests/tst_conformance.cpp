@@ -1,7 +1,7 @@
 // The conformance check: the simulated key passes every check; libraries broken on purpose fail exactly the
 // checks that their fault breaks, and the destructive run leaves the key as it found it.
-#include "Conformance.hpp"
-#include "DeviceLibrary.hpp"
+#include "cli/Conformance.hpp"
+#include "device/DeviceLibrary.hpp"
 #include "support/TempState.hpp"
 
 #include <QtTest>

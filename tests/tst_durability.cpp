@@ -1,7 +1,7 @@
 // The simulated key under hard kills: a child process writes memory blocks and counters in a loop and is
 // killed with SIGKILL at a random moment, again and again; each time the state file must parse and equal the
 // state after some prefix of the calls the child made.
-#include "KrvW32.h"
+#include "device/KrvW32.h"
 #include "support/TempState.hpp"
 
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 // The window on the real simulated key library: a key set up with keravon-sim is read, written and asked to
 // encrypt through the window's buttons, and the state file holds the result.
-#include "DeviceLibrary.hpp"
+#include "device/DeviceLibrary.hpp"
 #include "support/Sim.hpp"
 #include "support/Window.hpp"
 

@@ -1,9 +1,9 @@
 // The engine without a window: which blocks a write sends, where reads stop, what read-back finds, the image
 // files' three forms and the key files' text.
-#include "Engine.hpp"
-#include "ImageFile.hpp"
-#include "KeyFile.hpp"
-#include "ProcessGuard.hpp"
+#include "engine/Engine.hpp"
+#include "engine/ImageFile.hpp"
+#include "engine/KeyFile.hpp"
+#include "engine/ProcessGuard.hpp"
 #include "support/FakeDevice.hpp"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // Binding the device library: which file is chosen, what a failure says, and the version shown, taken from
 // the name of the file that was bound.
-#include "DeviceLibrary.hpp"
-#include "FileVersion.hpp"
+#include "device/DeviceLibrary.hpp"
+#include "device/FileVersion.hpp"
 
 #include <QtTest>
 

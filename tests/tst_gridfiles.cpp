@@ -2,7 +2,7 @@
 // call to the key; files that do not fit are refused with a box and leave the cells as they were.
 #include "support/Window.hpp"
 
-#include "FileDialog.hpp"
+#include "app/FileDialog.hpp"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // configuration record holds random values, while random presses, typed cells, radix and language switches and
 // box answers drive the window. It must never crash or hang, the status line must always hold a text the tool
 // can show, and the key must never receive a write after a rejected input or a cancelled confirmation.
-#include "TextTables.hpp"
+#include "text/TextTables.hpp"
 #include "support/Window.hpp"
 
 #include <QRandomGenerator>

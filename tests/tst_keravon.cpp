@@ -1,6 +1,6 @@
 // keravon as a script runs it, on the simulated key: every command in text and JSON, its exit codes, image
 // and key files, writes that are refused, dry runs and a write the key drops.
-#include "StateFile.hpp"
+#include "keysim/StateFile.hpp"
 #include "support/Run.hpp"
 #include "support/TempState.hpp"
 

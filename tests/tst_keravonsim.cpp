@@ -1,5 +1,5 @@
 // keravon-sim as a person or a test bench uses it: create, show, change, faults, damaged files.
-#include "KrvW32.h"
+#include "device/KrvW32.h"
 #include "support/Sim.hpp"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The window from the keyboard: Tab through and out of the grids, editing cells, copying and pasting blocks
 // of cells, Enter in the language box, and the message boxes' buttons in the language chosen.
-#include "ValueGrid.hpp"
+#include "app/ValueGrid.hpp"
 #include "support/Window.hpp"
 
 #include <QApplication>

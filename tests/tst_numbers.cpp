@@ -1,5 +1,5 @@
 // Number scanning and printing in both radixes, with the C library's scanf as the reference for scanning.
-#include "NumberFormat.hpp"
+#include "numbers/NumberFormat.hpp"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,6 +1,6 @@
 // keravon provision on the simulated key, with a real SQLite record: every kind of field, numbers drawn once,
 // a key seen twice, a dropped write and a wrong key found by reading back, and what the record then holds.
-#include "StateFile.hpp"
+#include "keysim/StateFile.hpp"
 #include "support/Run.hpp"
 #include "support/TempState.hpp"
 

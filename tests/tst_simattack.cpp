@@ -1,6 +1,6 @@
 // The simulated key under attack: hostile state paths and contents, killed writers, 16 writers at once, a
 // stopped lock holder. Each must end in a clear refusal or a correct answer, never a hang or a key copy.
-#include "KrvW32.h"
+#include "device/KrvW32.h"
 #include "support/TempState.hpp"
 
 #include <QDir>

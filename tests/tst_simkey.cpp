@@ -1,7 +1,7 @@
 // The simulated key through its C face: the device checks of every operation, persistence, crash safety,
 // two processes at once, and damaged state files.
-#include "KrvW32.h"
-#include "StateFile.hpp"
+#include "device/KrvW32.h"
+#include "keysim/StateFile.hpp"
 #include "support/TempState.hpp"
 
 #include <QElapsedTimer>

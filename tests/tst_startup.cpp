@@ -1,9 +1,9 @@
 // Start-up and the event loop under exceptions: one thrown while the window is created is shown once and the
 // program ends with 0; one thrown by a handler is shown and the window goes on serving.
-#include "Application.hpp"
-#include "MessageBox.hpp"
+#include "app/Application.hpp"
+#include "app/MessageBox.hpp"
 #include "support/FakeDevice.hpp"
-#include "TForm1.hpp"
+#include "app/TForm1.hpp"
 
 #include <QPushButton>
 #include <QTimer>

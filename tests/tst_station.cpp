@@ -1,11 +1,11 @@
 // The provisioning library in process: every profile shape against a key held in memory, a fault at each
 // step, the exact calls made, what the key then holds and what the record says; and a key pulled out (or
 // swapped for another) at every single call of its programming, with the record holding the station or not.
-#include "Engine.hpp"
-#include "ImageFile.hpp"
-#include "Profile.hpp"
-#include "Sha256.hpp"
-#include "Station.hpp"
+#include "engine/Engine.hpp"
+#include "engine/ImageFile.hpp"
+#include "engine/Profile.hpp"
+#include "engine/Sha256.hpp"
+#include "provision/Station.hpp"
 #include "support/MemoryRecord.hpp"
 #include "support/TrayDevice.hpp"
 

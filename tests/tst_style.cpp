@@ -1,7 +1,7 @@
 // The window's style is Fusion whatever -style or QT_STYLE_OVERRIDE asks for: its fixed geometry is laid out
 // for Fusion's metrics. ctest runs this once more under each desktop style it names (Adwaita, Adwaita-Dark):
 // all five tabs then still lie inside the bar, in both languages.
-#include "Application.hpp"
+#include "app/Application.hpp"
 #include "support/Window.hpp"
 
 #include <QProxyStyle>

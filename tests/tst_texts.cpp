@@ -1,5 +1,5 @@
 // The status line, the message boxes, the radix switch and the language switch, as a user sees them.
-#include "TextTables.hpp"
+#include "text/TextTables.hpp"
 #include "support/Window.hpp"
 
 #include <QGroupBox>

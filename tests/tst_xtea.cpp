@@ -1,6 +1,6 @@
 // Our XTEA against Crypto++'s, an implementation no one here wrote. Crypto++ reads the key and the block as
 // big-endian words, so the words are laid out that way for it.
-#include "Xtea.hpp"
+#include "keysim/Xtea.hpp"
 
 #include <cryptopp/tea.h>
 

@@ -1,12 +1,12 @@
 // The Cryptography page: writing a 128-bit key into a key slot, generating a random key onto the clipboard,
 // and letting the key encrypt or decrypt one 64-bit block with the key in a slot.
-#include "Engine.hpp"
-#include "MessageBox.hpp"
-#include "ProcessGuard.hpp"
-#include "RandomWord.hpp"
-#include "TForm1.hpp"
-#include "TextTables.hpp"
-#include "Widgets.hpp"
+#include "engine/Engine.hpp"
+#include "app/MessageBox.hpp"
+#include "engine/ProcessGuard.hpp"
+#include "actions/RandomWord.hpp"
+#include "app/TForm1.hpp"
+#include "text/TextTables.hpp"
+#include "app/Widgets.hpp"
 
 #include <QComboBox>
 #include <QLabel>

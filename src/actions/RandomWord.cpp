@@ -1,6 +1,6 @@
 // A key made from a clock's low bits could be guessed; each word comes from the system's CSPRNG instead
 // (getrandom on Linux, BCryptGenRandom on Windows, both behind QRandomGenerator::system()).
-#include "RandomWord.hpp"
+#include "actions/RandomWord.hpp"
 
 #include <QRandomGenerator>
 

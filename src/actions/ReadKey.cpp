@@ -1,9 +1,9 @@
 // Reading the key: its properties, then its data memory in 16-word blocks or its counters one by one, into
 // the window's images. Every read starts by blanking what is shown.
-#include "Engine.hpp"
-#include "TForm1.hpp"
-#include "TextTables.hpp"
-#include "Widgets.hpp"
+#include "engine/Engine.hpp"
+#include "app/TForm1.hpp"
+#include "text/TextTables.hpp"
+#include "app/Widgets.hpp"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // Writing the key: a new product ID, the changed 16-word blocks of the data memory, and every counter.
 // Each write asks first, parses every input before the first write call, and reports in the status line.
-#include "Engine.hpp"
-#include "MessageBox.hpp"
-#include "TForm1.hpp"
-#include "TextTables.hpp"
-#include "Widgets.hpp"
+#include "engine/Engine.hpp"
+#include "app/MessageBox.hpp"
+#include "app/TForm1.hpp"
+#include "text/TextTables.hpp"
+#include "app/Widgets.hpp"
 
 #include <QLabel>
 #include <QLineEdit>

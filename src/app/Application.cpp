@@ -1,8 +1,8 @@
 // Start-up's exception handling and the event loop's.
-#include "Application.hpp"
+#include "app/Application.hpp"
 #include "Version.hpp"
 
-#include "MessageBox.hpp"
+#include "app/MessageBox.hpp"
 
 #include <QStyleFactory>
 

@@ -1,8 +1,8 @@
 // The captions of the window in English and German, and the language switch on the Options page.
-#include "MessageBox.hpp"
-#include "TForm1.hpp"
-#include "TextTables.hpp"
-#include "Widgets.hpp"
+#include "app/MessageBox.hpp"
+#include "app/TForm1.hpp"
+#include "text/TextTables.hpp"
+#include "app/Widgets.hpp"
 
 #include <QAction>
 #include <QAbstractItemView>

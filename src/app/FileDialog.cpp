@@ -1,5 +1,5 @@
 // The file-dialog wrapper over QFileDialog.
-#include "FileDialog.hpp"
+#include "app/FileDialog.hpp"
 
 #include <QFileDialog>
 

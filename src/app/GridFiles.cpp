@@ -2,12 +2,12 @@
 // Import…, the value column to and from the same image files keravon reads and writes (JSON, hex dump, CSV).
 // Import only fills the cells; the key is written when the user presses the write button, with its usual
 // questions.
-#include "FileDialog.hpp"
-#include "KeyLogic.hpp"
-#include "TForm1.hpp"
-#include "TextTables.hpp"
-#include "ValueGrid.hpp"
-#include "Widgets.hpp"
+#include "app/FileDialog.hpp"
+#include "engine/KeyLogic.hpp"
+#include "app/TForm1.hpp"
+#include "text/TextTables.hpp"
+#include "app/ValueGrid.hpp"
+#include "app/Widgets.hpp"
 
 #include <QAction>
 #include <QDir>

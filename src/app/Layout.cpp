@@ -1,9 +1,9 @@
 // The main window's controls: names, kinds, nesting, fixed positions and sizes, initial texts, hints, tab
 // order and event bindings. Positions are left, top, width, height within the parent's client area.
-#include "Logo.hpp"
-#include "ValueGrid.hpp"
-#include "TForm1.hpp"
-#include "Widgets.hpp"
+#include "app/Logo.hpp"
+#include "app/ValueGrid.hpp"
+#include "app/TForm1.hpp"
+#include "app/Widgets.hpp"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The logo, drawn ahead of time (tools/render_logo.cpp) and kept in the program's resources at 1× and 2×, and
 // the window icon, the installed icon's own file.
-#include "Logo.hpp"
+#include "app/Logo.hpp"
 
 #include <QGuiApplication>
 

@@ -1,5 +1,5 @@
 // The message-box wrapper over QMessageBox.
-#include "MessageBox.hpp"
+#include "app/MessageBox.hpp"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,11 +1,11 @@
 // The window's number radix: parsing with a range check and its invalid-input message, formatting in the
 // display format, the two radix buttons that renumber the address columns and redisplay the stored values,
 // and the ten-digit decimal form of key and cipher words.
-#include "KeyLogic.hpp"
-#include "MessageBox.hpp"
-#include "TForm1.hpp"
-#include "TextTables.hpp"
-#include "Widgets.hpp"
+#include "engine/KeyLogic.hpp"
+#include "app/MessageBox.hpp"
+#include "app/TForm1.hpp"
+#include "text/TextTables.hpp"
+#include "app/Widgets.hpp"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // Putting a secret on the clipboard and taking it off again.
-#include "SecretClipboard.hpp"
+#include "app/SecretClipboard.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 // The recorded status (error flag, status code, error code), the status line that shows it, and the
 // window's three kinds of message box with their texts in the current language.
-#include "MessageBox.hpp"
-#include "TForm1.hpp"
-#include "TextTables.hpp"
-#include "Widgets.hpp"
+#include "app/MessageBox.hpp"
+#include "app/TForm1.hpp"
+#include "text/TextTables.hpp"
+#include "app/Widgets.hpp"
 
 #include <QAccessible>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The main window's construction: layout, captions and texts, grid sizes, the decimal radix, the two combo
 // boxes, blank key values and the device library's version. It does not touch the key.
-#include "TForm1.hpp"
+#include "app/TForm1.hpp"
 
-#include "KeyLogic.hpp"
-#include "TextTables.hpp"
-#include "Widgets.hpp"
+#include "engine/KeyLogic.hpp"
+#include "text/TextTables.hpp"
+#include "app/Widgets.hpp"
 
 #include <QAccessibleWidget>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 // the concern they serve: reading and writing the key in actions/, texts in text/, numbers in numbers/.
 #pragma once
 
-#include "KeyDevice.hpp"
-#include "ImageFile.hpp"
-#include "KeyLogic.hpp"
-#include "NumberFormat.hpp"
-#include "SecretClipboard.hpp"
+#include "device/KeyDevice.hpp"
+#include "engine/ImageFile.hpp"
+#include "engine/KeyLogic.hpp"
+#include "numbers/NumberFormat.hpp"
+#include "app/SecretClipboard.hpp"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 // The value grids' keyboard, clipboard and editors.
-#include "ValueGrid.hpp"
+#include "app/ValueGrid.hpp"
 
 #include <QApplication>
 #include <QClipboard>

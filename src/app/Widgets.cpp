@@ -1,5 +1,5 @@
 // Label, grid and combo-box helpers.
-#include "Widgets.hpp"
+#include "app/Widgets.hpp"
 
 #include <QCoreApplication>
 

@@ -1,17 +1,17 @@
 // The commands of `keravon`. Each binds the device library, does its work through the device seam, and
 // reports through Output: text for people, one JSON object with --json; errors on stderr.
-#include "Commands.hpp"
+#include "cli/Commands.hpp"
 #include "Version.hpp"
 
-#include "Completion.hpp"
-#include "Conformance.hpp"
-#include "KeyCommands.hpp"
-#include "Provision.hpp"
-#include "Output.hpp"
-#include "DeviceLibrary.hpp"
-#include "ExitCodes.hpp"
-#include "KeyLogic.hpp"
-#include "NumberFormat.hpp"
+#include "cli/Completion.hpp"
+#include "cli/Conformance.hpp"
+#include "cli/KeyCommands.hpp"
+#include "cli/Provision.hpp"
+#include "cli/Output.hpp"
+#include "device/DeviceLibrary.hpp"
+#include "engine/ExitCodes.hpp"
+#include "engine/KeyLogic.hpp"
+#include "numbers/NumberFormat.hpp"
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The three shells' completion scripts from one walk over the command tree.
-#include "Completion.hpp"
+#include "cli/Completion.hpp"
 
 #include <CLI/CLI.hpp>
 

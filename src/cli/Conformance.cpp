@@ -1,6 +1,6 @@
 // The conformance checks, in the order a device is exercised: lookup, configuration, reads and their range
 // checks, the cipher, then (destructive only) writes, their range checks and the product-ID move.
-#include "Conformance.hpp"
+#include "cli/Conformance.hpp"
 
 #include <algorithm>
 #include <array>

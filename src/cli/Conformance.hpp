@@ -4,7 +4,7 @@
 // destructive run changes it saves first and puts back at the end.
 #pragma once
 
-#include "KeyDevice.hpp"
+#include "device/KeyDevice.hpp"
 
 #include <optional>
 #include <string>

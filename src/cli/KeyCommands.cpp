@@ -1,14 +1,14 @@
 // Reading and programming the key from the command line, on the engine's actions.
-#include "KeyCommands.hpp"
+#include "cli/KeyCommands.hpp"
 
-#include "Engine.hpp"
-#include "ExitCodes.hpp"
-#include "ImageFile.hpp"
-#include "Backup.hpp"
-#include "KeyFile.hpp"
-#include "NumberFormat.hpp"
-#include "ProcessGuard.hpp"
-#include "TextTables.hpp"
+#include "engine/Engine.hpp"
+#include "engine/ExitCodes.hpp"
+#include "engine/ImageFile.hpp"
+#include "engine/Backup.hpp"
+#include "engine/KeyFile.hpp"
+#include "numbers/NumberFormat.hpp"
+#include "engine/ProcessGuard.hpp"
+#include "text/TextTables.hpp"
 
 #include <unistd.h>
 

@@ -3,8 +3,8 @@
 // reads back what it wrote unless --no-verify, and reports through Output.
 #pragma once
 
-#include "KeyDevice.hpp"
-#include "Output.hpp"
+#include "device/KeyDevice.hpp"
+#include "cli/Output.hpp"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 // Results, errors, progress and questions of `keravon`.
-#include "Output.hpp"
+#include "cli/Output.hpp"
 
-#include "ExitCodes.hpp"
-#include "NumberFormat.hpp"
-#include "TextTables.hpp"
+#include "engine/ExitCodes.hpp"
+#include "numbers/NumberFormat.hpp"
+#include "text/TextTables.hpp"
 
 #include <cctype>
 #include <cstdlib>

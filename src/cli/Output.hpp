@@ -2,7 +2,7 @@
 // progress and questions go (text for people; one JSON object with --json, errors as JSON on stderr).
 #pragma once
 
-#include "KeyLogic.hpp"
+#include "engine/KeyLogic.hpp"
 
 #include <nlohmann/json.hpp>
 

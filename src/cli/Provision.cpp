@@ -1,17 +1,17 @@
 // The station on a terminal: one key, or a production line, over the provisioning library; the record's own
 // commands.
-#include "Provision.hpp"
+#include "cli/Provision.hpp"
 
-#include "Check.hpp"
-#include "Engine.hpp"
-#include "ExitCodes.hpp"
-#include "KeyFile.hpp"
-#include "NumberFormat.hpp"
-#include "Plan.hpp"
-#include "ProcessGuard.hpp"
-#include "Profile.hpp"
-#include "Records.hpp"
-#include "Sha256.hpp"
+#include "provision/Check.hpp"
+#include "engine/Engine.hpp"
+#include "engine/ExitCodes.hpp"
+#include "engine/KeyFile.hpp"
+#include "numbers/NumberFormat.hpp"
+#include "provision/Plan.hpp"
+#include "engine/ProcessGuard.hpp"
+#include "engine/Profile.hpp"
+#include "cli/Records.hpp"
+#include "engine/Sha256.hpp"
 
 #include <QString>
 #include <QSysInfo>

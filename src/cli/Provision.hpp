@@ -3,12 +3,12 @@
 // them, each key's line, the log, Ctrl+C; and listing, creating and checking the record.
 #pragma once
 
-#include "Engine.hpp"
-#include "KeyDevice.hpp"
-#include "Output.hpp"
-#include "ProcessGuard.hpp"
-#include "Records.hpp"
-#include "Station.hpp"
+#include "engine/Engine.hpp"
+#include "device/KeyDevice.hpp"
+#include "cli/Output.hpp"
+#include "engine/ProcessGuard.hpp"
+#include "cli/Records.hpp"
+#include "provision/Station.hpp"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // The record of issued keys over Qt SQL (QSQLITE, QPSQL).
-#include "Records.hpp"
+#include "cli/Records.hpp"
 
 #include <QDateTime>
 #include <QDir>

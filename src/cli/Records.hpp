@@ -5,7 +5,7 @@
 // mistyped path is an error, never a second record whose sequences start again.
 #pragma once
 
-#include "Record.hpp"
+#include "provision/Record.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // keravon: the key actions of Keravon Manager as a command line, for scripts and test benches. Every command
 // binds the device library first, prints text or one JSON object, and ends with a documented exit code.
-#include "Commands.hpp"
-#include "ProcessGuard.hpp"
+#include "cli/Commands.hpp"
+#include "engine/ProcessGuard.hpp"
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,8 @@
 // The device library, loaded at run time so that a missing library or function is a message, not a loader
 // error before main, and so that the library version shown is that of the file actually bound.
-#include "DeviceLibrary.hpp"
+#include "device/DeviceLibrary.hpp"
 
-#include "FileVersion.hpp"
+#include "device/FileVersion.hpp"
 
 #include <cstdlib>
 #include <filesystem>

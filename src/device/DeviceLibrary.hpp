@@ -3,7 +3,7 @@
 // production face calls the bound functions.
 #pragma once
 
-#include "KeyDevice.hpp"
+#include "device/KeyDevice.hpp"
 
 #include <memory>
 #include <optional>

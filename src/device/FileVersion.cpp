@@ -1,6 +1,6 @@
 // On Linux a shared library's version is part of its file name (libKrvW32.so.1.15); the binding resolves the
 // soname link to the real file first. On Windows it is the FileVersion string of the version resource.
-#include "FileVersion.hpp"
+#include "device/FileVersion.hpp"
 
 #include <cctype>
 

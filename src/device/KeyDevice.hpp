@@ -2,7 +2,7 @@
 // production calls the library bound at start and tests call a scripted fake.
 #pragma once
 
-#include "KrvW32.h"
+#include "device/KrvW32.h"
 
 #include <cstdint>
 #include <string>

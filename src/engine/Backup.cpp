@@ -1,8 +1,8 @@
 // The backup file's JSON form, read strictly: every member known, every number in its range.
-#include "Backup.hpp"
+#include "engine/Backup.hpp"
 
-#include "JsonText.hpp"
-#include "KeyLogic.hpp"
+#include "engine/JsonText.hpp"
+#include "engine/KeyLogic.hpp"
 
 #include <tuple>
 

@@ -1,5 +1,5 @@
 // The key actions as sequences of device calls, with the bounds of the tool's images.
-#include "Engine.hpp"
+#include "engine/Engine.hpp"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 // the command line are both built on these.
 #pragma once
 
-#include "KeyDevice.hpp"
-#include "KeyLogic.hpp"
+#include "device/KeyDevice.hpp"
+#include "engine/KeyLogic.hpp"
 
 #include <array>
 #include <bitset>

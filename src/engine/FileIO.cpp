@@ -1,5 +1,5 @@
 // The read and write loops.
-#include "FileIO.hpp"
+#include "engine/FileIO.hpp"
 
 #include <cerrno>
 #include <cstring>

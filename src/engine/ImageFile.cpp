@@ -6,14 +6,14 @@
 //         then lines "0000: 00000000 ... " of up to 8 hexadecimal values, each line's address the next
 //   CSV:  optional "# serial N" / "# productId N" lines, the header "address,value" (or "counter,value"),
 //         then one "N,VALUE" line for each value in order; values decimal or 0x hexadecimal
-#include "ImageFile.hpp"
+#include "engine/ImageFile.hpp"
 
-#include "JsonText.hpp"
+#include "engine/JsonText.hpp"
 
-#include "FileIO.hpp"
+#include "engine/FileIO.hpp"
 
-#include "KeyLogic.hpp"
-#include "NumberFormat.hpp"
+#include "engine/KeyLogic.hpp"
+#include "numbers/NumberFormat.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 // A JSON reader built on nlohmann's SAX interface: it builds the same tree as json::parse, and keeps the path
 // to where it is, so that an error can say which member it met.
-#include "JsonText.hpp"
+#include "engine/JsonText.hpp"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // Reading, generating and writing key files.
-#include "KeyFile.hpp"
+#include "engine/KeyFile.hpp"
 
-#include "FileIO.hpp"
-#include "NumberFormat.hpp"
-#include "ProcessGuard.hpp"
+#include "engine/FileIO.hpp"
+#include "numbers/NumberFormat.hpp"
+#include "engine/ProcessGuard.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // the line and the word's place.
 #pragma once
 
-#include "Engine.hpp"
+#include "engine/Engine.hpp"
 
 #include <optional>
 #include <string>

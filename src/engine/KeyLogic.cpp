@@ -1,5 +1,5 @@
 // Type marks, version text and block comparison.
-#include "KeyLogic.hpp"
+#include "engine/KeyLogic.hpp"
 
 #include <algorithm>
 #include <cstdio>

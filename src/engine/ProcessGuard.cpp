@@ -1,5 +1,5 @@
 // Core dumps off, not dumpable, and wiping.
-#include "ProcessGuard.hpp"
+#include "engine/ProcessGuard.hpp"
 
 #include <cstring>
 #include <sys/prctl.h>

@@ -1,9 +1,9 @@
 // Reading and checking provisioning profiles.
-#include "Profile.hpp"
+#include "engine/Profile.hpp"
 
-#include "ImageFile.hpp"
-#include "JsonText.hpp"
-#include "KeyLogic.hpp"
+#include "engine/ImageFile.hpp"
+#include "engine/JsonText.hpp"
+#include "engine/KeyLogic.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // fill. Read from JSON ("keravon-profile", version 1); errors name the member, never a key word.
 #pragma once
 
-#include "Engine.hpp"
+#include "engine/Engine.hpp"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 // FIPS 180-4 SHA-256, small and without a toolkit, for the record's digests (not for anything secret).
-#include "Sha256.hpp"
+#include "engine/Sha256.hpp"
 
 #include <array>
 

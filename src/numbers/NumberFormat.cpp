@@ -1,6 +1,6 @@
 // The number scanner and printer, written out rather than passed through printf or scanf, so that no
 // format text ever reaches the C library and an oversized number is reported, never wrapped.
-#include "NumberFormat.hpp"
+#include "numbers/NumberFormat.hpp"
 
 #include <limits>
 

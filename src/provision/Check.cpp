@@ -1,11 +1,11 @@
 // Reading a key back against its record.
-#include "Check.hpp"
+#include "provision/Check.hpp"
 
-#include "Engine.hpp"
-#include "KeyLogic.hpp"
-#include "Plan.hpp"
-#include "Sha256.hpp"
-#include "Station.hpp"
+#include "engine/Engine.hpp"
+#include "engine/KeyLogic.hpp"
+#include "provision/Plan.hpp"
+#include "engine/Sha256.hpp"
+#include "provision/Station.hpp"
 
 #include <cstdlib>
 #include <functional>

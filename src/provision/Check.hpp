@@ -3,8 +3,8 @@
 // Never a key word: slots are compared by their check values.
 #pragma once
 
-#include "KeyDevice.hpp"
-#include "Record.hpp"
+#include "device/KeyDevice.hpp"
+#include "provision/Record.hpp"
 
 #include <functional>
 #include <string>

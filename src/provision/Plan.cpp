@@ -1,7 +1,7 @@
 // Working out a key's plan from its profile and configuration.
-#include "Plan.hpp"
+#include "provision/Plan.hpp"
 
-#include "KeyLogic.hpp"
+#include "engine/KeyLogic.hpp"
 
 #include <cstdlib>
 

@@ -4,9 +4,9 @@
 // holds: the key's memory is read first and only the blocks holding fields are written.
 #pragma once
 
-#include "Engine.hpp"
-#include "Profile.hpp"
-#include "Record.hpp"
+#include "engine/Engine.hpp"
+#include "engine/Profile.hpp"
+#include "provision/Record.hpp"
 
 #include <optional>
 #include <string>

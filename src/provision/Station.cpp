@@ -1,10 +1,10 @@
 // One key through the station: checked, planned, started, written step by step with the key looked at
 // between steps, read back, recorded.
-#include "Station.hpp"
+#include "provision/Station.hpp"
 
-#include "ExitCodes.hpp"
-#include "KeyLogic.hpp"
-#include "Sha256.hpp"
+#include "engine/ExitCodes.hpp"
+#include "engine/KeyLogic.hpp"
+#include "engine/Sha256.hpp"
 
 #include <algorithm>
 #include <array>

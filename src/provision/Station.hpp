@@ -6,11 +6,11 @@
 // the station window both run keys through here.
 #pragma once
 
-#include "Engine.hpp"
-#include "KeyLogic.hpp"
-#include "Plan.hpp"
-#include "Profile.hpp"
-#include "Record.hpp"
+#include "engine/Engine.hpp"
+#include "engine/KeyLogic.hpp"
+#include "provision/Plan.hpp"
+#include "engine/Profile.hpp"
+#include "provision/Record.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 // The English and German texts of the window. The sources are UTF-8; the blanks inside the quotes belong to
 // the texts (pieces that are joined with numbers begin or end with one).
-#include "TextTables.hpp"
+#include "text/TextTables.hpp"
 
 namespace texts {
 

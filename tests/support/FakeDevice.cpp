@@ -1,5 +1,5 @@
 // The scripted fake device. Its key has no rules beyond bounds: tests choose every answer that matters.
-#include "FakeDevice.hpp"
+#include "support/FakeDevice.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // scripts one.
 #pragma once
 
-#include "KeyDevice.hpp"
+#include "device/KeyDevice.hpp"
 
 #include <array>
 #include <functional>

@@ -3,7 +3,7 @@
 // call, as if the record kept the station waiting there.
 #pragma once
 
-#include "Record.hpp"
+#include "provision/Record.hpp"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 // A simulated key in a temporary folder: points KRV_SIM_STATE at a fresh state file for one test.
 #pragma once
 
-#include "StateFile.hpp"
+#include "keysim/StateFile.hpp"
 
 #include <QTemporaryDir>
 #include <QtGlobal>

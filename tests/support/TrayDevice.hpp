@@ -3,8 +3,8 @@
 // (as a person at a station does, at any moment).
 #pragma once
 
-#include "KeyDevice.hpp"
-#include "SimKey.hpp"
+#include "device/KeyDevice.hpp"
+#include "keysim/SimKey.hpp"
 
 #include <functional>
 #include <string>

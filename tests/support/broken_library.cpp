@@ -2,10 +2,10 @@
    chosen by KRV_BROKEN at compile time: 1 ignores the range of memory addresses (answers 0 and moves
    nothing), 2 answers 0 to memory writes but writes nothing, 3 answers 0 to a product-ID change but changes
    nothing. */
-#include "KrvW32.h"
+#include "device/KrvW32.h"
 
-#include "SimKey.hpp"
-#include "StateFile.hpp"
+#include "keysim/SimKey.hpp"
+#include "keysim/StateFile.hpp"
 
 namespace {
 int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)

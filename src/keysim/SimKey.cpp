@@ -1,8 +1,8 @@
 // The device rules of the simulated key. Every operation checks in one fixed order: an injected fault, the
 // key being attached, the product ID, the model, then each argument's range.
-#include "SimKey.hpp"
+#include "keysim/SimKey.hpp"
 
-#include "Xtea.hpp"
+#include "keysim/Xtea.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // keravon-sim: creates, shows and changes the simulated key that libKrvW32 serves, for people and test
 // benches alike. Key words are never printed: a slot shows only whether it is set.
-#include "StateFile.hpp"
+#include "keysim/StateFile.hpp"
 #include "Version.hpp"
 
 #include <algorithm>

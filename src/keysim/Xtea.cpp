@@ -1,5 +1,5 @@
 // XTEA as David Wheeler and Roger Needham published it, 32 cycles.
-#include "Xtea.hpp"
+#include "keysim/Xtea.hpp"
 
 namespace keysim {
 

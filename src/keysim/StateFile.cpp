@@ -1,5 +1,5 @@
 // JSON form, lock and atomic replacement of the simulated key's state file.
-#include "StateFile.hpp"
+#include "keysim/StateFile.hpp"
 
 #include <nlohmann/json.hpp>
 

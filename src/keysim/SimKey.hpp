@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "KrvW32.h"
+#include "device/KrvW32.h"
 
 namespace keysim {
 

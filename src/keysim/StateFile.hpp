@@ -3,7 +3,7 @@
 // created readable by its owner only.
 #pragma once
 
-#include "SimKey.hpp"
+#include "keysim/SimKey.hpp"
 
 #include <functional>
 #include <sys/stat.h>

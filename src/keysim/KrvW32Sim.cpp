@@ -1,8 +1,8 @@
 // The C face of the simulated key: each exported operation runs one transaction on the state file and
 // turns every failure, an unexpected exception included, into a device code.
-#include "KrvW32.h"
+#include "device/KrvW32.h"
 
-#include "StateFile.hpp"
+#include "keysim/StateFile.hpp"
 
 #include <chrono>
 #include <thread>
