@@ -6,7 +6,7 @@
 // Each run makes CALLS calls of one kind on a fresh state file in a private folder under $HOME (the disk a
 // user's state lives on) and reports the mean time of a call in that run; the table shows the median, the
 // fastest and the slowest run.
-#include "device/KrvW32.h"
+#include "device/KeyDevice.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     const auto timeRun = [](const Row& row, int n) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < n; ++i) {
-            if (const int32_t code = row.call(i); code != 0) {
+            if (const int32_t code = row.call(i); code != KeyStatus::Ok) {
                 std::fprintf(stderr, "keravon-bench-sim: %s answered %d\n", row.what, code);
                 return -1.0;
             }

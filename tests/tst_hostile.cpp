@@ -76,7 +76,7 @@ private slots:
                 c.KeySlotCount = randomSize(rng);
             }
             const int32_t code = randomCode(rng);
-            return code != 0 ? std::optional<int32_t>(code) : std::nullopt;
+            return code != KeyStatus::Ok ? std::optional<int32_t>(code) : std::nullopt;
         };
         QAbstractButton* buttons[] = {w->ButtonGeneralRead, w->ButtonMemRead, w->ButtonCntRead,
                                       w->ButtonWriteProdId, w->ButtonMemWrite, w->ButtonCntWrite,

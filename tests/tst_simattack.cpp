@@ -1,6 +1,6 @@
 // The simulated key under attack: hostile state paths and contents, killed writers, 16 writers at once, a
 // stopped lock holder. Each must end in a clear refusal or a correct answer, never a hang or a key copy.
-#include "device/KrvW32.h"
+#include "device/KeyDevice.hpp"
 #include "support/TempState.hpp"
 
 #include <QDir>
@@ -72,7 +72,7 @@ private slots:
         QProcess sim;
         sim.start(QStringLiteral(KERAVON_SIM_PATH), {"show"});
         QVERIFY(sim.waitForFinished(10000));
-        QCOMPARE(sim.exitCode(), code == 0 ? 0 : 2);
+        QCOMPARE(sim.exitCode(), code == KeyStatus::Ok ? 0 : 2);
         QVERIFY2(QString::fromUtf8(sim.readAllStandardError()).contains(problem), qPrintable(problem));
         if (kind == 5) {
             struct stat st {};
@@ -162,12 +162,12 @@ private slots:
                     // One increment is a read and a write under one lock; "busy" (2) is tried again, as a
                     // caller would, and any other failure fails the writer.
                     int32_t code = 2;
-                    for (int attempt = 0; attempt < 100 && code == 2; ++attempt)
+                    for (int attempt = 0; attempt < 100 && code == KeyStatus::PortBusy; ++attempt)
                         code = keysim::transact(state.path(), [](keysim::KeyState& s) {
                             ++s.counters[0];
                             return keysim::Outcome{0, true};
                         });
-                    failures += code != 0;
+                    failures += code != KeyStatus::Ok;
                 }
                 ::_exit(failures == 0 ? 0 : 1);
             }

@@ -29,9 +29,9 @@ void TForm1::ButtonWriteKeyClick()
     uint32_t productId = 0;
     if (!lookUpKey(productId))
         return;
-    if (const int32_t code = engine::writeKey(m_device, productId, widgets::selectedIndex(ComboBox1), key); code != 0) {
+    if (const int32_t code = engine::writeKey(m_device, productId, widgets::selectedIndex(ComboBox1), key); code != KeyStatus::Ok) {
         KrvSetError(code);
-        if (code == 1)
+        if (code == KeyStatus::KeyNotFound)
             ClearScreenValues();
     } else {
         KrvSetSuccess(texts::KeyWritten);
@@ -72,7 +72,7 @@ void TForm1::KrvCrypt(int32_t direction)
         return;
     std::array<uint32_t, 2> block = {static_cast<uint32_t>(word0), static_cast<uint32_t>(word1)};
     if (const int32_t code = engine::crypt(m_device, m_productId, widgets::selectedIndex(ComboBox1), direction, block);
-        code != 0) {
+        code != KeyStatus::Ok) {
         KrvSetError(code);
     } else {
         KrvSetSuccess(direction == 0 ? texts::EncryptionDone : texts::DecryptionDone);

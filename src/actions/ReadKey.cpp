@@ -55,7 +55,7 @@ void TForm1::ClearScreenValues()
 
 bool TForm1::lookUpKey(uint32_t& productId)
 {
-    if (const int32_t code = engine::lookUp(m_device, productId); code != 0) {
+    if (const int32_t code = engine::lookUp(m_device, productId); code != KeyStatus::Ok) {
         KrvSetError(code);
         ClearScreenValues();
         showStatus();
@@ -153,7 +153,7 @@ void TForm1::readMemory(const KeyConfig& config)
         m_device, m_productId, static_cast<uint32_t>(m_wordCount), m_memoryImage.data(), [&](const engine::Step& step) {
             if (!step.done)
                 return;
-            if (step.code == 0) {
+            if (step.code == KeyStatus::Ok) {
                 m_memoryRead = 1;
                 m_blocksRead.set(step.index);
                 const uint32_t first = step.index * keylogic::kBlockWords;
@@ -189,7 +189,7 @@ void TForm1::readCounters(const KeyConfig& config)
             const int row = static_cast<int>(step.index) + 1;
             if (!step.done) {
                 showCounterProgress(texts::ReadingCounter, step.index, progress.due());
-            } else if (step.code != 0) {
+            } else if (step.code != KeyStatus::Ok) {
                 setStatusLine(QString::fromLatin1(texts::kReadError));
             } else {
                 m_countersHeld = row;

@@ -22,7 +22,7 @@ void TForm1::ButtonWriteProdIdClick()
     int64_t newId = 0;
     if (KrvStrToInt64(EditProdId->text(), newId, 0, keylogic::kMaxProductId)) {
         if (const int32_t code = engine::writeProductId(m_device, m_productId, static_cast<uint32_t>(newId));
-            code != 0) {
+            code != KeyStatus::Ok) {
             KrvSetError(code);
             ClearScreenValues();
         } else {
@@ -94,7 +94,7 @@ void TForm1::ButtonMemWriteClick()
     const engine::Blocks blocks =
         engine::blocksToWrite(buffer, sameKey ? m_memoryImage.data() : nullptr, m_blocksRead, false);
     const engine::Transfer written = engine::writeMemory(m_device, productId, buffer, blocks, [&](const engine::Step& step) {
-        if (!step.done || step.code != 0)
+        if (!step.done || step.code != KeyStatus::Ok)
             return;
         const uint32_t first = step.index * keylogic::kBlockWords;
         std::copy_n(&buffer[first], keylogic::kBlockWords, &m_memoryImage[first]);
@@ -127,7 +127,7 @@ void TForm1::ButtonCntWriteClick()
     const engine::Transfer written = engine::writeCounters(m_device, productId, values, [&](const engine::Step& step) {
         if (!step.done) {
             showCounterProgress(texts::WritingCounter, step.index, progress.due());
-        } else if (step.code == 0) {
+        } else if (step.code == KeyStatus::Ok) {
             // The image holds what the key now holds, so that a radix switch cannot bring old values back.
             m_counterImage[step.index] = values[step.index];
             m_countersHeld = std::max(m_countersHeld, static_cast<int32_t>(step.index) + 1);

@@ -48,10 +48,10 @@ std::unique_ptr<DeviceLibrary> bindLibrary(const Global& g, const Output& out, i
 int info(DeviceLibrary& device, const Output& out)
 {
     uint32_t productId = 0;
-    if (const int32_t code = device.readProductId(&productId); code != 0)
+    if (const int32_t code = device.readProductId(&productId); code != KeyStatus::Ok)
         return out.deviceError(code, "looking up the key");
     KeyConfig c{};
-    if (const int32_t code = device.readConfig(productId, 0, &c); code != 0)
+    if (const int32_t code = device.readConfig(productId, 0, &c); code != KeyStatus::Ok)
         return out.deviceError(code, "reading the configuration");
     const std::string model = keylogic::familyMark(c.HardwareVersion) + keylogic::modelMark(c.TypeCode);
     const json object = {

@@ -10,10 +10,6 @@ namespace conformance {
 
 namespace {
 
-constexpr int32_t kOk = 0;
-constexpr int32_t kNotFound = 1;
-constexpr int32_t kNotSupported = 7;
-constexpr int32_t kInvalid = 8;
 constexpr int32_t kBlock = 16;
 
 class Runner {
@@ -25,12 +21,12 @@ public:
     void skip(const std::string& name, const std::string& why) { checks.push_back({name, Verdict::Skipped, why}); }
 
     // A call must answer `expected`.
-    void code(const std::string& name, int32_t expected, int32_t answered)
+    void code(const std::string& name, KeyStatus expected, int32_t answered)
     {
         if (answered == expected)
             pass(name);
         else
-            fail(name, "answered " + std::to_string(answered) + ", expected " + std::to_string(expected));
+            fail(name, "answered " + std::to_string(answered) + ", expected " + std::to_string(statusCode(expected)));
     }
     void truth(const std::string& name, bool ok, const std::string& detail)
     {
@@ -57,70 +53,70 @@ void readChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
     uint32_t value = 0;
     const bool model1 = c.TypeCode == 1;
     KeyConfig other{};
-    r.code("read-config-selector-1", kInvalid, d.readConfig(pid, 1, &other));
+    r.code("read-config-selector-1", KeyStatus::InvalidParameter, d.readConfig(pid, 1, &other));
     if (model1) {
-        r.code("model-1-read-data", kNotSupported, d.readData(pid, 0, kBlock, buf));
-        r.code("model-1-read-counter", kNotSupported, d.readCounter(pid, 0, &value));
+        r.code("model-1-read-data", KeyStatus::NotSupported, d.readData(pid, 0, kBlock, buf));
+        r.code("model-1-read-counter", KeyStatus::NotSupported, d.readCounter(pid, 0, &value));
         return;
     }
     r.skip("model-1-read-data", "the attached key is model " + std::to_string(c.TypeCode));
     r.skip("model-1-read-counter", "the attached key is model " + std::to_string(c.TypeCode));
 
-    r.code("read-data-foreign-product-id", kNotFound, d.readData(foreignId(pid), 0, kBlock, buf));
+    r.code("read-data-foreign-product-id", KeyStatus::KeyNotFound, d.readData(foreignId(pid), 0, kBlock, buf));
     const int32_t blocks = static_cast<int32_t>(c.MemorySize / kBlock);
     int32_t failedBlock = -1;
     int32_t failedCode = 0;
     for (int32_t b = 0; b < blocks && failedBlock < 0; ++b) {
-        if (const int32_t code = d.readData(pid, b * kBlock, kBlock, buf); code != kOk) {
+        if (const int32_t code = d.readData(pid, b * kBlock, kBlock, buf); code != KeyStatus::Ok) {
             failedBlock = b;
             failedCode = code;
         }
     }
     r.truth("read-data-every-block", failedBlock < 0,
             "block at word " + std::to_string(failedBlock * kBlock) + " answered " + std::to_string(failedCode));
-    r.code("read-data-range-address-negative", kInvalid, d.readData(pid, -kBlock, kBlock, buf));
-    r.code("read-data-range-address-past-end", kInvalid,
+    r.code("read-data-range-address-negative", KeyStatus::InvalidParameter, d.readData(pid, -kBlock, kBlock, buf));
+    r.code("read-data-range-address-past-end", KeyStatus::InvalidParameter,
            d.readData(pid, static_cast<int32_t>(c.MemorySize), kBlock, buf));
-    r.code("read-data-range-count-zero", kInvalid, d.readData(pid, 0, 0, buf));
+    r.code("read-data-range-count-zero", KeyStatus::InvalidParameter, d.readData(pid, 0, 0, buf));
     if (c.MemorySize >= kBlock)
-        r.code("read-data-range-block-crosses-end", kInvalid,
+        r.code("read-data-range-block-crosses-end", KeyStatus::InvalidParameter,
                d.readData(pid, static_cast<int32_t>(c.MemorySize) - kBlock / 2, kBlock, buf));
 
     int32_t failedCounter = -1;
     for (int32_t i = 0; i < static_cast<int32_t>(c.CounterCount) && failedCounter < 0; ++i) {
-        if (const int32_t code = d.readCounter(pid, i, &value); code != kOk) {
+        if (const int32_t code = d.readCounter(pid, i, &value); code != KeyStatus::Ok) {
             failedCounter = i;
             failedCode = code;
         }
     }
     r.truth("read-counter-every-counter", failedCounter < 0,
             "counter " + std::to_string(failedCounter) + " answered " + std::to_string(failedCode));
-    r.code("read-counter-foreign-product-id", kNotFound, d.readCounter(foreignId(pid), 0, &value));
-    r.code("read-counter-range-negative", kInvalid, d.readCounter(pid, -1, &value));
-    r.code("read-counter-range-past-end", kInvalid, d.readCounter(pid, static_cast<int32_t>(c.CounterCount), &value));
+    r.code("read-counter-foreign-product-id", KeyStatus::KeyNotFound, d.readCounter(foreignId(pid), 0, &value));
+    r.code("read-counter-range-negative", KeyStatus::InvalidParameter, d.readCounter(pid, -1, &value));
+    r.code("read-counter-range-past-end", KeyStatus::InvalidParameter, d.readCounter(pid, static_cast<int32_t>(c.CounterCount), &value));
 }
 
 void cipherChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
 {
     uint32_t block[4] = {0x01234567, 0x89ABCDEF, 0, 0};
-    r.code("cipher-range-slot-past-end", kInvalid, d.cryptLock(pid, static_cast<int32_t>(c.KeySlotCount), 0, 1, block));
-    r.code("cipher-range-slot-negative", kInvalid, d.cryptLock(pid, -1, 0, 1, block));
+    r.code("cipher-range-slot-past-end", KeyStatus::InvalidParameter, d.cryptLock(pid, static_cast<int32_t>(c.KeySlotCount), 0, 1, block));
+    r.code("cipher-range-slot-negative", KeyStatus::InvalidParameter, d.cryptLock(pid, -1, 0, 1, block));
     if (c.KeySlotCount == 0) {
         for (const char* name : {"cipher-range-direction", "cipher-range-block-count-zero", "cipher-round-trip",
                                  "cipher-block-count"})
             r.skip(name, "the key has no key slot");
         return;
     }
-    r.code("cipher-range-direction", kInvalid, d.cryptLock(pid, 0, 2, 1, block));
-    r.code("cipher-range-block-count-zero", kInvalid, d.cryptLock(pid, 0, 0, 0, block));
-    r.code("cipher-foreign-product-id", kNotFound, d.cryptLock(foreignId(pid), 0, 0, 1, block));
+    r.code("cipher-range-direction", KeyStatus::InvalidParameter, d.cryptLock(pid, 0, 2, 1, block));
+    r.code("cipher-range-block-count-zero", KeyStatus::InvalidParameter, d.cryptLock(pid, 0, 0, 0, block));
+    r.code("cipher-foreign-product-id", KeyStatus::KeyNotFound, d.cryptLock(foreignId(pid), 0, 0, 1, block));
 
     const uint32_t plain[2] = {0x01234567, 0x89ABCDEF};
     uint32_t b[2] = {plain[0], plain[1]};
     const int32_t enc = d.cryptLock(pid, 0, 0, 1, b);
     const uint32_t cipher[2] = {b[0], b[1]};
-    const int32_t dec = enc == kOk ? d.cryptLock(pid, 0, 1, 1, b) : enc;
-    r.truth("cipher-round-trip", enc == kOk && dec == kOk && b[0] == plain[0] && b[1] == plain[1],
+    const int32_t dec = enc == KeyStatus::Ok ? d.cryptLock(pid, 0, 1, 1, b) : enc;
+    r.truth("cipher-round-trip", enc == KeyStatus::Ok && dec == KeyStatus::Ok && b[0] == plain[0] && b[1] == plain[1],
             "encrypt answered " + std::to_string(enc) + ", decrypt " + std::to_string(dec) + ", block came back as " +
                 words(b, 2));
 
@@ -130,7 +126,7 @@ void cipherChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
     const int32_t both = d.cryptLock(pid, 0, 0, 2, two);
     const int32_t alone = d.cryptLock(pid, 0, 0, 1, second);
     r.truth("cipher-block-count",
-            both == kOk && alone == kOk && two[0] == cipher[0] && two[1] == cipher[1] && two[2] == second[0] &&
+            both == KeyStatus::Ok && alone == KeyStatus::Ok && two[0] == cipher[0] && two[1] == cipher[1] && two[2] == second[0] &&
                 two[3] == second[1],
             "two blocks in one call answered " + std::to_string(both) + " and gave " + words(two, 4) +
                 "; one by one: " + words(cipher, 2) + " " + words(second, 2));
@@ -147,11 +143,11 @@ void writeChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, Save
 {
     uint32_t buf[kBlock] = {};
     if (c.TypeCode == 1) {
-        r.code("model-1-write-data", kNotSupported, d.writeData(pid, 0, kBlock, buf));
-        r.code("model-1-write-counter", kNotSupported, d.writeCounter(pid, 0, 0));
+        r.code("model-1-write-data", KeyStatus::NotSupported, d.writeData(pid, 0, kBlock, buf));
+        r.code("model-1-write-counter", KeyStatus::NotSupported, d.writeCounter(pid, 0, 0));
         return;
     }
-    if (c.MemorySize >= kBlock && d.readData(pid, 0, kBlock, saved.block.data()) == kOk) {
+    if (c.MemorySize >= kBlock && d.readData(pid, 0, kBlock, saved.block.data()) == KeyStatus::Ok) {
         saved.memory = true;
         uint32_t pattern[kBlock];
         for (uint32_t i = 0; i < kBlock; ++i)
@@ -159,38 +155,38 @@ void writeChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, Save
         const int32_t written = d.writeData(pid, 0, kBlock, pattern);
         uint32_t back[kBlock] = {};
         const int32_t read = d.readData(pid, 0, kBlock, back);
-        r.truth("write-data-read-back", written == kOk && read == kOk && std::equal(back, back + kBlock, pattern),
+        r.truth("write-data-read-back", written == KeyStatus::Ok && read == KeyStatus::Ok && std::equal(back, back + kBlock, pattern),
                 "write answered " + std::to_string(written) + ", read " + std::to_string(read) +
                     (std::equal(back, back + kBlock, pattern) ? "" : ", the words read back differ from those written"));
     } else {
         r.skip("write-data-read-back", "the first block cannot be read to be saved");
     }
-    r.code("write-data-range-address-negative", kInvalid, d.writeData(pid, -kBlock, kBlock, buf));
-    r.code("write-data-range-address-past-end", kInvalid,
+    r.code("write-data-range-address-negative", KeyStatus::InvalidParameter, d.writeData(pid, -kBlock, kBlock, buf));
+    r.code("write-data-range-address-past-end", KeyStatus::InvalidParameter,
            d.writeData(pid, static_cast<int32_t>(c.MemorySize), kBlock, buf));
-    r.code("write-data-foreign-product-id", kNotFound, d.writeData(foreignId(pid), 0, kBlock, buf));
+    r.code("write-data-foreign-product-id", KeyStatus::KeyNotFound, d.writeData(foreignId(pid), 0, kBlock, buf));
 
-    if (c.CounterCount > 0 && d.readCounter(pid, 0, &saved.counterValue) == kOk) {
+    if (c.CounterCount > 0 && d.readCounter(pid, 0, &saved.counterValue) == KeyStatus::Ok) {
         saved.counter = true;
         const uint32_t value = ~saved.counterValue;
         const int32_t written = d.writeCounter(pid, 0, value);
         uint32_t back = 0;
         const int32_t read = d.readCounter(pid, 0, &back);
-        r.truth("write-counter-read-back", written == kOk && read == kOk && back == value,
+        r.truth("write-counter-read-back", written == KeyStatus::Ok && read == KeyStatus::Ok && back == value,
                 "write answered " + std::to_string(written) + ", read " + std::to_string(read) + ", read back " +
                     std::to_string(back) + " for " + std::to_string(value));
     } else {
         r.skip("write-counter-read-back", "counter 0 cannot be read to be saved");
     }
-    r.code("write-counter-range-past-end", kInvalid, d.writeCounter(pid, static_cast<int32_t>(c.CounterCount), 0));
-    r.code("write-counter-range-negative", kInvalid, d.writeCounter(pid, -1, 0));
+    r.code("write-counter-range-past-end", KeyStatus::InvalidParameter, d.writeCounter(pid, static_cast<int32_t>(c.CounterCount), 0));
+    r.code("write-counter-range-negative", KeyStatus::InvalidParameter, d.writeCounter(pid, -1, 0));
 }
 
 void productIdChecks(Runner& r, KeyDevice& d, uint32_t pid)
 {
-    r.code("write-product-id-range", kInvalid, d.writeProductId(pid, 65536));
+    r.code("write-product-id-range", KeyStatus::InvalidParameter, d.writeProductId(pid, 65536));
     uint32_t after = 0;
-    if (d.readProductId(&after) != kOk || after != pid) {
+    if (d.readProductId(&after) != KeyStatus::Ok || after != pid) {
         r.fail("write-product-id-moves-the-key", "the refused product ID changed the key to " + std::to_string(after));
         return;
     }
@@ -200,18 +196,18 @@ void productIdChecks(Runner& r, KeyDevice& d, uint32_t pid)
     const int32_t lookup = d.readProductId(&found);
     KeyConfig config{};
     const int32_t oldId = d.readConfig(pid, 0, &config);
-    r.truth("write-product-id-moves-the-key", written == kOk && lookup == kOk && found == moved && oldId == kNotFound,
+    r.truth("write-product-id-moves-the-key", written == KeyStatus::Ok && lookup == KeyStatus::Ok && found == moved && oldId == KeyStatus::KeyNotFound,
             "write answered " + std::to_string(written) + "; the lookup then found " + std::to_string(found) +
                 " (expected " + std::to_string(moved) + "); the old ID answered " + std::to_string(oldId) +
                 " (expected 1)");
-    if (lookup == kOk && found != pid)
+    if (lookup == KeyStatus::Ok && found != pid)
         d.writeProductId(found, pid);
 }
 
 void keyChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, const Options& o)
 {
     const uint32_t key[4] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
-    r.code("write-key-range-slot-past-end", kInvalid, d.writeKey(pid, static_cast<int32_t>(c.KeySlotCount), key));
+    r.code("write-key-range-slot-past-end", KeyStatus::InvalidParameter, d.writeKey(pid, static_cast<int32_t>(c.KeySlotCount), key));
     if (!o.slot) {
         r.skip("write-key-changes-the-cipher", "no --slot names a key slot that may be overwritten");
         return;
@@ -228,7 +224,7 @@ void keyChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, const 
     const int32_t w2 = d.writeKey(pid, *o.slot, other);
     const int32_t e2 = d.cryptLock(pid, *o.slot, 0, 1, b);
     r.truth("write-key-changes-the-cipher",
-            w1 == kOk && e1 == kOk && w2 == kOk && e2 == kOk && (a[0] != b[0] || a[1] != b[1]),
+            w1 == KeyStatus::Ok && e1 == KeyStatus::Ok && w2 == KeyStatus::Ok && e2 == KeyStatus::Ok && (a[0] != b[0] || a[1] != b[1]),
             "two different keys gave " + words(a, 2) + " and " + words(b, 2) + " (codes " + std::to_string(w1) + " " +
                 std::to_string(e1) + " " + std::to_string(w2) + " " + std::to_string(e2) + ")");
 }
@@ -236,15 +232,15 @@ void keyChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, const 
 void restore(Runner& r, KeyDevice& d, const Saved& saved)
 {
     uint32_t pid = 0;
-    if (d.readProductId(&pid) != kOk) {
+    if (d.readProductId(&pid) != KeyStatus::Ok) {
         r.fail("restore", "the key cannot be found to put back what was changed");
         return;
     }
     bool ok = true;
     if (saved.memory)
-        ok = d.writeData(pid, 0, kBlock, saved.block.data()) == kOk && ok;
+        ok = d.writeData(pid, 0, kBlock, saved.block.data()) == KeyStatus::Ok && ok;
     if (saved.counter)
-        ok = d.writeCounter(pid, 0, saved.counterValue) == kOk && ok;
+        ok = d.writeCounter(pid, 0, saved.counterValue) == KeyStatus::Ok && ok;
     r.truth("restore", ok, "what was changed could not all be put back");
 }
 
@@ -264,24 +260,24 @@ std::vector<Check> run(KeyDevice& d, const Options& o)
     Runner r;
     uint32_t pid = 0;
     const int32_t lookup = d.readProductId(&pid);
-    if (lookup == kNotFound) {
+    if (lookup == KeyStatus::KeyNotFound) {
         // With no key attached only the no-key codes can be checked.
         KeyConfig config{};
-        r.code("no-key-lookup", kNotFound, lookup);
-        r.code("no-key-read-config", kNotFound, d.readConfig(0, 0, &config));
+        r.code("no-key-lookup", KeyStatus::KeyNotFound, lookup);
+        r.code("no-key-read-config", KeyStatus::KeyNotFound, d.readConfig(0, 0, &config));
         r.skip("key-checks", "no key is attached");
         return r.checks;
     }
-    r.code("lookup", kOk, lookup);
-    if (lookup != kOk)
+    r.code("lookup", KeyStatus::Ok, lookup);
+    if (lookup != KeyStatus::Ok)
         return r.checks;
     KeyConfig c{};
     const int32_t config = d.readConfig(pid, 0, &c);
-    r.code("read-config", kOk, config);
-    if (config != kOk)
+    r.code("read-config", KeyStatus::Ok, config);
+    if (config != KeyStatus::Ok)
         return r.checks;
     KeyConfig none{};
-    r.code("read-config-foreign-product-id", kNotFound, d.readConfig(foreignId(pid), 0, &none));
+    r.code("read-config-foreign-product-id", KeyStatus::KeyNotFound, d.readConfig(foreignId(pid), 0, &none));
     readChecks(r, d, pid, c);
     cipherChecks(r, d, pid, c);
     if (!o.destructive) {

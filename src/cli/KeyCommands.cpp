@@ -26,7 +26,8 @@ int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool 
     if (!key.ok())
         return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
     if (storage && engine::storage(key.config.TypeCode) != engine::Storage::Present)
-        return out.error(7, out.statusText(texts::NotSupported), json{{"deviceCode", 7}});
+        return out.error(exitcode::fromDevice(statusCode(KeyStatus::NotSupported)), out.statusText(texts::NotSupported),
+                         json{{"deviceCode", statusCode(KeyStatus::NotSupported)}});
     return 0;
 }
 
@@ -121,7 +122,7 @@ int emitImage(const Output& out, const ImageOptions& o, const imagefile::Image& 
 // After a write: reads back what was written; a difference is a result of its own, never a success.
 int verified(const Output& out, const engine::Verification& v, const std::string& what)
 {
-    if (v.code != 0)
+    if (v.code != KeyStatus::Ok)
         return out.deviceError(v.code, "reading back the " + what);
     if (v.mismatches.empty())
         return 0;
@@ -203,14 +204,14 @@ int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& ke
     }
     if (const int refused = out.confirm(what, stdinTaken); refused != 0)
         return refused;
-    if (const int32_t code = engine::writeKey(device, key.productId, slot, words); code != 0)
+    if (const int32_t code = engine::writeKey(device, key.productId, slot, words); code != KeyStatus::Ok)
         return out.deviceError(code, "writing the key into slot " + std::to_string(slot));
     result["written"] = true;
     std::string text = out.statusText(texts::KeyWritten) + " slot " + std::to_string(slot);
     // A key slot cannot be read back; its check value shows which key it now holds.
     if (!out.global().noVerify) {
         const engine::CheckValue check = engine::checkValue(device, key.productId, slot);
-        if (check.code != 0)
+        if (check.code != KeyStatus::Ok)
             return out.deviceError(check.code, "computing the check value of slot " + std::to_string(slot));
         result["checkValue"] = checkValueText(check.value);
         text += ", check value " + checkValueText(check.value);
@@ -385,7 +386,7 @@ int productIdSet(KeyDevice& device, const Output& out, const std::string& id)
     if (!newId)
         return out.error(exitcode::kInvalidInput, "the product ID " + id + " is not a whole number from 0 to 65535");
     uint32_t productId = 0;
-    if (const int32_t code = engine::lookUp(device, productId); code != 0)
+    if (const int32_t code = engine::lookUp(device, productId); code != KeyStatus::Ok)
         return out.deviceError(code, "looking up the key");
     json result = {{"productId", *newId}, {"previous", productId}};
     const std::string what = "change the product ID from " + out.number(productId) + " to " + out.number(*newId);
@@ -395,7 +396,7 @@ int productIdSet(KeyDevice& device, const Output& out, const std::string& id)
     }
     if (const int refused = out.confirm(what); refused != 0)
         return refused;
-    if (const int32_t code = engine::writeProductId(device, productId, static_cast<uint32_t>(*newId)); code != 0)
+    if (const int32_t code = engine::writeProductId(device, productId, static_cast<uint32_t>(*newId)); code != KeyStatus::Ok)
         return out.deviceError(code, "writing the product ID");
     if (!out.global().noVerify) {
         if (const int failed = verified(out, engine::verifyProductId(device, static_cast<uint32_t>(*newId)), "product ID");
@@ -469,7 +470,7 @@ int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t d
     engine::Properties key;
     if (const int failed = openSlot(device, out, o.slot, key); failed != 0)
         return failed;
-    if (const int32_t code = engine::crypt(device, key.productId, o.slot, direction, block); code != 0)
+    if (const int32_t code = engine::crypt(device, key.productId, o.slot, direction, block); code != KeyStatus::Ok)
         return out.deviceError(code, direction == 0 ? "encrypting" : "decrypting");
     const json result = {{"slot", o.slot}, {"words", {block[0], block[1]}}};
     return out.finish(result, out.number(block[0]) + " " + out.number(block[1]) + "\n");
@@ -481,7 +482,7 @@ int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o)
     if (const int failed = openSlot(device, out, o.slot, key); failed != 0)
         return failed;
     const engine::CheckValue check = engine::checkValue(device, key.productId, o.slot);
-    if (check.code != 0)
+    if (check.code != KeyStatus::Ok)
         return out.deviceError(check.code, "computing the check value of slot " + std::to_string(o.slot));
     return out.finish(json{{"slot", o.slot}, {"checkValue", checkValueText(check.value)}}, checkValueText(check.value) + "\n");
 }
@@ -604,7 +605,7 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
             return out.deviceError(t.code, "writing counter " + std::to_string(counters[static_cast<size_t>(t.failedAt)].first));
     }
     if (productId) {
-        if (const int32_t code = engine::writeProductId(device, pid, b.productId); code != 0)
+        if (const int32_t code = engine::writeProductId(device, pid, b.productId); code != KeyStatus::Ok)
             return out.deviceError(code, "writing the product ID");
         pid = b.productId;
     }

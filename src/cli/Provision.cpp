@@ -389,7 +389,7 @@ int loop(KeyDevice& device, const Output& out, Station& st, KeyLog& log)
         status(awaitingRemoval ? "remove the key" : "waiting for a key");
         engine::Properties key = engine::readProperties(device);
         if (!key.ok()) {
-            if (key.code == 1)
+            if (key.code == KeyStatus::KeyNotFound)
                 awaitingRemoval = false; // removed
             pause(o.pollMs);
             continue;
@@ -598,7 +598,7 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
     }
     const provision::KeyCheck check =
         provision::checkAgainstRow(device, *row, [&out](uint64_t v) { return out.number(v); });
-    if (check.code != 0)
+    if (check.code != KeyStatus::Ok)
         return out.deviceError(check.code, check.during);
     bool allEqual = true;
     json items = json::array();

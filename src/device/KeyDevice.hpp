@@ -7,6 +7,21 @@
 #include <cstdint>
 #include <string>
 
+// What an operation answers, as the library's header lists the codes. The operations keep the C face's
+// plain int32_t (a library may answer any other code too); compare it with these: `code == KeyStatus::Ok`.
+enum class KeyStatus : int32_t {
+    Ok = 0,
+    KeyNotFound = 1,
+    PortBusy = 2,
+    PortOpenError = 3,
+    PortNotFound = 4,
+    NotSupported = 7,
+    InvalidParameter = 8,
+};
+
+constexpr int32_t statusCode(KeyStatus status) { return static_cast<int32_t>(status); }
+constexpr bool operator==(int32_t code, KeyStatus status) { return code == statusCode(status); }
+
 class KeyDevice {
 public:
     virtual ~KeyDevice() = default;

@@ -46,9 +46,9 @@ Transfer readMemory(KeyDevice& device, uint32_t productId, uint32_t words, uint3
         const uint32_t first = b * keylogic::kBlockWords;
         const int32_t code =
             device.readData(productId, static_cast<int32_t>(first), keylogic::kBlockWords, image + first);
-        if (code == 0) {
+        if (code == KeyStatus::Ok) {
             t.moved.set(b);
-        } else if (t.code == 0) {
+        } else if (t.code == KeyStatus::Ok) {
             t.code = code;
             t.failedAt = static_cast<int32_t>(b);
         }
@@ -64,14 +64,14 @@ Transfer readCounters(KeyDevice& device, uint32_t productId, uint32_t count, uin
     for (uint32_t i = 0; i < counters; ++i) {
         report(progress, i, counters, false);
         const int32_t code = device.readCounter(productId, static_cast<int32_t>(i), image + i);
-        if (code != 0) {
+        if (code != KeyStatus::Ok) {
             t.code = code;
             t.failedAt = static_cast<int32_t>(i);
         } else {
             t.count = i + 1;
         }
         report(progress, i, counters, true, code);
-        if (code != 0)
+        if (code != KeyStatus::Ok)
             break;
     }
     return t;
@@ -99,7 +99,7 @@ Transfer writeMemory(KeyDevice& device, uint32_t productId, const std::vector<ui
         const int32_t code =
             device.writeData(productId, static_cast<int32_t>(first), keylogic::kBlockWords, &words[first]);
         report(progress, b, total, true, code);
-        if (code != 0) {
+        if (code != KeyStatus::Ok) {
             t.code = code;
             t.failedAt = static_cast<int32_t>(b);
             break;
@@ -118,7 +118,7 @@ Transfer writeCounterList(KeyDevice& device, uint32_t productId,
         report(progress, t.count, total, false); // the place in the list, which is the counter in a full write
         const int32_t code = device.writeCounter(productId, static_cast<int32_t>(index), value);
         report(progress, t.count, total, true, code);
-        if (code != 0) {
+        if (code != KeyStatus::Ok) {
             t.code = code;
             t.failedAt = static_cast<int32_t>(index);
             break;
@@ -157,7 +157,7 @@ CheckValue checkValue(KeyDevice& device, uint32_t productId, int32_t slot)
     std::array<uint32_t, 2> zero{0, 0};
     CheckValue c;
     c.code = crypt(device, productId, slot, 0, zero);
-    if (c.code == 0)
+    if (c.code == KeyStatus::Ok)
         c.value = zero[0] >> 8;
     return c;
 }

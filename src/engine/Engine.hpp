@@ -37,7 +37,7 @@ struct Properties {
     bool lookedUp = false;
     uint32_t productId = 0;
     KeyConfig config{};
-    bool ok() const { return code == 0; }
+    bool ok() const { return code == KeyStatus::Ok; }
 };
 int32_t lookUp(KeyDevice& device, uint32_t& productId);
 Properties readProperties(KeyDevice& device);
@@ -54,7 +54,7 @@ struct Transfer {
     int32_t failedAt = -1;
     Blocks moved;
     uint32_t count = 0;
-    bool ok() const { return code == 0; }
+    bool ok() const { return code == KeyStatus::Ok; }
 };
 
 // Reads the whole 16-word blocks of the first `words` words (bounded to the image) into `image`; a block
@@ -97,7 +97,7 @@ CheckValue checkValue(KeyDevice& device, uint32_t productId, int32_t slot);
 struct Verification {
     int32_t code = 0;
     std::vector<uint32_t> mismatches;
-    bool ok() const { return code == 0 && mismatches.empty(); }
+    bool ok() const { return code == KeyStatus::Ok && mismatches.empty(); }
 };
 Verification verifyMemory(KeyDevice& device, uint32_t productId, const std::vector<uint32_t>& words, const Blocks& blocks);
 Verification verifyCounters(KeyDevice& device, uint32_t productId,

@@ -12,7 +12,7 @@ namespace {
 int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)
 {
     uint32_t latencyMs = 0;
-    int32_t code = keysim::kNotFound;
+    int32_t code = statusCode(KeyStatus::KeyNotFound);
     try {
         const keysim::StateLocation where = keysim::stateLocation();
         if (where.isDefault)
@@ -23,7 +23,7 @@ int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)
             return outcome;
         }, &latencyMs);
     } catch (...) {
-        return keysim::kNotFound;
+        return statusCode(KeyStatus::KeyNotFound);
     }
     if (latencyMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs));

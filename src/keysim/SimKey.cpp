@@ -30,9 +30,9 @@ std::optional<int32_t> guard(const KeyState& s, Call call, std::optional<int64_t
     if (auto code = injected(s, call, at))
         return code;
     if (!s.attached || productId != s.productId)
-        return kNotFound;
+        return statusCode(KeyStatus::KeyNotFound);
     if (needsMemoryModel && s.config.TypeCode == 1)
-        return kNotSupported;
+        return statusCode(KeyStatus::NotSupported);
     return std::nullopt;
 }
 
@@ -134,7 +134,7 @@ bool attachNext(KeyState& s)
 
 void afterCall(KeyState& s, Outcome& outcome)
 {
-    if (outcome.code == kNotFound && !s.attached && s.tray && s.tray->autoSwap && !s.tray->waiting.empty()) {
+    if (outcome.code == KeyStatus::KeyNotFound && !s.attached && s.tray && s.tray->autoSwap && !s.tray->waiting.empty()) {
         attachNext(s);
         outcome.changed = true;
     }
@@ -145,9 +145,9 @@ Outcome readProductId(const KeyState& s, uint32_t* productId)
     if (auto code = injected(s, Call::ReadProductId, std::nullopt))
         return {*code};
     if (!s.attached)
-        return {kNotFound};
+        return {statusCode(KeyStatus::KeyNotFound)};
     if (!productId)
-        return {kInvalidParameter};
+        return {statusCode(KeyStatus::InvalidParameter)};
     *productId = s.productId;
     return {};
 }
@@ -157,7 +157,7 @@ Outcome readConfig(const KeyState& s, uint32_t productId, int32_t selector, KeyC
     if (auto code = guard(s, Call::ReadConfig, std::nullopt, productId, false))
         return {*code};
     if (selector != 0 || !config)
-        return {kInvalidParameter};
+        return {statusCode(KeyStatus::InvalidParameter)};
     *config = s.config;
     return {};
 }
@@ -167,7 +167,7 @@ Outcome readData(const KeyState& s, uint32_t productId, int32_t address, int32_t
     if (auto code = guard(s, Call::ReadData, address, productId, true))
         return {*code};
     if (!inRange(address, count, s.config.MemorySize) || !words)
-        return {kInvalidParameter};
+        return {statusCode(KeyStatus::InvalidParameter)};
     std::copy_n(s.memory.begin() + address, count, words);
     return {};
 }
@@ -177,9 +177,9 @@ Outcome writeData(KeyState& s, uint32_t productId, int32_t address, int32_t coun
     if (auto code = guard(s, Call::WriteData, address, productId, true))
         return {*code};
     if (!inRange(address, count, s.config.MemorySize) || !words)
-        return {kInvalidParameter};
+        return {statusCode(KeyStatus::InvalidParameter)};
     std::copy_n(words, count, s.memory.begin() + address);
-    return {kOk, true};
+    return {statusCode(KeyStatus::Ok), true};
 }
 
 Outcome readCounter(const KeyState& s, uint32_t productId, int32_t counter, uint32_t* value)
@@ -187,7 +187,7 @@ Outcome readCounter(const KeyState& s, uint32_t productId, int32_t counter, uint
     if (auto code = guard(s, Call::ReadCounter, counter, productId, true))
         return {*code};
     if (!inRange(counter, 1, s.config.CounterCount) || !value)
-        return {kInvalidParameter};
+        return {statusCode(KeyStatus::InvalidParameter)};
     *value = s.counters[static_cast<size_t>(counter)];
     return {};
 }
@@ -197,9 +197,9 @@ Outcome writeCounter(KeyState& s, uint32_t productId, int32_t counter, uint32_t 
     if (auto code = guard(s, Call::WriteCounter, counter, productId, true))
         return {*code};
     if (!inRange(counter, 1, s.config.CounterCount))
-        return {kInvalidParameter};
+        return {statusCode(KeyStatus::InvalidParameter)};
     s.counters[static_cast<size_t>(counter)] = value;
-    return {kOk, true};
+    return {statusCode(KeyStatus::Ok), true};
 }
 
 Outcome writeProductId(KeyState& s, uint32_t productId, uint32_t newProductId)
@@ -207,9 +207,9 @@ Outcome writeProductId(KeyState& s, uint32_t productId, uint32_t newProductId)
     if (auto code = guard(s, Call::WriteProductId, std::nullopt, productId, false))
         return {*code};
     if (newProductId > kMaxProductId)
-        return {kInvalidParameter};
+        return {statusCode(KeyStatus::InvalidParameter)};
     s.productId = newProductId;
-    return {kOk, true};
+    return {statusCode(KeyStatus::Ok), true};
 }
 
 Outcome writeKey(KeyState& s, uint32_t productId, int32_t slot, const uint32_t* key)
@@ -217,9 +217,9 @@ Outcome writeKey(KeyState& s, uint32_t productId, int32_t slot, const uint32_t* 
     if (auto code = guard(s, Call::WriteKey, slot, productId, false))
         return {*code};
     if (!inRange(slot, 1, s.config.KeySlotCount) || !key)
-        return {kInvalidParameter};
+        return {statusCode(KeyStatus::InvalidParameter)};
     std::copy_n(key, 4, s.keySlots[static_cast<size_t>(slot)].begin());
-    return {kOk, true};
+    return {statusCode(KeyStatus::Ok), true};
 }
 
 Outcome cryptLock(const KeyState& s, uint32_t productId, int32_t slot, int32_t direction, int32_t blockCount,
@@ -229,7 +229,7 @@ Outcome cryptLock(const KeyState& s, uint32_t productId, int32_t slot, int32_t d
         return {*code};
     if (!inRange(slot, 1, s.config.KeySlotCount) || (direction != 0 && direction != 1) || blockCount < 1 ||
         blockCount > kMaxCryptBlocks || !blocks)
-        return {kInvalidParameter};
+        return {statusCode(KeyStatus::InvalidParameter)};
     const Key128& key = s.keySlots[static_cast<size_t>(slot)];
     for (size_t w = 0; w < 2 * static_cast<size_t>(blockCount); w += 2) {
         Block block{blocks[w], blocks[w + 1]};

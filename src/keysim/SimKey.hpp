@@ -10,15 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "device/KrvW32.h"
+#include "device/KeyDevice.hpp"
 
 namespace keysim {
 
-inline constexpr int32_t kOk = 0;
-inline constexpr int32_t kNotFound = 1;
-inline constexpr int32_t kBusy = 2;
-inline constexpr int32_t kNotSupported = 7;
-inline constexpr int32_t kInvalidParameter = 8;
 
 inline constexpr uint32_t kMaxMemoryWords = 256;
 inline constexpr uint32_t kMaxCounters = 64;
@@ -85,7 +80,7 @@ bool attachNext(KeyState& s);
 
 // Each operation returns the code a device answers and sets `changed` when the key's state changed.
 struct Outcome {
-    int32_t code = kOk;
+    int32_t code = statusCode(KeyStatus::Ok);
     bool changed = false;
 };
 

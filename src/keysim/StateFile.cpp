@@ -762,12 +762,12 @@ StateLock::~StateLock()
 int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)>& op, uint32_t* latencyMs)
 {
     if (path.empty())
-        return kNotFound;
+        return statusCode(KeyStatus::KeyNotFound);
     StateLock lock(path);
     if (lock.busy())
-        return kBusy;
+        return statusCode(KeyStatus::PortBusy);
     if (!lock.held())
-        return kNotFound;
+        return statusCode(KeyStatus::KeyNotFound);
 
     Cache& c = cache();
     std::lock_guard<std::mutex> guard(c.mutex);
@@ -781,7 +781,7 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
         LoadResult loaded = readStateFile(path, &st);
         if (!loaded.state) {
             if (!loaded.missing)
-                return kNotFound; // a damaged file is kept for its owner to look at
+                return statusCode(KeyStatus::KeyNotFound); // a damaged file is kept for its owner to look at
             loaded.state = defaultKey();
             created = true;
         }
@@ -799,7 +799,7 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
     if (outcome.changed || created) {
         if (!saveState(path, c.state).empty()) {
             c.valid = false;
-            return kNotFound; // a change that did not reach the disk did not happen
+            return statusCode(KeyStatus::KeyNotFound); // a change that did not reach the disk did not happen
         }
         c.valid = ::stat(path.c_str(), &c.st) == 0 && lock.refreshFolder();
         c.dir = lock.folder();

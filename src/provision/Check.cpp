@@ -59,7 +59,7 @@ KeyCheck checkAgainstRow(KeyDevice& device, const records::Row& row, const std::
     const std::vector<uint32_t> counters = leadingNumbers(row.counters);
     for (uint32_t i = 0; i < counters.size(); ++i) {
         uint32_t value = 0;
-        if (const int32_t code = device.readCounter(key.productId, static_cast<int32_t>(i), &value); code != 0) {
+        if (const int32_t code = device.readCounter(key.productId, static_cast<int32_t>(i), &value); code != KeyStatus::Ok) {
             check.code = code;
             check.during = "reading counter " + std::to_string(i);
             return check;
@@ -69,7 +69,7 @@ KeyCheck checkAgainstRow(KeyDevice& device, const records::Row& row, const std::
     for (uint32_t slot32 : leadingNumbers(row.checkValues)) {
         const auto slot = static_cast<int32_t>(slot32);
         const engine::CheckValue value = engine::checkValue(device, key.productId, slot);
-        if (value.code != 0) {
+        if (value.code != KeyStatus::Ok) {
             check.code = value.code;
             check.during = "the check value of key slot " + std::to_string(slot);
             return check;

@@ -169,7 +169,7 @@ private:
     Result deviceFailed(const std::string& stepName, int32_t code)
     {
         return failed(stepName, code, exitcode::fromDevice(code), deviceText(code),
-                      code == 2 ? Advice::PutBack : Advice::SetAside);
+                      code == KeyStatus::PortBusy ? Advice::PutBack : Advice::SetAside);
     }
 
     // Whether the key is still the one this run started with, after `during`; `wrote` tells whether that step
@@ -205,7 +205,7 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
     const engine::Properties now = engine::readProperties(m_device);
     if (now.ok() && now.config.SerialNumber == serial())
         return std::nullopt;
-    if (!now.ok() && now.code != 1) {
+    if (!now.ok() && now.code != KeyStatus::KeyNotFound) {
         return failed(during, now.code, exitcode::fromDevice(now.code),
                       "the key cannot be looked at: " + deviceText(now.code), Advice::PutBack);
     }
@@ -237,7 +237,7 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
         }
     }
     return completed("failed", "removed during " + during, now.ok() ? 0 : now.code,
-                     exitcode::fromDevice(1), message, Advice::PutBack);
+                     exitcode::fromDevice(statusCode(KeyStatus::KeyNotFound)), message, Advice::PutBack);
 }
 
 Result KeyRun::stopped(const std::string& next)
@@ -354,7 +354,7 @@ Result KeyRun::run()
         {!plan.slots.empty(),
          [&] {
              for (const SlotWrite& s : plan.slots) {
-                 if (const int32_t code = engine::writeKey(m_device, m_productId, s.slot, m_job.keys[s.key]); code != 0)
+                 if (const int32_t code = engine::writeKey(m_device, m_productId, s.slot, m_job.keys[s.key]); code != KeyStatus::Ok)
                      return ok(code, "write key slot " + std::to_string(s.slot));
              }
              return ok(0, {});
@@ -362,7 +362,7 @@ Result KeyRun::run()
         {plan.writesProductId,
          [&] {
              const int32_t code = engine::writeProductId(m_device, m_productId, plan.productId);
-             if (code == 0)
+             if (code == KeyStatus::Ok)
                  m_productId = plan.productId;
              return ok(code, "write product ID");
          }},
@@ -374,7 +374,7 @@ Result KeyRun::run()
         if (stopAsked())
             return stopped(name);
         step(kWriteSteps[i].progress, static_cast<uint32_t>(std::min<size_t>(i, 2)));
-        if (const auto [code, at] = writes[i].write(); code != 0)
+        if (const auto [code, at] = writes[i].write(); code != KeyStatus::Ok)
             return failedCall(at, name, true, code);
         if (std::optional<Result> gone = stillThere(name, true))
             return *gone;
@@ -388,7 +388,7 @@ Result KeyRun::run()
     const auto mismatch = [&](const std::string& stepName, const engine::Verification& v) {
         if (std::optional<Result> gone = stillThere("verify", false))
             return *gone;
-        if (v.code != 0)
+        if (v.code != KeyStatus::Ok)
             return deviceFailed(stepName, v.code);
         return failed(stepName, 0, exitcode::kVerifyMismatch, "what was read back differs from what was written",
                       Advice::SetAside);
@@ -404,7 +404,7 @@ Result KeyRun::run()
     for (const SlotWrite& s : plan.slots) {
         const engine::CheckValue check = engine::checkValue(m_device, m_productId, s.slot);
         const std::string stepName = "verify key slot " + std::to_string(s.slot);
-        if (check.code != 0)
+        if (check.code != KeyStatus::Ok)
             return mismatch(stepName, engine::Verification{check.code, {}});
         m_result.checkValues.emplace_back(s.slot, check.value);
         m_row.checkValues = checkValuesText(m_result.checkValues);

@@ -13,7 +13,7 @@ int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)
     try {
         return keysim::transact(keysim::statePath(), op);
     } catch (...) {
-        return keysim::kNotFound;
+        return statusCode(KeyStatus::KeyNotFound);
     }
 }
 bool outside(const keysim::KeyState& s, int32_t address, int32_t count)
