@@ -104,7 +104,43 @@ private slots:
         QVERIFY(state.load() == keysim::defaultKey());
     }
 
-    // A usage error touches nothing: no state, no folder, no lock.
+    // The message names what is wrong, in the order a person would fix it: a key without counters has no
+    // counter 0, whatever the range of numbers would be.
+    void usageErrorsSayWhatIsWrong_data()
+    {
+        QTest::addColumn<bool>("modelOne");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("counter of a key without counters") << true << QStringList{"set-counter", "0", "5"}
+                                                           << "the key has no counters";
+        QTest::newRow("word of a key without memory") << true << QStringList{"set-word", "0", "5"}
+                                                      << "the key has no data memory";
+        QTest::newRow("counter past the last") << false << QStringList{"set-counter", "64", "5"}
+                                               << "counter must be a number from 0 to 63";
+        QTest::newRow("unknown command") << false << QStringList{"explode"} << "unknown command: explode";
+        QTest::newRow("no command") << false << QStringList{} << "no command";
+        QTest::newRow("fault alone") << false << QStringList{"fault"} << "fault needs add, list or clear";
+    }
+
+    void usageErrorsSayWhatIsWrong()
+    {
+        QFETCH(bool, modelOne);
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        keysim::KeyState key = keysim::defaultKey();
+        if (modelOne) {
+            key.config.TypeCode = 1;
+            key.config.MemorySize = key.config.CounterCount = 0;
+            key.memory.clear();
+            key.counters.clear();
+        }
+        TempState state(key);
+        const Run run = sim(state, args);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "keravon-sim: " + message + " (keravon-sim --help)\n");
+        QVERIFY(state.load() == key);
+    }
+
     // A tray presents blank keys one after the other: by `next`, or after a call has seen the key removed.
     void trayPresentsKeysInTurn()
     {

@@ -3,7 +3,10 @@
 #include "keysim/StateFile.hpp"
 #include "Version.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <stdexcept>
 #include <cstdio>
@@ -21,35 +24,13 @@ constexpr int kUsageError = 1;   // the command line is wrong; nothing was chang
 constexpr int kStateError = 2;   // the state file is damaged or cannot be used
 constexpr int kRefused = 3;      // the command is refused as it stands (create over an existing key)
 
-const char* const kUsage = R"(usage: keravon-sim [--state FILE] COMMAND [ARGS]
-       keravon-sim --help | --version
-
-The state file is FILE, else $KRV_SIM_STATE, else $XDG_STATE_HOME/keravon/simulated-key.json.
-Numbers are decimal or, with 0x in front, hexadecimal; versions are MAJOR.MINOR.
-
-commands:
-  create [--model N] [--software-version V] [--hardware-version V] [--serial N]
-         [--product-id N] [--memory WORDS] [--counters N] [--slots N] [--force]
-                          a new key (the default key where an option is left out)
-  show [--json]           the key, its memory, counters, faults; key slots only as set or empty
-  set-word ADDR VALUE...  data memory words from ADDR on
-  set-counter N VALUE     one counter
-  attach | detach         plug the key in or pull it out
-  latency MS              wait MS milliseconds in every call
-  fault add CALL CODE [--at N] [--serial S]
-                          CALL (KrvReadData or ReadData, ...) answers CODE, at address, counter or slot N only;
-                          with --serial, for the key of serial S (the attached one or one on the tray)
-  fault list | fault clear
-  tray (--serials S,S,... | --count N --first-serial S) [--auto-swap]
-                          blank keys with these serials, presented one after the other (the model, sizes
-                          and product ID of the key as it is); the first is attached now. With --auto-swap
-                          the next one is attached as soon as a call has found the current one removed
-  next                    remove the current key and attach the next one of the tray
-  path                    print the state file's path
+// What the help says beside the commands' own lines.
+const char* const kFooter = R"(The state file is FILE, else $KRV_SIM_STATE, else $XDG_STATE_HOME/keravon/simulated-key.json.
+Numbers are decimal or, with 0x in front, hexadecimal; versions are MAJOR.MINOR. CALL is one of the nine
+operations (KrvReadData or ReadData, ...). Key words are never printed: a slot shows only set or empty.
 
 Exit codes: 0 done, 1 usage error (nothing changed), 2 state file damaged or unusable, 3 refused
-(create over an existing key, a fault for a serial that is not on the tray).
-)";
+(create over an existing key, a fault for a serial that is not on the tray).)";
 
 struct UsageError {
     std::string what;
@@ -58,6 +39,23 @@ struct UsageError {
 struct Refused {
     std::string what;
 };
+
+// --help or --version: the text to print, and nothing else to do.
+struct Finished {
+    std::string text;
+};
+
+[[noreturn]] void notANumberFrom(int64_t min, int64_t max, const std::string& what)
+{
+    throw UsageError{what + " must be a number from " + std::to_string(min) + " to " + std::to_string(max)};
+}
+
+int64_t inRange(int64_t v, int64_t min, int64_t max, const std::string& what)
+{
+    if (v < min || v > max)
+        notANumberFrom(min, max, what);
+    return v;
+}
 
 int64_t number(const std::string& text, int64_t min, int64_t max, const std::string& what)
 {
@@ -71,11 +69,12 @@ int64_t number(const std::string& text, int64_t min, int64_t max, const std::str
                 throw std::invalid_argument("not a number");
         }
         const long long v = std::stoll(hex ? text.substr(2) : text, &used, hex ? 16 : 10);
-        if (used == (hex ? text.size() - 2 : text.size()) && v >= min && v <= max)
-            return v;
-    } catch (const std::exception&) {
+        if (used == (hex ? text.size() - 2 : text.size()))
+            return inRange(v, min, max, what);
+    } catch (const std::invalid_argument&) {
+    } catch (const std::out_of_range&) {
     }
-    throw UsageError{what + " must be a number from " + std::to_string(min) + " to " + std::to_string(max)};
+    notANumberFrom(min, max, what);
 }
 
 uint32_t version(const std::string& text, const std::string& what)
@@ -100,83 +99,68 @@ void resize(KeyState& s)
     s.keySlots.resize(s.config.KeySlotCount, {0, 0, 0, 0});
 }
 
-struct FaultAdd {
-    Fault fault;
-    std::optional<uint32_t> serial;
-};
-
-// fault add CALL CODE [--at N] [--serial S]
-FaultAdd faultAdd(const std::vector<std::string>& args)
-{
-    if (args.size() < 3 || args.size() % 2 == 0)
-        throw UsageError{"fault add needs CALL CODE [--at N] [--serial S]"};
-    const auto call = callFromName(args[1]);
-    if (!call)
-        throw UsageError{"CALL is not one of the nine operations (KrvReadData or ReadData, ...)"};
-    FaultAdd out{{*call, std::nullopt, static_cast<int32_t>(number(args[2], INT32_MIN, INT32_MAX, "code"))}, {}};
-    for (size_t i = 3; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--at" && !out.fault.at)
-            out.fault.at = number(args[i + 1], INT32_MIN, INT32_MAX, "--at");
-        else if (args[i] == "--serial" && !out.serial)
-            out.serial = static_cast<uint32_t>(number(args[i + 1], 0, 0xFFFFFFFFll, "--serial"));
-        else
-            throw UsageError{"unknown or repeated option " + args[i]};
-    }
-    return out;
-}
-
-struct TrayArgs {
-    std::vector<uint32_t> serials;
+// The command line as given, every value still text: the checks below turn it into a Request before anything
+// is touched, so that a usage error changes nothing, not even the folder or the lock.
+struct Given {
+    std::string state;
+    // create
+    std::string model, softwareVersion, hardwareVersion, serial, productId, memory, counters, slots;
+    bool force = false;
+    // show
+    bool json = false;
+    // set-word, set-counter, latency
+    std::string address, counter, value, latency;
+    std::vector<std::string> words;
+    // fault add
+    std::string call, code, at, faultSerial;
+    // tray
+    std::string serials, count, firstSerial;
     bool autoSwap = false;
 };
 
-// tray (--serials S,S,... | --count N --first-serial S) [--auto-swap]
-TrayArgs trayArgs(const std::vector<std::string>& args)
+uint32_t word(const std::string& text, const std::string& what)
 {
-    TrayArgs out;
-    std::optional<int64_t> count;
-    std::optional<int64_t> first;
-    bool listed = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& opt = args[i];
-        if (opt == "--auto-swap") {
-            out.autoSwap = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            throw UsageError{"option " + opt + " needs a value"};
-        const std::string& v = args[++i];
-        if (opt == "--serials" && !listed) {
-            listed = true;
-            for (size_t start = 0; start <= v.size();) {
-                size_t end = v.find(',', start);
-                if (end == std::string::npos)
-                    end = v.size();
-                out.serials.push_back(
-                    static_cast<uint32_t>(number(v.substr(start, end - start), 0, 0xFFFFFFFFll, "serial number")));
-                start = end + 1;
-            }
-        } else if (opt == "--count" && !count) {
-            count = number(v, 1, static_cast<int64_t>(kMaxTrayKeys) + 1, "count");
-        } else if (opt == "--first-serial" && !first) {
-            first = number(v, 0, 0xFFFFFFFFll, "first serial");
-        } else {
-            throw UsageError{"unknown or repeated option " + opt};
-        }
-    }
-    if (listed == (count || first))
+    return static_cast<uint32_t>(number(text, 0, 0xFFFFFFFFll, what));
+}
+
+Fault faultOf(const Given& g)
+{
+    const auto call = callFromName(g.call);
+    if (!call)
+        throw UsageError{"CALL is not one of the nine operations (KrvReadData or ReadData, ...)"};
+    Fault fault{*call, std::nullopt, static_cast<int32_t>(number(g.code, INT32_MIN, INT32_MAX, "code"))};
+    if (!g.at.empty())
+        fault.at = number(g.at, INT32_MIN, INT32_MAX, "--at");
+    return fault;
+}
+
+std::vector<uint32_t> traySerials(const Given& g)
+{
+    std::vector<uint32_t> serials;
+    const bool listed = !g.serials.empty();
+    if (listed == (!g.count.empty() || !g.firstSerial.empty()))
         throw UsageError{"tray needs either --serials or --count and --first-serial"};
-    if (!listed) {
-        if (!count || !first)
+    if (listed) {
+        for (size_t start = 0; start <= g.serials.size();) {
+            size_t end = g.serials.find(',', start);
+            if (end == std::string::npos)
+                end = g.serials.size();
+            serials.push_back(word(g.serials.substr(start, end - start), "serial number"));
+            start = end + 1;
+        }
+    } else {
+        if (g.count.empty() || g.firstSerial.empty())
             throw UsageError{"tray needs both --count and --first-serial"};
-        if (*first + *count - 1 > 0xFFFFFFFFll)
+        const int64_t count = number(g.count, 1, static_cast<int64_t>(kMaxTrayKeys) + 1, "count");
+        const int64_t first = number(g.firstSerial, 0, 0xFFFFFFFFll, "first serial");
+        if (first + count - 1 > 0xFFFFFFFFll)
             throw UsageError{"the serials run past 4294967295"};
-        for (int64_t i = 0; i < *count; ++i)
-            out.serials.push_back(static_cast<uint32_t>(*first + i));
+        for (int64_t i = 0; i < count; ++i)
+            serials.push_back(static_cast<uint32_t>(first + i));
     }
-    if (out.serials.size() > kMaxTrayKeys + 1)
+    if (serials.size() > kMaxTrayKeys + 1)
         throw UsageError{"a tray holds at most " + std::to_string(kMaxTrayKeys + 1) + " keys"};
-    return out;
+    return serials;
 }
 
 std::string attachedText(const KeyState& s)
@@ -188,42 +172,27 @@ std::string attachedText(const KeyState& s)
            std::to_string(waiting) + (waiting == 1 ? " key waits" : " keys wait");
 }
 
-KeyState createKey(const std::vector<std::string>& args, bool& force)
+KeyState createKey(const Given& g)
 {
     KeyState s = defaultKey();
-    bool sized = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& opt = args[i];
-        if (opt == "--force") {
-            force = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            throw UsageError{"option " + opt + " needs a value"};
-        const std::string& v = args[++i];
-        if (opt == "--model")
-            s.config.TypeCode = static_cast<uint32_t>(number(v, 0, 0xFFFFFFFFll, "model"));
-        else if (opt == "--software-version")
-            s.config.SoftwareVersion = version(v, "software version");
-        else if (opt == "--hardware-version")
-            s.config.HardwareVersion = version(v, "hardware version");
-        else if (opt == "--serial")
-            s.config.SerialNumber = static_cast<uint32_t>(number(v, 0, 0xFFFFFFFFll, "serial number"));
-        else if (opt == "--product-id")
-            s.productId = static_cast<uint32_t>(number(v, 0, kMaxProductId, "product ID"));
-        else if ((opt == "--memory" || opt == "--counters") && (sized = true, false))
-            ;
-        else if (opt == "--memory")
-            s.config.MemorySize = static_cast<uint32_t>(number(v, 0, kMaxMemoryWords, "memory size"));
-        else if (opt == "--counters")
-            s.config.CounterCount = static_cast<uint32_t>(number(v, 0, kMaxCounters, "counter count"));
-        else if (opt == "--slots")
-            s.config.KeySlotCount = static_cast<uint32_t>(number(v, 0, kMaxKeySlots, "slot count"));
-        else
-            throw UsageError{"unknown option " + opt};
-    }
+    if (!g.model.empty())
+        s.config.TypeCode = word(g.model, "model");
+    if (!g.softwareVersion.empty())
+        s.config.SoftwareVersion = version(g.softwareVersion, "software version");
+    if (!g.hardwareVersion.empty())
+        s.config.HardwareVersion = version(g.hardwareVersion, "hardware version");
+    if (!g.serial.empty())
+        s.config.SerialNumber = word(g.serial, "serial number");
+    if (!g.productId.empty())
+        s.productId = static_cast<uint32_t>(number(g.productId, 0, kMaxProductId, "product ID"));
+    if (!g.memory.empty())
+        s.config.MemorySize = static_cast<uint32_t>(number(g.memory, 0, kMaxMemoryWords, "memory size"));
+    if (!g.counters.empty())
+        s.config.CounterCount = static_cast<uint32_t>(number(g.counters, 0, kMaxCounters, "counter count"));
+    if (!g.slots.empty())
+        s.config.KeySlotCount = static_cast<uint32_t>(number(g.slots, 0, kMaxKeySlots, "slot count"));
     // Model 1 has no data memory and no counters; its record says so unless sizes are given.
-    if (s.config.TypeCode == 1 && !sized) {
+    if (s.config.TypeCode == 1 && g.memory.empty() && g.counters.empty()) {
         s.config.MemorySize = 0;
         s.config.CounterCount = 0;
     }
@@ -277,109 +246,185 @@ void show(const KeyState& s, bool asJson)
     }
 }
 
-// Applies one command; returns true when the key changed and must be saved.
-bool apply(KeyState& s, const std::string& cmd, const std::vector<std::string>& args)
+// What the command line names in place of a command: an unknown word, or nothing.
+std::string commandMissing(int argc, char** argv)
 {
-    if (cmd == "show" && (args.empty() || (args.size() == 1 && args[0] == "--json"))) {
-        show(s, !args.empty());
-        return false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--state")
+            ++i;
+        else if (arg.rfind("--state=", 0) != 0)
+            return arg.rfind('-', 0) == 0 ? "unknown option: " + arg : "unknown command: " + arg;
     }
-    if ((cmd == "attach" || cmd == "detach") && args.empty()) {
-        s.attached = cmd == "attach";
-        return true;
+    return "no command";
+}
+
+// One command, checked: what it does to the key (true when the key changed and must be saved).
+struct Request {
+    std::string name;                         // "detach", "fault add", ...
+    std::string state;                        // --state, else the default place
+    std::optional<KeyState> created;          // create: the new key
+    bool force = false;
+    bool path = false;                        // path: only print where the state is
+    bool reports = true;                      // says what it did (show and fault list print the key instead)
+    std::function<bool(KeyState&)> change;
+};
+
+// The commands, defined once for the parser and the help.
+Request parse(int argc, char** argv)
+{
+    Given g;
+    CLI::App app{"keravon-sim: creates, shows and changes the simulated key that libKrvW32 serves.", "keravon-sim"};
+    app.footer(kFooter);
+    app.set_version_flag("--version", std::string("keravon-sim ") + krv::kVersion);
+    app.add_option("--state", g.state, "The state file")->type_name("FILE")->check([](const std::string& v) {
+        return v.empty() ? std::string("--state needs a file") : std::string();
+    });
+    app.require_subcommand(1);
+
+    CLI::App* create = app.add_subcommand("create", "A new key (the default key where an option is left out)");
+    create->add_option("--model", g.model, "Model (1 has no memory or counters)")->type_name("N");
+    create->add_option("--software-version", g.softwareVersion, "MAJOR.MINOR")->type_name("V");
+    create->add_option("--hardware-version", g.hardwareVersion, "MAJOR.MINOR")->type_name("V");
+    create->add_option("--serial", g.serial, "Serial number")->type_name("N");
+    create->add_option("--product-id", g.productId, "0 to 65535")->type_name("N");
+    create->add_option("--memory", g.memory, "Data memory, 0 to 256 words")->type_name("WORDS");
+    create->add_option("--counters", g.counters, "Counters, 0 to 64")->type_name("N");
+    create->add_option("--slots", g.slots, "Key slots, 0 to 64")->type_name("N");
+    create->add_flag("--force", g.force, "Replace an existing key");
+    CLI::App* show = app.add_subcommand("show", "The key, its memory, counters, faults; key slots only as set or empty");
+    show->add_flag("--json", g.json, "As the state file's JSON, without key words");
+    CLI::App* setWord = app.add_subcommand("set-word", "Data memory words from ADDR on");
+    setWord->add_option("ADDR", g.address)->required();
+    setWord->add_option("VALUE", g.words)->required();
+    CLI::App* setCounter = app.add_subcommand("set-counter", "One counter");
+    setCounter->add_option("N", g.counter)->required();
+    setCounter->add_option("VALUE", g.value)->required();
+    CLI::App* attach = app.add_subcommand("attach", "Plug the key in");
+    CLI::App* detach = app.add_subcommand("detach", "Pull the key out");
+    CLI::App* latency = app.add_subcommand("latency", "Wait MS milliseconds in every call");
+    latency->add_option("MS", g.latency)->required();
+    CLI::App* fault = app.add_subcommand("fault", "Faults: a call answers a code of its own");
+    fault->require_subcommand(1);
+    CLI::App* faultAdd = fault->add_subcommand("add", "CALL answers CODE, at address, counter or slot N only");
+    faultAdd->add_option("CALL", g.call)->required();
+    faultAdd->add_option("CODE", g.code)->required();
+    faultAdd->add_option("--at", g.at, "Only at this address, counter or slot")->type_name("N");
+    faultAdd->add_option("--serial", g.faultSerial, "For the key of this serial (attached or on the tray)")
+        ->type_name("S");
+    CLI::App* faultList = fault->add_subcommand("list", "The faults of the attached key");
+    CLI::App* faultClear = fault->add_subcommand("clear", "Remove the attached key's faults");
+    CLI::App* tray = app.add_subcommand("tray", "Blank keys presented one after the other, the first attached now");
+    tray->footer("The tray's keys have the model, sizes and product ID of the key as it is.");
+    tray->add_option("--serials", g.serials, "Keys with these serials")->type_name("S,S,...");
+    tray->add_option("--count", g.count, "This many keys (with --first-serial)")->type_name("N");
+    tray->add_option("--first-serial", g.firstSerial, "Serials from S on, one after the other")->type_name("S");
+    tray->add_flag("--auto-swap", g.autoSwap, "Attach the next key as soon as a call has found this one removed");
+    CLI::App* next = app.add_subcommand("next", "Remove the current key and attach the next one of the tray");
+    CLI::App* path = app.add_subcommand("path", "Print the state file's path");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) { // --help, --version
+        throw Finished{e.get_name() == "CallForVersion" ? std::string("keravon-sim ") + krv::kVersion + "\n"
+                                                        : app.help()};
+    } catch (const CLI::ParseError& e) {
+        if (app.get_subcommands().empty() && e.get_name() == "RequiredError")
+            throw UsageError{commandMissing(argc, argv)};
+        if (fault->parsed() && e.get_name() == "RequiredError" && !faultAdd->parsed() && !faultList->parsed() &&
+            !faultClear->parsed())
+            throw UsageError{"fault needs add, list or clear"};
+        throw UsageError{e.what()};
     }
-    if (cmd == "latency" && args.size() == 1) {
-        s.latencyMs = static_cast<uint32_t>(number(args[0], 0, kMaxLatencyMs, "latency"));
-        return true;
-    }
-    if (cmd == "set-word" && args.size() >= 2) {
-        if (s.memory.empty())
-            throw UsageError{"the key has no data memory"};
-        const auto first = number(args[0], 0, static_cast<int64_t>(s.memory.size()) - 1, "word address");
-        if (static_cast<size_t>(first) + args.size() - 1 > s.memory.size())
-            throw UsageError{"the words run past the end of the memory"};
-        for (size_t i = 1; i < args.size(); ++i)
-            s.memory[static_cast<size_t>(first) + i - 1] =
-                static_cast<uint32_t>(number(args[i], 0, 0xFFFFFFFFll, "word"));
-        return true;
-    }
-    if (cmd == "set-counter" && args.size() == 2) {
-        const auto n = number(args[0], 0, static_cast<int64_t>(s.counters.size()) - 1, "counter");
-        if (s.counters.empty())
-            throw UsageError{"the key has no counters"};
-        s.counters[static_cast<size_t>(n)] = static_cast<uint32_t>(number(args[1], 0, 0xFFFFFFFFll, "value"));
-        return true;
-    }
-    if (cmd == "fault" && !args.empty()) {
-        if (args[0] == "list" && args.size() == 1) {
+
+    Request r;
+    r.name = app.get_subcommands().front()->get_name();
+    if (create->parsed()) {
+        r.created = createKey(g);
+        r.force = g.force;
+    } else if (show->parsed()) {
+        r.reports = false;
+        r.change = [json = g.json](KeyState& s) { ::show(s, json); return false; };
+    } else if (setWord->parsed()) {
+        r.name += " " + g.address;
+        const int64_t first = number(g.address, 0, kMaxMemoryWords - 1, "word address");
+        std::vector<uint32_t> words;
+        for (const std::string& w : g.words)
+            words.push_back(word(w, "word"));
+        r.change = [first, words](KeyState& s) {
+            if (s.memory.empty())
+                throw UsageError{"the key has no data memory"};
+            inRange(first, 0, static_cast<int64_t>(s.memory.size()) - 1, "word address");
+            if (static_cast<size_t>(first) + words.size() > s.memory.size())
+                throw UsageError{"the words run past the end of the memory"};
+            std::copy(words.begin(), words.end(), s.memory.begin() + first);
+            return true;
+        };
+    } else if (setCounter->parsed()) {
+        r.name += " " + g.counter;
+        const int64_t n = number(g.counter, 0, kMaxCounters - 1, "counter");
+        const uint32_t value = word(g.value, "value");
+        r.change = [n, value](KeyState& s) {
+            if (s.counters.empty())
+                throw UsageError{"the key has no counters"};
+            inRange(n, 0, static_cast<int64_t>(s.counters.size()) - 1, "counter");
+            s.counters[static_cast<size_t>(n)] = value;
+            return true;
+        };
+    } else if (attach->parsed() || detach->parsed()) {
+        r.change = [on = attach->parsed()](KeyState& s) { s.attached = on; return true; };
+    } else if (latency->parsed()) {
+        r.name += " " + g.latency;
+        const auto ms = static_cast<uint32_t>(number(g.latency, 0, kMaxLatencyMs, "latency"));
+        r.change = [ms](KeyState& s) { s.latencyMs = ms; return true; };
+    } else if (faultAdd->parsed()) {
+        r.name = "fault add";
+        const Fault f = faultOf(g);
+        std::optional<uint32_t> serial;
+        if (!g.faultSerial.empty())
+            serial = word(g.faultSerial, "--serial");
+        r.change = [f, serial](KeyState& s) {
+            std::vector<Fault>* faults = &s.faults;
+            if (serial && *serial != s.config.SerialNumber) {
+                faults = nullptr;
+                for (size_t i = 0; s.tray && i < s.tray->waiting.size() && !faults; ++i) {
+                    if (s.tray->waiting[i].serial == *serial)
+                        faults = &s.tray->waiting[i].faults;
+                }
+                if (!faults)
+                    throw Refused{"no key with serial " + std::to_string(*serial) + " is attached or on the tray"};
+            }
+            faults->push_back(f);
+            return true;
+        };
+    } else if (faultList->parsed()) {
+        r.reports = false;
+        r.change = [](KeyState& s) {
             for (const Fault& f : s.faults)
                 std::cout << callName(f.call) << (f.at ? " at " + std::to_string(*f.at) : "") << " answers "
                           << f.code << "\n";
             return false;
-        }
-        if (args[0] == "clear" && args.size() == 1) {
-            s.faults.clear();
+        };
+    } else if (faultClear->parsed()) {
+        r.name = "fault clear";
+        r.change = [](KeyState& s) { s.faults.clear(); return true; };
+    } else if (tray->parsed()) {
+        const std::vector<uint32_t> serials = traySerials(g);
+        r.change = [serials, autoSwap = g.autoSwap](KeyState& s) {
+            s.tray = Tray{s.productId, autoSwap, {}};
+            for (uint32_t serial : serials)
+                s.tray->waiting.push_back({serial, {}});
+            attachNext(s);
             return true;
-        }
-        if (args[0] == "add") {
-            const FaultAdd add = faultAdd(args);
-            std::vector<Fault>* faults = &s.faults;
-            if (add.serial && *add.serial != s.config.SerialNumber) {
-                faults = nullptr;
-                for (size_t i = 0; s.tray && i < s.tray->waiting.size() && !faults; ++i) {
-                    if (s.tray->waiting[i].serial == *add.serial)
-                        faults = &s.tray->waiting[i].faults;
-                }
-                if (!faults)
-                    throw Refused{"no key with serial " + std::to_string(*add.serial) + " is attached or on the tray"};
-            }
-            faults->push_back(add.fault);
-            return true;
-        }
+        };
+    } else if (next->parsed()) {
+        r.change = [](KeyState& s) { attachNext(s); return true; };
+    } else if (path->parsed()) {
+        r.path = true;
     }
-    if (cmd == "tray") {
-        const TrayArgs tray = trayArgs(args);
-        s.tray = Tray{s.productId, tray.autoSwap, {}};
-        for (uint32_t serial : tray.serials)
-            s.tray->waiting.push_back({serial, {}});
-        attachNext(s);
-        return true;
-    }
-    if (cmd == "next" && args.empty()) {
-        attachNext(s);
-        return true;
-    }
-    throw UsageError{"unknown command or wrong arguments: " + cmd};
-}
-
-// Commands and their argument counts are checked before anything is touched, so that a usage error
-// changes nothing, not even the folder or the lock.
-void checkUsage(const std::string& cmd, const std::vector<std::string>& args)
-{
-    static const std::vector<std::string> kCommands = {"create", "show", "set-word", "set-counter", "attach", "detach",
-                                                   "latency", "fault", "path", "tray", "next"};
-    if (std::find(kCommands.begin(), kCommands.end(), cmd) == kCommands.end())
-        throw UsageError{"unknown command: " + cmd};
-    const bool ok = (cmd == "show" && (args.empty() || (args.size() == 1 && args[0] == "--json"))) ||
-                    ((cmd == "attach" || cmd == "detach" || cmd == "path" || cmd == "next") && args.empty()) ||
-                    cmd == "tray" ||
-                    (cmd == "latency" && args.size() == 1) || (cmd == "set-word" && args.size() >= 2) ||
-                    (cmd == "set-counter" && args.size() == 2) || cmd == "create" ||
-                    (cmd == "fault" && !args.empty() &&
-                     (((args[0] == "list" || args[0] == "clear") && args.size() == 1) ||
-                      (args[0] == "add" && args.size() >= 3)));
-    if (!ok)
-        throw UsageError{"wrong arguments for " + cmd};
-    if (cmd == "latency")
-        number(args[0], 0, kMaxLatencyMs, "latency");
-    if (cmd == "create") {
-        bool force = false;
-        createKey(args, force);
-    }
-    if (cmd == "tray")
-        trayArgs(args);
-    if (cmd == "fault" && args[0] == "add")
-        faultAdd(args);
+    if (!g.state.empty())
+        r.state = g.state;
+    return r;
 }
 
 // Whether stdout took everything; a lost output is a failure, not a success.
@@ -393,40 +438,18 @@ int finished(int code)
     return code;
 }
 
-int run(std::vector<std::string> args)
+int run(int argc, char** argv)
 {
-    std::string path;
-    bool explicitPath = false;
-    if (!args.empty() && args[0] == "--state") {
-        if (args.size() < 2 || args[1].empty())
-            throw UsageError{"--state needs a file"};
-        path = args[1];
-        explicitPath = true;
-        args.erase(args.begin(), args.begin() + 2);
-    }
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << kUsage;
-        return finished(0);
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        std::cout << "keravon-sim " << krv::kVersion << "\n";
-        return finished(0);
-    }
-    if (args.empty())
-        throw UsageError{"no command"};
-    const std::string cmd = args[0];
-    args.erase(args.begin());
-    checkUsage(cmd, args);
-
-    StateLocation where{path, false, {}};
-    if (!explicitPath)
+    const Request r = parse(argc, argv);
+    StateLocation where{r.state, false, {}};
+    if (r.state.empty())
         where = stateLocation();
     if (where.path.empty()) {
         std::cerr << "keravon-sim: " << where.error << "\n";
         return kStateError;
     }
-    path = where.path;
-    if (cmd == "path") {
+    const std::string& path = where.path;
+    if (r.path) {
         std::cout << path << "\n";
         return finished(0);
     }
@@ -442,16 +465,14 @@ int run(std::vector<std::string> args)
     LoadResult loaded = loadState(path);
     std::optional<KeyState> state;
     std::string done;
-    if (cmd == "create") {
-        bool force = false;
-        KeyState fresh = createKey(args, force);
-        if (!loaded.missing && !force) {
+    if (r.created) {
+        if (!loaded.missing && !r.force) {
             std::cerr << "keravon-sim: " << path << " exists; add --force to replace it\n";
             return kRefused;
         }
-        state = fresh;
-        done = "created a key (model " + std::to_string(fresh.config.TypeCode) + ", serial " +
-               std::to_string(fresh.config.SerialNumber) + ") in " + path;
+        state = r.created;
+        done = "created a key (model " + std::to_string(state->config.TypeCode) + ", serial " +
+               std::to_string(state->config.SerialNumber) + ") in " + path;
     } else {
         if (!loaded.state && !loaded.missing) {
             std::cerr << "keravon-sim: " << path << ": " << loaded.error << "\n";
@@ -459,15 +480,15 @@ int run(std::vector<std::string> args)
         }
         const bool created = !loaded.state;
         state = loaded.state ? *loaded.state : defaultKey();
-        if (!apply(*state, cmd, args) && !created)
+        if (!r.change(*state) && !created)
             return finished(0);
-        done = cmd == "tray" || cmd == "next" ? attachedText(*state) : cmd + (args.empty() ? "" : " " + args[0]) + ": done";
+        done = r.name == "tray" || r.name == "next" ? attachedText(*state) : r.name + ": done";
     }
     if (const std::string err = saveState(path, *state); !err.empty()) {
         std::cerr << "keravon-sim: " << err << "\n";
         return kStateError;
     }
-    if (cmd != "show" && !(cmd == "fault" && args[0] == "list"))
+    if (r.reports)
         std::cout << done << "\n";
     return finished(0);
 }
@@ -477,7 +498,10 @@ int run(std::vector<std::string> args)
 int main(int argc, char** argv)
 {
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(argc, argv);
+    } catch (const Finished& f) {
+        std::cout << f.text;
+        return finished(0);
     } catch (const UsageError& e) {
         std::cerr << "keravon-sim: " << e.what << " (keravon-sim --help)\n";
         return kUsageError;
