@@ -21,10 +21,11 @@
 
 #include <utility>
 
+// The tables are constant data: the window binds its captions and help texts, then its status and error texts.
 void TForm1::InitLabelText()
 {
-    texts::fillCaptionTable(texts::captionTable());
-    texts::fillHelpTable(texts::helpTable());
+    m_captionTable = &texts::captionTable();
+    m_helpTable = &texts::helpTable();
 }
 
 std::vector<QAbstractButton*> TForm1::buttonsWithTips() const
@@ -35,8 +36,8 @@ std::vector<QAbstractButton*> TForm1::buttonsWithTips() const
 
 void TForm1::setHelpTexts(int32_t language)
 {
-    const auto help = [language](int number) {
-        return QString::fromStdString(texts::entry(texts::helpTable(), language, number));
+    const auto help = [this, language](int number) {
+        return QString::fromStdString(texts::entry(*m_helpTable, language, number));
     };
     EditProdId->setAccessibleName(help(texts::ProductIdName));
     EditProdId->setAccessibleDescription(help(texts::ProductIdDescription));
@@ -83,44 +84,44 @@ void TForm1::setHelpTexts(int32_t language)
 
 void TForm1::SetLabelText(int32_t language)
 {
-    const auto caption = [language](int number) {
-        return QString::fromStdString(texts::entry(texts::captionTable(), language, number));
+    const auto caption = [this, language](int number) {
+        return QString::fromStdString(texts::entry(*m_captionTable, language, number));
     };
-    for (int page = 0; page < 5; ++page) {
+    for (int page = texts::PropertiesPage; page <= texts::OptionsPage; ++page) {
         PageControl1->setTabText(page, caption(page));
         PageControl1->widget(page)->setAccessibleName(caption(page));
     }
-    GroupBox1->setTitle(caption(5));
-    widgets::setCaption(Label1, caption(6));
-    widgets::setCaption(Label2, caption(7));
-    widgets::setCaption(Label3, caption(8));
-    GroupBox2->setTitle(caption(9));
-    widgets::setCaption(Label10, caption(10));
-    widgets::setCaption(Label11, caption(11));
-    widgets::setCaption(Label6, caption(12));
-    ButtonWriteProdId->setText(caption(13));
-    ButtonGeneralRead->setText(caption(14));
-    ButtonMemRead->setText(caption(15));
-    ButtonMemWrite->setText(caption(16));
-    ButtonCntRead->setText(caption(17));
-    ButtonCntWrite->setText(caption(18));
-    widgets::setCaption(Label7, caption(19));
-    GroupBoxKeys->setTitle(caption(20));
-    ButtonWriteKey->setText(caption(21));
-    GroupBoxCrypt->setTitle(caption(22));
-    ButtonEncrypt->setText(caption(23));
-    ButtonDecrypt->setText(caption(24));
-    widgets::setCaption(LabelLangSel, caption(27));
-    RadioGroupNumberRadix->setTitle(caption(28));
-    RadioButtonRadixDez->setText(caption(29));
-    RadioButtonRadixHex->setText(caption(30));
-    widgets::setCell(StringGrid1, 0, 0, caption(31));
-    widgets::setCell(StringGrid1, 1, 0, caption(32));
-    widgets::setCell(StringGrid2, 0, 0, caption(33));
-    widgets::setCell(StringGrid2, 1, 0, caption(34));
-    widgets::setCaption(LabelInputData, caption(35));
-    widgets::setCaption(LabelOutputData, caption(36));
-    ButtonGenRandKey->setText(caption(37));
+    GroupBox1->setTitle(caption(texts::ModuleGroup));
+    widgets::setCaption(Label1, caption(texts::TypeCaption));
+    widgets::setCaption(Label2, caption(texts::SerialNumberCaption));
+    widgets::setCaption(Label3, caption(texts::ProductIdCaption));
+    GroupBox2->setTitle(caption(texts::VersionsGroup));
+    widgets::setCaption(Label10, caption(texts::ModuleSoftwareCaption));
+    widgets::setCaption(Label11, caption(texts::ModuleHardwareCaption));
+    widgets::setCaption(Label6, caption(texts::LibraryCaption));
+    ButtonWriteProdId->setText(caption(texts::WriteProductIdButton));
+    ButtonGeneralRead->setText(caption(texts::ReadPropertiesButton));
+    ButtonMemRead->setText(caption(texts::ReadMemoryButton));
+    ButtonMemWrite->setText(caption(texts::WriteMemoryButton));
+    ButtonCntRead->setText(caption(texts::ReadCounterButton));
+    ButtonCntWrite->setText(caption(texts::WriteCounterButton));
+    widgets::setCaption(Label7, caption(texts::UseKeyCaption));
+    GroupBoxKeys->setTitle(caption(texts::KeyGroup));
+    ButtonWriteKey->setText(caption(texts::WriteKeyButton));
+    GroupBoxCrypt->setTitle(caption(texts::CipherGroup));
+    ButtonEncrypt->setText(caption(texts::EncryptButton));
+    ButtonDecrypt->setText(caption(texts::DecryptButton));
+    widgets::setCaption(LabelLangSel, caption(texts::LanguageCaption));
+    RadioGroupNumberRadix->setTitle(caption(texts::RadixGroup));
+    RadioButtonRadixDez->setText(caption(texts::DecimalCaption));
+    RadioButtonRadixHex->setText(caption(texts::HexadecimalCaption));
+    widgets::setCell(StringGrid1, 0, 0, caption(texts::AddressHeader));
+    widgets::setCell(StringGrid1, 1, 0, caption(texts::MemoryValueHeader));
+    widgets::setCell(StringGrid2, 0, 0, caption(texts::CounterNumberHeader));
+    widgets::setCell(StringGrid2, 1, 0, caption(texts::CounterValueHeader));
+    widgets::setCaption(LabelInputData, caption(texts::InputDataCaption));
+    widgets::setCaption(LabelOutputData, caption(texts::ResultDataCaption));
+    ButtonGenRandKey->setText(caption(texts::GenerateKeyButton));
     setHelpTexts(language);
     const std::pair<const std::array<QAction*, 2>*, int> menu[] = {{&m_copyActions, texts::CopyCaption},
                                                                    {&m_pasteActions, texts::PasteCaption},

@@ -10,27 +10,27 @@
 
 QString TForm1::statusText(int number) const
 {
-    return QString::fromStdString(texts::entry(texts::statusTable(), m_languageIndex, number));
+    return QString::fromStdString(texts::entry(*m_statusTable, m_languageIndex, number));
 }
 
 QString TForm1::errorText(int number) const
 {
-    return QString::fromStdString(texts::entry(texts::errorTable(), m_languageIndex, number));
+    return QString::fromStdString(texts::entry(*m_errorTable, m_languageIndex, number));
 }
 
 QString TForm1::helpText(int number) const
 {
-    return QString::fromStdString(texts::entry(texts::helpTable(), m_languageIndex, number));
+    return QString::fromStdString(texts::entry(*m_helpTable, m_languageIndex, number));
 }
 
 void TForm1::InitStatusText()
 {
-    texts::fillStatusTable(texts::statusTable());
+    m_statusTable = &texts::statusTable();
 }
 
 void TForm1::InitErrorText()
 {
-    texts::fillErrorTable(texts::errorTable());
+    m_errorTable = &texts::errorTable();
 }
 
 void TForm1::KrvSetError(int32_t code)

@@ -6,6 +6,7 @@
 #include "engine/ImageFile.hpp"
 #include "engine/KeyLogic.hpp"
 #include "numbers/NumberFormat.hpp"
+#include "text/TextTables.hpp"
 #include "app/SecretClipboard.hpp"
 
 #include <QWidget>
@@ -215,6 +216,11 @@ private:
     int32_t m_statusCode = 0;
     int32_t m_errorCode = 0;
     int32_t m_languageIndex = 0;
+    // The text tables, bound in the constructor by InitLabelText, InitStatusText and InitErrorText.
+    const texts::Table* m_captionTable = nullptr;
+    const texts::Table* m_helpTable = nullptr;
+    const texts::Table* m_statusTable = nullptr;
+    const texts::Table* m_errorTable = nullptr;
     uint32_t m_productId = 0;
     uint8_t m_productIdShown = 0;
     uint32_t m_serialNumber = 0;

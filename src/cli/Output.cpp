@@ -33,8 +33,6 @@ int languageIndex(const std::string& lang)
 
 Output::Output(const Global& g) : m_global(g), m_language(languageIndex(g.lang)), m_start(std::chrono::steady_clock::now())
 {
-    texts::fillStatusTable(texts::statusTable());
-    texts::fillErrorTable(texts::errorTable());
 }
 
 std::string Output::number(uint64_t value) const

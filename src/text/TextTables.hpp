@@ -1,31 +1,27 @@
-// The three text tables of the window: captions, status texts and error texts, each 2 languages × 50
-// entries (language 0 English, 1 German). They are static data that exist, empty, before the window and
-// are filled once while it is built.
+// The text tables of the window and the command line: captions, status texts, error texts and help texts,
+// each 2 languages × 50 entries (language 0 English, 1 German). They are constant data, made when the
+// program is compiled; every entry the code looks up has a name below.
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace texts {
 
 inline constexpr int kLanguages = 2;
 inline constexpr int kEntries = 50;
 
-using Table = std::array<std::array<std::string, kEntries>, kLanguages>;
+using Table = std::array<std::array<std::string_view, kEntries>, kLanguages>;
 
-Table& captionTable();
-Table& statusTable();
-Table& errorTable();
+const Table& captionTable();
+const Table& statusTable();
+const Table& errorTable();
 // The names a screen reader gives the controls, and the buttons' tooltips; not shown as captions.
-Table& helpTable();
+const Table& helpTable();
 
-void fillCaptionTable(Table& table);
-void fillStatusTable(Table& table);
-void fillErrorTable(Table& table);
-void fillHelpTable(Table& table);
-
-// The entry, or an empty text for a language or number outside the table.
-const std::string& entry(const Table& table, int language, int number);
+// The entry, or an empty text for a language or number outside the table or an entry left empty.
+std::string entry(const Table& table, int language, int number);
 
 // Status texts the window composes or shows.
 enum Status {
@@ -65,8 +61,50 @@ enum Status {
     NoNumberInRow = 49,
 };
 
-// Captions of the grids' context menu.
-enum Caption { ExportCaption = 38, ImportCaption = 39, CopyCaption = 40, PasteCaption = 41 };
+// Captions of the window's controls; 0 to 4 are the pages, in their order.
+enum Caption {
+    PropertiesPage = 0,
+    MemoryPage = 1,
+    CounterPage = 2,
+    CryptographyPage = 3,
+    OptionsPage = 4,
+    ModuleGroup = 5,
+    TypeCaption = 6,
+    SerialNumberCaption = 7,
+    ProductIdCaption = 8,
+    VersionsGroup = 9,
+    ModuleSoftwareCaption = 10,
+    ModuleHardwareCaption = 11,
+    LibraryCaption = 12,
+    WriteProductIdButton = 13,
+    ReadPropertiesButton = 14,
+    ReadMemoryButton = 15,
+    WriteMemoryButton = 16,
+    ReadCounterButton = 17,
+    WriteCounterButton = 18,
+    UseKeyCaption = 19,
+    KeyGroup = 20,
+    WriteKeyButton = 21,
+    CipherGroup = 22,
+    EncryptButton = 23,
+    DecryptButton = 24,
+    LanguageCaption = 27,
+    RadixGroup = 28,
+    DecimalCaption = 29,
+    HexadecimalCaption = 30,
+    AddressHeader = 31,
+    MemoryValueHeader = 32,
+    CounterNumberHeader = 33,
+    CounterValueHeader = 34,
+    InputDataCaption = 35,
+    ResultDataCaption = 36,
+    GenerateKeyButton = 37,
+    // The grids' context menu.
+    ExportCaption = 38,
+    ImportCaption = 39,
+    CopyCaption = 40,
+    PasteCaption = 41,
+};
 
 // Entries of the help table. Names with %1 take a number.
 enum Help {
