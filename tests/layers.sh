@@ -5,17 +5,18 @@
 set -euo pipefail
 src=$1
 declare -A allowed=(
+    [common]="common"
     [device]="device"
     [numbers]="numbers"
     [text]="text"
-    [engine]="engine device numbers text"
-    [provision]="provision engine device numbers text"
-    [keysim]="keysim device"
-    [cli]="cli provision engine device numbers text"
-    [actions]="actions app engine device numbers text"
-    [app]="app actions engine device numbers text"
+    [engine]="engine device numbers text common"
+    [provision]="provision engine device numbers text common"
+    [keysim]="keysim device common"
+    [cli]="cli provision engine device numbers text common"
+    [actions]="actions app engine device numbers text common"
+    [app]="app actions engine device numbers text common"
 )
-toolkit_free="device numbers text engine provision keysim"
+toolkit_free="common device numbers text engine provision keysim"
 failed=0
 for folder in "$src"/*/; do
     folder=$(basename "$folder")

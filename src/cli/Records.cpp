@@ -1,5 +1,6 @@
 // The record of issued keys over Qt SQL (QSQLITE, QPSQL).
 #include "cli/Records.hpp"
+#include "common/UserFolders.hpp"
 
 #include <QDateTime>
 #include <QDir>
@@ -658,12 +659,8 @@ bool serverOptions(const QUrl& url, QString& options, int& statementMs, std::str
 
 std::string defaultLocation()
 {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.local/share";
-    else
+    const std::string base = userfolders::base(userfolders::Kind::Data);
+    if (base.empty())
         return {};
     return base + "/keravon/records.sqlite";
 }

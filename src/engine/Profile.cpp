@@ -1,5 +1,6 @@
 // Reading and checking provisioning profiles.
 #include "engine/Profile.hpp"
+#include "common/JsonMembers.hpp"
 
 #include "engine/ImageFile.hpp"
 #include "engine/JsonText.hpp"
@@ -32,13 +33,8 @@ void onlyMembers(const json& j, std::initializer_list<const char*> names, const 
 {
     if (!j.is_object())
         throw Bad{where + " is not an object"};
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        bool known = false;
-        for (const char* n : names)
-            known = known || it.key() == n;
-        if (!known)
-            throw Bad{"'" + it.key() + "' is not a member of " + where};
-    }
+    if (const auto name = jsonmembers::unknown(j, names))
+        throw Bad{"'" + *name + "' is not a member of " + where};
 }
 
 std::string folderOf(const std::string& path)

@@ -1,5 +1,7 @@
 // JSON form, lock and atomic replacement of the simulated key's state file.
 #include "keysim/StateFile.hpp"
+#include "common/JsonMembers.hpp"
+#include "common/UserFolders.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -82,13 +84,8 @@ void onlyMembers(const json& obj, std::initializer_list<const char*> names, cons
 {
     if (!obj.is_object())
         fail((where.empty() ? std::string("the file") : where) + " is not an object");
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        bool known = false;
-        for (const char* n : names)
-            known = known || it.key() == n;
-        if (!known)
-            fail((where.empty() ? "" : where + ".") + "'" + it.key() + "' is not a member of the state file");
-    }
+    if (const auto name = jsonmembers::unknown(obj, names))
+        fail((where.empty() ? "" : where + ".") + "'" + *name + "' is not a member of the state file");
 }
 
 bool asU32(const json& value, uint32_t& out)
@@ -358,12 +355,8 @@ StateLocation stateLocation()
 {
     if (const char* explicitPath = std::getenv("KRV_SIM_STATE"); explicitPath && *explicitPath)
         return {explicitPath, false, {}};
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.local/state";
-    else
+    const std::string base = userfolders::base(userfolders::Kind::State);
+    if (base.empty())
         return {{}, false, "no state file: set KRV_SIM_STATE to a file, or XDG_STATE_HOME or HOME to your own folder"};
     return {base + "/keravon/simulated-key.json", true, {}};
 }
