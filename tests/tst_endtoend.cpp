@@ -1,10 +1,10 @@
 // The window on the real simulated key library: a key set up with keravon-sim is read, written and asked to
 // encrypt through the window's buttons, and the state file holds the result.
 #include "device/DeviceLibrary.hpp"
+#include "support/ReferenceXtea.hpp"
 #include "support/Sim.hpp"
 #include "support/Window.hpp"
 
-#include <cryptopp/tea.h>
 
 #include <QtTest>
 
@@ -35,21 +35,6 @@ struct LinkedWindow {
     QString status() const { return form.LabelStatus->text(); }
 };
 
-std::array<uint32_t, 2> referenceXtea(const std::array<uint32_t, 4>& key, std::array<uint32_t, 2> block)
-{
-    CryptoPP::byte k[16], b[8];
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            k[4 * i + j] = static_cast<CryptoPP::byte>(key[static_cast<size_t>(i)] >> (24 - 8 * j));
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 4; ++j)
-            b[4 * i + j] = static_cast<CryptoPP::byte>(block[static_cast<size_t>(i)] >> (24 - 8 * j));
-    CryptoPP::XTEA::Encryption(k, sizeof k).ProcessBlock(b);
-    for (int i = 0; i < 2; ++i)
-        block[static_cast<size_t>(i)] = (uint32_t{b[4 * i]} << 24) | (uint32_t{b[4 * i + 1]} << 16) |
-                                        (uint32_t{b[4 * i + 2]} << 8) | uint32_t{b[4 * i + 3]};
-    return block;
-}
 
 } // namespace
 
@@ -130,7 +115,7 @@ private slots:
         Window::type(w.form.EditInDataCrypt1, QStringLiteral("42"));
         Window::click(w.form.ButtonEncrypt);
         QCOMPARE(w.status(), QStringLiteral("Encryption successful!"));
-        const auto expected = referenceXtea(key, {305419896u, 42u});
+        const auto expected = reference::xtea(key, {305419896u, 42u});
         QCOMPARE(w.form.EditOutDataCrypt0->text().toUInt(), expected[0]);
         QCOMPARE(w.form.EditOutDataCrypt1->text().toUInt(), expected[1]);
 

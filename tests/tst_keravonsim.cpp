@@ -9,10 +9,6 @@
 
 namespace {
 
-Run sim(const TempState& state, const QStringList& args)
-{
-    return runSim(state, args);
-}
 
 } // namespace
 
@@ -23,7 +19,7 @@ private slots:
     void createAndShow()
     {
         TempState state;
-        const Run created = sim(state, {"create", "--model", "3", "--software-version", "2.3", "--hardware-version",
+        const Run created = runSim(state, {"create", "--model", "3", "--software-version", "2.3", "--hardware-version",
                                         "2.1", "--serial", "123456", "--product-id", "0x1234", "--memory", "40",
                                         "--counters", "5", "--slots", "4"});
         QCOMPARE(created.exitCode, 0);
@@ -35,38 +31,38 @@ private slots:
         QCOMPARE(s.memory.size(), size_t{40});
         QCOMPARE(s.counters.size(), size_t{5});
         QCOMPARE(s.keySlots.size(), size_t{4});
-        const Run shown = sim(state, {"show"});
+        const Run shown = runSim(state, {"show"});
         QCOMPARE(shown.exitCode, 0);
         QVERIFY(shown.out.contains("software version: 2.03"));
         QVERIFY(shown.out.contains("serial number:    123456"));
-        QCOMPARE(sim(state, {"create"}).exitCode, 3); // an existing key is replaced only with --force
-        QCOMPARE(sim(state, {"create", "--force"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"create"}).exitCode, 3); // an existing key is replaced only with --force
+        QCOMPARE(runSim(state, {"create", "--force"}).exitCode, 0);
     }
 
     void setWordsCountersAttachAndFaults()
     {
         TempState state(keysim::defaultKey());
-        QCOMPARE(sim(state, {"set-word", "16", "0xFF", "7"}).exitCode, 0);
-        QCOMPARE(sim(state, {"set-counter", "63", "4294967295"}).exitCode, 0);
-        QCOMPARE(sim(state, {"latency", "5"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"set-word", "16", "0xFF", "7"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"set-counter", "63", "4294967295"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"latency", "5"}).exitCode, 0);
         keysim::KeyState s = state.load();
         QCOMPARE(s.memory[16], 255u);
         QCOMPARE(s.memory[17], 7u);
         QCOMPARE(s.counters[63], 4294967295u);
         QCOMPARE(s.latencyMs, 5u);
 
-        QCOMPARE(sim(state, {"detach"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"detach"}).exitCode, 0);
         uint32_t pid = 0;
         QCOMPARE(KrvReadProductId(&pid), 1);
-        QCOMPARE(sim(state, {"attach"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"attach"}).exitCode, 0);
         QCOMPARE(KrvReadProductId(&pid), 0);
 
-        QCOMPARE(sim(state, {"fault", "add", "ReadData", "8", "--at", "32"}).exitCode, 0);
-        QVERIFY(sim(state, {"fault", "list"}).out.contains("KrvReadData at 32 answers 8"));
+        QCOMPARE(runSim(state, {"fault", "add", "ReadData", "8", "--at", "32"}).exitCode, 0);
+        QVERIFY(runSim(state, {"fault", "list"}).out.contains("KrvReadData at 32 answers 8"));
         uint32_t words[16];
         QCOMPARE(KrvReadData(pid, 32, 16, words), 8);
         QCOMPARE(KrvReadData(pid, 16, 16, words), 0);
-        QCOMPARE(sim(state, {"fault", "clear"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"fault", "clear"}).exitCode, 0);
         QCOMPARE(KrvReadData(pid, 32, 16, words), 0);
     }
 
@@ -98,7 +94,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         TempState state(keysim::defaultKey());
-        const Run run = sim(state, args);
+        const Run run = runSim(state, args);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.err.contains("keravon-sim:"));
         QVERIFY(state.load() == keysim::defaultKey());
@@ -135,7 +131,7 @@ private slots:
             key.counters.clear();
         }
         TempState state(key);
-        const Run run = sim(state, args);
+        const Run run = runSim(state, args);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, "keravon-sim: " + message + " (keravon-sim --help)\n");
         QVERIFY(state.load() == key);
@@ -148,11 +144,11 @@ private slots:
         key.productId = 77;
         key.memory[3] = 9;
         TempState state(key);
-        const Run tray = sim(state, {"tray", "--serials", "500,501,502", "--auto-swap"});
+        const Run tray = runSim(state, {"tray", "--serials", "500,501,502", "--auto-swap"});
         QCOMPARE(tray.exitCode, 0);
         QCOMPARE(tray.out, QStringLiteral("the key with serial 500 is attached; 2 keys wait\n"));
-        QCOMPARE(sim(state, {"fault", "add", "WriteData", "8", "--serial", "502"}).exitCode, 0);
-        QCOMPARE(sim(state, {"fault", "add", "WriteData", "8", "--serial", "999"}).exitCode, 3);
+        QCOMPARE(runSim(state, {"fault", "add", "WriteData", "8", "--serial", "502"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"fault", "add", "WriteData", "8", "--serial", "999"}).exitCode, 3);
         keysim::KeyState s = state.load();
         QCOMPARE(s.config.SerialNumber, 500u);
         QCOMPARE(s.memory[3], 0u); // blank
@@ -160,7 +156,7 @@ private slots:
         QCOMPARE(s.tray->waiting.at(1).faults.size(), size_t{1});
 
         // Removed, the key answers 1 once; the next call finds the next key, with its own faults.
-        QCOMPARE(sim(state, {"detach"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"detach"}).exitCode, 0);
         uint32_t pid = 0;
         QCOMPARE(KrvReadProductId(&pid), 1);
         QCOMPARE(KrvReadProductId(&pid), 0);
@@ -168,11 +164,11 @@ private slots:
         KeyConfig config{};
         QCOMPARE(KrvReadConfig(pid, 0, &config), 0);
         QCOMPARE(config.SerialNumber, 501u);
-        QCOMPARE(sim(state, {"next"}).out, QStringLiteral("the key with serial 502 is attached; 0 keys wait\n"));
+        QCOMPARE(runSim(state, {"next"}).out, QStringLiteral("the key with serial 502 is attached; 0 keys wait\n"));
         QCOMPARE(state.load().faults.size(), size_t{1});
-        QCOMPARE(sim(state, {"next"}).out, QStringLiteral("no key is attached; the tray is empty\n"));
+        QCOMPARE(runSim(state, {"next"}).out, QStringLiteral("no key is attached; the tray is empty\n"));
         QCOMPARE(KrvReadProductId(&pid), 1);
-        QVERIFY(sim(state, {"show"}).out.contains("tray:             0 keys wait"));
+        QVERIFY(runSim(state, {"show"}).out.contains("tray:             0 keys wait"));
     }
 
     void usageErrorsCreateNothing()
@@ -182,7 +178,7 @@ private slots:
         p.start(QStringLiteral(KERAVON_SIM_PATH), {"--state", state.dir() + "/sub/key.json", "show", "garbage"});
         p.waitForFinished(30000);
         QCOMPARE(p.exitCode(), 1);
-        QCOMPARE(sim(state, {"latency", "nope"}).exitCode, 1);
+        QCOMPARE(runSim(state, {"latency", "nope"}).exitCode, 1);
         QVERIFY(QDir(state.dir()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
         // A mistyped folder shows no invented key either.
         p.start(QStringLiteral(KERAVON_SIM_PATH), {"--state", state.dir() + "/typo/key.json", "show"});
@@ -194,10 +190,10 @@ private slots:
     void successSaysWhatWasDone()
     {
         TempState state(keysim::defaultKey());
-        const Run run = sim(state, {"detach"});
+        const Run run = runSim(state, {"detach"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringLiteral("detach: done\n"));
-        QCOMPARE(sim(state, {"--version"}).out, QStringLiteral("keravon-sim 1.15\n"));
+        QCOMPARE(runSim(state, {"--version"}).out, QStringLiteral("keravon-sim 1.15\n"));
     }
 
     // An output that did not reach its reader is a failure: the script behind the pipe got nothing.
@@ -215,7 +211,7 @@ private slots:
     void modelOneHasNoMemoryOrCounters()
     {
         TempState state;
-        QCOMPARE(sim(state, {"create", "--model", "1"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"create", "--model", "1"}).exitCode, 0);
         QCOMPARE(state.load().config.MemorySize, 0u);
         QCOMPARE(state.load().config.CounterCount, 0u);
     }
@@ -226,7 +222,7 @@ private slots:
         const uint32_t key[4] = {0xDEADBEEF, 0xCAFEF00D, 0x0BADC0DE, 0x12345678};
         QCOMPARE(KrvWriteKey(4660, 5, key), 0);
         for (const QStringList& args : {QStringList{"show"}, QStringList{"show", "--json"}}) {
-            const Run run = sim(state, args);
+            const Run run = runSim(state, args);
             QCOMPARE(run.exitCode, 0);
             for (uint32_t word : key) {
                 QVERIFY(!run.out.contains(QString::number(word), Qt::CaseInsensitive));
@@ -244,11 +240,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("{\"format\": 1, \"config\": ");
         }
-        const Run run = sim(state, {"show"});
+        const Run run = runSim(state, {"show"});
         QCOMPARE(run.exitCode, 2);
         QVERIFY(run.err.contains(QString::fromStdString(state.path())));
         QVERIFY(run.err.contains("not valid JSON"));
-        QCOMPARE(sim(state, {"set-counter", "1", "2"}).exitCode, 2);
+        QCOMPARE(runSim(state, {"set-counter", "1", "2"}).exitCode, 2);
         QFile f(QString::fromStdString(state.path()));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("{\"format\": 1, \"config\": "));

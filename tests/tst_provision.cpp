@@ -1,7 +1,7 @@
 // keravon provision on the simulated key, with a real SQLite record: every kind of field, numbers drawn once,
 // a key seen twice, a dropped write and a wrong key found by reading back, and what the record then holds.
 #include "keysim/StateFile.hpp"
-#include "support/Run.hpp"
+#include "support/Sim.hpp"
 #include "support/TempState.hpp"
 
 #include <QDir>
@@ -35,11 +35,6 @@ const QByteArray kProfile = R"({"format": "keravon-profile", "version": 1, "name
             {"address": 31, "kind": "constant", "value": 99}],
  "counters": [5, 6, 7],
  "slots": [{"slot": 1, "keyFile": "slot1.key"}]})";
-
-Run sim(const QStringList& args)
-{
-    return runProgram(QStringLiteral(KERAVON_SIM_PATH), args);
-}
 
 QJsonArray records(const QString& file)
 {
@@ -89,7 +84,7 @@ private:
             }
             lines << QJsonDocument::fromJson(station.readLine()).object();
             if (const QStringList act = operatorDoes(static_cast<int>(lines.size()) - 1, lines.last()); !act.isEmpty())
-                sim(act);
+                runSim(act);
         }
         station.waitForFinished(5000);
         exitCode = station.state() == QProcess::NotRunning ? station.exitCode() : -1;
@@ -111,13 +106,13 @@ private Q_SLOTS:
             if (serial == 3020)
                 serials << "3005"; // seen again after it was issued and removed
         }
-        QCOMPARE(sim({"tray", "--serials", serials.join(','), "--auto-swap"}).exitCode, 0);
+        QCOMPARE(runSim({"tray", "--serials", serials.join(','), "--auto-swap"}).exitCode, 0);
         const QList<QStringList> faults = {{"WriteData", "8", "--at", "16", "--serial", "3012"},
                                            {"ReadData", "3", "--serial", "3018"},
                                            {"WriteCounter", "0", "--at", "1", "--serial", "3024"},
                                            {"CryptLock", "8", "--serial", "3030"}};
         for (const QStringList& fault : faults)
-            QCOMPARE(sim(QStringList{"fault", "add"} + fault).exitCode, 0);
+            QCOMPARE(runSim(QStringList{"fault", "add"} + fault).exitCode, 0);
 
         int exitCode = 0;
         const QList<QJsonObject> lines = runLoop({"--count", QString::number(serials.size())},
@@ -516,8 +511,8 @@ private Q_SLOTS:
     {
         TempState state(keyWithSerial(1));
         setUpFiles(state);
-        QCOMPARE(sim({"tray", "--serials", "5001,5002,5003", "--auto-swap"}).exitCode, 0);
-        QCOMPARE(sim({"fault", "add", "WriteData", "8", "--at", "16", "--serial", "5002"}).exitCode, 0);
+        QCOMPARE(runSim({"tray", "--serials", "5001,5002,5003", "--auto-swap"}).exitCode, 0);
+        QCOMPARE(runSim({"fault", "add", "WriteData", "8", "--at", "16", "--serial", "5002"}).exitCode, 0);
         int exitCode = 0;
         const QString log = m_dir + "/station.log";
         runLoop({"--count", "3", "--log", log}, [](int, const QJsonObject&) { return QStringList{"detach"}; }, exitCode);

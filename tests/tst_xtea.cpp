@@ -1,42 +1,9 @@
-// Our XTEA against Crypto++'s, an implementation no one here wrote. Crypto++ reads the key and the block as
-// big-endian words, so the words are laid out that way for it.
+// Our XTEA against Crypto++'s, an implementation no one here wrote.
 #include "keysim/Xtea.hpp"
-
-#include <cryptopp/tea.h>
+#include "support/ReferenceXtea.hpp"
 
 #include <QRandomGenerator>
 #include <QtTest>
-
-namespace {
-
-void putBigEndian(uint32_t word, CryptoPP::byte* out)
-{
-    out[0] = static_cast<CryptoPP::byte>(word >> 24);
-    out[1] = static_cast<CryptoPP::byte>(word >> 16);
-    out[2] = static_cast<CryptoPP::byte>(word >> 8);
-    out[3] = static_cast<CryptoPP::byte>(word);
-}
-
-uint32_t getBigEndian(const CryptoPP::byte* in)
-{
-    return (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) | uint32_t{in[3]};
-}
-
-keysim::Block reference(const keysim::Block& block, const keysim::Key128& key, bool encrypt)
-{
-    CryptoPP::byte k[16], in[8], out[8];
-    for (int i = 0; i < 4; ++i)
-        putBigEndian(key[static_cast<size_t>(i)], k + 4 * i);
-    putBigEndian(block[0], in);
-    putBigEndian(block[1], in + 4);
-    if (encrypt)
-        CryptoPP::XTEA::Encryption(k, sizeof k).ProcessBlock(in, out);
-    else
-        CryptoPP::XTEA::Decryption(k, sizeof k).ProcessBlock(in, out);
-    return {getBigEndian(out), getBigEndian(out + 4)};
-}
-
-} // namespace
 
 class TestXtea : public QObject {
     Q_OBJECT
@@ -57,8 +24,8 @@ private slots:
             const keysim::Key128 key{rng.generate(), rng.generate(), rng.generate(), rng.generate()};
             const keysim::Block block{rng.generate(), rng.generate()};
             const keysim::Block encrypted = keysim::xteaEncrypt(block, key);
-            QCOMPARE(encrypted, reference(block, key, true));
-            QCOMPARE(keysim::xteaDecrypt(block, key), reference(block, key, false));
+            QCOMPARE(encrypted, reference::xtea(key, block));
+            QCOMPARE(keysim::xteaDecrypt(block, key), reference::xtea(key, block, false));
             QCOMPARE(keysim::xteaDecrypt(encrypted, key), block);
         }
     }
@@ -67,7 +34,7 @@ private slots:
     {
         const keysim::Key128 key{0, 0, 0, 0};
         const keysim::Block zero{0, 0};
-        QCOMPARE(keysim::xteaEncrypt(zero, key), reference(zero, key, true));
+        QCOMPARE(keysim::xteaEncrypt(zero, key), reference::xtea(key, zero));
         QVERIFY(keysim::xteaEncrypt(zero, key) != zero);
     }
 };

@@ -12,6 +12,9 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
+
 namespace cli {
 
 namespace {
@@ -145,6 +148,34 @@ std::string verifiedText(const Output& out)
     return out.global().noVerify ? " (not read back)\n" : " (read back and verified)\n";
 }
 
+// Before a write: with --dry-run, says what would be written and stops there (0); else asks. Empty when the
+// write goes ahead.
+std::optional<int> dryRunOrRefused(const Output& out, json& result, const std::string& what, bool stdinTaken = false)
+{
+    if (out.global().dryRun) {
+        result["dryRun"] = true;
+        return out.finish(result, "would " + what + "; nothing was written\n");
+    }
+    if (const int refused = out.confirm(what, stdinTaken); refused != 0)
+        return refused;
+    return std::nullopt;
+}
+
+// After a write: runs each read-back (unless --no-verify) and says in the result whether it did; 0 when the
+// key holds what was written.
+using ReadBack = std::pair<std::function<engine::Verification()>, const char*>;
+int readBack(const Output& out, json& result, std::initializer_list<ReadBack> checks)
+{
+    result["verified"] = !out.global().noVerify;
+    if (out.global().noVerify)
+        return 0;
+    for (const auto& [verification, what] : checks) {
+        if (const int failed = verified(out, verification(), what); failed != 0)
+            return failed;
+    }
+    return 0;
+}
+
 json blockAddresses(const engine::Blocks& blocks)
 {
     json list = json::array();
@@ -191,19 +222,14 @@ uint64_t blockAddress(int32_t block)
     return uint64_t{static_cast<uint32_t>(block)} * keylogic::kBlockWords;
 }
 
-
 // Writes a key into its slot after the question, and reports it with its check value.
 int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& key, int32_t slot,
               const engine::Key& words, bool stdinTaken, json result)
 {
     const std::string what = "write a key into slot " + std::to_string(slot) + " of the key with serial " +
                              out.number(key.config.SerialNumber);
-    if (out.global().dryRun) {
-        result["dryRun"] = true;
-        return out.finish(result, "would " + what + "; nothing was written\n");
-    }
-    if (const int refused = out.confirm(what, stdinTaken); refused != 0)
-        return refused;
+    if (const auto stop = dryRunOrRefused(out, result, what, stdinTaken))
+        return *stop;
     if (const int32_t code = engine::writeKey(device, key.productId, slot, words); code != KeyStatus::Ok)
         return out.deviceError(code, "writing the key into slot " + std::to_string(slot));
     result["written"] = true;
@@ -289,23 +315,15 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
                              " blocks to the key with serial " + out.number(key.config.SerialNumber);
     if (blocks.none())
         return out.finish(result, "nothing to write: the key holds the image already\n");
-    if (out.global().dryRun) {
-        result["dryRun"] = true;
-        return out.finish(result, "would " + what + "; nothing was written\n");
-    }
-    if (const int refused = out.confirm(what); refused != 0)
-        return refused;
+    if (const auto stop = dryRunOrRefused(out, result, what))
+        return *stop;
     const engine::Transfer written = engine::writeMemory(device, key.productId, image.values, blocks,
                                                          progressLine(out, "writing block"));
     if (!written.ok())
         return out.deviceError(written.code, "writing the block at address " +
                                                  out.number(blockAddress(written.failedAt)));
-    if (!out.global().noVerify) {
-        if (const int failed = verified(out, engine::verifyMemory(device, key.productId, image.values, blocks), "words");
-            failed != 0)
-            return failed;
-    }
-    result["verified"] = !out.global().noVerify;
+    if (const int failed = readBack(out, result, {{[&] { return engine::verifyMemory(device, key.productId, image.values, blocks); }, "words"}}); failed != 0)
+        return failed;
     return out.finish(result, out.statusText(texts::DataWritten) + " " + std::to_string(blocks.count()) + " blocks" +
                                   verifiedText(out));
 }
@@ -360,22 +378,14 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
     json result = {{"serial", key.config.SerialNumber}, {"counters", list}};
     const std::string what = "write " + std::to_string(counters.size()) + " counters to the key with serial " +
                              out.number(key.config.SerialNumber);
-    if (out.global().dryRun) {
-        result["dryRun"] = true;
-        return out.finish(result, "would " + what + "; nothing was written\n");
-    }
-    if (const int refused = out.confirm(what); refused != 0)
-        return refused;
+    if (const auto stop = dryRunOrRefused(out, result, what))
+        return *stop;
     const engine::Transfer written = engine::writeCounterList(device, key.productId, counters,
                                                               progressLine(out, "writing counter"));
     if (!written.ok())
         return out.deviceError(written.code, "writing counter " + std::to_string(written.failedAt));
-    if (!out.global().noVerify) {
-        if (const int failed = verified(out, engine::verifyCounters(device, key.productId, counters), "counters");
-            failed != 0)
-            return failed;
-    }
-    result["verified"] = !out.global().noVerify;
+    if (const int failed = readBack(out, result, {{[&] { return engine::verifyCounters(device, key.productId, counters); }, "counters"}}); failed != 0)
+        return failed;
     return out.finish(result, out.statusText(texts::CounterWritten) + " " + std::to_string(counters.size()) +
                                   " counters" + verifiedText(out));
 }
@@ -390,20 +400,12 @@ int productIdSet(KeyDevice& device, const Output& out, const std::string& id)
         return out.deviceError(code, "looking up the key");
     json result = {{"productId", *newId}, {"previous", productId}};
     const std::string what = "change the product ID from " + out.number(productId) + " to " + out.number(*newId);
-    if (out.global().dryRun) {
-        result["dryRun"] = true;
-        return out.finish(result, "would " + what + "; nothing was written\n");
-    }
-    if (const int refused = out.confirm(what); refused != 0)
-        return refused;
+    if (const auto stop = dryRunOrRefused(out, result, what))
+        return *stop;
     if (const int32_t code = engine::writeProductId(device, productId, static_cast<uint32_t>(*newId)); code != KeyStatus::Ok)
         return out.deviceError(code, "writing the product ID");
-    if (!out.global().noVerify) {
-        if (const int failed = verified(out, engine::verifyProductId(device, static_cast<uint32_t>(*newId)), "product ID");
-            failed != 0)
-            return failed;
-    }
-    result["verified"] = !out.global().noVerify;
+    if (const int failed = readBack(out, result, {{[&] { return engine::verifyProductId(device, static_cast<uint32_t>(*newId)); }, "product ID"}}); failed != 0)
+        return failed;
     return out.finish(result, out.statusText(texts::ProductIdWritten) + " " + out.number(*newId) + verifiedText(out));
 }
 
@@ -587,12 +589,8 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
     if (differs.empty())
         return out.finish(result, "nothing to restore: the key holds the backup already\n");
     const std::string what = "restore " + differs + " to the key with serial " + out.number(serial);
-    if (out.global().dryRun) {
-        result["dryRun"] = true;
-        return out.finish(result, "would " + what + "; nothing was written\n");
-    }
-    if (const int refused = out.confirm(what); refused != 0)
-        return refused;
+    if (const auto stop = dryRunOrRefused(out, result, what))
+        return *stop;
     uint32_t pid = key.productId;
     if (blocks.any()) {
         if (const engine::Transfer t = engine::writeMemory(device, pid, b.memory, blocks, progressLine(out, "writing block"));
@@ -610,18 +608,14 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         pid = b.productId;
     }
     // Everything is read back, not only what was written: the key must now be the backup.
-    if (!out.global().noVerify) {
-        if (const int failed = verified(out, engine::verifyProductId(device, b.productId), "product ID"); failed != 0)
-            return failed;
-        if (const int failed = verified(out, engine::verifyMemory(device, pid, b.memory, all), "words"); failed != 0)
-            return failed;
-        std::vector<std::pair<uint32_t, uint32_t>> every;
-        for (uint32_t i = 0; i < count; ++i)
-            every.emplace_back(i, b.counters[i]);
-        if (const int failed = verified(out, engine::verifyCounters(device, pid, every), "counters"); failed != 0)
-            return failed;
-    }
-    result["verified"] = !out.global().noVerify;
+    std::vector<std::pair<uint32_t, uint32_t>> every;
+    for (uint32_t i = 0; i < count; ++i)
+        every.emplace_back(i, b.counters[i]);
+    if (const int failed = readBack(out, result, {{[&] { return engine::verifyProductId(device, b.productId); }, "product ID"},
+                                                  {[&] { return engine::verifyMemory(device, pid, b.memory, all); }, "words"},
+                                                  {[&] { return engine::verifyCounters(device, pid, every); }, "counters"}});
+        failed != 0)
+        return failed;
     return out.finish(result, "restored " + differs + " to the key with serial " + out.number(serial) +
                                   verifiedText(out));
 }

@@ -9,6 +9,12 @@
 #error "KERAVON_SIM_PATH must name the keravon-sim program"
 #endif
 
+// On the state file the environment names (KRV_SIM_STATE).
+inline Run runSim(const QStringList& args)
+{
+    return runProgram(QStringLiteral(KERAVON_SIM_PATH), args);
+}
+
 inline Run runSim(const TempState& state, const QStringList& args)
 {
     return runProgram(QStringLiteral(KERAVON_SIM_PATH), QStringList{"--state", QString::fromStdString(state.path())} + args);
