@@ -12,13 +12,13 @@
 // and waits exactly the given latency in each call; the time inside its calls is the device's, the rest of
 // the run the tool's own. With --simulated-key the linked simulated key (its state file on disk) is used
 // instead, at its own speed, as a second, labelled set of rows.
-#include "device/DeviceLibrary.hpp"
-#include "app/MessageBox.hpp"
-#include "keysim/SimKey.hpp"
 #include "StandIn.hpp"
-#include "keysim/StateFile.hpp"
+#include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
 #include "app/Widgets.hpp"
+#include "device/DeviceLibrary.hpp"
+#include "keysim/SimKey.hpp"
+#include "keysim/StateFile.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,7 +38,6 @@
 #include <vector>
 
 namespace {
-
 
 struct Action {
     std::string name;
@@ -117,8 +116,9 @@ void print(const Action& a, const char* device, uint32_t latency, const Row& r)
         const auto [slo, shi] = std::minmax_element(r.share.begin(), r.share.end());
         std::snprintf(share, sizeof share, "%.1f %% (%.1f–%.1f)", median(r.share), *slo, *shi);
     }
-    std::printf("| %s | %u | %u | %s | %u ms | %d | %zu | %.2f ms | %.2f ms (%.2f–%.2f) | %s |\n", a.name.c_str(), a.words,
-                a.counters, device, latency, r.calls, r.own.size(), median(r.device), median(r.own), *lo, *hi, share);
+    std::printf("| %s | %u | %u | %s | %u ms | %d | %zu | %.2f ms | %.2f ms (%.2f–%.2f) | %s |\n", a.name.c_str(),
+                a.words, a.counters, device, latency, r.calls, r.own.size(), median(r.device), median(r.own), *lo, *hi,
+                share);
     std::fflush(stdout);
 }
 
@@ -155,7 +155,8 @@ int main(int argc, char** argv)
     const auto cntRead = [](TForm1& f) -> QAbstractButton* { return f.ButtonCntRead; };
     const auto cntWrite = [](TForm1& f) -> QAbstractButton* { return f.ButtonCntWrite; };
     std::vector<Action> actions = {
-        {"read properties", 256, 64, &TForm1::TabSheet1, none, [](TForm1& f) -> QAbstractButton* { return f.ButtonGeneralRead; }},
+        {"read properties", 256, 64, &TForm1::TabSheet1, none,
+         [](TForm1& f) -> QAbstractButton* { return f.ButtonGeneralRead; }},
         {"write product ID", 256, 64, &TForm1::TabSheet1, [](TForm1& f) { f.EditProdId->setText("4660"); },
          [](TForm1& f) -> QAbstractButton* { return f.ButtonWriteProdId; }},
     };
@@ -178,7 +179,8 @@ int main(int argc, char** argv)
                            },
                            memWrite, words != 256});
     for (uint32_t counters : {1u, 16u, 64u})
-        actions.push_back({"write counters", 256, counters, &TForm1::TabSheet3, readCounters, cntWrite, counters != 64});
+        actions.push_back(
+            {"write counters", 256, counters, &TForm1::TabSheet3, readCounters, cntWrite, counters != 64});
     const auto readProperties = [](TForm1& f) { // fills the slot list and the key's words
         f.ButtonGeneralRead->click();
         for (QLineEdit* edit : {f.Edit1, f.Edit2, f.Edit3, f.Edit4})

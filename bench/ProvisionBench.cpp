@@ -20,16 +20,16 @@
 // The device is the benchmarks' stand-in, answering from memory after exactly the given latency in each
 // call. Per key: total time, time inside device calls, and the floor (device calls x latency); the station's
 // own time is total minus device time.
+#include "StandIn.hpp"
 #include "cli/Output.hpp"
 #include "cli/Provision.hpp"
-#include "StandIn.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -71,10 +71,12 @@ QByteArray profileText()
     for (int i = 0; i < 16; ++i)
         counters += (i ? ", " : "") + QByteArray::number(100 + i);
     return R"({"format": "keravon-profile", "version": 1, "name": "Bench", "productId": 4661,
- "memory": {"words": [)" + words + R"(]},
+ "memory": {"words": [)" +
+           words + R"(]},
  "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 1},
             {"address": 255, "kind": "constant", "value": 7}],
- "counters": [)" + counters + R"(],
+ "counters": [)" +
+           counters + R"(],
  "slots": [{"slot": 1, "keyFile": "one.key"}, {"slot": 2, "keyFile": "two.key"}]})";
 }
 
@@ -156,7 +158,8 @@ int scale(const cli::Output& out, int keys, int rows, const QString& dir, const 
         ScaleStation pair[2];
         for (int i = 0; i < 2; ++i) {
             pair[i].options.profile = (base + "/profile.json").toStdString();
-            pair[i].options.records = urls.empty() ? (base + (i ? "/full.sqlite" : "/empty.sqlite")).toStdString() : urls[i];
+            pair[i].options.records =
+                urls.empty() ? (base + (i ? "/full.sqlite" : "/empty.sqlite")).toStdString() : urls[i];
             pair[i].options.station = "bench";
             pair[i].options.newRecord = true;
             pair[i].station = std::make_unique<cli::Station>(pair[i].options);
@@ -302,7 +305,8 @@ int main(int argc, char** argv)
         std::printf("| %u ms | %d | %d | %.1f ms | %.1f ms | %.0f ms | %s | %s | %.0f | %s |\n", latency, row.calls,
                     keys, median(row.total), median(row.device), floor, spread(row.own, "%.2f ms (%.2f–%.2f)").c_str(),
                     row.share.empty() || latency == 0 ? "–" : spread(row.share, "%.1f %% (%.1f–%.1f)").c_str(),
-                    60000.0 / median(row.total), latency ? std::to_string(static_cast<int>(60000.0 / floor)).c_str() : "–");
+                    60000.0 / median(row.total),
+                    latency ? std::to_string(static_cast<int>(60000.0 / floor)).c_str() : "–");
         std::fflush(stdout);
     }
     return 0;

@@ -87,9 +87,14 @@ int main(int argc, char** argv)
 
     std::vector<uint32_t> block(16);
     std::vector<Row> rows = {
-        {"read one counter", "durable", [&](int i) { uint32_t v = 0; return readCounter(kProductId, i % 64, &v); }},
+        {"read one counter", "durable",
+         [&](int i) {
+             uint32_t v = 0;
+             return readCounter(kProductId, i % 64, &v);
+         }},
         {"read 16 words", "durable", [&](int i) { return readData(kProductId, (i % 16) * 16, 16, block.data()); }},
-        {"write one counter", "durable", [&](int i) { return writeCounter(kProductId, i % 64, static_cast<uint32_t>(i)); }},
+        {"write one counter", "durable",
+         [&](int i) { return writeCounter(kProductId, i % 64, static_cast<uint32_t>(i)); }},
         {"write 16 words", "durable",
          [&](int i) {
              block[0] = static_cast<uint32_t>(i);
@@ -110,8 +115,8 @@ int main(int argc, char** argv)
         const std::string probe = folder + "/flush-probe";
         const std::string text(2462, static_cast<char>('a' + i % 26));
         const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                        ::fsync(fd) == 0;
+        const bool ok =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
         if (fd >= 0)
             ::close(fd);
         const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

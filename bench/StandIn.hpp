@@ -39,7 +39,10 @@ public:
         return wait(keysim::writeData(key, p, a, n, w));
     }
     int32_t readCounter(uint32_t p, int32_t i, uint32_t* v) override { return wait(keysim::readCounter(key, p, i, v)); }
-    int32_t writeCounter(uint32_t p, int32_t i, uint32_t v) override { return wait(keysim::writeCounter(key, p, i, v)); }
+    int32_t writeCounter(uint32_t p, int32_t i, uint32_t v) override
+    {
+        return wait(keysim::writeCounter(key, p, i, v));
+    }
     int32_t writeProductId(uint32_t p, uint32_t n) override { return wait(keysim::writeProductId(key, p, n)); }
     int32_t writeKey(uint32_t p, int32_t s, const uint32_t* k) override { return wait(keysim::writeKey(key, p, s, k)); }
     int32_t cryptLock(uint32_t p, int32_t s, int32_t d, int32_t n, uint32_t* b) override
@@ -79,7 +82,10 @@ public:
         ++calls;
         return code;
     }
-    int32_t readProductId(uint32_t* p) override { return timed([&] { return m_inner.readProductId(p); }); }
+    int32_t readProductId(uint32_t* p) override
+    {
+        return timed([&] { return m_inner.readProductId(p); });
+    }
     int32_t readConfig(uint32_t p, int32_t s, KeyConfig* c) override
     {
         return timed([&] { return m_inner.readConfig(p, s, c); });
@@ -100,7 +106,10 @@ public:
     {
         return timed([&] { return m_inner.writeCounter(p, i, v); });
     }
-    int32_t writeProductId(uint32_t p, uint32_t n) override { return timed([&] { return m_inner.writeProductId(p, n); }); }
+    int32_t writeProductId(uint32_t p, uint32_t n) override
+    {
+        return timed([&] { return m_inner.writeProductId(p, n); });
+    }
     int32_t writeKey(uint32_t p, int32_t s, const uint32_t* k) override
     {
         return timed([&] { return m_inner.writeKey(p, s, k); });

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((whole.status == numbers::ScanStatus::Converted) != restBlank)
         std::abort();
     if (ours.status == numbers::ScanStatus::Converted) {
-        const numbers::NumberFormat format = radix == numbers::Radix::Hexadecimal ? numbers::kHexWord : numbers::kDecimal;
+        const numbers::NumberFormat format =
+            radix == numbers::Radix::Hexadecimal ? numbers::kHexWord : numbers::kDecimal;
         const std::string printed = numbers::formatNumber(ours.value, format);
         const numbers::ScanResult back = numbers::scanNumber(printed, radix);
         const bool negativeHex = radix == numbers::Radix::Hexadecimal && ours.value < 0; // prints as two's complement

@@ -48,7 +48,8 @@ private slots:
                 continue;
             const QString name = nameOf(control);
             QVERIFY2(!name.trimmed().isEmpty(), qPrintable(control->objectName()));
-            QVERIFY2(!names.contains(name), qPrintable(name + ": " + names.value(name) + " and " + control->objectName()));
+            QVERIFY2(!names.contains(name),
+                     qPrintable(name + ": " + names.value(name) + " and " + control->objectName()));
             names.insert(name, control->objectName());
         }
         QVERIFY(names.size() >= 20);
@@ -56,6 +57,8 @@ private slots:
 
     void namesFollowTheLanguage_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("german");
@@ -68,6 +71,7 @@ private slots:
         QTest::newRow("pages") << "PageControl1" << "Pages" << "Seiten";
         QTest::newRow("memory") << "StringGrid1" << "Data memory" << "Datenspeicher";
         QTest::newRow("counters") << "StringGrid2" << "Counters" << "Zähler";
+        // clang-format on
     }
 
     void namesFollowTheLanguage()
@@ -117,7 +121,8 @@ private slots:
         QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w->LabelStatus);
         QVERIFY(status);
         QCOMPARE(status->text(QAccessible::Name).section(": ", 1), w.status());
-        QVERIFY2(status->text(QAccessible::Name).endsWith(spoken.section(": ", 1)), qPrintable(status->text(QAccessible::Name)));
+        QVERIFY2(status->text(QAccessible::Name).endsWith(spoken.section(": ", 1)),
+                 qPrintable(status->text(QAccessible::Name)));
     }
 
     // The logo has a name in each language, and the first key press after start lands on the page's first
@@ -139,6 +144,8 @@ private slots:
     // language, and a description says more than the name, in the same language.
     void theTreeIsTold_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("scrollLeft");
         QTest::addColumn<QString>("keyWordTwo");
@@ -146,6 +153,7 @@ private slots:
         QTest::newRow("English") << 0 << "Scroll the tabs left" << "Part 2 of the 128-bit key for the chosen key slot" << "Memory";
         QTest::newRow("German") << 1 << "Reiter nach links blättern"
                                 << "Teil 2 des 128-Bit-Schlüssels für den gewählten Schlüsselplatz" << "Speicher";
+        // clang-format on
     }
 
     void theTreeIsTold()
@@ -157,10 +165,11 @@ private slots:
         Window w;
         w.chooseLanguage(language);
         QCOMPARE(QAccessible::queryAccessibleInterface(w.form.get())->role(), QAccessible::Window);
-        const std::pair<QWidget*, QWidget*> linked[] = {{w->Label1, w->ModulTyp},   {w->Label2, w->Serial},
-                                                        {w->Label10, w->SVersion},  {w->Label11, w->HVersion},
-                                                        {w->Label6, w->Api},        {w->Label4, w->LabelStatus},
-                                                        {w->Label3, w->EditProdId}, {w->LabelInputData, w->EditInDataCrypt0}};
+        const std::pair<QWidget*, QWidget*> linked[] = {
+            {w->Label1, w->ModulTyp},   {w->Label2, w->Serial},
+            {w->Label10, w->SVersion},  {w->Label11, w->HVersion},
+            {w->Label6, w->Api},        {w->Label4, w->LabelStatus},
+            {w->Label3, w->EditProdId}, {w->LabelInputData, w->EditInDataCrypt0}};
         for (const auto& [caption, value] : linked) {
             const auto labels = QAccessible::queryAccessibleInterface(value)->relations(QAccessible::Label);
             QVERIFY2(!labels.isEmpty() && labels.first().first->object() == caption, qPrintable(value->objectName()));
@@ -173,8 +182,8 @@ private slots:
         QAccessibleInterface* key = QAccessible::queryAccessibleInterface(w->Edit2);
         QCOMPARE(key->text(QAccessible::Description), keyWordTwo);
         QCOMPARE(w->Edit2->toolTip(), QStringLiteral("Key[Index=1]"));
-        for (QWidget* control : std::initializer_list<QWidget*>{w->EditProdId, w->EditInDataCrypt0, w->EditOutDataCrypt0,
-                                                                w->ButtonGeneralRead, w->ButtonEncrypt}) {
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 w->EditProdId, w->EditInDataCrypt0, w->EditOutDataCrypt0, w->ButtonGeneralRead, w->ButtonEncrypt}) {
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
             const QString description = a->text(QAccessible::Description);
             QVERIFY2(description.size() > a->text(QAccessible::Name).size() + 5, qPrintable(control->objectName()));
@@ -200,7 +209,8 @@ private slots:
         QCOMPARE(writable->text(QAccessible::Description), QString());
         QCOMPARE(greyed->text(QAccessible::Description), QStringLiteral("After the last whole block: takes no input"));
         w.chooseLanguage(1);
-        QCOMPARE(greyed->text(QAccessible::Description), QStringLiteral("Nach dem letzten ganzen Block: keine Eingabe"));
+        QCOMPARE(greyed->text(QAccessible::Description),
+                 QStringLiteral("Nach dem letzten ganzen Block: keine Eingabe"));
     }
 
     void buttonsSayWhatTheyDo()
@@ -208,7 +218,8 @@ private slots:
         Window w;
         QCOMPARE(w->ButtonMemWrite->toolTip(), QStringLiteral("Writes the changed blocks of the table to the key"));
         w.chooseLanguage(1);
-        QCOMPARE(w->ButtonMemWrite->toolTip(), QStringLiteral("Schreibt die geänderten Blöcke der Tabelle auf den Schlüssel"));
+        QCOMPARE(w->ButtonMemWrite->toolTip(),
+                 QStringLiteral("Schreibt die geänderten Blöcke der Tabelle auf den Schlüssel"));
         for (QPushButton* button : w->findChildren<QPushButton*>())
             QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
         QCOMPARE(w->EditProdId->toolTip(), QString()); // the product ID's hint stays hidden

@@ -5,10 +5,10 @@
 #include <QClipboard>
 #include <QMimeData>
 
-#include <memory>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QtTest>
+#include <memory>
 
 class TestCipher : public QObject {
     Q_OBJECT
@@ -179,8 +179,9 @@ private slots:
         QLineEdit* edits[] = {w->Edit1, w->Edit2, w->Edit3, w->Edit4};
         for (int i = 0; i < 4; ++i) {
             const quint32 word = generated[i].toUInt(nullptr, generatedInHex ? 16 : 10);
-            QCOMPARE(edits[i]->text(), generatedInHex ? QStringLiteral("%1").arg(word, 10, 10, QLatin1Char('0'))
-                                                      : QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0')).toUpper());
+            QCOMPARE(edits[i]->text(), generatedInHex
+                                           ? QStringLiteral("%1").arg(word, 10, 10, QLatin1Char('0'))
+                                           : QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0')).toUpper());
         }
         w->ButtonWriteKeyClick();
         QCOMPARE(w.status(), QStringLiteral("Key successfully written!"));
@@ -190,6 +191,8 @@ private slots:
 
     void radixSwitchOnWordEdits_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("inHex");
         QTest::addColumn<QString>("backInDecimal");
@@ -200,6 +203,7 @@ private slots:
         QTest::newRow("negative") << "-5" << "-5" << "-5";
         QTest::newRow("not a number stays") << "12xyz" << "12xyz" << "12xyz";
         QTest::newRow("empty stays") << "" << "" << "";
+        // clang-format on
     }
 
     void radixSwitchOnWordEdits()
@@ -227,11 +231,14 @@ private slots:
 
     void encryptAndDecrypt_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<int>("direction");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("out0");
         QTest::newRow("encrypt") << 0 << "Encryption successful!" << "0000000006";
         QTest::newRow("decrypt") << 1 << "Decryption successful!" << "0000000004";
+        // clang-format on
     }
 
     void encryptAndDecrypt()
@@ -246,7 +253,8 @@ private slots:
         Window::click(direction == 0 ? w->ButtonEncrypt : w->ButtonDecrypt);
         QCOMPARE(w.status(), status);
         QCOMPARE(w->EditOutDataCrypt0->text(), out0);
-        QCOMPARE(w->EditOutDataCrypt1->text(), direction == 0 ? QStringLiteral("4294967295") : QStringLiteral("4294967293"));
+        QCOMPARE(w->EditOutDataCrypt1->text(),
+                 direction == 0 ? QStringLiteral("4294967295") : QStringLiteral("4294967293"));
         const DeviceCall call = w.device.callsOf("KrvCryptLock")[0];
         QCOMPARE(call.args, (std::vector<int64_t>{4660, 3, direction, 1}));
         QCOMPARE(call.words, (std::vector<uint32_t>{5, 4294967294u}));

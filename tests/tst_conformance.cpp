@@ -23,6 +23,8 @@ class TestConformance : public QObject {
 private slots:
     void libraries_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QString>("library");
         QTest::addColumn<bool>("destructive");
         QTest::addColumn<QStringList>("failed");
@@ -41,6 +43,7 @@ private slots:
         QTest::newRow("drops writes") << BROKEN_WRITES << true << QStringList{"write-data-read-back"};
         QTest::newRow("drops writes, read-only run sees nothing") << BROKEN_WRITES << false << QStringList{};
         QTest::newRow("moves no key") << BROKEN_PRODUCT_ID << true << QStringList{"write-product-id-moves-the-key"};
+        // clang-format on
     }
 
     void libraries()
@@ -53,7 +56,8 @@ private slots:
         const auto device = DeviceLibrary::bind(library.toStdString(), error);
         QVERIFY2(device, error.c_str());
         const keysim::KeyState before = state.load();
-        const auto checks = conformance::run(*device, {destructive, destructive ? std::optional<int32_t>(2) : std::nullopt});
+        const auto checks =
+            conformance::run(*device, {destructive, destructive ? std::optional<int32_t>(2) : std::nullopt});
         QCOMPARE(failedChecks(checks), failed);
         keysim::KeyState after = state.load();
         if (destructive) // the slot named may be overwritten; nothing else changes
@@ -63,11 +67,14 @@ private slots:
 
     void keysOfOtherKinds_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<int>("kind"); // 0 no key attached, 1 model 1
         QTest::addColumn<QStringList>("passed");
         QTest::newRow("no key") << 0 << QStringList{"no-key-lookup", "no-key-read-config"};
         QTest::newRow("model 1") << 1 << QStringList{"model-1-read-data", "model-1-read-counter", "model-1-write-data",
                                                      "model-1-write-counter"};
+        // clang-format on
     }
 
     void keysOfOtherKinds()

@@ -11,11 +11,14 @@ class TestControls : public QObject {
 private Q_SLOTS:
     void everyControlReachesItsAction_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QString>("control");
         for (const char* name : {"ButtonGeneralRead", "ButtonMemRead", "ButtonCntRead", "ButtonMemWrite", "ButtonCntWrite",
                                  "ButtonWriteProdId", "ButtonWriteKey", "ButtonGenRandKey", "ButtonEncrypt",
                                  "ButtonDecrypt", "RadioButtonRadixHex", "RadioButtonRadixDez", "ComboBox2"})
             QTest::newRow(name) << QString::fromLatin1(name);
+        // clang-format on
     }
 
     void everyControlReachesItsAction()

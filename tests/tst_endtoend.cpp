@@ -5,7 +5,6 @@
 #include "support/Sim.hpp"
 #include "support/Window.hpp"
 
-
 #include <QtTest>
 
 namespace {
@@ -34,7 +33,6 @@ struct LinkedWindow {
     TForm1 form{device};
     QString status() const { return form.LabelStatus->text(); }
 };
-
 
 } // namespace
 

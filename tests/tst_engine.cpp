@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using imagefile::Format;
 using imagefile::Kind;
@@ -62,9 +62,8 @@ private slots:
         device.fail("KrvReadData", 8, 16);
         std::vector<uint32_t> image(256);
         int reported = 0;
-        const engine::Transfer memory = engine::readMemory(device, 4660, 48, image.data(), [&](const engine::Step& s) {
-            reported += s.done ? 1 : 0;
-        });
+        const engine::Transfer memory = engine::readMemory(device, 4660, 48, image.data(),
+                                                           [&](const engine::Step& s) { reported += s.done ? 1 : 0; });
         QCOMPARE(memory.code, 8);
         QCOMPARE(memory.failedAt, 1);
         QCOMPARE(memory.moved.to_ulong(), 0b101ul);
@@ -87,7 +86,8 @@ private slots:
         engine::Blocks all;
         all.set();
         QVERIFY(engine::writeMemory(device, 4660, words, all).ok());
-        const engine::Verification memory = engine::verifyMemory(device, 4660, words, engine::blocksToWrite(words, nullptr, {}, true));
+        const engine::Verification memory =
+            engine::verifyMemory(device, 4660, words, engine::blocksToWrite(words, nullptr, {}, true));
         QCOMPARE(memory.mismatches.size(), size_t{16});
         QCOMPARE(memory.mismatches.front(), 32u);
         const std::vector<std::pair<uint32_t, uint32_t>> counters = {{1, 9}, {2, 9}};
@@ -186,6 +186,8 @@ private slots:
 
     void malformedImagesNameTheLine_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<int>("format");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("problem");
@@ -205,6 +207,7 @@ private slots:
         QTest::newRow("csv: out of order") << 2 << QByteArray("address,value\n0,1\n2,1\n") << "line 3: the address is not 1";
         QTest::newRow("csv: three columns") << 2 << QByteArray("address,value\n0,1,2\n") << "line 2: not two columns";
         QTest::newRow("csv: bad value") << 2 << QByteArray("address,value\n0,0x\n") << "line 2: the value";
+        // clang-format on
     }
 
     void malformedImagesNameTheLine()

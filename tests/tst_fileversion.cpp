@@ -14,6 +14,8 @@ class TestFileVersion : public QObject {
 private slots:
     void fromFileName_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("version");
         QTest::newRow("versioned") << "/usr/lib/libKrvW32.so.1.15" << "1.15";
@@ -23,6 +25,7 @@ private slots:
         QTest::newRow("not a number") << "/usr/lib/libKrvW32.so.beta" << "0.00";
         QTest::newRow("trailing dot") << "/usr/lib/libKrvW32.so.1." << "0.00";
         QTest::newRow(".so. in a folder only") << "/opt/a.so.1/libKrvW32.so" << "0.00";
+        // clang-format on
     }
 
     void fromFileName()
@@ -36,6 +39,8 @@ private slots:
     // the names a device library may have, bound by path or through a soname link.
     void ofTheBoundFile_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("link"); // bound through this link to `name`, when not empty
         QTest::addColumn<QString>("version");
@@ -44,6 +49,7 @@ private slots:
         QTest::newRow("libKrvW32.so.1") << "libKrvW32.so.1" << "" << "1";
         QTest::newRow("no version") << "libKrvW32.so" << "" << "0.00";
         QTest::newRow("through the soname link") << "libKrvW32.so.2.17" << "libKrvW32.so.2" << "2.17";
+        // clang-format on
     }
 
     void ofTheBoundFile()
@@ -68,6 +74,8 @@ private slots:
 
     void failuresNameTheFileAndTheFunction_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
         QTest::newRow("no such file") << "/nonexistent/libKrvW32.so.1"
@@ -76,6 +84,7 @@ private slots:
         QTest::newRow("a function missing") << VERSIONED_PROBE
                                             << QStringLiteral("The device library %1 has no function KrvReadProductId.")
                                                    .arg(VERSIONED_PROBE);
+        // clang-format on
     }
 
     void failuresNameTheFileAndTheFunction()
@@ -94,6 +103,8 @@ private slots:
 
     void whichLibraryIsChosen_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("environment");
         QTest::addColumn<bool>("simulated");
@@ -103,6 +114,7 @@ private slots:
         QTest::newRow("KRV_LIBRARY") << "" << "/opt/a/libKrvW32.so.3" << true << "/opt/a/libKrvW32.so.3";
         QTest::newRow("--library first") << "/opt/b/libKrvW32.so.1" << "/opt/a/libKrvW32.so.3" << true
                                          << "/opt/b/libKrvW32.so.1";
+        // clang-format on
     }
 
     void whichLibraryIsChosen()
@@ -119,7 +131,8 @@ private slots:
         const auto file = chooseLibrary(option.toStdString(), simulated, error);
         qunsetenv("KRV_LIBRARY");
         QVERIFY(file);
-        QCOMPARE(QString::fromStdString(*file), chosen == "sim" ? QString::fromStdString(simulatedLibraryPath()) : chosen);
+        QCOMPARE(QString::fromStdString(*file),
+                 chosen == "sim" ? QString::fromStdString(simulatedLibraryPath()) : chosen);
     }
 };
 

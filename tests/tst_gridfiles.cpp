@@ -60,11 +60,14 @@ private slots:
 
     void filesThatDoNotFit_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("message");
         QTest::newRow("too few words") << QByteArray("address,value\n0,1\n") << "The file holds 1 values; this table takes 256.";
         QTest::newRow("counters for memory") << QByteArray("# keravon-counters\n0000: 1\n") << "line 1: the file holds counters";
         QTest::newRow("bad value") << QByteArray("address,value\n0,x\n") << "line 2: the value";
+        // clang-format on
     }
 
     void filesThatDoNotFit()

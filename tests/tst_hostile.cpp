@@ -2,8 +2,8 @@
 // configuration record holds random values, while random presses, typed cells, radix and language switches and
 // box answers drive the window. It must never crash or hang, the status line must always hold a text the tool
 // can show, and the key must never receive a write after a rejected input or a cancelled confirmation.
-#include "text/TextTables.hpp"
 #include "support/Window.hpp"
+#include "text/TextTables.hpp"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -48,8 +48,9 @@ uint32_t randomSize(QRandomGenerator& rng)
 
 QString randomText(QRandomGenerator& rng)
 {
-    static const char* texts[] = {"", " ", "0", "12", "4294967295", "4294967296", "-1", "FFFFFFFF", "0x10", "12abc",
-                                  "zz", "99999999999999999999999", "65535", "65536"};
+    static const char* texts[] = {"",      " ",        "0",    "12",    "4294967295", "4294967296",
+                                  "-1",    "FFFFFFFF", "0x10", "12abc", "zz",         "99999999999999999999999",
+                                  "65535", "65536"};
     return QString::fromLatin1(texts[rng.bounded(static_cast<quint32>(std::size(texts)))]);
 }
 
@@ -78,11 +79,11 @@ private slots:
             const int32_t code = randomCode(rng);
             return code != KeyStatus::Ok ? std::optional<int32_t>(code) : std::nullopt;
         };
-        QAbstractButton* buttons[] = {w->ButtonGeneralRead, w->ButtonMemRead, w->ButtonCntRead,
-                                      w->ButtonWriteProdId, w->ButtonMemWrite, w->ButtonCntWrite,
-                                      w->ButtonWriteKey, w->ButtonGenRandKey, w->ButtonEncrypt, w->ButtonDecrypt};
-        QLineEdit* edits[] = {w->EditProdId, w->Edit1, w->Edit2, w->Edit3, w->Edit4, w->EditInDataCrypt0,
-                              w->EditInDataCrypt1};
+        QAbstractButton* buttons[] = {w->ButtonGeneralRead, w->ButtonMemRead,  w->ButtonCntRead,  w->ButtonWriteProdId,
+                                      w->ButtonMemWrite,    w->ButtonCntWrite, w->ButtonWriteKey, w->ButtonGenRandKey,
+                                      w->ButtonEncrypt,     w->ButtonDecrypt};
+        QLineEdit* edits[] = {w->EditProdId,       w->Edit1,           w->Edit2, w->Edit3, w->Edit4,
+                              w->EditInDataCrypt0, w->EditInDataCrypt1};
         for (int step = 0; step < 3000; ++step) {
             switch (rng.bounded(8)) {
             case 0:
@@ -112,10 +113,9 @@ private slots:
                 const bool rejected = std::any_of(w.boxes.shown.begin(), w.boxes.shown.end(), [](const auto& b) {
                     return b.text.startsWith("Input invalid!") || b.text.startsWith("Eingabe fehlerhaft!");
                 });
-                const bool wrote = std::any_of(w.device.calls.begin() + static_cast<std::ptrdiff_t>(before),
-                                               w.device.calls.end(), [](const DeviceCall& c) {
-                                                   return c.name.rfind("KrvWrite", 0) == 0;
-                                               });
+                const bool wrote =
+                    std::any_of(w.device.calls.begin() + static_cast<std::ptrdiff_t>(before), w.device.calls.end(),
+                                [](const DeviceCall& c) { return c.name.rfind("KrvWrite", 0) == 0; });
                 QVERIFY2(!(rejected && wrote), "a write followed a rejected input");
                 break;
             }

@@ -6,11 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QFileInfo>
 #include <QtTest>
 
 #include <functional>
@@ -41,6 +41,8 @@ class TestKeravon : public QObject {
 private slots:
     void readingCommands_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("text");      // in the text output
         QTest::addColumn<QString>("jsonKey");   // a member of the --json output
@@ -52,6 +54,7 @@ private slots:
         QTest::newRow("check value") << QStringList{"check-value", "--slot", "1"} << "" << "checkValue";
         QTest::newRow("encrypt") << QStringList{"encrypt", "--slot", "1", "1", "0x2"} << " " << "words";
         QTest::newRow("hexadecimal") << QStringList{"--hex", "info"} << "serial:           00989681" << "serial";
+        // clang-format on
     }
 
     void readingCommands()
@@ -79,7 +82,8 @@ private slots:
         const Run enc = keravon({"--json", "encrypt", "--slot", "2", "5", "6"});
         QCOMPARE(enc.exitCode, 0);
         const auto words = jsonOf(enc.out)["words"].toArray();
-        const Run dec = keravon({"decrypt", "--slot", "2", QString::number(words[0].toInteger()), QString::number(words[1].toInteger())});
+        const Run dec = keravon(
+            {"decrypt", "--slot", "2", QString::number(words[0].toInteger()), QString::number(words[1].toInteger())});
         QCOMPARE(dec.out, QStringLiteral("5 6\n"));
     }
 
@@ -128,6 +132,8 @@ private slots:
     // A write needs --yes when nobody can be asked, and --dry-run writes nothing; neither changes the key.
     void writesThatWriteNothing_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
@@ -142,6 +148,7 @@ private slots:
         }
         QTest::newRow("key generate, dry run") << QStringList{"key", "generate", "--out", "NEW", "--dry-run"} << 0 << "nothing was written";
         QTest::newRow("key from stdin cannot be asked") << QStringList{"key", "write", "--slot", "1", "--key-stdin"} << 13 << "give --yes";
+        // clang-format on
     }
 
     void writesThatWriteNothing()
@@ -242,7 +249,8 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(state.load().keySlots[4][0], 0xFEEDC0DEu);
         QVERIFY(!run.out.contains("4277009438") && !run.out.contains("FEEDC0DE"));
-        QCOMPARE(jsonOf(run.out)["checkValue"].toString(), jsonOf(keravon({"--json", "check-value", "--slot", "4"}).out)["checkValue"].toString());
+        QCOMPARE(jsonOf(run.out)["checkValue"].toString(),
+                 jsonOf(keravon({"--json", "check-value", "--slot", "4"}).out)["checkValue"].toString());
     }
 
     void generatedKeys()
@@ -265,6 +273,8 @@ private slots:
 
     void malformedImagesWriteNothing_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("message");
@@ -282,6 +292,7 @@ private slots:
         QTest::newRow("a negative word") << "m.json" << head + "-1]}\n" << "words[1] is not a whole number from 0 to 4294967295";
         QTest::newRow("hex with a signed word") << "m.hex" << QByteArray("# keravon-memory\n0000: 1 -0\n") << "m.hex: line 2: value 2";
         QTest::newRow("hex with a signed address") << "m.hex" << QByteArray("# keravon-memory\n-0: 1\n") << "m.hex: line 2: the address";
+        // clang-format on
     }
 
     void malformedImagesWriteNothing()
@@ -384,6 +395,8 @@ private slots:
     // A key word typed in the wrong place never comes back in the error.
     void keyWordsOnTheCommandLineAreNotRepeated_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("words after the key file") << QStringList{"key", "write", "--slot", "1", "--key-file", "k.key",
@@ -392,6 +405,7 @@ private slots:
         QTest::newRow("a word as the check-value slot") << QStringList{"check-value", "--slot", "3605002249"} << 10;
         QTest::newRow("a hex word as the slot") << QStringList{"check-value", "--slot", "0xD6E7F809"} << 10;
         QTest::newRow("a slot past the key's") << QStringList{"check-value", "--slot", "360500"} << 11;
+        // clang-format on
     }
 
     void keyWordsOnTheCommandLineAreNotRepeated()
@@ -423,6 +437,8 @@ private slots:
 
     void exitCodes_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("no key attached") << QStringList{"info", "DETACH"} << 1;
@@ -450,6 +466,7 @@ private slots:
                                                << 11;
         QTest::newRow("a name that contradicts --format")
             << QStringList{"memory", "read", "-o", "/nonexistent/x.csv", "--format", "hex"} << 10;
+        // clang-format on
     }
 
     // A key backed up, changed and restored is what it was, byte for byte; another key only when named.
@@ -467,7 +484,8 @@ private slots:
         state.save(changed);
         const Run dry = keravon({"--dry-run", "restore", file});
         QCOMPARE(dry.exitCode, 0);
-        QVERIFY2(dry.out.contains("would restore 2 of 16 blocks, 1 counters, the product ID 77 -> 4660"), qPrintable(dry.out));
+        QVERIFY2(dry.out.contains("would restore 2 of 16 blocks, 1 counters, the product ID 77 -> 4660"),
+                 qPrintable(dry.out));
         QVERIFY(state.load() == changed);
         QCOMPARE(keravon({"restore", file, "-y"}).exitCode, 0);
         QVERIFY(state.load() == original);
@@ -484,6 +502,8 @@ private slots:
 
     void malformedBackupsWriteNothing_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("message");
         const QByteArray head = "{\"format\": \"keravon-backup\", \"version\": 1, \"serial\": 10000001, \"typeCode\": 2, ";
@@ -492,6 +512,7 @@ private slots:
         QTest::newRow("a part of a block") << head + "\"productId\": 1, \"memory\": [1, 2], \"counters\": []}"
                                            << "not whole 16-word blocks";
         QTest::newRow("an unknown member") << head + "\"productId\": 1, \"slots\": []}" << "'slots' is not a member";
+        // clang-format on
     }
 
     void malformedBackupsWriteNothing()
@@ -517,7 +538,8 @@ private slots:
                                              {"backup", "-o", dir + "/b.json"},
                                              {"counters", "write", "--set", "1=2", "-y"},
                                              {"restore", dir + "/b.json", "-y"}};
-        std::function<void(const QJsonObject&, const QString&)> names = [&](const QJsonObject& o, const QString& where) {
+        std::function<void(const QJsonObject&, const QString&)> names = [&](const QJsonObject& o,
+                                                                            const QString& where) {
             for (auto it = o.begin(); it != o.end(); ++it) {
                 QVERIFY2(!it.key().contains('_') && it.key()[0].isLower(), qPrintable(where + ": " + it.key()));
                 if (it.value().isObject())
@@ -533,12 +555,15 @@ private slots:
         QCOMPARE(info["memoryWords"].toInt(), 256);
         QCOMPARE(info["counterCount"].toInt(), 64);
         QCOMPARE(info["keySlotCount"].toInt(), 16);
-        QCOMPARE(jsonOf(keravon({"--json", "counters", "read", "-o", dir + "/c.json"}).out)["counterCount"].toInt(), 64);
+        QCOMPARE(jsonOf(keravon({"--json", "counters", "read", "-o", dir + "/c.json"}).out)["counterCount"].toInt(),
+                 64);
     }
 
     // A mistyped command line says what is wrong in words a person can act on.
     void mistypedCommandLines_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("a command misspelt") << QStringList{"memroy", "read"}
@@ -554,6 +579,7 @@ private slots:
                                                       << "--records is not an option of keravon (";
         QTest::newRow("settle without a loop") << QStringList{"provision", "p.json", "--settle", "5"}
                                                << "--settle requires --loop";
+        // clang-format on
     }
 
     void mistypedCommandLines()

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 } // namespace
 
 class TestKeravonSim : public QObject {
@@ -20,8 +19,8 @@ private slots:
     {
         TempState state;
         const Run created = runSim(state, {"create", "--model", "3", "--software-version", "2.3", "--hardware-version",
-                                        "2.1", "--serial", "123456", "--product-id", "0x1234", "--memory", "40",
-                                        "--counters", "5", "--slots", "4"});
+                                           "2.1", "--serial", "123456", "--product-id", "0x1234", "--memory", "40",
+                                           "--counters", "5", "--slots", "4"});
         QCOMPARE(created.exitCode, 0);
         const keysim::KeyState s = state.load();
         QCOMPARE(s.config.TypeCode, 3u);
@@ -68,6 +67,8 @@ private slots:
 
     void badArgumentsAreRefused_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QStringList>("args");
         QTest::newRow("unknown command") << QStringList{"explode"};
         QTest::newRow("memory over 256") << QStringList{"create", "--force", "--memory", "257"};
@@ -88,6 +89,7 @@ private slots:
         QTest::newRow("tray too many") << QStringList{"tray", "--count", "10002", "--first-serial", "1"};
         QTest::newRow("next extra") << QStringList{"next", "key"};
         QTest::newRow("fault --serial twice") << QStringList{"fault", "add", "ReadData", "1", "--serial", "1", "--serial", "2"};
+        // clang-format on
     }
 
     void badArgumentsAreRefused()
@@ -104,6 +106,8 @@ private slots:
     // counter 0, whatever the range of numbers would be.
     void usageErrorsSayWhatIsWrong_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<bool>("modelOne");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
@@ -116,6 +120,7 @@ private slots:
         QTest::newRow("unknown command") << false << QStringList{"explode"} << "unknown command: explode";
         QTest::newRow("no command") << false << QStringList{} << "no command";
         QTest::newRow("fault alone") << false << QStringList{"fault"} << "fault needs add, list or clear";
+        // clang-format on
     }
 
     void usageErrorsSayWhatIsWrong()

@@ -138,9 +138,12 @@ private slots:
 
         grid->setRangeSelected(QTableWidgetSelectionRange(row, 0, row + 1, 1), true);
         QTest::keySequence(grid, QKeySequence::Copy);
-        const QString expected = row == 62 ? "0062\t1\n0063\t2" : QStringLiteral("%1\t%2\n%3\t%4")
-                                                                     .arg(row, 4, 10, QLatin1Char('0')).arg(cells[0])
-                                                                     .arg(row + 1, 4, 10, QLatin1Char('0')).arg(cells[1]);
+        const QString expected = row == 62 ? "0062\t1\n0063\t2"
+                                           : QStringLiteral("%1\t%2\n%3\t%4")
+                                                 .arg(row, 4, 10, QLatin1Char('0'))
+                                                 .arg(cells[0])
+                                                 .arg(row + 1, 4, 10, QLatin1Char('0'))
+                                                 .arg(cells[1]);
         QCOMPARE(QApplication::clipboard()->text(), expected);
     }
 
@@ -178,12 +181,15 @@ private slots:
     // The boxes' own buttons follow the language; their texts come from the tables.
     void boxButtonsInTheLanguageChosen_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("ok");
         QTest::addColumn<QString>("cancel");
         QTest::newRow("English") << 0 << "OK" << "Cancel";
         QTest::newRow("German") << 1 << "OK" << "Abbrechen";
         QTest::newRow("back to English") << 2 << "OK" << "Cancel";
+        // clang-format on
     }
 
     void boxButtonsInTheLanguageChosen()
@@ -211,10 +217,11 @@ private slots:
         form.ButtonWriteProdIdClick();
         QCOMPARE(seen.value(0), ok);
         QCOMPARE(seen.value(1), cancel);
-        QCOMPARE(seen.value(2), language == 1 ? QStringLiteral("Sie sind dabei Änderungen am Keravon Modul vorzunehmen! "
-                                                              "Möchten Sie fortfahren?")
-                                              : QStringLiteral("You are about to make changes to the Keravon Modul! "
-                                                               "You want to continue?"));
+        QCOMPARE(seen.value(2), language == 1
+                                    ? QStringLiteral("Sie sind dabei Änderungen am Keravon Modul vorzunehmen! "
+                                                     "Möchten Sie fortfahren?")
+                                    : QStringLiteral("You are about to make changes to the Keravon Modul! "
+                                                     "You want to continue?"));
         QVERIFY(device.calls.empty());
     }
 };

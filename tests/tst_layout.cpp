@@ -136,8 +136,14 @@ private slots:
     void onlyTheCryptographyEditsShowHints()
     {
         Window w;
-        const QStringList shown = {"Edit1", "Edit2", "Edit3", "Edit4", "EditInDataCrypt0", "EditInDataCrypt1",
-                                   "EditOutDataCrypt0", "EditOutDataCrypt1"};
+        const QStringList shown = {"Edit1",
+                                   "Edit2",
+                                   "Edit3",
+                                   "Edit4",
+                                   "EditInDataCrypt0",
+                                   "EditInDataCrypt1",
+                                   "EditOutDataCrypt0",
+                                   "EditOutDataCrypt1"};
         for (QWidget* child : w->findChildren<QWidget*>()) {
             if (qobject_cast<QPushButton*>(child))
                 continue; // the buttons say what they do (tst_accessibility)
@@ -173,9 +179,18 @@ private slots:
     void cryptographyTabOrderRunsThroughCipherFirst()
     {
         Window w;
-        QWidget* order[] = {w->EditInDataCrypt0, w->EditInDataCrypt1, w->EditOutDataCrypt0, w->EditOutDataCrypt1,
-                            w->ButtonEncrypt,    w->ButtonDecrypt,    w->ComboBox1,         w->Edit1,
-                            w->Edit2,            w->Edit3,            w->Edit4,             w->ButtonWriteKey,
+        QWidget* order[] = {w->EditInDataCrypt0,
+                            w->EditInDataCrypt1,
+                            w->EditOutDataCrypt0,
+                            w->EditOutDataCrypt1,
+                            w->ButtonEncrypt,
+                            w->ButtonDecrypt,
+                            w->ComboBox1,
+                            w->Edit1,
+                            w->Edit2,
+                            w->Edit3,
+                            w->Edit4,
+                            w->ButtonWriteKey,
                             w->ButtonGenRandKey};
         for (size_t i = 0; i + 1 < std::size(order); ++i) {
             QWidget* next = order[i]->nextInFocusChain();

@@ -77,6 +77,8 @@ private slots:
     // Only a text that is wholly one number is taken; the value is the one scanNumber reads.
     void scanWhole_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<Radix>("radix");
         QTest::addColumn<bool>("accepted");
@@ -106,6 +108,7 @@ private slots:
         row("inner NUL", QByteArray("12\0" "34", 5), dec, false);
         row("100000 digits", QByteArray(99998, '0') + "42", dec, true, 42);
         row("100000 digits then a letter", QByteArray(99998, '0') + "42x", dec, false);
+        // clang-format on
     }
 
     void scanWhole()
@@ -114,7 +117,8 @@ private slots:
         QFETCH(Radix, radix);
         QFETCH(bool, accepted);
         QFETCH(qint64, value);
-        const auto result = numbers::scanWhole(std::string_view(text.constData(), static_cast<size_t>(text.size())), radix);
+        const auto result =
+            numbers::scanWhole(std::string_view(text.constData(), static_cast<size_t>(text.size())), radix);
         QCOMPARE(result.status == ScanStatus::Converted, accepted);
         if (accepted)
             QCOMPARE(result.value, value);
@@ -122,6 +126,8 @@ private slots:
 
     void format_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<qint64>("value");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
@@ -136,6 +142,7 @@ private slots:
         QTest::newRow("%4.4LX 255") << qint64(255) << "%4.4LX" << "00FF";
         QTest::newRow("%10.10Ld 5") << qint64(5) << "%10.10Ld" << "0000000005";
         QTest::newRow("%10.10Ld max word") << qint64(4294967295) << "%10.10Ld" << "4294967295";
+        // clang-format on
     }
 
     void format()
@@ -160,7 +167,8 @@ private slots:
     void agreesWithScanf()
     {
         QRandomGenerator rng(20261218);
-        const char* pieces[] = {" ", "\t", "+", "-", "0", "0x", "0X", "x", "1", "9", "a", "F", "g", "Z", "12", "ff", "."};
+        const char* pieces[] = {" ", "\t", "+", "-", "0", "0x", "0X", "x", "1",
+                                "9", "a",  "F", "g", "Z", "12", "ff", "."};
         int compared = 0;
         for (int i = 0; i < 20000; ++i) {
             std::string text;
@@ -175,7 +183,7 @@ private slots:
                 const auto ours = numbers::scanNumber(text, radix);
                 if (ours.overflow)
                     continue; // beyond 64 bits the C library clamps or wraps; the tool rejects such numbers
-                const ScanStatus status = converted == 1 ? ScanStatus::Converted
+                const ScanStatus status = converted == 1   ? ScanStatus::Converted
                                           : converted == 0 ? ScanStatus::NoNumber
                                                            : ScanStatus::EndOfInput;
                 QVERIFY2(ours.status == status, text.c_str());
@@ -205,7 +213,8 @@ private slots:
                 int end = -1;
                 const int converted =
                     std::sscanf(text.c_str(), radix == Radix::Decimal ? "%lld%n" : "%llX%n", &expected, &end);
-                bool whole = converted == 1 && text.find_first_not_of(" \t", static_cast<size_t>(end)) == std::string::npos;
+                bool whole =
+                    converted == 1 && text.find_first_not_of(" \t", static_cast<size_t>(end)) == std::string::npos;
                 if (whole && (text[static_cast<size_t>(end) - 1] == 'x' || text[static_cast<size_t>(end) - 1] == 'X'))
                     whole = false;
                 const auto ours = numbers::scanWhole(text, radix);

@@ -66,12 +66,14 @@ private:
 
     // Runs a station loop on the tray; after each key's line, `operatorDoes` says what the person at the
     // station does next (keravon-sim's arguments, or nothing).
-    QList<QJsonObject> runLoop(const QStringList& extra, const std::function<QStringList(int, const QJsonObject&)>& operatorDoes,
-                               int& exitCode)
+    QList<QJsonObject> runLoop(const QStringList& extra,
+                               const std::function<QStringList(int, const QJsonObject&)>& operatorDoes, int& exitCode)
     {
         QProcess station;
-        station.start(QStringLiteral(KERAVON_PATH), QStringList{"--simulated", "--json", "provision", profile(), "--records",
-                                                                record(), "--loop", "--settle", "20", "-y"} + extra);
+        station.start(QStringLiteral(KERAVON_PATH),
+                      QStringList{"--simulated", "--json", "provision", profile(), "--records", record(), "--loop",
+                                  "--settle", "20", "-y"} +
+                          extra);
         QList<QJsonObject> lines;
         QElapsedTimer clock;
         clock.start();
@@ -115,15 +117,17 @@ private Q_SLOTS:
             QCOMPARE(runSim(QStringList{"fault", "add"} + fault).exitCode, 0);
 
         int exitCode = 0;
-        const QList<QJsonObject> lines = runLoop({"--count", QString::number(serials.size())},
-                                                 [](int index, const QJsonObject&) -> QStringList {
-            if (index == 2) {
-                QTest::qWait(400); // the key stays: the station waits for its removal
-                return {"detach"};
-            }
-            // Pulled out and the next one put in at once, or pulled out and seen gone first.
-            return {index % 2 ? "next" : "detach"};
-        }, exitCode);
+        const QList<QJsonObject> lines = runLoop(
+            {"--count", QString::number(serials.size())},
+            [](int index, const QJsonObject&) -> QStringList {
+                if (index == 2) {
+                    QTest::qWait(400); // the key stays: the station waits for its removal
+                    return {"detach"};
+                }
+                // Pulled out and the next one put in at once, or pulled out and seen gone first.
+                return {index % 2 ? "next" : "detach"};
+            },
+            exitCode);
         QCOMPARE(lines.size(), serials.size());
         QCOMPARE(exitCode, 8); // the first key not issued
         QMap<QString, QString> failedSteps;
@@ -139,8 +143,10 @@ private Q_SLOTS:
                 QCOMPARE(line["exitCode"].toInt(), 13);
         }
         QCOMPARE(issued, 46);
-        const QMap<QString, QString> expected = {{"3012", "write memory"}, {"3018", "verify memory"},
-                                                 {"3024", "verify counters"}, {"3030", "verify key slot 1"}};
+        const QMap<QString, QString> expected = {{"3012", "write memory"},
+                                                 {"3018", "verify memory"},
+                                                 {"3024", "verify counters"},
+                                                 {"3030", "verify key slot 1"}};
         QCOMPARE(failedSteps, expected);
         QCOMPARE(lines[20]["result"].toString(), QStringLiteral("refused")); // 3005 again
 
@@ -164,7 +170,8 @@ private Q_SLOTS:
         key.latencyMs = 200; // seconds of writing: the stop falls in the middle, however slow the records list is
         TempState state(key);
         setUpFiles(state);
-        const QStringList args = {"--simulated", "provision", profile(), "--records", record(), "--loop", "--settle", "0", "-y"};
+        const QStringList args = {"--simulated", "provision", profile(), "--records", record(),
+                                  "--loop",      "--settle",  "0",       "-y"};
         QProcess station;
         station.start(QStringLiteral(KERAVON_PATH), args);
         QTRY_VERIFY_WITH_TIMEOUT(records(record()).size() == 1, 10000); // the key is being written
@@ -172,7 +179,8 @@ private Q_SLOTS:
         QVERIFY(station.waitForFinished(10000));
         QCOMPARE(station.exitCode(), 130);
         const QString said = QString::fromUtf8(station.readAllStandardOutput());
-        QVERIFY2(said.contains(QRegularExpression("^STOPPED  stopped before (write|verify)[^:]*: (the key with serial 4001 holds|nothing)")),
+        QVERIFY2(said.contains(QRegularExpression(
+                     "^STOPPED  stopped before (write|verify)[^:]*: (the key with serial 4001 holds|nothing)")),
                  qPrintable(said));
         QVERIFY2(said.contains("it is recorded as interrupted"), qPrintable(said));
         QCOMPARE(records(record()).at(0)["result"].toString(), QStringLiteral("interrupted"));
@@ -187,7 +195,6 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(station.readAllStandardError()).contains("stopped; 1 issued, 0 failed"));
         QVERIFY(QString::fromUtf8(station.readAllStandardOutput()).startsWith("OK  issued the key with serial 4001"));
     }
-
 
     void keysGetTheProfileAndEachItsOwnNumbers()
     {
@@ -297,7 +304,8 @@ private Q_SLOTS:
         TempState state(key);
         setUpFiles(state);
         QProcess station;
-        station.start(QStringLiteral(KERAVON_PATH), {"--simulated", "provision", profile(), "--records", record(), "-y"});
+        station.start(QStringLiteral(KERAVON_PATH),
+                      {"--simulated", "provision", profile(), "--records", record(), "-y"});
         QVERIFY(station.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(records(record()).size() == 1, 10000); // the started row is in
         QTest::qWait(150);
@@ -364,7 +372,8 @@ private Q_SLOTS:
         TempState state(keyWithSerial(620));
         setUpFiles(state);
         QByteArray text = kProfile;
-        text.replace("\"keyFile\": \"slot1.key\"", "\"keyFile\": \"slot1.key\", \"checkValue\": \"" + value.toUtf8() + "\"");
+        text.replace("\"keyFile\": \"slot1.key\"",
+                     "\"keyFile\": \"slot1.key\", \"checkValue\": \"" + value.toUtf8() + "\"");
         writeFile(profile(), text, 0644);
         const Run run = keravon({"provision", profile(), "--records", record(), "-y"});
         QCOMPARE(run.exitCode, 11);
@@ -380,7 +389,8 @@ private Q_SLOTS:
         const QString typo = m_dir + "/isued.sqlite";
         const Run run = keravon({"provision", profile(), "--records", typo, "-y"});
         QCOMPARE(run.exitCode, 18);
-        QVERIFY2(run.err.contains("there is no record at " + typo) && run.err.contains("records init"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("there is no record at " + typo) && run.err.contains("records init"),
+                 qPrintable(run.err));
         QVERIFY(!QFile::exists(typo));
         QVERIFY(state.load() == keyWithSerial(630));
         QCOMPARE(keravon({"records", "--records", typo, "list"}).exitCode, 18);
@@ -471,7 +481,8 @@ private Q_SLOTS:
         TempState state(keyWithSerial(655));
         setUpFiles(state);
         writeFile(profile(),
-                  "{\"format\": \"keravon-profile\", \"version\": 1, \"name\": \"=HYPERLINK(\\\"x\\\")\", \"productId\": 4661,"
+                  "{\"format\": \"keravon-profile\", \"version\": 1, \"name\": \"=HYPERLINK(\\\"x\\\")\", "
+                  "\"productId\": 4661,"
                   " \"fields\": [{\"address\": 0, \"kind\": \"sequence\", \"sequence\": \"lic=1,batch\", \"first\": 7},"
                   " {\"address\": 1, \"kind\": \"sequence\", \"sequence\": \"lic\", \"first\": 20}]}",
                   0644);
@@ -486,8 +497,12 @@ private Q_SLOTS:
         QVERIFY2(lines[1].contains(",\"'=HYPERLINK(\"\"x\"\")\",issued,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",'@station,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",20,7,"), qPrintable(lines[1])); // lic, then lic=1,batch
-        const QJsonObject row = QJsonDocument::fromJson(keravon({"--json", "records", "--records", record(), "list"})
-                                                            .out.toUtf8()).object()["records"].toArray().at(0).toObject();
+        const QJsonObject row =
+            QJsonDocument::fromJson(keravon({"--json", "records", "--records", record(), "list"}).out.toUtf8())
+                .object()["records"]
+                .toArray()
+                .at(0)
+                .toObject();
         QCOMPARE(row["drawn"].toObject()["lic=1,batch"].toInt(), 7);
         QCOMPARE(row["drawn"].toObject()["lic"].toInt(), 20);
     }
@@ -497,7 +512,8 @@ private Q_SLOTS:
     {
         TempState state(keyWithSerial(660));
         setUpFiles(state);
-        writeFile(m_dir + "/not-a-record.sqlite", "this is not a database, but it is long enough to look like a file\n");
+        writeFile(m_dir + "/not-a-record.sqlite",
+                  "this is not a database, but it is long enough to look like a file\n");
         const Run run = keravon({"--json", "provision", profile(), "--records", m_dir + "/not-a-record.sqlite", "-y"});
         QCOMPARE(run.exitCode, 18);
         QJsonParseError parsed{};
@@ -515,7 +531,8 @@ private Q_SLOTS:
         QCOMPARE(runSim({"fault", "add", "WriteData", "8", "--at", "16", "--serial", "5002"}).exitCode, 0);
         int exitCode = 0;
         const QString log = m_dir + "/station.log";
-        runLoop({"--count", "3", "--log", log}, [](int, const QJsonObject&) { return QStringList{"detach"}; }, exitCode);
+        runLoop(
+            {"--count", "3", "--log", log}, [](int, const QJsonObject&) { return QStringList{"detach"}; }, exitCode);
         QCOMPARE(exitCode, 8);
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -562,6 +579,8 @@ private Q_SLOTS:
 
     void profilesThatDoNotFitWriteNothing_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
         QTest::addColumn<QString>("message");
@@ -579,6 +598,7 @@ private Q_SLOTS:
                                                       << "huge.json: line 1: words[0] is a number out of every range";
         QTest::newRow("a counter of 1e400") << QByteArray("[5, 6, 7]") << QByteArray("[5, 1e400, 7]")
                                            << "counters[1] is a number out of every range";
+        // clang-format on
     }
 
     void profilesThatDoNotFitWriteNothing()

@@ -19,6 +19,8 @@ class TestRead : public QObject {
 private slots:
     void readActions_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("typeCode");
         QTest::addColumn<int>("memorySize");
@@ -68,6 +70,7 @@ private slots:
                                                 << 257 << 65 << true << false;
         QTest::newRow("counter count 4294967295") << 2 << 2 << 256 << -1 << none << "Counter successfully read!"
                                                   << 0 << 64 << 257 << 65 << false << true;
+        // clang-format on
     }
 
     void readActions()

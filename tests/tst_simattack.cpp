@@ -52,16 +52,28 @@ private slots:
         const QByteArray dir = QFile::encodeName(state.dir());
         const QString target = state.dir() + "/planted";
         switch (kind) {
-        case 0: QCOMPARE(::chmod(dir.constData(), 0777), 0); break;
+        case 0:
+            QCOMPARE(::chmod(dir.constData(), 0777), 0);
+            break;
         case 1:
             if (::geteuid() != 0)
                 QSKIP("giving a folder to another owner needs root");
             QCOMPARE(::chown(dir.constData(), 65534, 65534), 0);
             break;
-        case 2: QVERIFY(QFile::link(target, QString::fromUtf8(path + ".lock"))); break;
-        case 3: QFile::remove(QString::fromUtf8(path)); QCOMPARE(::mkfifo(path.constData(), 0600), 0); break;
-        case 4: QFile::remove(QString::fromUtf8(path)); QVERIFY(QDir().mkdir(QString::fromUtf8(path))); break;
-        default: QCOMPARE(::chmod(path.constData(), 0644), 0); break;
+        case 2:
+            QVERIFY(QFile::link(target, QString::fromUtf8(path + ".lock")));
+            break;
+        case 3:
+            QFile::remove(QString::fromUtf8(path));
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+            break;
+        case 4:
+            QFile::remove(QString::fromUtf8(path));
+            QVERIFY(QDir().mkdir(QString::fromUtf8(path)));
+            break;
+        default:
+            QCOMPARE(::chmod(path.constData(), 0644), 0);
+            break;
         }
         QElapsedTimer timer;
         timer.start();
@@ -84,6 +96,8 @@ private slots:
 
     void hostileContents_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QByteArray>("replace");
         QTest::addColumn<QByteArray>("with");
         QTest::addColumn<QString>("problem");
@@ -99,6 +113,7 @@ private slots:
                                             << "faults[0].at is not a 32-bit whole number";
         QTest::newRow("a key word cut short") << QByteArray("\"faults\": []") << QByteArray("\"faults\": [4277009102 x")
                                               << "not valid JSON at line";
+        // clang-format on
     }
 
     void hostileContents()

@@ -5,9 +5,9 @@
 #include "support/TempState.hpp"
 
 #include <QElapsedTimer>
-#include <nlohmann/json.hpp>
 #include <QFile>
 #include <QtTest>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <sys/stat.h>
@@ -30,8 +30,14 @@ struct Case {
 uint32_t g_words[512];
 
 void none(KeyState&) {}
-void detached(KeyState& s) { s.attached = false; }
-void model1(KeyState& s) { s.config.TypeCode = 1; }
+void detached(KeyState& s)
+{
+    s.attached = false;
+}
+void model1(KeyState& s)
+{
+    s.config.TypeCode = 1;
+}
 std::function<void(KeyState&)> fault(keysim::Call call, int32_t code, std::optional<int64_t> at = std::nullopt)
 {
     return [=](KeyState& s) { s.faults.push_back({call, at, code}); };
@@ -59,8 +65,8 @@ const std::vector<Case>& cases()
         {"read data model 1", model1, [] { return KrvReadData(kPid, 0, 16, g_words); }, 7},
         {"read data wrong id", none, [] { return KrvReadData(7, 0, 16, g_words); }, 1},
         {"read data fault at 32", fault(Call::ReadData, 3, 32), [] { return KrvReadData(kPid, 32, 16, g_words); }, 3},
-        {"read data fault elsewhere", fault(Call::ReadData, 3, 32),
-         [] { return KrvReadData(kPid, 48, 16, g_words); }, 0},
+        {"read data fault elsewhere", fault(Call::ReadData, 3, 32), [] { return KrvReadData(kPid, 48, 16, g_words); },
+         0},
         {"write data", none, [] { return KrvWriteData(kPid, 16, 16, g_words); }, 0},
         {"write data past end", none, [] { return KrvWriteData(kPid, 256, 16, g_words); }, 8},
         {"write data model 1", model1, [] { return KrvWriteData(kPid, 0, 16, g_words); }, 7},
@@ -288,6 +294,8 @@ private slots:
 
     void damagedStateFiles_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("complaint");
         const QByteArray good = QByteArray::fromStdString(keysim::toJson(keysim::defaultKey()));
@@ -309,6 +317,7 @@ private slots:
         QTest::newRow("a tray in a format 1 file")
             << edited("\"product_id\": 4660", "\"product_id\": 4660, \"tray\": {}") << "'tray' is not a member";
         QTest::newRow("format 2 without its tray") << edited("\"format\": 1", "\"format\": 2") << "tray is missing";
+        // clang-format on
     }
 
     void damagedStateFiles()

@@ -2,13 +2,13 @@
 // program ends with 0; one thrown by a handler is shown and the window goes on serving.
 #include "app/Application.hpp"
 #include "app/MessageBox.hpp"
-#include "support/FakeDevice.hpp"
 #include "app/TForm1.hpp"
+#include "support/FakeDevice.hpp"
 
-#include <QPushButton>
-#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <stdexcept>
@@ -45,9 +45,8 @@ private slots:
     void exceptionWhileCreatingTheWindowIsShownOnce()
     {
         KrvMessageBox::Script boxes;
-        const int code = runMainWindow(*qApp, []() -> std::unique_ptr<QWidget> {
-            throw std::runtime_error("cannot build the window");
-        });
+        const int code = runMainWindow(
+            *qApp, []() -> std::unique_ptr<QWidget> { throw std::runtime_error("cannot build the window"); });
         QCOMPARE(code, 0);
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.shown[0].title, QStringLiteral("Keravon Manager"));

@@ -151,6 +151,8 @@ private Q_SLOTS:
     // Each profile shape and each fault: the exact reads and writes, the result, and the key and record after.
     void keysFollowTheirPlan_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QByteArray>("profile");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("recorded"); // the check values of the profile's last key in the record
@@ -195,6 +197,7 @@ private Q_SLOTS:
                                         << all;
         QTest::newRow("fields only: the first read fails")
             << profileText(fieldsOnly) << "R0=3" << "" << "failed" << "read memory" << 3 << "R0 R16";
+        // clang-format on
     }
 
     void keysFollowTheirPlan()
@@ -232,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(bench.device.writes()), calls);
         const keysim::KeyState& key = bench.device.keys[0];
         if (result == "refused" || step == "read memory") {
-            QVERIFY(key == before); // nothing written
+            QVERIFY(key == before);                         // nothing written
             QCOMPARE(bench.record.rows.size(), rowsBefore); // nothing drawn
             return;
         }
@@ -276,9 +279,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, swapped);
         QFETCH(bool, fieldsOnly);
-        const QByteArray profile =
-            fieldsOnly ? profileText(R"("fields": [{"address": 20, "kind": "serial"}])")
-                       : profileText(R"("memory": {"image": "base.csv"}, )" + kFields);
+        const QByteArray profile = fieldsOnly ? profileText(R"("fields": [{"address": 20, "kind": "serial"}])")
+                                              : profileText(R"("memory": {"image": "base.csv"}, )" + kFields);
         int callsOfAWholeKey = 0;
         {
             Bench bench;
@@ -322,8 +324,8 @@ private Q_SLOTS:
                 }
                 return rows;
             };
-            const QByteArray where = "pulled at point " + QByteArray::number(point) + ": " + r.result.c_str() + " " +
-                                     r.step.c_str();
+            const QByteArray where =
+                "pulled at point " + QByteArray::number(point) + ": " + r.result.c_str() + " " + r.step.c_str();
             // Issued only when the key holds the whole profile, read back independently of the station.
             bool holdsProfile = a.counters == std::vector<uint32_t>{5, 6, 7, 0} && a.keySlots[1] == kSlotKey &&
                                 a.productId == 4661 && a.memory[fieldsOnly ? 20 : 0] == 1;

@@ -1,6 +1,6 @@
 // The status line, the message boxes, the radix switch and the language switch, as a user sees them.
-#include "text/TextTables.hpp"
 #include "support/Window.hpp"
+#include "text/TextTables.hpp"
 
 #include <QGroupBox>
 #include <QTabWidget>
@@ -28,6 +28,8 @@ private slots:
 
     void recordedStatus_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QList<int>>("steps"); // positive: KrvSetSuccess(n - 1000), else KrvSetError(-n)
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("german");
@@ -43,6 +45,7 @@ private slots:
         QTest::newRow("error 100000, past the table") << QList<int>{-100000} << "" << "";
         QTest::newRow("status 13") << QList<int>{1013} << "Function not supported by attached Modul!"
                                    << "Funktion wird von Modul nicht unterstützt!";
+        // clang-format on
     }
 
     void recordedStatus()
@@ -76,6 +79,8 @@ private slots:
 
     void invalidInputMessage_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<bool>("german");
         QTest::addColumn<bool>("hex");
         QTest::addColumn<QString>("text");
@@ -89,6 +94,7 @@ private slots:
         QTest::newRow("German decimal")
             << true << false << "Eingabe fehlerhaft! Bitte geben Sie Zahlen zwischen 0 und 65535 ein!"
             << "Keravon Manager: Fehler!";
+        // clang-format on
     }
 
     void invalidInputMessage()
@@ -114,6 +120,8 @@ private slots:
 
     void parseWithRange_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<bool>("hex");
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("max");
@@ -144,6 +152,7 @@ private slots:
         QTest::newRow("100000000 hexadecimal") << true << "100000000" << qint64(4294967295) << false << qint64(0);
         QTest::newRow("wraps in the C library") << true << "FFFFFFFFFFFFFFFF" << qint64(4294967295) << false
                                                 << qint64(0);
+        // clang-format on
     }
 
     void parseWithRange()

@@ -147,11 +147,14 @@ private slots:
 
     void memoryWritesOnlyChangedBlocks_data()
     {
+        // The cases one to a line, as written.
+        // clang-format off
         QTest::addColumn<QList<int>>("changedRows");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("nothing changed") << QList<int>{} << QStringList{};
         QTest::newRow("row 20") << QList<int>{20} << QStringList{"KrvWriteData 16"};
         QTest::newRow("rows 1, 16 and 256") << QList<int>{1, 16, 256} << QStringList{"KrvWriteData 0", "KrvWriteData 240"};
+        // clang-format on
     }
 
     void memoryWritesOnlyChangedBlocks()
@@ -423,8 +426,14 @@ private slots:
         w.forgetCalls();
         w.boxes.shown.clear();
         switch (path) {
-        case 0: w->EditProdId->setText(text); w->ButtonWriteProdIdClick(); break;
-        case 1: w.setMemoryCell(5, text); w->ButtonMemWriteClick(); break;
+        case 0:
+            w->EditProdId->setText(text);
+            w->ButtonWriteProdIdClick();
+            break;
+        case 1:
+            w.setMemoryCell(5, text);
+            w->ButtonMemWriteClick();
+            break;
         case 2:
             w->ButtonCntReadClick();
             w.forgetCalls();
@@ -438,7 +447,10 @@ private slots:
                 e->setText(QStringLiteral("1"));
             w->ButtonWriteKeyClick();
             break;
-        default: w->EditInDataCrypt0->setText(text); w->ButtonEncryptClick(); break;
+        default:
+            w->EditInDataCrypt0->setText(text);
+            w->ButtonEncryptClick();
+            break;
         }
         QVERIFY(!w.device.anyWrite());
         QCOMPARE(w.device.count("KrvCryptLock"), 0);

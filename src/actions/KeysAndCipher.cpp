@@ -1,12 +1,12 @@
 // The Cryptography page: writing a 128-bit key into a key slot, generating a random key onto the clipboard,
 // and letting the key encrypt or decrypt one 64-bit block with the key in a slot.
-#include "engine/Engine.hpp"
-#include "app/MessageBox.hpp"
-#include "engine/ProcessGuard.hpp"
 #include "actions/RandomWord.hpp"
+#include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
-#include "text/TextTables.hpp"
 #include "app/Widgets.hpp"
+#include "engine/Engine.hpp"
+#include "engine/ProcessGuard.hpp"
+#include "text/TextTables.hpp"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,7 +29,8 @@ void TForm1::ButtonWriteKeyClick()
     uint32_t productId = 0;
     if (!lookUpKey(productId))
         return;
-    if (const int32_t code = engine::writeKey(m_device, productId, widgets::selectedIndex(ComboBox1), key); code != KeyStatus::Ok) {
+    if (const int32_t code = engine::writeKey(m_device, productId, widgets::selectedIndex(ComboBox1), key);
+        code != KeyStatus::Ok) {
         KrvSetError(code);
         if (code == KeyStatus::KeyNotFound)
             ClearScreenValues();
@@ -41,8 +42,8 @@ void TForm1::ButtonWriteKeyClick()
 
 void TForm1::ButtonGenRandKeyClick()
 {
-    setWordsTenDigits({{Edit1, GetRandomWord()}, {Edit2, GetRandomWord()}, {Edit3, GetRandomWord()},
-                       {Edit4, GetRandomWord()}});
+    setWordsTenDigits(
+        {{Edit1, GetRandomWord()}, {Edit2, GetRandomWord()}, {Edit3, GetRandomWord()}, {Edit4, GetRandomWord()}});
     const QString key = QStringList{Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}.join(QLatin1Char(' '));
     m_clipboardKey.put(key);
     KrvMessageBox::show(this, statusText(texts::KeyCopied) + statusText(texts::ClipboardCleared),

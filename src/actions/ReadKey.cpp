@@ -1,9 +1,9 @@
 // Reading the key: its properties, then its data memory in 16-word blocks or its counters one by one, into
 // the window's images. Every read starts by blanking what is shown.
-#include "engine/Engine.hpp"
 #include "app/TForm1.hpp"
-#include "text/TextTables.hpp"
 #include "app/Widgets.hpp"
+#include "engine/Engine.hpp"
+#include "text/TextTables.hpp"
 
 #include <QComboBox>
 #include <QLabel>
@@ -183,19 +183,19 @@ void TForm1::readCounters(const KeyConfig& config)
     // At most every 100 ms, before the key is asked for the next counter, the window shows that counter's
     // progress text and every value read so far, in one paint.
     widgets::ProgressThrottle progress;
-    const engine::Transfer read = engine::readCounters(
-        m_device, m_productId, static_cast<uint32_t>(m_counterCount), m_counterImage.data(),
-        [&](const engine::Step& step) {
-            const int row = static_cast<int>(step.index) + 1;
-            if (!step.done) {
-                showCounterProgress(texts::ReadingCounter, step.index, progress.due());
-            } else if (step.code != KeyStatus::Ok) {
-                setStatusLine(QString::fromLatin1(texts::kReadError));
-            } else {
-                m_countersHeld = row;
-                widgets::setCell(StringGrid2, 1, row, KrvInt64ToStr(m_counterImage[step.index]));
-            }
-        });
+    const engine::Transfer read =
+        engine::readCounters(m_device, m_productId, static_cast<uint32_t>(m_counterCount), m_counterImage.data(),
+                             [&](const engine::Step& step) {
+                                 const int row = static_cast<int>(step.index) + 1;
+                                 if (!step.done) {
+                                     showCounterProgress(texts::ReadingCounter, step.index, progress.due());
+                                 } else if (step.code != KeyStatus::Ok) {
+                                     setStatusLine(QString::fromLatin1(texts::kReadError));
+                                 } else {
+                                     m_countersHeld = row;
+                                     widgets::setCell(StringGrid2, 1, row, KrvInt64ToStr(m_counterImage[step.index]));
+                                 }
+                             });
     if (!read.ok())
         return; // the read ends here: no status recorded, no repaint
     KrvSetSuccess(texts::CounterRead);

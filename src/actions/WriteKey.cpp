@@ -1,10 +1,10 @@
 // Writing the key: a new product ID, the changed 16-word blocks of the data memory, and every counter.
 // Each write asks first, parses every input before the first write call, and reports in the status line.
-#include "engine/Engine.hpp"
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
-#include "text/TextTables.hpp"
 #include "app/Widgets.hpp"
+#include "engine/Engine.hpp"
+#include "text/TextTables.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -93,15 +93,17 @@ void TForm1::ButtonMemWriteClick()
     const bool sameKey = config.SerialNumber == m_serialNumber;
     const engine::Blocks blocks =
         engine::blocksToWrite(buffer, sameKey ? m_memoryImage.data() : nullptr, m_blocksRead, false);
-    const engine::Transfer written = engine::writeMemory(m_device, productId, buffer, blocks, [&](const engine::Step& step) {
-        if (!step.done || step.code != KeyStatus::Ok)
-            return;
-        const uint32_t first = step.index * keylogic::kBlockWords;
-        std::copy_n(&buffer[first], keylogic::kBlockWords, &m_memoryImage[first]);
-        m_blocksRead.set(step.index);
-        // What was written is what the key holds now; the other rows' marks stay as they are.
-        refreshChangedMarks(StringGrid1, static_cast<int>(first) + 1, static_cast<int>(first + keylogic::kBlockWords));
-    });
+    const engine::Transfer written =
+        engine::writeMemory(m_device, productId, buffer, blocks, [&](const engine::Step& step) {
+            if (!step.done || step.code != KeyStatus::Ok)
+                return;
+            const uint32_t first = step.index * keylogic::kBlockWords;
+            std::copy_n(&buffer[first], keylogic::kBlockWords, &m_memoryImage[first]);
+            m_blocksRead.set(step.index);
+            // What was written is what the key holds now; the other rows' marks stay as they are.
+            refreshChangedMarks(StringGrid1, static_cast<int>(first) + 1,
+                                static_cast<int>(first + keylogic::kBlockWords));
+        });
     if (!written.ok()) {
         setStatusLine(QString::fromLatin1(texts::kWriteError));
         return;

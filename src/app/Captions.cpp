@@ -1,11 +1,11 @@
 // The captions of the window in English and German, and the language switch on the Options page.
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
-#include "text/TextTables.hpp"
 #include "app/Widgets.hpp"
+#include "text/TextTables.hpp"
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -30,8 +30,8 @@ void TForm1::InitLabelText()
 
 std::vector<QAbstractButton*> TForm1::buttonsWithTips() const
 {
-    return {ButtonWriteProdId, ButtonGeneralRead, ButtonMemRead, ButtonMemWrite, ButtonCntRead,
-            ButtonCntWrite,    ButtonWriteKey,    ButtonGenRandKey, ButtonEncrypt, ButtonDecrypt};
+    return {ButtonWriteProdId, ButtonGeneralRead, ButtonMemRead,    ButtonMemWrite, ButtonCntRead,
+            ButtonCntWrite,    ButtonWriteKey,    ButtonGenRandKey, ButtonEncrypt,  ButtonDecrypt};
 }
 
 void TForm1::setHelpTexts(int32_t language)

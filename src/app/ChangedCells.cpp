@@ -1,9 +1,9 @@
 // Value cells that differ from what the key holds, as far as the images know it, are drawn bold: the user
 // sees what the next write sends. A read, a write or a radix switch that makes them equal again clears the
 // mark.
-#include "engine/KeyLogic.hpp"
 #include "app/TForm1.hpp"
 #include "app/Widgets.hpp"
+#include "engine/KeyLogic.hpp"
 
 #include <QTableWidget>
 

@@ -3,11 +3,11 @@
 // Import only fills the cells; the key is written when the user presses the write button, with its usual
 // questions.
 #include "app/FileDialog.hpp"
-#include "engine/KeyLogic.hpp"
 #include "app/TForm1.hpp"
-#include "text/TextTables.hpp"
 #include "app/ValueGrid.hpp"
 #include "app/Widgets.hpp"
+#include "engine/KeyLogic.hpp"
+#include "text/TextTables.hpp"
 
 #include <QAction>
 #include <QDir>
@@ -48,8 +48,8 @@ void TForm1::buildGridMenus()
         connect(m_pasteActions[i], &QAction::triggered, grid, &ValueGrid::pasteAtCurrentRow);
         connect(m_exportActions[i], &QAction::triggered, this, [this, grid] {
             QString filter;
-            QString path = filedialog::saveFileName(this, m_exportActions[0]->text(), suggestedFileName(grid),
-                                                       kFilters, &filter);
+            QString path =
+                filedialog::saveFileName(this, m_exportActions[0]->text(), suggestedFileName(grid), kFilters, &filter);
             if (path.isEmpty())
                 return;
             m_fileFolder = QFileInfo(path).absolutePath();
@@ -97,7 +97,8 @@ bool TForm1::exportGrid(QTableWidget* grid, const QString& path, imagefile::Form
     if (m_productIdShown)
         image.productId = m_productId;
     for (int row = 1; row <= valueRows(grid); ++row) {
-        const numbers::ScanResult scan = numbers::scanWhole(widgets::cell(grid, 1, row).toStdString(), m_parseFormat.radix);
+        const numbers::ScanResult scan =
+            numbers::scanWhole(widgets::cell(grid, 1, row).toStdString(), m_parseFormat.radix);
         if (scan.status != numbers::ScanStatus::Converted || scan.overflow || scan.value < 0 ||
             scan.value > keylogic::kMaxWord) {
             showError(statusText(texts::ExportFailed) + statusText(texts::NoNumberInRow) + widgets::cell(grid, 0, row));
@@ -132,8 +133,7 @@ bool TForm1::importGrid(QTableWidget* grid, const QString& path)
     const std::vector<uint32_t>& values = decoded.image->values;
     const int rows = valueRows(grid);
     if (static_cast<int>(values.size()) != rows) {
-        showError(statusText(texts::ImportFailed) +
-                  statusText(texts::FileHolds).arg(values.size()).arg(rows));
+        showError(statusText(texts::ImportFailed) + statusText(texts::FileHolds).arg(values.size()).arg(rows));
         return false;
     }
     for (int row = 1; row <= rows; ++row)

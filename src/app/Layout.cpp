@@ -1,8 +1,8 @@
 // The main window's controls: names, kinds, nesting, fixed positions and sizes, initial texts, hints, tab
 // order and event bindings. Positions are left, top, width, height within the parent's client area.
 #include "app/Logo.hpp"
-#include "app/ValueGrid.hpp"
 #include "app/TForm1.hpp"
+#include "app/ValueGrid.hpp"
 #include "app/Widgets.hpp"
 
 #include <QAbstractItemView>
@@ -13,9 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
-#include <QStyleFactory>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>

@@ -1,11 +1,11 @@
 // The window's number radix: parsing with a range check and its invalid-input message, formatting in the
 // display format, the two radix buttons that renumber the address columns and redisplay the stored values,
 // and the ten-digit decimal form of key and cipher words.
-#include "engine/KeyLogic.hpp"
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
-#include "text/TextTables.hpp"
 #include "app/Widgets.hpp"
+#include "engine/KeyLogic.hpp"
+#include "text/TextTables.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -87,8 +87,8 @@ void TForm1::setGridRows(QTableWidget* grid, int rows)
     // Rows that a read adds get their address and a blank value, as every row has after start-up.
     const int before = widgets::rowCount(grid);
     widgets::setRowCount(grid, rows);
-    const NumberFormat address = m_parseFormat.radix == numbers::Radix::Hexadecimal ? numbers::kHexAddress
-                                                                                    : numbers::kDecimalAddress;
+    const NumberFormat address =
+        m_parseFormat.radix == numbers::Radix::Hexadecimal ? numbers::kHexAddress : numbers::kDecimalAddress;
     for (int r = before; r < rows; ++r) {
         widgets::setCell(grid, 0, r, QString::fromStdString(numbers::formatNumber(r - 1, address)));
         widgets::setCell(grid, 1, r, QString::fromLatin1(texts::kBlank));
@@ -103,8 +103,8 @@ QString TForm1::wordText(uint32_t word) const
 
 void TForm1::convertWordEdits(numbers::Radix from, numbers::Radix to)
 {
-    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, EditInDataCrypt0, EditInDataCrypt1, EditOutDataCrypt0,
-                            EditOutDataCrypt1}) {
+    for (QLineEdit* edit :
+         {Edit1, Edit2, Edit3, Edit4, EditInDataCrypt0, EditInDataCrypt1, EditOutDataCrypt0, EditOutDataCrypt1}) {
         const numbers::ScanResult scan = numbers::scanWhole(edit->text().toStdString(), from);
         if (scan.status != numbers::ScanStatus::Converted || scan.overflow)
             continue; // not a number of the old radix: it stays as typed
@@ -114,8 +114,8 @@ void TForm1::convertWordEdits(numbers::Radix from, numbers::Radix to)
             // Outside a word (and so refused on a write either way): the same number, sign and all.
             std::string text = numbers::formatNumber(scan.value, numbers::kDecimal);
             if (to == numbers::Radix::Hexadecimal) {
-                const uint64_t magnitude = scan.value < 0 ? 0 - static_cast<uint64_t>(scan.value)
-                                                          : static_cast<uint64_t>(scan.value);
+                const uint64_t magnitude =
+                    scan.value < 0 ? 0 - static_cast<uint64_t>(scan.value) : static_cast<uint64_t>(scan.value);
                 text = (scan.value < 0 ? "-" : "") +
                        numbers::formatNumber(static_cast<int64_t>(magnitude), numbers::kHexadecimal);
             }

@@ -2,8 +2,8 @@
 // window's three kinds of message box with their texts in the current language.
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
-#include "text/TextTables.hpp"
 #include "app/Widgets.hpp"
+#include "text/TextTables.hpp"
 
 #include <QAccessible>
 #include <QLabel>
@@ -91,15 +91,13 @@ void TForm1::showCounterProgress(int statusEntry, uint32_t counter, bool paint)
 
 bool TForm1::confirmChange()
 {
-    return KrvMessageBox::show(this, statusText(texts::ConfirmChange),
-                               statusText(texts::QuestionTitle),
+    return KrvMessageBox::show(this, statusText(texts::ConfirmChange), statusText(texts::QuestionTitle),
                                KrvMessageBox::Question) == KrvMessageBox::Ok;
 }
 
 void TForm1::showError(const QString& message)
 {
-    KrvMessageBox::show(this, message, statusText(texts::ErrorTitle),
-                        KrvMessageBox::Error);
+    KrvMessageBox::show(this, message, statusText(texts::ErrorTitle), KrvMessageBox::Error);
 }
 
 QString TForm1::counterProgress(int statusEntry, uint32_t counter) const

@@ -2,15 +2,15 @@
 // boxes, blank key values and the device library's version. It does not touch the key.
 #include "app/TForm1.hpp"
 
+#include "app/Widgets.hpp"
 #include "engine/KeyLogic.hpp"
 #include "text/TextTables.hpp"
-#include "app/Widgets.hpp"
 
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
-#include <QRadioButton>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 
 namespace {

@@ -2,20 +2,20 @@
 // the concern they serve: reading and writing the key in actions/, texts in text/, numbers in numbers/.
 #pragma once
 
+#include "app/SecretClipboard.hpp"
 #include "device/KeyDevice.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/KeyLogic.hpp"
 #include "numbers/NumberFormat.hpp"
 #include "text/TextTables.hpp"
-#include "app/SecretClipboard.hpp"
 
 #include <QWidget>
 
 #include <array>
 #include <bitset>
-#include <vector>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QAbstractButton;
 class QAction;

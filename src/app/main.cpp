@@ -1,11 +1,11 @@
 // Keravon Manager's entry point: the application object, the device library bound before the window shows
 // (or a message naming what is missing), the one main window, the event loop.
-#include "app/Application.hpp"
 #include "Version.hpp"
-#include "device/DeviceLibrary.hpp"
+#include "app/Application.hpp"
 #include "app/MessageBox.hpp"
-#include "engine/ProcessGuard.hpp"
 #include "app/TForm1.hpp"
+#include "device/DeviceLibrary.hpp"
+#include "engine/ProcessGuard.hpp"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

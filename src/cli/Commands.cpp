@@ -6,8 +6,8 @@
 #include "cli/Completion.hpp"
 #include "cli/Conformance.hpp"
 #include "cli/KeyCommands.hpp"
-#include "cli/Provision.hpp"
 #include "cli/Output.hpp"
+#include "cli/Provision.hpp"
 #include "device/DeviceLibrary.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
-#include <vector>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace cli {
 
@@ -114,7 +114,8 @@ int conformanceCommand(DeviceLibrary& device, const Output& out, const conforman
         if (!c.detail.empty())
             item["detail"] = c.detail;
         list.push_back(item);
-        text += verdict + std::string(8 - verdict.size(), ' ') + c.name + (c.detail.empty() ? "" : ": " + c.detail) + "\n";
+        text +=
+            verdict + std::string(8 - verdict.size(), ' ') + c.name + (c.detail.empty() ? "" : ": " + c.detail) + "\n";
     }
     text += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed" +
             (skipped ? ", " + std::to_string(skipped) + " skipped" : "") + "\n";
@@ -225,7 +226,7 @@ std::string unknownCommand(CLI::App& app, int argc, char** argv)
     std::string path = "keravon";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--") 
+        if (arg == "--")
             break;
         if (!arg.empty() && arg[0] == '-') {
             // An option's value is not a command word: options of this level and of those above it.
@@ -332,7 +333,8 @@ int run(int argc, char** argv)
     CLI::App* countersRead = countersCmd->add_subcommand("read", "Read every counter into a file or onto stdout");
     countersRead->add_option("-o,--output", image.file, "The counter file to write (default, or -: stdout)");
     formatOption(countersRead);
-    CLI::App* countersWrite = countersCmd->add_subcommand("write", "Write a counter file, or single counters, to the key");
+    CLI::App* countersWrite =
+        countersCmd->add_subcommand("write", "Write a counter file, or single counters, to the key");
     countersWrite->add_option("FILE", image.file, "The counter file");
     countersWrite->add_option("--set", image.sets, "N=VALUE: counter N gets VALUE (repeatable)");
     formatOption(countersWrite);
@@ -353,8 +355,8 @@ int run(int argc, char** argv)
     keyWriteCmd->add_flag("--key-stdin", slots.keyStdin, "Read the four words from standard input");
     CLI::App* keyGenerateCmd = keyCmd->add_subcommand("generate", "Make a new random key in a new file");
     keyGenerateCmd->add_option("--out", slots.out, "The new key file (mode 0600)")->required();
-    CLI::Option* generateSlot = keyGenerateCmd->add_option("--slot", slots.slot, "Also write it into this slot")
-                                    ->check(kSlotNumber);
+    CLI::Option* generateSlot =
+        keyGenerateCmd->add_option("--slot", slots.slot, "Also write it into this slot")->check(kSlotNumber);
 
     CLI::App* encryptCmd = app.add_subcommand("encrypt", "Let the key encrypt one 64-bit block");
     CLI::App* decryptCmd = app.add_subcommand("decrypt", "Let the key decrypt one 64-bit block");
@@ -363,8 +365,11 @@ int run(int argc, char** argv)
         cmd->add_option("WORDS", slots.words, "WORD0 WORD1")->required()->expected(2);
     }
     std::string shell;
-    CLI::App* completionCmd = app.add_subcommand("completion", "Print the shell completion script for bash, zsh or fish");
-    completionCmd->add_option("SHELL", shell, "bash, zsh or fish")->required()->check(CLI::IsMember({"bash", "zsh", "fish"}));
+    CLI::App* completionCmd =
+        app.add_subcommand("completion", "Print the shell completion script for bash, zsh or fish");
+    completionCmd->add_option("SHELL", shell, "bash, zsh or fish")
+        ->required()
+        ->check(CLI::IsMember({"bash", "zsh", "fish"}));
     ImageOptions backupOptions;
     CLI::App* backupCmd =
         app.add_subcommand("backup", "The whole key (product ID, memory, counters) into one file; no key slot");
@@ -375,21 +380,24 @@ int run(int argc, char** argv)
     checkCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
 
     ProvisionOptions provisionOptions;
-    CLI::App* provisionCmd = app.add_subcommand("provision", "Program the attached key from a profile, verify and record it");
+    CLI::App* provisionCmd =
+        app.add_subcommand("provision", "Program the attached key from a profile, verify and record it");
     provisionCmd->add_option("PROFILE", provisionOptions.profile, "The profile (JSON)")->required();
     provisionCmd->add_option("--records", provisionOptions.records,
                              "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
-    provisionCmd->add_option("--station", provisionOptions.station, "This station's name in the record (default: host name)");
+    provisionCmd->add_option("--station", provisionOptions.station,
+                             "This station's name in the record (default: host name)");
     provisionCmd->add_flag("--reissue", provisionOptions.reissue, "Program a key already recorded as issued");
     provisionCmd->add_flag("--new-record", provisionOptions.newRecord,
                            "Create the record when it is not there (else a missing record is an error)");
     provisionCmd->add_option("--log", provisionOptions.log, "Append one JSON line for every key to this file (0600)");
-    provisionCmd->add_flag_callback("--no-bell", [&provisionOptions] { provisionOptions.bell = false; },
-                                    "With --loop: no bell on a failure");
+    provisionCmd->add_flag_callback(
+        "--no-bell", [&provisionOptions] { provisionOptions.bell = false; }, "With --loop: no bell on a failure");
     CLI::Option* loopFlag = provisionCmd->add_flag("--loop", provisionOptions.loop,
-                           "A production line: program each key attached, once, until Ctrl+C");
-    provisionCmd->add_option("--settle", provisionOptions.settleMs,
-                             "With --loop: milliseconds a new key must stay before it is touched (default 500)")
+                                                   "A production line: program each key attached, once, until Ctrl+C");
+    provisionCmd
+        ->add_option("--settle", provisionOptions.settleMs,
+                     "With --loop: milliseconds a new key must stay before it is touched (default 500)")
         ->type_name("MS")
         ->check(CLI::Range(0, 60000).description(""))
         ->needs(loopFlag);
@@ -407,7 +415,8 @@ int run(int argc, char** argv)
     recordsExportCmd->add_flag("--csv", recordsOptions.csv, "As CSV (the default)");
     CLI::App* recordsShowCmd = recordsCmd->add_subcommand("show", "The records of one key");
     recordsShowCmd->add_option("SERIAL", recordsOptions.serial, "The key's serial number")->required();
-    CLI::App* recordsInitCmd = recordsCmd->add_subcommand("init", "Create the record (an SQLite file, or the tables on a server)");
+    CLI::App* recordsInitCmd =
+        recordsCmd->add_subcommand("init", "Create the record (an SQLite file, or the tables on a server)");
     CLI::App* recordsCheckCmd =
         recordsCmd->add_subcommand("check", "Compare the attached key with its last issued row (a returned key)");
 

@@ -10,7 +10,7 @@ namespace cli {
 namespace {
 
 struct Command {
-    std::string path;                 // "keravon", "keravon memory read"
+    std::string path; // "keravon", "keravon memory read"
     std::vector<std::string> subcommands;
     std::vector<std::string> options; // "--output", "-o"
 };
@@ -104,8 +104,8 @@ std::string fish(const std::vector<Command>& commands)
         for (const std::string& option : c.options) {
             const bool longName = option.rfind("--", 0) == 0;
             const std::string condition = c.path == "keravon" ? "" : " " + when;
-            s += "complete -c keravon" + condition + (longName ? " -l " + option.substr(2) : " -s " + option.substr(1)) +
-                 "\n";
+            s += "complete -c keravon" + condition +
+                 (longName ? " -l " + option.substr(2) : " -s " + option.substr(1)) + "\n";
         }
     }
     return s;

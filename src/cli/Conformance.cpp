@@ -28,10 +28,7 @@ public:
         else
             fail(name, "answered " + std::to_string(answered) + ", expected " + std::to_string(statusCode(expected)));
     }
-    void truth(const std::string& name, bool ok, const std::string& detail)
-    {
-        ok ? pass(name) : fail(name, detail);
-    }
+    void truth(const std::string& name, bool ok, const std::string& detail) { ok ? pass(name) : fail(name, detail); }
 };
 
 std::string words(const uint32_t* w, size_t n)
@@ -93,17 +90,19 @@ void readChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
             "counter " + std::to_string(failedCounter) + " answered " + std::to_string(failedCode));
     r.code("read-counter-foreign-product-id", KeyStatus::KeyNotFound, d.readCounter(foreignId(pid), 0, &value));
     r.code("read-counter-range-negative", KeyStatus::InvalidParameter, d.readCounter(pid, -1, &value));
-    r.code("read-counter-range-past-end", KeyStatus::InvalidParameter, d.readCounter(pid, static_cast<int32_t>(c.CounterCount), &value));
+    r.code("read-counter-range-past-end", KeyStatus::InvalidParameter,
+           d.readCounter(pid, static_cast<int32_t>(c.CounterCount), &value));
 }
 
 void cipherChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
 {
     uint32_t block[4] = {0x01234567, 0x89ABCDEF, 0, 0};
-    r.code("cipher-range-slot-past-end", KeyStatus::InvalidParameter, d.cryptLock(pid, static_cast<int32_t>(c.KeySlotCount), 0, 1, block));
+    r.code("cipher-range-slot-past-end", KeyStatus::InvalidParameter,
+           d.cryptLock(pid, static_cast<int32_t>(c.KeySlotCount), 0, 1, block));
     r.code("cipher-range-slot-negative", KeyStatus::InvalidParameter, d.cryptLock(pid, -1, 0, 1, block));
     if (c.KeySlotCount == 0) {
-        for (const char* name : {"cipher-range-direction", "cipher-range-block-count-zero", "cipher-round-trip",
-                                 "cipher-block-count"})
+        for (const char* name :
+             {"cipher-range-direction", "cipher-range-block-count-zero", "cipher-round-trip", "cipher-block-count"})
             r.skip(name, "the key has no key slot");
         return;
     }
@@ -126,8 +125,8 @@ void cipherChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
     const int32_t both = d.cryptLock(pid, 0, 0, 2, two);
     const int32_t alone = d.cryptLock(pid, 0, 0, 1, second);
     r.truth("cipher-block-count",
-            both == KeyStatus::Ok && alone == KeyStatus::Ok && two[0] == cipher[0] && two[1] == cipher[1] && two[2] == second[0] &&
-                two[3] == second[1],
+            both == KeyStatus::Ok && alone == KeyStatus::Ok && two[0] == cipher[0] && two[1] == cipher[1] &&
+                two[2] == second[0] && two[3] == second[1],
             "two blocks in one call answered " + std::to_string(both) + " and gave " + words(two, 4) +
                 "; one by one: " + words(cipher, 2) + " " + words(second, 2));
 }
@@ -155,9 +154,11 @@ void writeChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, Save
         const int32_t written = d.writeData(pid, 0, kBlock, pattern);
         uint32_t back[kBlock] = {};
         const int32_t read = d.readData(pid, 0, kBlock, back);
-        r.truth("write-data-read-back", written == KeyStatus::Ok && read == KeyStatus::Ok && std::equal(back, back + kBlock, pattern),
-                "write answered " + std::to_string(written) + ", read " + std::to_string(read) +
-                    (std::equal(back, back + kBlock, pattern) ? "" : ", the words read back differ from those written"));
+        r.truth(
+            "write-data-read-back",
+            written == KeyStatus::Ok && read == KeyStatus::Ok && std::equal(back, back + kBlock, pattern),
+            "write answered " + std::to_string(written) + ", read " + std::to_string(read) +
+                (std::equal(back, back + kBlock, pattern) ? "" : ", the words read back differ from those written"));
     } else {
         r.skip("write-data-read-back", "the first block cannot be read to be saved");
     }
@@ -178,7 +179,8 @@ void writeChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, Save
     } else {
         r.skip("write-counter-read-back", "counter 0 cannot be read to be saved");
     }
-    r.code("write-counter-range-past-end", KeyStatus::InvalidParameter, d.writeCounter(pid, static_cast<int32_t>(c.CounterCount), 0));
+    r.code("write-counter-range-past-end", KeyStatus::InvalidParameter,
+           d.writeCounter(pid, static_cast<int32_t>(c.CounterCount), 0));
     r.code("write-counter-range-negative", KeyStatus::InvalidParameter, d.writeCounter(pid, -1, 0));
 }
 
@@ -196,7 +198,8 @@ void productIdChecks(Runner& r, KeyDevice& d, uint32_t pid)
     const int32_t lookup = d.readProductId(&found);
     KeyConfig config{};
     const int32_t oldId = d.readConfig(pid, 0, &config);
-    r.truth("write-product-id-moves-the-key", written == KeyStatus::Ok && lookup == KeyStatus::Ok && found == moved && oldId == KeyStatus::KeyNotFound,
+    r.truth("write-product-id-moves-the-key",
+            written == KeyStatus::Ok && lookup == KeyStatus::Ok && found == moved && oldId == KeyStatus::KeyNotFound,
             "write answered " + std::to_string(written) + "; the lookup then found " + std::to_string(found) +
                 " (expected " + std::to_string(moved) + "); the old ID answered " + std::to_string(oldId) +
                 " (expected 1)");
@@ -207,7 +210,8 @@ void productIdChecks(Runner& r, KeyDevice& d, uint32_t pid)
 void keyChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, const Options& o)
 {
     const uint32_t key[4] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
-    r.code("write-key-range-slot-past-end", KeyStatus::InvalidParameter, d.writeKey(pid, static_cast<int32_t>(c.KeySlotCount), key));
+    r.code("write-key-range-slot-past-end", KeyStatus::InvalidParameter,
+           d.writeKey(pid, static_cast<int32_t>(c.KeySlotCount), key));
     if (!o.slot) {
         r.skip("write-key-changes-the-cipher", "no --slot names a key slot that may be overwritten");
         return;
@@ -224,7 +228,8 @@ void keyChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, const 
     const int32_t w2 = d.writeKey(pid, *o.slot, other);
     const int32_t e2 = d.cryptLock(pid, *o.slot, 0, 1, b);
     r.truth("write-key-changes-the-cipher",
-            w1 == KeyStatus::Ok && e1 == KeyStatus::Ok && w2 == KeyStatus::Ok && e2 == KeyStatus::Ok && (a[0] != b[0] || a[1] != b[1]),
+            w1 == KeyStatus::Ok && e1 == KeyStatus::Ok && w2 == KeyStatus::Ok && e2 == KeyStatus::Ok &&
+                (a[0] != b[0] || a[1] != b[1]),
             "two different keys gave " + words(a, 2) + " and " + words(b, 2) + " (codes " + std::to_string(w1) + " " +
                 std::to_string(e1) + " " + std::to_string(w2) + " " + std::to_string(e2) + ")");
 }
@@ -249,9 +254,12 @@ void restore(Runner& r, KeyDevice& d, const Saved& saved)
 const char* verdictName(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::Passed: return "passed";
-    case Verdict::Failed: return "failed";
-    default: return "skipped";
+    case Verdict::Passed:
+        return "passed";
+    case Verdict::Failed:
+        return "failed";
+    default:
+        return "skipped";
     }
 }
 

@@ -15,14 +15,14 @@ namespace conformance {
 enum class Verdict { Passed, Failed, Skipped };
 
 struct Check {
-    std::string name;   // stable, for diffing a run against a reference: "read-data-range-address-past-end"
+    std::string name; // stable, for diffing a run against a reference: "read-data-range-address-past-end"
     Verdict verdict = Verdict::Passed;
     std::string detail; // what was seen (failed) or why not run (skipped); empty when passed
 };
 
 struct Options {
-    bool destructive = false;       // may write memory, counters and the product ID (restored at the end)
-    std::optional<int32_t> slot;    // may overwrite this key slot (only with destructive)
+    bool destructive = false;    // may write memory, counters and the product ID (restored at the end)
+    std::optional<int32_t> slot; // may overwrite this key slot (only with destructive)
 };
 
 std::vector<Check> run(KeyDevice& device, const Options& options);

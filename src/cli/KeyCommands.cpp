@@ -1,13 +1,13 @@
 // Reading and programming the key from the command line, on the engine's actions.
 #include "cli/KeyCommands.hpp"
 
+#include "engine/Backup.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/ImageFile.hpp"
-#include "engine/Backup.hpp"
 #include "engine/KeyFile.hpp"
-#include "numbers/NumberFormat.hpp"
 #include "engine/ProcessGuard.hpp"
+#include "numbers/NumberFormat.hpp"
 #include "text/TextTables.hpp"
 
 #include <unistd.h>
@@ -19,8 +19,8 @@ namespace cli {
 
 namespace {
 
-using nlohmann::json;
 using imagefile::Kind;
+using nlohmann::json;
 
 // The key looked up and its configuration read; with `storage`, it must have memory and counters.
 int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool storage)
@@ -138,8 +138,7 @@ int verified(const Output& out, const engine::Verification& v, const std::string
     }
     if (v.mismatches.size() > 8)
         places += ", ...";
-    return out.error(exitcode::kVerifyMismatch,
-                     "the " + what + " read back differ from what was written at " + places,
+    return out.error(exitcode::kVerifyMismatch, "the " + what + " read back differ from what was written at " + places,
                      json{{"mismatches", list}});
 }
 
@@ -190,10 +189,11 @@ std::optional<int32_t> slotNumber(const Output& out, const engine::Properties& k
 {
     if (slot < 0 || static_cast<uint32_t>(slot) >= key.config.KeySlotCount) {
         // The number is not repeated: a key word typed in the wrong place must not come back on the screen.
-        exitCode = out.error(exitcode::kInvalidInput,
-                             "the number given to --slot is not a slot of the attached key (it has " +
-                                 std::to_string(key.config.KeySlotCount) + (key.config.KeySlotCount
-                                     ? ": 0 to " + std::to_string(key.config.KeySlotCount - 1) + ")" : ")"));
+        exitCode = out.error(
+            exitcode::kInvalidInput,
+            "the number given to --slot is not a slot of the attached key (it has " +
+                std::to_string(key.config.KeySlotCount) +
+                (key.config.KeySlotCount ? ": 0 to " + std::to_string(key.config.KeySlotCount - 1) + ")" : ")"));
         return std::nullopt;
     }
     return slot;
@@ -246,20 +246,21 @@ int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& ke
 }
 
 // Reads the key's whole memory or every counter into `values`; 0, or the exit code with the error said.
-int readAll(KeyDevice& device, const Output& out, const engine::Properties& key, Kind kind, std::vector<uint32_t>& values)
+int readAll(KeyDevice& device, const Output& out, const engine::Properties& key, Kind kind,
+            std::vector<uint32_t>& values)
 {
     const bool memory = kind == Kind::Memory;
     values.assign(memory ? keylogic::wholeBlockWords(key.config.MemorySize)
                          : keylogic::boundedCounters(key.config.CounterCount),
                   0);
-    const engine::Transfer read =
-        memory ? engine::readMemory(device, key.productId, key.config.MemorySize, values.data(),
-                                    progressLine(out, "reading block"))
-               : engine::readCounters(device, key.productId, key.config.CounterCount, values.data(),
-                                      progressLine(out, "reading counter"));
+    const engine::Transfer read = memory ? engine::readMemory(device, key.productId, key.config.MemorySize,
+                                                              values.data(), progressLine(out, "reading block"))
+                                         : engine::readCounters(device, key.productId, key.config.CounterCount,
+                                                                values.data(), progressLine(out, "reading counter"));
     if (!read.ok())
-        return out.deviceError(read.code, memory ? "reading the block at address " + out.number(blockAddress(read.failedAt))
-                                                 : "reading counter " + std::to_string(read.failedAt));
+        return out.deviceError(read.code,
+                               memory ? "reading the block at address " + out.number(blockAddress(read.failedAt))
+                                      : "reading counter " + std::to_string(read.failedAt));
     return 0;
 }
 
@@ -305,8 +306,8 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
     std::vector<uint32_t> held(words);
     engine::Blocks heldBlocks;
     if (!o.allBlocks) {
-        const engine::Transfer read = engine::readMemory(device, key.productId, words, held.data(),
-                                                         progressLine(out, "reading block"));
+        const engine::Transfer read =
+            engine::readMemory(device, key.productId, words, held.data(), progressLine(out, "reading block"));
         heldBlocks = read.moved; // a block that could not be read is written
     }
     const engine::Blocks blocks = engine::blocksToWrite(image.values, held.data(), heldBlocks, o.allBlocks);
@@ -317,12 +318,15 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
         return out.finish(result, "nothing to write: the key holds the image already\n");
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
-    const engine::Transfer written = engine::writeMemory(device, key.productId, image.values, blocks,
-                                                         progressLine(out, "writing block"));
+    const engine::Transfer written =
+        engine::writeMemory(device, key.productId, image.values, blocks, progressLine(out, "writing block"));
     if (!written.ok())
-        return out.deviceError(written.code, "writing the block at address " +
-                                                 out.number(blockAddress(written.failedAt)));
-    if (const int failed = readBack(out, result, {{[&] { return engine::verifyMemory(device, key.productId, image.values, blocks); }, "words"}}); failed != 0)
+        return out.deviceError(written.code,
+                               "writing the block at address " + out.number(blockAddress(written.failedAt)));
+    if (const int failed =
+            readBack(out, result,
+                     {{[&] { return engine::verifyMemory(device, key.productId, image.values, blocks); }, "words"}});
+        failed != 0)
         return failed;
     return out.finish(result, out.statusText(texts::DataWritten) + " " + std::to_string(blocks.count()) + " blocks" +
                                   verifiedText(out));
@@ -342,15 +346,18 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
     }
     for (const std::string& set : o.sets) {
         const size_t eq = set.find('=');
-        const auto index = eq == std::string::npos ? std::nullopt : numbers::scanValue(set.substr(0, eq), keylogic::kMaxCounters - 1);
-        const auto value = eq == std::string::npos ? std::nullopt : out.scanNumber(set.substr(eq + 1), keylogic::kMaxWord);
+        const auto index =
+            eq == std::string::npos ? std::nullopt : numbers::scanValue(set.substr(0, eq), keylogic::kMaxCounters - 1);
+        const auto value =
+            eq == std::string::npos ? std::nullopt : out.scanNumber(set.substr(eq + 1), keylogic::kMaxWord);
         if (!index || !value)
-            return out.error(exitcode::kInvalidInput, "--set " + set + " is not N=VALUE (N from 0 to 63, VALUE from 0 to 4294967295)");
+            return out.error(exitcode::kInvalidInput,
+                             "--set " + set + " is not N=VALUE (N from 0 to 63, VALUE from 0 to 4294967295)");
         // A counter named twice would be written twice and could never read back as both values.
         for (const auto& earlier : counters) {
             if (earlier.first == *index)
-                return out.error(exitcode::kInvalidInput, "counter " + std::to_string(*index) +
-                                                              " is given twice; nothing was written");
+                return out.error(exitcode::kInvalidInput,
+                                 "counter " + std::to_string(*index) + " is given twice; nothing was written");
         }
         counters.emplace_back(static_cast<uint32_t>(*index), static_cast<uint32_t>(*value));
     }
@@ -380,11 +387,13 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
                              out.number(key.config.SerialNumber);
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
-    const engine::Transfer written = engine::writeCounterList(device, key.productId, counters,
-                                                              progressLine(out, "writing counter"));
+    const engine::Transfer written =
+        engine::writeCounterList(device, key.productId, counters, progressLine(out, "writing counter"));
     if (!written.ok())
         return out.deviceError(written.code, "writing counter " + std::to_string(written.failedAt));
-    if (const int failed = readBack(out, result, {{[&] { return engine::verifyCounters(device, key.productId, counters); }, "counters"}}); failed != 0)
+    if (const int failed = readBack(
+            out, result, {{[&] { return engine::verifyCounters(device, key.productId, counters); }, "counters"}});
+        failed != 0)
         return failed;
     return out.finish(result, out.statusText(texts::CounterWritten) + " " + std::to_string(counters.size()) +
                                   " counters" + verifiedText(out));
@@ -402,9 +411,13 @@ int productIdSet(KeyDevice& device, const Output& out, const std::string& id)
     const std::string what = "change the product ID from " + out.number(productId) + " to " + out.number(*newId);
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
-    if (const int32_t code = engine::writeProductId(device, productId, static_cast<uint32_t>(*newId)); code != KeyStatus::Ok)
+    if (const int32_t code = engine::writeProductId(device, productId, static_cast<uint32_t>(*newId));
+        code != KeyStatus::Ok)
         return out.deviceError(code, "writing the product ID");
-    if (const int failed = readBack(out, result, {{[&] { return engine::verifyProductId(device, static_cast<uint32_t>(*newId)); }, "product ID"}}); failed != 0)
+    if (const int failed =
+            readBack(out, result,
+                     {{[&] { return engine::verifyProductId(device, static_cast<uint32_t>(*newId)); }, "product ID"}});
+        failed != 0)
         return failed;
     return out.finish(result, out.statusText(texts::ProductIdWritten) + " " + out.number(*newId) + verifiedText(out));
 }
@@ -454,7 +467,8 @@ int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o)
     result["slot"] = *slot;
     const int exitCode = writeSlot(*device, out, key, *slot, *words, false, result);
     if (exitCode != 0 && !out.global().dryRun)
-        out.error(exitCode, "the new key is kept in " + o.out + ", but slot " + std::to_string(*slot) + " does not hold it");
+        out.error(exitCode,
+                  "the new key is kept in " + o.out + ", but slot " + std::to_string(*slot) + " does not hold it");
     return exitCode;
 }
 
@@ -466,7 +480,8 @@ int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t d
     for (size_t i = 0; i < 2; ++i) {
         const auto word = out.scanNumber(o.words[i], keylogic::kMaxWord);
         if (!word)
-            return out.error(exitcode::kInvalidInput, "WORD" + std::to_string(i) + " is not a whole number from 0 to 4294967295");
+            return out.error(exitcode::kInvalidInput,
+                             "WORD" + std::to_string(i) + " is not a whole number from 0 to 4294967295");
         block[i] = static_cast<uint32_t>(*word);
     }
     engine::Properties key;
@@ -486,7 +501,8 @@ int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o)
     const engine::CheckValue check = engine::checkValue(device, key.productId, o.slot);
     if (check.code != KeyStatus::Ok)
         return out.deviceError(check.code, "computing the check value of slot " + std::to_string(o.slot));
-    return out.finish(json{{"slot", o.slot}, {"checkValue", checkValueText(check.value)}}, checkValueText(check.value) + "\n");
+    return out.finish(json{{"slot", o.slot}, {"checkValue", checkValueText(check.value)}},
+                      checkValueText(check.value) + "\n");
 }
 
 namespace {
@@ -514,7 +530,9 @@ int backupKey(KeyDevice& device, const Output& out, const ImageOptions& o)
     if (const int failed = readWholeKey(device, out, key, b); failed != 0)
         return failed;
     const std::string text = backup::encode(b);
-    const json summary = {{"serial", b.serial}, {"productId", b.productId}, {"memoryWords", b.memory.size()},
+    const json summary = {{"serial", b.serial},
+                          {"productId", b.productId},
+                          {"memoryWords", b.memory.size()},
                           {"counterCount", b.counters.size()}};
     if (o.file.empty() || o.file == "-") {
         if (out.global().json)
@@ -548,16 +566,17 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         return out.error(exitcode::kRefused,
                          o.file + " is the backup of the key with serial " + out.number(b.serial) +
                              ", the attached key has serial " + out.number(serial) +
-                             "; nothing was written (--expect-serial " + out.number(serial) + " restores it to this key)",
+                             "; nothing was written (--expect-serial " + out.number(serial) +
+                             " restores it to this key)",
                          json{{"backupSerial", b.serial}, {"serial", serial}});
     }
     const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
     const uint32_t count = keylogic::boundedCounters(key.config.CounterCount);
     if (b.memory.size() != words || b.counters.size() != count) {
-        return out.error(exitcode::kInvalidInput,
-                         o.file + " holds " + std::to_string(b.memory.size()) + " words and " +
-                             std::to_string(b.counters.size()) + " counters, the attached key takes " +
-                             std::to_string(words) + " and " + std::to_string(count) + "; nothing was written");
+        return out.error(exitcode::kInvalidInput, o.file + " holds " + std::to_string(b.memory.size()) + " words and " +
+                                                      std::to_string(b.counters.size()) +
+                                                      " counters, the attached key takes " + std::to_string(words) +
+                                                      " and " + std::to_string(count) + "; nothing was written");
     }
     // What differs from what the key holds now is what is written.
     backup::Backup now;
@@ -576,8 +595,8 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
     json counterList = json::array();
     for (const auto& [index, value] : counters)
         counterList.push_back({{"counter", index}, {"value", value}});
-    json result = {{"serial", serial}, {"blocks", blockAddresses(blocks)}, {"counters", counterList},
-                   {"productId", productId}};
+    json result = {
+        {"serial", serial}, {"blocks", blockAddresses(blocks)}, {"counters", counterList}, {"productId", productId}};
     std::string differs;
     if (blocks.any())
         differs += std::to_string(blocks.count()) + " of " + std::to_string(words / keylogic::kBlockWords) + " blocks";
@@ -593,14 +612,17 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         return *stop;
     uint32_t pid = key.productId;
     if (blocks.any()) {
-        if (const engine::Transfer t = engine::writeMemory(device, pid, b.memory, blocks, progressLine(out, "writing block"));
+        if (const engine::Transfer t =
+                engine::writeMemory(device, pid, b.memory, blocks, progressLine(out, "writing block"));
             !t.ok())
             return out.deviceError(t.code, "writing the block at address " + out.number(blockAddress(t.failedAt)));
     }
     if (!counters.empty()) {
-        if (const engine::Transfer t = engine::writeCounterList(device, pid, counters, progressLine(out, "writing counter"));
+        if (const engine::Transfer t =
+                engine::writeCounterList(device, pid, counters, progressLine(out, "writing counter"));
             !t.ok())
-            return out.deviceError(t.code, "writing counter " + std::to_string(counters[static_cast<size_t>(t.failedAt)].first));
+            return out.deviceError(t.code, "writing counter " +
+                                               std::to_string(counters[static_cast<size_t>(t.failedAt)].first));
     }
     if (productId) {
         if (const int32_t code = engine::writeProductId(device, pid, b.productId); code != KeyStatus::Ok)
@@ -611,13 +633,14 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
     std::vector<std::pair<uint32_t, uint32_t>> every;
     for (uint32_t i = 0; i < count; ++i)
         every.emplace_back(i, b.counters[i]);
-    if (const int failed = readBack(out, result, {{[&] { return engine::verifyProductId(device, b.productId); }, "product ID"},
-                                                  {[&] { return engine::verifyMemory(device, pid, b.memory, all); }, "words"},
-                                                  {[&] { return engine::verifyCounters(device, pid, every); }, "counters"}});
+    if (const int failed = readBack(out, result,
+                                    {{[&] { return engine::verifyProductId(device, b.productId); }, "product ID"},
+                                     {[&] { return engine::verifyMemory(device, pid, b.memory, all); }, "words"},
+                                     {[&] { return engine::verifyCounters(device, pid, every); }, "counters"}});
         failed != 0)
         return failed;
-    return out.finish(result, "restored " + differs + " to the key with serial " + out.number(serial) +
-                                  verifiedText(out));
+    return out.finish(result,
+                      "restored " + differs + " to the key with serial " + out.number(serial) + verifiedText(out));
 }
 
 } // namespace cli

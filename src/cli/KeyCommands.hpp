@@ -3,8 +3,8 @@
 // reads back what it wrote unless --no-verify, and reports through Output.
 #pragma once
 
-#include "device/KeyDevice.hpp"
 #include "cli/Output.hpp"
+#include "device/KeyDevice.hpp"
 
 #include <string>
 #include <vector>
@@ -12,10 +12,10 @@
 namespace cli {
 
 struct ImageOptions {
-    std::string file;       // the image file to write from, or to read into ("" for stdout)
-    std::string format;     // json, hex or csv ("" to go by the file's name)
-    bool allBlocks = false; // memory write: every whole block, not only those that differ
-    bool anyKey = false;    // write an image read from another key
+    std::string file;              // the image file to write from, or to read into ("" for stdout)
+    std::string format;            // json, hex or csv ("" to go by the file's name)
+    bool allBlocks = false;        // memory write: every whole block, not only those that differ
+    bool anyKey = false;           // write an image read from another key
     std::vector<std::string> sets; // counters write: N=VALUE
 };
 
@@ -23,7 +23,7 @@ struct SlotOptions {
     int slot = -1;
     std::string keyFile;
     bool keyStdin = false;
-    std::string out;          // key generate: the new key file
+    std::string out;                // key generate: the new key file
     std::vector<std::string> words; // encrypt, decrypt: WORD0 WORD1
 };
 

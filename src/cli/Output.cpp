@@ -31,7 +31,8 @@ int languageIndex(const std::string& lang)
 
 } // namespace
 
-Output::Output(const Global& g) : m_global(g), m_language(languageIndex(g.lang)), m_start(std::chrono::steady_clock::now())
+Output::Output(const Global& g)
+    : m_global(g), m_language(languageIndex(g.lang)), m_start(std::chrono::steady_clock::now())
 {
 }
 
@@ -136,10 +137,11 @@ int Output::confirm(const std::string& what, bool stdinTaken) const
     if (stdinTaken || !::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
         return error(exitcode::kRefused, what + ": not confirmed; give --yes to write without a question");
     // The window's question stands on a line of its own, in the language chosen.
-    std::cerr << texts::entry(texts::statusTable(), m_language, texts::ConfirmChange) << "\n" << what << " [y/N] "
-              << std::flush;
+    std::cerr << texts::entry(texts::statusTable(), m_language, texts::ConfirmChange) << "\n"
+              << what << " [y/N] " << std::flush;
     std::string answer;
-    if (!std::getline(std::cin, answer) || (answer != "y" && answer != "Y" && answer != "yes" && answer != "j" && answer != "J"))
+    if (!std::getline(std::cin, answer) ||
+        (answer != "y" && answer != "Y" && answer != "yes" && answer != "j" && answer != "J"))
         return error(exitcode::kRefused, what + ": not confirmed, nothing written");
     return 0;
 }

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <optional>
-#include <string_view>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace cli {
 

@@ -2,16 +2,16 @@
 // commands.
 #include "cli/Provision.hpp"
 
-#include "provision/Check.hpp"
+#include "cli/Records.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyFile.hpp"
-#include "numbers/NumberFormat.hpp"
-#include "provision/Plan.hpp"
 #include "engine/ProcessGuard.hpp"
 #include "engine/Profile.hpp"
-#include "cli/Records.hpp"
 #include "engine/Sha256.hpp"
+#include "numbers/NumberFormat.hpp"
+#include "provision/Check.hpp"
+#include "provision/Plan.hpp"
 
 #include <QString>
 #include <QSysInfo>
@@ -23,10 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string_view>
 #include <fcntl.h>
 #include <iostream>
 #include <signal.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace cli {
@@ -69,11 +69,21 @@ json rowJson(const records::Row& r)
         if (const size_t eq = item.find('='); eq != std::string::npos)
             checks[item.substr(0, eq)] = item.substr(eq + 1);
     }
-    return {{"id", r.id},           {"serial", r.serial},   {"productId", r.productId},
-            {"profile", r.profile}, {"profileSha256", r.profileSha256}, {"memorySha256", r.memorySha256},
-            {"counters", counters}, {"checkValues", checks}, {"drawn", drawn},
-            {"station", r.station}, {"started", r.started}, {"ended", r.ended},
-            {"result", r.result},   {"step", r.step},       {"code", r.code}};
+    return {{"id", r.id},
+            {"serial", r.serial},
+            {"productId", r.productId},
+            {"profile", r.profile},
+            {"profileSha256", r.profileSha256},
+            {"memorySha256", r.memorySha256},
+            {"counters", counters},
+            {"checkValues", checks},
+            {"drawn", drawn},
+            {"station", r.station},
+            {"started", r.started},
+            {"ended", r.ended},
+            {"result", r.result},
+            {"step", r.step},
+            {"code", r.code}};
 }
 
 // Ctrl+C (or SIGTERM) asks the station to stop at the next step boundary, or ends a wait for the record's
@@ -114,8 +124,11 @@ struct Marks {
     {
         const bool ok = result == "issued";
         const bool failed = result == "failed";
-        const std::string word = ok ? "OK" : failed ? "FAILED" : result == "refused" ? "REFUSED"
-                                 : result == "interrupted" ? "STOPPED" : "DRY RUN";
+        const std::string word = ok                        ? "OK"
+                                 : failed                  ? "FAILED"
+                                 : result == "refused"     ? "REFUSED"
+                                 : result == "interrupted" ? "STOPPED"
+                                                           : "DRY RUN";
         if (!colour)
             return word;
         const char* code = ok ? "\033[1;32m" : failed ? "\033[1;31m" : "\033[1;33m";
@@ -149,8 +162,8 @@ std::string planText(const Output& out, const provision::Result& r)
             const std::string what = f.kind == profile::Field::Kind::Serial     ? "the serial"
                                      : f.kind == profile::Field::Kind::Sequence ? "the next " + f.sequence
                                                                                 : "constant";
-            text += "    word " + std::to_string(f.address) + " = " + out.number(r.memory[f.address]) + " (" + what +
-                    ")\n";
+            text +=
+                "    word " + std::to_string(f.address) + " = " + out.number(r.memory[f.address]) + " (" + what + ")\n";
         }
     }
     if (!plan.counters.empty()) {
@@ -202,10 +215,13 @@ json planJson(const provision::Result& r)
             slot["checkValue"] = provision::checkValueText(*s.checkValue);
         slots.push_back(slot);
     }
-    return {{"blocks", blocks},   {"words", words},
+    return {{"blocks", blocks},
+            {"words", words},
             {"keepsKeyWords", plan.keepsKeyWords},
-            {"counters", counters}, {"slots", slots},
-            {"productId", plan.productId}, {"writesProductId", plan.writesProductId}};
+            {"counters", counters},
+            {"slots", slots},
+            {"productId", plan.productId},
+            {"writesProductId", plan.writesProductId}};
 }
 
 } // namespace
@@ -294,7 +310,8 @@ std::string opening(Station& st, std::string& error)
     if (!numbers.empty())
         text += "next:    " + numbers + "\n";
     if (st.options.loop)
-        text += "keys:    " + (st.options.count ? std::to_string(st.options.count) : std::string("until Ctrl+C")) + "\n";
+        text +=
+            "keys:    " + (st.options.count ? std::to_string(st.options.count) : std::string("until Ctrl+C")) + "\n";
     return text;
 }
 
@@ -381,7 +398,7 @@ int loop(KeyDevice& device, const Output& out, Station& st, KeyLog& log)
     };
     std::string current;
     st.hooks.step = [&](const std::string& what, uint32_t) { status(current + ": " + what); };
-    uint32_t lastSerial = 0; // the key handled last
+    uint32_t lastSerial = 0;      // the key handled last
     bool awaitingRemoval = false; // it has not been seen removed yet
     int handled = 0;
     int exitCode = 0;
@@ -574,7 +591,8 @@ int recordsInit(const Output& out, const RecordsOptions& o)
     std::unique_ptr<records::Records> record = records::open(o.records, records::Open::CreateIfMissing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
-    return out.finish(json{{"record", record->where()}, {"created", true}}, "created the record " + record->where() + "\n");
+    return out.finish(json{{"record", record->where()}, {"created", true}},
+                      "created the record " + record->where() + "\n");
 }
 
 int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
@@ -592,8 +610,8 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
         return out.error(exitcode::kRecordsFailed, error);
     const records::Row* row = provision::lastIssued(rows, serial);
     if (!row) {
-        return out.error(exitcode::kRefused, "the key with serial " + out.number(serial) + " was never issued in " +
-                                                 record->where(),
+        return out.error(exitcode::kRefused,
+                         "the key with serial " + out.number(serial) + " was never issued in " + record->where(),
                          json{{"serial", serial}});
     }
     const provision::KeyCheck check =
@@ -606,13 +624,14 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
                        std::to_string(row->id) + ", " + row->ended + "):\n";
     for (const provision::CheckItem& item : check.items) {
         allEqual = allEqual && item.equal();
-        items.push_back({{"item", item.item}, {"equal", item.equal()}, {"recorded", item.recorded}, {"held", item.held}});
+        items.push_back(
+            {{"item", item.item}, {"equal", item.equal()}, {"recorded", item.recorded}, {"held", item.held}});
         text += std::string(item.equal() ? "  equal      " : "  DIFFERENT  ") + item.item + ": " +
                 (item.equal() ? item.held : "recorded " + item.recorded + ", the key holds " + item.held) + "\n";
     }
     text += allEqual ? "the key holds what it was issued with\n" : "the key differs from what it was issued with\n";
-    const json object = {{"serial", serial}, {"record", row->id}, {"profile", row->profile},
-                         {"equal", allEqual}, {"items", items}};
+    const json object = {
+        {"serial", serial}, {"record", row->id}, {"profile", row->profile}, {"equal", allEqual}, {"items", items}};
     return out.finish(object, text, allEqual ? exitcode::kSuccess : exitcode::kVerifyMismatch);
 }
 

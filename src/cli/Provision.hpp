@@ -3,11 +3,11 @@
 // them, each key's line, the log, Ctrl+C; and listing, creating and checking the record.
 #pragma once
 
-#include "engine/Engine.hpp"
-#include "device/KeyDevice.hpp"
 #include "cli/Output.hpp"
-#include "engine/ProcessGuard.hpp"
 #include "cli/Records.hpp"
+#include "device/KeyDevice.hpp"
+#include "engine/Engine.hpp"
+#include "engine/ProcessGuard.hpp"
 #include "provision/Station.hpp"
 
 #include <memory>
@@ -18,11 +18,11 @@ namespace cli {
 
 struct ProvisionOptions {
     std::string profile;
-    std::string records; // "" for the default file
+    std::string records;    // "" for the default file
     bool newRecord = false; // create the record when it is not there
-    std::string station; // "" for the host name
+    std::string station;    // "" for the host name
     bool reissue = false;
-    std::string log; // a file that gets one JSON line for every key
+    std::string log;  // a file that gets one JSON line for every key
     bool bell = true; // a failure rings the terminal's bell
     // A production line: key after key, each once, until Ctrl+C or `count` keys.
     bool loop = false;

@@ -21,15 +21,15 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace records {
@@ -99,7 +99,8 @@ class Watchdog {
 public:
     enum class Cut { None, Timeout, Stop };
 
-    explicit Watchdog(std::function<bool()> stopAsked) : m_stopAsked(std::move(stopAsked)), m_thread([this] { watch(); })
+    explicit Watchdog(std::function<bool()> stopAsked)
+        : m_stopAsked(std::move(stopAsked)), m_thread([this] { watch(); })
     {
     }
     ~Watchdog()
@@ -226,7 +227,8 @@ public:
         if (!m_db.transaction())
             return failDb(error);
         if (m_postgres) {
-            for (const char* sql : {"SET LOCAL client_min_messages TO WARNING", "SELECT pg_advisory_xact_lock(728374)"}) {
+            for (const char* sql :
+                 {"SET LOCAL client_min_messages TO WARNING", "SELECT pg_advisory_xact_lock(728374)"}) {
                 QSqlQuery q(m_db);
                 if (!q.exec(QString::fromLatin1(sql)))
                     return rollback(q, error);
@@ -313,7 +315,8 @@ private:
                 fail(q, error);
                 return std::nullopt;
             }
-            numbers.push_back(q.next() ? static_cast<uint64_t>(std::max<qlonglong>(0, q.value(0).toLongLong())) : d.first);
+            numbers.push_back(q.next() ? static_cast<uint64_t>(std::max<qlonglong>(0, q.value(0).toLongLong()))
+                                       : d.first);
             q.finish();
         }
         return numbers;
@@ -351,21 +354,21 @@ private:
         row.result = "started";
         QSqlQuery& insert =
             run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
-                            qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn),
-                            qs(row.station), qs(row.started), QStringLiteral("started")});
+                            qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
+                            qs(row.started), QStringLiteral("started")});
         if (insert.lastError().isValid() || !insert.next())
             return rollbackId(insert, error);
         row.id = insert.value(0).toLongLong();
         insert.finish();
         for (size_t i = 0; i < drawn.size(); ++i) {
-            QSqlQuery& keep = run(KeepNumber, {qs(row.profile), qs(draws[i].sequence), qlonglong{drawn[i]},
-                                               qlonglong{row.id}});
+            QSqlQuery& keep =
+                run(KeepNumber, {qs(row.profile), qs(draws[i].sequence), qlonglong{drawn[i]}, qlonglong{row.id}});
             if (keep.lastError().isValid()) {
                 const std::string reason = keep.lastError().text().simplified().toStdString();
                 m_db.rollback();
                 error = "the record offers number " + std::to_string(drawn[i]) + " of the sequence " +
-                        draws[i].sequence + " a second time (was the sequence moved back?); nothing was drawn: " +
-                        reason;
+                        draws[i].sequence +
+                        " a second time (was the sequence moved back?); nothing was drawn: " + reason;
                 return std::nullopt;
             }
         }
@@ -429,8 +432,9 @@ private:
             r.id = q.value(0).toLongLong();
             r.serial = static_cast<uint32_t>(q.value(1).toLongLong());
             r.productId = static_cast<uint32_t>(q.value(2).toLongLong());
-            std::string* texts[] = {&r.profile, &r.profileSha256, &r.memorySha256, &r.counters, &r.checkValues,
-                                    &r.drawn,   &r.station,       &r.started,      &r.ended,    &r.result, &r.step};
+            std::string* texts[] = {&r.profile,     &r.profileSha256, &r.memorySha256, &r.counters,
+                                    &r.checkValues, &r.drawn,         &r.station,      &r.started,
+                                    &r.ended,       &r.result,        &r.step};
             for (int i = 0; i < 11; ++i)
                 *texts[i] = q.value(3 + i).toString().toStdString();
             r.code = q.value(14).toInt();
@@ -520,10 +524,9 @@ private:
         if (cut != Watchdog::Cut::None) {
             m_broken = true;
             if (!error.empty()) {
-                error = cut == Watchdog::Cut::Stop
-                            ? "the wait for the record " + m_shown + " was ended by Ctrl+C"
-                            : "the record " + m_shown + " did not answer within " +
-                                  std::to_string(m_limit.count() / 1000) + " s";
+                error = cut == Watchdog::Cut::Stop ? "the wait for the record " + m_shown + " was ended by Ctrl+C"
+                                                   : "the record " + m_shown + " did not answer within " +
+                                                         std::to_string(m_limit.count() / 1000) + " s";
             }
         }
         return result;
@@ -533,7 +536,8 @@ private:
     {
         const QVariant handle = m_db.driver()->handle();
         // The driver names the type as libpq declares it.
-        if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
+        if (handle.isValid() &&
+            (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
             if (PGconn* conn = *static_cast<PGconn* const*>(handle.constData()))
                 return PQsocket(conn);
         }
@@ -548,7 +552,8 @@ private:
         m_failedPrepare.reset();
         m_db.close();
         QString options = m_db.connectOptions();
-        options.replace(QRegularExpression(QStringLiteral("connect_timeout='\\d+'")), QStringLiteral("connect_timeout='2'"));
+        options.replace(QRegularExpression(QStringLiteral("connect_timeout='\\d+'")),
+                        QStringLiteral("connect_timeout='2'"));
         m_db.setConnectOptions(options);
         if (!m_db.open()) {
             error = "the record " + m_shown + " does not answer: " + m_db.lastError().text().simplified().toStdString();
@@ -592,17 +597,16 @@ struct ServerSetting {
     const char* value;
 };
 constexpr std::array<ServerSetting, 5> kServerDefaults = {{{"connect_timeout", "10"},
-                                                            {"statement_timeout", "30000"},
-                                                            {"keepalives_idle", "10"},
-                                                            {"keepalives_interval", "5"},
-                                                            {"keepalives_count", "3"}}};
+                                                           {"statement_timeout", "30000"},
+                                                           {"keepalives_idle", "10"},
+                                                           {"keepalives_interval", "5"},
+                                                           {"keepalives_count", "3"}}};
 // The connection options of libpq an address may carry, passed on as they are; the numbers must be numbers.
 constexpr std::array<const char*, 6> kNumberOptions = {"connect_timeout",     "statement_timeout", "keepalives_idle",
                                                        "keepalives_interval", "keepalives_count",  "tcp_user_timeout"};
-constexpr std::array<const char*, 11> kTextOptions = {"sslmode",     "sslrootcert",     "sslcert",
-                                                      "sslkey",      "sslcrl",          "application_name",
-                                                      "target_session_attrs", "service", "passfile",
-                                                      "gssencmode",  "channel_binding"};
+constexpr std::array<const char*, 11> kTextOptions = {
+    "sslmode", "sslrootcert", "sslcert",    "sslkey",         "sslcrl", "application_name", "target_session_attrs",
+    "service", "passfile",    "gssencmode", "channel_binding"};
 
 bool listed(const QString& key, const auto& names)
 {

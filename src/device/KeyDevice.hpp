@@ -19,8 +19,14 @@ enum class KeyStatus : int32_t {
     InvalidParameter = 8,
 };
 
-constexpr int32_t statusCode(KeyStatus status) { return static_cast<int32_t>(status); }
-constexpr bool operator==(int32_t code, KeyStatus status) { return code == statusCode(status); }
+constexpr int32_t statusCode(KeyStatus status)
+{
+    return static_cast<int32_t>(status);
+}
+constexpr bool operator==(int32_t code, KeyStatus status)
+{
+    return code == statusCode(status);
+}
 
 class KeyDevice {
 public:

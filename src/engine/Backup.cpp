@@ -38,8 +38,8 @@ Decoded decode(std::string_view text)
     if (!j.is_object())
         return {std::nullopt, "the file is not a JSON object"};
     for (auto it = j.begin(); it != j.end(); ++it) {
-        static const char* const kKnown[] = {"format", "version", "serial", "typeCode", "model", "productId", "memory",
-                                            "counters"};
+        static const char* const kKnown[] = {"format", "version",   "serial", "typeCode",
+                                             "model",  "productId", "memory", "counters"};
         bool ok = false;
         for (const char* k : kKnown)
             ok = ok || it.key() == k;
@@ -58,9 +58,10 @@ Decoded decode(std::string_view text)
         out = *v;
         return {};
     };
-    for (const auto& [name, max, out] : {std::tuple<const char*, uint64_t, uint32_t*>{"serial", keylogic::kMaxWord, &b.serial},
-                                         {"typeCode", keylogic::kMaxWord, &b.typeCode},
-                                         {"productId", keylogic::kMaxProductId, &b.productId}}) {
+    for (const auto& [name, max, out] :
+         {std::tuple<const char*, uint64_t, uint32_t*>{"serial", keylogic::kMaxWord, &b.serial},
+          {"typeCode", keylogic::kMaxWord, &b.typeCode},
+          {"productId", keylogic::kMaxProductId, &b.productId}}) {
         if (std::string e = number(name, max, *out); !e.empty())
             return {std::nullopt, e};
     }

@@ -162,7 +162,8 @@ CheckValue checkValue(KeyDevice& device, uint32_t productId, int32_t slot)
     return c;
 }
 
-Verification verifyMemory(KeyDevice& device, uint32_t productId, const std::vector<uint32_t>& words, const Blocks& blocks)
+Verification verifyMemory(KeyDevice& device, uint32_t productId, const std::vector<uint32_t>& words,
+                          const Blocks& blocks)
 {
     Verification v;
     std::array<uint32_t, keylogic::kBlockWords> back{};

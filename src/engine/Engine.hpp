@@ -99,7 +99,8 @@ struct Verification {
     std::vector<uint32_t> mismatches;
     bool ok() const { return code == KeyStatus::Ok && mismatches.empty(); }
 };
-Verification verifyMemory(KeyDevice& device, uint32_t productId, const std::vector<uint32_t>& words, const Blocks& blocks);
+Verification verifyMemory(KeyDevice& device, uint32_t productId, const std::vector<uint32_t>& words,
+                          const Blocks& blocks);
 Verification verifyCounters(KeyDevice& device, uint32_t productId,
                             const std::vector<std::pair<uint32_t, uint32_t>>& counters);
 // The key must now answer the lookup with the new ID.

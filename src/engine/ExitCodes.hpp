@@ -18,6 +18,9 @@ inline constexpr int kRecordsFailed = 18;  // the record of issued keys cannot b
 inline constexpr int kInterrupted = 130;   // provision stopped by Ctrl+C (or SIGTERM) in the middle of a key
 
 // A device's answer as an exit code: 1 to 8 as themselves, any other one code of its own.
-inline constexpr int fromDevice(int code) { return code >= 1 && code <= 8 ? code : kDeviceOther; }
+inline constexpr int fromDevice(int code)
+{
+    return code >= 1 && code <= 8 ? code : kDeviceOther;
+}
 
 } // namespace exitcode

@@ -18,15 +18,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <cctype>
 #include <tuple>
+#include <unistd.h>
 
 namespace imagefile {
 
@@ -206,9 +206,11 @@ Decoded decodeHex(std::string_view text, Kind kind)
         if (colon == std::string_view::npos)
             return {std::nullopt, lineError(n, "no address (a line is \"ADDRESS: VALUE ...\")")};
         const auto address = unsignedHex(line.substr(0, colon));
-        if (address.status != numbers::ScanStatus::Converted || address.value != static_cast<int64_t>(image.values.size()))
-            return {std::nullopt, lineError(n, "the address is not " + hex(static_cast<uint32_t>(image.values.size()), 4) +
-                                                   ", the next one")};
+        if (address.status != numbers::ScanStatus::Converted ||
+            address.value != static_cast<int64_t>(image.values.size()))
+            return {std::nullopt,
+                    lineError(n, "the address is not " + hex(static_cast<uint32_t>(image.values.size()), 4) +
+                                     ", the next one")};
         std::string_view rest = line.substr(colon + 1);
         size_t onLine = 0;
         while (!(rest = trim(rest)).empty()) {
@@ -252,7 +254,8 @@ Decoded decodeCsv(std::string_view text, Kind kind)
         }
         if (!headed) {
             if (line != std::string(firstColumn(kind)) + ",value")
-                return {std::nullopt, lineError(n, std::string("the header is not \"") + firstColumn(kind) + ",value\"")};
+                return {std::nullopt,
+                        lineError(n, std::string("the header is not \"") + firstColumn(kind) + ",value\"")};
             headed = true;
             continue;
         }
@@ -326,7 +329,8 @@ Format guessFormat(std::string_view fileName, std::string_view text)
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && text[first] == '{')
         return Format::Json;
-    if (text.find("# keravon-memory") != std::string_view::npos || text.find("# keravon-counters") != std::string_view::npos)
+    if (text.find("# keravon-memory") != std::string_view::npos ||
+        text.find("# keravon-counters") != std::string_view::npos)
         return Format::Hex;
     return text.find(",value") != std::string_view::npos ? Format::Csv : Format::Json;
 }

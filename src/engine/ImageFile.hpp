@@ -16,9 +16,9 @@ enum class Format { Json, Hex, Csv };
 
 struct Image {
     Kind kind = Kind::Memory;
-    std::optional<uint32_t> serial;    // the key it was read from; an image without one fits any key
+    std::optional<uint32_t> serial; // the key it was read from; an image without one fits any key
     std::optional<uint32_t> productId;
-    std::vector<uint32_t> values;      // words from address 0, or counters from counter 0
+    std::vector<uint32_t> values; // words from address 0, or counters from counter 0
 };
 
 // "json", "hex", "csv".

@@ -118,7 +118,8 @@ Parsed parse(std::string_view text)
         return {std::move(builder.root), {}};
     const std::string line = "line " + std::to_string(lineOf(text, builder.errorAt)) + ": ";
     if (builder.outOfRange)
-        return {std::nullopt, line + builder.path() + " is a number out of every range (a key takes no value over 4294967295)"};
+        return {std::nullopt,
+                line + builder.path() + " is a number out of every range (a key takes no value over 4294967295)"};
     return {std::nullopt, line + "not valid JSON"};
 }
 

@@ -2,8 +2,8 @@
 #include "engine/KeyFile.hpp"
 
 #include "engine/FileIO.hpp"
-#include "numbers/NumberFormat.hpp"
 #include "engine/ProcessGuard.hpp"
+#include "numbers/NumberFormat.hpp"
 
 #include <cerrno>
 #include <cstring>

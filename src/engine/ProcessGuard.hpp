@@ -18,7 +18,7 @@ void harden();
 void wipe(void* data, std::size_t size);
 
 template <typename T>
-    requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 void wipe(T& object)
 {
     wipe(&object, sizeof object);

@@ -142,8 +142,8 @@ Profile parse(const json& j, const std::string& path)
             if (s.contains("checkValue")) {
                 const auto value = s["checkValue"].is_string() ? s["checkValue"].get<std::string>() : std::string();
                 const bool sixDigits = value.size() == 6 && std::all_of(value.begin(), value.end(), [](char c) {
-                    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-                });
+                                           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                                       });
                 if (!sixDigits)
                     throw Bad{where + ".checkValue is not six hexadecimal digits"};
                 slot.checkValue = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));

@@ -23,13 +23,13 @@ struct Field {
 
 struct Slot {
     int32_t slot = 0;
-    std::string keyFile;                  // as given, relative to the profile's folder
-    std::optional<uint32_t> checkValue;   // the key's expected check value, if given
+    std::string keyFile;                // as given, relative to the profile's folder
+    std::optional<uint32_t> checkValue; // the key's expected check value, if given
 };
 
 struct Profile {
     std::string name;
-    std::string text;        // the profile file's bytes, for its digest in the record
+    std::string text; // the profile file's bytes, for its digest in the record
     uint32_t productId = 0;
     bool hasImage = false;        // memory is given (inline words or an image file): it covers the key's blocks
     std::vector<uint32_t> memory; // the words every key gets, before the fields

@@ -17,11 +17,14 @@ int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)
         const keysim::StateLocation where = keysim::stateLocation();
         if (where.isDefault)
             keysim::createStateFolder(where.path);
-        code = keysim::transact(where.path, [&op](keysim::KeyState& s) {
-            keysim::Outcome outcome = op(s);
-            keysim::afterCall(s, outcome);
-            return outcome;
-        }, &latencyMs);
+        code = keysim::transact(
+            where.path,
+            [&op](keysim::KeyState& s) {
+                keysim::Outcome outcome = op(s);
+                keysim::afterCall(s, outcome);
+                return outcome;
+            },
+            &latencyMs);
     } catch (...) {
         return statusCode(KeyStatus::KeyNotFound);
     }
@@ -36,7 +39,8 @@ extern "C" {
 
 // Marks this library as the simulated key, so that the tool can say so; its value is the newest format of the
 // state file it reads.
-KRV_API int32_t KrvSimulatedKey = keysim::kTrayFormatVersion; // NOLINT(readability-identifier-naming): the exported name
+KRV_API int32_t KrvSimulatedKey =
+    keysim::kTrayFormatVersion; // NOLINT(readability-identifier-naming): the exported name
 
 KRV_API int32_t KRV_CALL KrvReadProductId(uint32_t* productId)
 {

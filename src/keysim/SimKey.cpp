@@ -10,9 +10,9 @@ namespace keysim {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kCallNames = {"KrvReadProductId", "KrvReadConfig",     "KrvReadData",
-                                                        "KrvWriteData",     "KrvReadCounter",    "KrvWriteCounter",
-                                                        "KrvWriteProductId", "KrvWriteKey",      "KrvCryptLock"};
+constexpr std::array<std::string_view, 9> kCallNames = {"KrvReadProductId",  "KrvReadConfig",  "KrvReadData",
+                                                        "KrvWriteData",      "KrvReadCounter", "KrvWriteCounter",
+                                                        "KrvWriteProductId", "KrvWriteKey",    "KrvCryptLock"};
 
 std::optional<int32_t> injected(const KeyState& s, Call call, std::optional<int64_t> at)
 {
@@ -60,12 +60,12 @@ std::optional<Call> callFromName(std::string_view name)
 bool KeyState::operator==(const KeyState& o) const
 {
     const auto cfg = [](const KeyConfig& c) {
-        return std::array<uint32_t, 8>{c.TypeCode,   c.Reserved,   c.SoftwareVersion, c.HardwareVersion,
+        return std::array<uint32_t, 8>{c.TypeCode,     c.Reserved,   c.SoftwareVersion, c.HardwareVersion,
                                        c.SerialNumber, c.MemorySize, c.CounterCount,    c.KeySlotCount};
     };
-    return cfg(config) == cfg(o.config) && productId == o.productId && memory == o.memory &&
-           counters == o.counters && keySlots == o.keySlots && attached == o.attached && latencyMs == o.latencyMs &&
-           faults == o.faults && tray == o.tray;
+    return cfg(config) == cfg(o.config) && productId == o.productId && memory == o.memory && counters == o.counters &&
+           keySlots == o.keySlots && attached == o.attached && latencyMs == o.latencyMs && faults == o.faults &&
+           tray == o.tray;
 }
 
 KeyState defaultKey()
@@ -134,7 +134,8 @@ bool attachNext(KeyState& s)
 
 void afterCall(KeyState& s, Outcome& outcome)
 {
-    if (outcome.code == KeyStatus::KeyNotFound && !s.attached && s.tray && s.tray->autoSwap && !s.tray->waiting.empty()) {
+    if (outcome.code == KeyStatus::KeyNotFound && !s.attached && s.tray && s.tray->autoSwap &&
+        !s.tray->waiting.empty()) {
         attachNext(s);
         outcome.changed = true;
     }

@@ -14,7 +14,6 @@
 
 namespace keysim {
 
-
 inline constexpr uint32_t kMaxMemoryWords = 256;
 inline constexpr uint32_t kMaxCounters = 64;
 inline constexpr uint32_t kMaxKeySlots = 64;
@@ -22,7 +21,17 @@ inline constexpr uint32_t kMaxProductId = 65535;
 inline constexpr int32_t kMaxCryptBlocks = 256;
 inline constexpr uint32_t kMaxLatencyMs = 10000;
 
-enum class Call { ReadProductId, ReadConfig, ReadData, WriteData, ReadCounter, WriteCounter, WriteProductId, WriteKey, CryptLock };
+enum class Call {
+    ReadProductId,
+    ReadConfig,
+    ReadData,
+    WriteData,
+    ReadCounter,
+    WriteCounter,
+    WriteProductId,
+    WriteKey,
+    CryptLock
+};
 
 std::string_view callName(Call call);
 std::optional<Call> callFromName(std::string_view name);
@@ -57,8 +66,8 @@ struct Tray {
 struct KeyState {
     KeyConfig config{};
     uint32_t productId = 0;
-    std::vector<uint32_t> memory;               // config.MemorySize words
-    std::vector<uint32_t> counters;             // config.CounterCount values
+    std::vector<uint32_t> memory;                  // config.MemorySize words
+    std::vector<uint32_t> counters;                // config.CounterCount values
     std::vector<std::array<uint32_t, 4>> keySlots; // config.KeySlotCount keys
     bool attached = true;
     uint32_t latencyMs = 0;

@@ -6,15 +6,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
-#include <ctime>
-#include <dirent.h>
-#include <mutex>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <sys/file.h>
@@ -179,17 +179,20 @@ KeyState fromJson(const json& j)
         (format.get<int64_t>() != kFormatVersion && format.get<int64_t>() != kTrayFormatVersion))
         fail("format is not " + std::to_string(kFormatVersion) + " or " + std::to_string(kTrayFormatVersion));
     if (format.get<int64_t>() == kTrayFormatVersion)
-        onlyMembers(j, {"format", "config", "product_id", "attached", "latency_ms", "memory", "counters",
-                        "key_slots", "faults", "tray"},
+        onlyMembers(j,
+                    {"format", "config", "product_id", "attached", "latency_ms", "memory", "counters", "key_slots",
+                     "faults", "tray"},
                     "");
     else
-        onlyMembers(j, {"format", "config", "product_id", "attached", "latency_ms", "memory", "counters",
-                        "key_slots", "faults"},
-                    "");
+        onlyMembers(
+            j,
+            {"format", "config", "product_id", "attached", "latency_ms", "memory", "counters", "key_slots", "faults"},
+            "");
     KeyState s;
     const json& c = member(j, "config", "");
-    onlyMembers(c, {"type_code", "reserved", "software_version", "hardware_version", "serial_number", "memory_size",
-                    "counter_count", "key_slot_count"},
+    onlyMembers(c,
+                {"type_code", "reserved", "software_version", "hardware_version", "serial_number", "memory_size",
+                 "counter_count", "key_slot_count"},
                 "config");
     s.config.TypeCode = u32(member(c, "type_code", "config."), "config.type_code");
     s.config.Reserved = u32(member(c, "reserved", "config."), "config.reserved");
@@ -516,11 +519,14 @@ std::string toJson(const KeyState& s, bool withKeys)
     out += s.attached ? "true" : "false";
     w.key("config");
     w.open('{');
-    const std::pair<std::string_view, uint32_t> config[] = {
-        {"counter_count", s.config.CounterCount},   {"hardware_version", s.config.HardwareVersion},
-        {"key_slot_count", s.config.KeySlotCount},  {"memory_size", s.config.MemorySize},
-        {"reserved", s.config.Reserved},            {"serial_number", s.config.SerialNumber},
-        {"software_version", s.config.SoftwareVersion}, {"type_code", s.config.TypeCode}};
+    const std::pair<std::string_view, uint32_t> config[] = {{"counter_count", s.config.CounterCount},
+                                                            {"hardware_version", s.config.HardwareVersion},
+                                                            {"key_slot_count", s.config.KeySlotCount},
+                                                            {"memory_size", s.config.MemorySize},
+                                                            {"reserved", s.config.Reserved},
+                                                            {"serial_number", s.config.SerialNumber},
+                                                            {"software_version", s.config.SoftwareVersion},
+                                                            {"type_code", s.config.TypeCode}};
     for (const auto& [name, value] : config) {
         w.key(name);
         w.number(value);
@@ -682,10 +688,10 @@ StateLock::StateLock(const std::string& path)
     // The lock is taken on the state's folder itself: unlike a lock file beside the state, a folder that
     // holds the state cannot be removed or replaced by a planted file or link while it is locked.
     const std::string dir = directoryOf(path);
-    timespec start {};
+    timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     const auto elapsedMs = [&start] {
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     };

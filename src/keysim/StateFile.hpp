@@ -6,9 +6,9 @@
 #include "keysim/SimKey.hpp"
 
 #include <functional>
-#include <sys/stat.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace keysim {
 

@@ -1,18 +1,18 @@
 // keravon-sim: creates, shows and changes the simulated key that libKrvW32 serves, for people and test
 // benches alike. Key words are never printed: a slot shows only whether it is set.
-#include "keysim/StateFile.hpp"
 #include "Version.hpp"
+#include "keysim/StateFile.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <functional>
 #include <cctype>
-#include <stdexcept>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,12 +20,13 @@ namespace {
 
 using namespace keysim;
 
-constexpr int kUsageError = 1;   // the command line is wrong; nothing was changed
-constexpr int kStateError = 2;   // the state file is damaged or cannot be used
-constexpr int kRefused = 3;      // the command is refused as it stands (create over an existing key)
+constexpr int kUsageError = 1; // the command line is wrong; nothing was changed
+constexpr int kStateError = 2; // the state file is damaged or cannot be used
+constexpr int kRefused = 3;    // the command is refused as it stands (create over an existing key)
 
 // What the help says beside the commands' own lines.
-const char* const kFooter = R"(The state file is FILE, else $KRV_SIM_STATE, else $XDG_STATE_HOME/keravon/simulated-key.json.
+const char* const kFooter =
+    R"(The state file is FILE, else $KRV_SIM_STATE, else $XDG_STATE_HOME/keravon/simulated-key.json.
 Numbers are decimal or, with 0x in front, hexadecimal; versions are MAJOR.MINOR. CALL is one of the nine
 operations (KrvReadData or ReadData, ...). Key words are never printed: a slot shows only set or empty.
 
@@ -168,8 +169,8 @@ std::string attachedText(const KeyState& s)
     const size_t waiting = s.tray ? s.tray->waiting.size() : 0;
     if (!s.attached)
         return "no key is attached; the tray is empty";
-    return "the key with serial " + std::to_string(s.config.SerialNumber) + " is attached; " +
-           std::to_string(waiting) + (waiting == 1 ? " key waits" : " keys wait");
+    return "the key with serial " + std::to_string(s.config.SerialNumber) + " is attached; " + std::to_string(waiting) +
+           (waiting == 1 ? " key waits" : " keys wait");
 }
 
 KeyState createKey(const Given& g)
@@ -261,12 +262,12 @@ std::string commandMissing(int argc, char** argv)
 
 // One command, checked: what it does to the key (true when the key changed and must be saved).
 struct Request {
-    std::string name;                         // "detach", "fault add", ...
-    std::string state;                        // --state, else the default place
-    std::optional<KeyState> created;          // create: the new key
+    std::string name;                // "detach", "fault add", ...
+    std::string state;               // --state, else the default place
+    std::optional<KeyState> created; // create: the new key
     bool force = false;
-    bool path = false;                        // path: only print where the state is
-    bool reports = true;                      // says what it did (show and fault list print the key instead)
+    bool path = false;   // path: only print where the state is
+    bool reports = true; // says what it did (show and fault list print the key instead)
     std::function<bool(KeyState&)> change;
 };
 
@@ -292,7 +293,8 @@ Request parse(int argc, char** argv)
     create->add_option("--counters", g.counters, "Counters, 0 to 64")->type_name("N");
     create->add_option("--slots", g.slots, "Key slots, 0 to 64")->type_name("N");
     create->add_flag("--force", g.force, "Replace an existing key");
-    CLI::App* show = app.add_subcommand("show", "The key, its memory, counters, faults; key slots only as set or empty");
+    CLI::App* show =
+        app.add_subcommand("show", "The key, its memory, counters, faults; key slots only as set or empty");
     show->add_flag("--json", g.json, "As the state file's JSON, without key words");
     CLI::App* setWord = app.add_subcommand("set-word", "Data memory words from ADDR on");
     setWord->add_option("ADDR", g.address)->required();
@@ -344,7 +346,10 @@ Request parse(int argc, char** argv)
         r.force = g.force;
     } else if (show->parsed()) {
         r.reports = false;
-        r.change = [json = g.json](KeyState& s) { ::show(s, json); return false; };
+        r.change = [json = g.json](KeyState& s) {
+            ::show(s, json);
+            return false;
+        };
     } else if (setWord->parsed()) {
         r.name += " " + g.address;
         const int64_t first = number(g.address, 0, kMaxMemoryWords - 1, "word address");
@@ -372,11 +377,17 @@ Request parse(int argc, char** argv)
             return true;
         };
     } else if (attach->parsed() || detach->parsed()) {
-        r.change = [on = attach->parsed()](KeyState& s) { s.attached = on; return true; };
+        r.change = [on = attach->parsed()](KeyState& s) {
+            s.attached = on;
+            return true;
+        };
     } else if (latency->parsed()) {
         r.name += " " + g.latency;
         const auto ms = static_cast<uint32_t>(number(g.latency, 0, kMaxLatencyMs, "latency"));
-        r.change = [ms](KeyState& s) { s.latencyMs = ms; return true; };
+        r.change = [ms](KeyState& s) {
+            s.latencyMs = ms;
+            return true;
+        };
     } else if (faultAdd->parsed()) {
         r.name = "fault add";
         const Fault f = faultOf(g);
@@ -401,13 +412,16 @@ Request parse(int argc, char** argv)
         r.reports = false;
         r.change = [](KeyState& s) {
             for (const Fault& f : s.faults)
-                std::cout << callName(f.call) << (f.at ? " at " + std::to_string(*f.at) : "") << " answers "
-                          << f.code << "\n";
+                std::cout << callName(f.call) << (f.at ? " at " + std::to_string(*f.at) : "") << " answers " << f.code
+                          << "\n";
             return false;
         };
     } else if (faultClear->parsed()) {
         r.name = "fault clear";
-        r.change = [](KeyState& s) { s.faults.clear(); return true; };
+        r.change = [](KeyState& s) {
+            s.faults.clear();
+            return true;
+        };
     } else if (tray->parsed()) {
         const std::vector<uint32_t> serials = traySerials(g);
         r.change = [serials, autoSwap = g.autoSwap](KeyState& s) {
@@ -418,7 +432,10 @@ Request parse(int argc, char** argv)
             return true;
         };
     } else if (next->parsed()) {
-        r.change = [](KeyState& s) { attachNext(s); return true; };
+        r.change = [](KeyState& s) {
+            attachNext(s);
+            return true;
+        };
     } else if (path->parsed()) {
         r.path = true;
     }

@@ -70,7 +70,8 @@ ScanResult scanNumber(std::string_view text, Radix radix)
     }
     const unsigned base = radix == Radix::Decimal ? 10 : 16;
     bool digitSeen = false;
-    if (radix == Radix::Hexadecimal && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    if (radix == Radix::Hexadecimal && i + 1 < text.size() && text[i] == '0' &&
+        (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         digitSeen = true; // "0x" with no digit after it reads as 0, the "x" left over
         i += i + 2 < text.size() && digitValue(text[i + 2], radix) >= 0 ? 2 : 1;
     }
@@ -99,8 +100,9 @@ ScanResult scanNumber(std::string_view text, Radix radix)
     if (overflow)
         return {ScanStatus::Converted,
                 negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max(), true, i};
-    const int64_t value = magnitude == kLimit ? std::numeric_limits<int64_t>::min()
-                                              : (negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+    const int64_t value = magnitude == kLimit
+                              ? std::numeric_limits<int64_t>::min()
+                              : (negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
     return {ScanStatus::Converted, value, false, i};
 }
 

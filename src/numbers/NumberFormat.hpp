@@ -20,12 +20,12 @@ struct NumberFormat {
     std::string text() const;
 };
 
-inline constexpr NumberFormat kDecimal{Radix::Decimal, 0};        // "%Ld", also the decimal scan pattern
+inline constexpr NumberFormat kDecimal{Radix::Decimal, 0};         // "%Ld", also the decimal scan pattern
 inline constexpr NumberFormat kHexadecimal{Radix::Hexadecimal, 0}; // "%LX", the hexadecimal scan pattern
-inline constexpr NumberFormat kHexWord{Radix::Hexadecimal, 8};    // "%8.8LX"
-inline constexpr NumberFormat kDecimalAddress{Radix::Decimal, 4}; // "%4.4Ld"
-inline constexpr NumberFormat kHexAddress{Radix::Hexadecimal, 4}; // "%4.4LX"
-inline constexpr NumberFormat kTenDigits{Radix::Decimal, 10};     // "%10.10Ld"
+inline constexpr NumberFormat kHexWord{Radix::Hexadecimal, 8};     // "%8.8LX"
+inline constexpr NumberFormat kDecimalAddress{Radix::Decimal, 4};  // "%4.4Ld"
+inline constexpr NumberFormat kHexAddress{Radix::Hexadecimal, 4};  // "%4.4LX"
+inline constexpr NumberFormat kTenDigits{Radix::Decimal, 10};      // "%10.10Ld"
 
 // Prints like printf with the format's pattern: upper-case hexadecimal digits; a negative value prints in
 // decimal with its sign, in hexadecimal as its 64-bit two's complement.

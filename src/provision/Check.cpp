@@ -3,8 +3,8 @@
 
 #include "engine/Engine.hpp"
 #include "engine/KeyLogic.hpp"
-#include "provision/Plan.hpp"
 #include "engine/Sha256.hpp"
+#include "provision/Plan.hpp"
 #include "provision/Station.hpp"
 
 #include <cstdlib>
@@ -59,7 +59,8 @@ KeyCheck checkAgainstRow(KeyDevice& device, const records::Row& row, const std::
     const std::vector<uint32_t> counters = leadingNumbers(row.counters);
     for (uint32_t i = 0; i < counters.size(); ++i) {
         uint32_t value = 0;
-        if (const int32_t code = device.readCounter(key.productId, static_cast<int32_t>(i), &value); code != KeyStatus::Ok) {
+        if (const int32_t code = device.readCounter(key.productId, static_cast<int32_t>(i), &value);
+            code != KeyStatus::Ok) {
             check.code = code;
             check.during = "reading counter " + std::to_string(i);
             return check;

@@ -25,11 +25,11 @@ struct Plan {
     uint32_t serial = 0;
     uint32_t productId = 0; // the profile's
     bool writesProductId = false;
-    uint32_t memoryWords = 0; // the key's whole blocks
-    bool keepsKeyWords = false; // no image: the key's own words are read and kept
+    uint32_t memoryWords = 0;    // the key's whole blocks
+    bool keepsKeyWords = false;  // no image: the key's own words are read and kept
     std::vector<uint32_t> image; // with an image: its words, before the fields
     std::vector<profile::Field> fields;
-    engine::Blocks blocks; // written, then read back
+    engine::Blocks blocks;            // written, then read back
     std::vector<records::Draw> draws; // in the order of the sequence fields
     std::vector<std::pair<uint32_t, uint32_t>> counters;
     std::vector<SlotWrite> slots;
@@ -53,7 +53,8 @@ Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t pr
 
 // The memory the key gets: the image, or `held` (the key's words) where the plan keeps them, with the fields
 // filled in; `drawn` are the numbers drawn for the sequence fields, in their order.
-std::vector<uint32_t> memoryFor(const Plan& plan, const std::vector<uint32_t>& held, const std::vector<uint32_t>& drawn);
+std::vector<uint32_t> memoryFor(const Plan& plan, const std::vector<uint32_t>& held,
+                                const std::vector<uint32_t>& drawn);
 
 // The items of a row's comma-separated list ("5,6,7", "1=ABCDEF,2=012345").
 std::vector<std::string> listItems(const std::string& text);

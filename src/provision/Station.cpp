@@ -63,14 +63,15 @@ struct WriteStepName {
     const char* holds;
 };
 constexpr std::array<WriteStepName, 4> kWriteSteps = {{{"write memory", "writing memory", "memory"},
-                                                        {"write counters", "writing counters", "counters"},
-                                                        {"write key slots", "writing keys", "key slots"},
-                                                        {"write product ID", "writing the product ID", "product ID"}}};
+                                                       {"write counters", "writing counters", "counters"},
+                                                       {"write key slots", "writing keys", "key slots"},
+                                                       {"write product ID", "writing the product ID", "product ID"}}};
 
 // One key's run through the steps; the members are what the steps share.
 class KeyRun {
 public:
-    KeyRun(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks, const engine::Properties& key)
+    KeyRun(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks,
+           const engine::Properties& key)
         : m_device(device), m_record(record), m_job(job), m_hooks(hooks), m_key(key)
     {
         m_result.serial = key.config.SerialNumber;
@@ -192,7 +193,7 @@ private:
     std::string m_what;
     Result m_result;
     records::Row m_row;
-    size_t m_written = 0; // of kWriteSteps, those done (or not needed), for a stopped key's message
+    size_t m_written = 0;     // of kWriteSteps, those done (or not needed), for a stopped key's message
     uint32_t m_productId = 0; // the key's, as it changes
 };
 
@@ -229,11 +230,14 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
         stray.step = during;
         if (startedRow && m_record.finish(stray, error)) {
             m_result.strayRecord = stray.id;
-            message += "; the key with serial " + number(other) + " put in its place may hold part of it too, "
+            message += "; the key with serial " + number(other) +
+                       " put in its place may hold part of it too, "
                        "and is recorded as stray: program it again";
         } else {
-            message += "; the key with serial " + number(other) + " put in its place may hold part of it too, "
-                       "and could not be recorded: " + error;
+            message += "; the key with serial " + number(other) +
+                       " put in its place may hold part of it too, "
+                       "and could not be recorded: " +
+                       error;
         }
     }
     return completed("failed", "removed during " + during, now.ok() ? 0 : now.code,
@@ -246,10 +250,10 @@ Result KeyRun::stopped(const std::string& next)
     std::vector<std::string> missing;
     for (size_t i = 0; i < kWriteSteps.size(); ++i)
         (i < m_written ? done : missing).emplace_back(kWriteSteps[i].holds);
-    const std::string state =
-        done.empty() ? "nothing was written to the key with serial " + number(serial())
-                     : "the key with serial " + number(serial()) + " holds the profile's " + listed(done) +
-                           (missing.empty() ? ", not verified" : "; not written: " + listed(missing));
+    const std::string state = done.empty()
+                                  ? "nothing was written to the key with serial " + number(serial())
+                                  : "the key with serial " + number(serial()) + " holds the profile's " + listed(done) +
+                                        (missing.empty() ? ", not verified" : "; not written: " + listed(missing));
     return completed("interrupted", next, 0, exitcode::kInterrupted, "stopped before " + next + ": " + state,
                      Advice::PutBack);
 }
@@ -354,7 +358,8 @@ Result KeyRun::run()
         {!plan.slots.empty(),
          [&] {
              for (const SlotWrite& s : plan.slots) {
-                 if (const int32_t code = engine::writeKey(m_device, m_productId, s.slot, m_job.keys[s.key]); code != KeyStatus::Ok)
+                 if (const int32_t code = engine::writeKey(m_device, m_productId, s.slot, m_job.keys[s.key]);
+                     code != KeyStatus::Ok)
                      return ok(code, "write key slot " + std::to_string(s.slot));
              }
              return ok(0, {});
@@ -424,17 +429,20 @@ Result KeyRun::run()
     if (!finishRow(error) || m_row.result != "issued") {
         if (m_row.result == "interrupted") {
             m_result.step = "record";
-            m_result.message = "stopped while the record was written: the key with serial " + number(serial()) +
-                               " holds the profile, verified, but " +
-                               (error.empty() ? "it is recorded as interrupted" : "the record did not answer (" + error + ")");
+            m_result.message =
+                "stopped while the record was written: the key with serial " + number(serial()) +
+                " holds the profile, verified, but " +
+                (error.empty() ? "it is recorded as interrupted" : "the record did not answer (" + error + ")");
             return m_result;
         }
         m_result.exitCode = exitcode::kRecordsFailed;
         m_result.result = "failed";
         m_result.step = "record";
         m_result.advice = Advice::PutBack;
-        m_result.message = "the key with serial " + number(serial()) + " is programmed and verified, but the record "
-                           "could not be completed: " + (error.empty() ? std::string("no reason given") : error);
+        m_result.message = "the key with serial " + number(serial()) +
+                           " is programmed and verified, but the record "
+                           "could not be completed: " +
+                           (error.empty() ? std::string("no reason given") : error);
         return m_result;
     }
     m_result.result = "issued";

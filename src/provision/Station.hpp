@@ -8,8 +8,8 @@
 
 #include "engine/Engine.hpp"
 #include "engine/KeyLogic.hpp"
-#include "provision/Plan.hpp"
 #include "engine/Profile.hpp"
+#include "provision/Plan.hpp"
 #include "provision/Record.hpp"
 
 #include <functional>
@@ -54,11 +54,11 @@ struct Result {
     uint32_t serial = 0;
     std::string step; // where a key that was not issued stopped
     int32_t deviceCode = 0;
-    int64_t record = 0; // the key's row, 0 when none was written
-    std::vector<std::pair<std::string, uint32_t>> drawn; // sequence and number (with a dry run: would be drawn)
+    int64_t record = 0;                                    // the key's row, 0 when none was written
+    std::vector<std::pair<std::string, uint32_t>> drawn;   // sequence and number (with a dry run: would be drawn)
     std::vector<std::pair<int32_t, uint32_t>> checkValues; // slot and its check value, as read back
-    bool removed = false; // the key was pulled out before it was done
-    bool stopsTheLine = false; // no later key can be issued either (a sequence is used up)
+    bool removed = false;                                  // the key was pulled out before it was done
+    bool stopsTheLine = false;                             // no later key can be issued either (a sequence is used up)
     std::optional<uint32_t> stray; // the serial of a key that may have received writes meant for this one
     int64_t strayRecord = 0;
     std::optional<Plan> plan;

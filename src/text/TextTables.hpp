@@ -55,7 +55,7 @@ enum Status {
     // Export and import of a grid's values.
     ExportFailed = 44,
     ImportFailed = 45,
-    FileHolds = 46, // %1 the values in the file, %2 those the table takes
+    FileHolds = 46,        // %1 the values in the file, %2 those the table takes
     ClipboardCleared = 47, // follows KeyCopied in the same box
     Exported = 48,         // followed by the file's name
     NoNumberInRow = 49,

@@ -136,7 +136,8 @@ int32_t FakeDevice::writeKey(uint32_t pid, int32_t slot, const uint32_t* key)
 
 int32_t FakeDevice::cryptLock(uint32_t pid, int32_t slot, int32_t direction, int32_t blockCount, uint32_t* blocks)
 {
-    if (auto code = record({"KrvCryptLock", {pid, slot, direction, blockCount},
+    if (auto code = record({"KrvCryptLock",
+                            {pid, slot, direction, blockCount},
                             std::vector<uint32_t>(blocks, blocks + 2 * std::max(blockCount, 0))},
                            slot))
         return *code;

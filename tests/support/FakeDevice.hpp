@@ -12,8 +12,8 @@
 #include <vector>
 
 struct DeviceCall {
-    std::string name;           // "KrvReadData", ...
-    std::vector<int64_t> args;  // the plain arguments in order (product ID first where there is one)
+    std::string name;            // "KrvReadData", ...
+    std::vector<int64_t> args;   // the plain arguments in order (product ID first where there is one)
     std::vector<uint32_t> words; // words passed in (writes, key, cipher input)
 };
 

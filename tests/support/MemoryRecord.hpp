@@ -12,10 +12,10 @@
 class MemoryRecord final : public records::Records {
 public:
     std::vector<records::Row> rows;
-    std::map<std::string, uint32_t> next; // profile/sequence → its next number
-    std::set<std::string> drawnOnce;      // profile/sequence/number
+    std::map<std::string, uint32_t> next;                // profile/sequence → its next number
+    std::set<std::string> drawnOnce;                     // profile/sequence/number
     std::function<void(const std::string& call)> during; // runs inside each call
-    std::string failing; // this call answers an error
+    std::string failing;                                 // this call answers an error
 
     std::string where() const override { return "memory"; }
 
@@ -29,8 +29,8 @@ public:
         }
         return false;
     }
-    std::optional<std::vector<uint64_t>> nextNumbers(const std::string& profile, const std::vector<records::Draw>& draws,
-                                                     std::string& error) override
+    std::optional<std::vector<uint64_t>>
+    nextNumbers(const std::string& profile, const std::vector<records::Draw>& draws, std::string& error) override
     {
         if (!enter("nextNumbers", error))
             return std::nullopt;
@@ -41,8 +41,8 @@ public:
         }
         return numbers;
     }
-    std::optional<int64_t> start(records::Row& row, const std::vector<records::Draw>& draws, std::vector<uint32_t>& drawn,
-                                 std::string& error) override
+    std::optional<int64_t> start(records::Row& row, const std::vector<records::Draw>& draws,
+                                 std::vector<uint32_t>& drawn, std::string& error) override
     {
         if (!enter("start", error))
             return std::nullopt;

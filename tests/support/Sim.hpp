@@ -17,5 +17,6 @@ inline Run runSim(const QStringList& args)
 
 inline Run runSim(const TempState& state, const QStringList& args)
 {
-    return runProgram(QStringLiteral(KERAVON_SIM_PATH), QStringList{"--state", QString::fromStdString(state.path())} + args);
+    return runProgram(QStringLiteral(KERAVON_SIM_PATH),
+                      QStringList{"--state", QString::fromStdString(state.path())} + args);
 }

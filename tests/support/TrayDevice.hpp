@@ -15,7 +15,7 @@ public:
     std::vector<keysim::KeyState> keys;
     int attached = 0; // index into keys, or -1
     int calls = 0;
-    std::vector<std::string> log; // "R0" read data at 0, "D16" write data at 16, "C1" counter 1, "K1" slot, "P"
+    std::vector<std::string> log;         // "R0" read data at 0, "D16" write data at 16, "C1" counter 1, "K1" slot, "P"
     std::function<void(int call)> before; // runs before call number `call` (0-based)
     // A call (by its log letter, and at its address or number when `at` >= 0) answers `code`.
     struct Fault {
@@ -30,7 +30,10 @@ public:
     void swapTo(int index) { attached = index; }
 
     std::string fileVersion() const override { return "1.15"; }
-    int32_t readProductId(uint32_t* p) override { return call('L', -1, [&](keysim::KeyState& k) { return keysim::readProductId(k, p); }); }
+    int32_t readProductId(uint32_t* p) override
+    {
+        return call('L', -1, [&](keysim::KeyState& k) { return keysim::readProductId(k, p); });
+    }
     int32_t readConfig(uint32_t p, int32_t s, KeyConfig* c) override
     {
         return call('G', -1, [&](keysim::KeyState& k) { return keysim::readConfig(k, p, s, c); });

@@ -1,10 +1,10 @@
 // A main window on the fake device, with scripted message-box answers, and the few ways a user drives it.
 #pragma once
 
-#include "support/FakeDevice.hpp"
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
 #include "app/Widgets.hpp"
+#include "support/FakeDevice.hpp"
 
 #include <QComboBox>
 #include <QLabel>
