@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Keravon Manager and runs every test twice: a normal build in build/, and one with AddressSanitizer
+# Checks the formatting, builds Keravon Manager with warnings as errors and runs every test twice: a normal build in build/, and one with AddressSanitizer
 # and UndefinedBehaviorSanitizer in build-asan/; then the Debian package (made, checked, installed, run and
 # removed again), clang-tidy over the sources and each fuzz target for a
 # bounded time (KRV_FUZZ_SECONDS, default 60). Any failure, finding or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+echo "== format"
+bash scripts/format.sh
 
 jobs=$(nproc)
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
@@ -13,8 +15,8 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 for variant in build build-asan; do
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    [ "$variant" = build-asan ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DKRV_SANITIZE=ON)
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRV_WERROR=ON)
+    [ "$variant" = build-asan ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DKRV_SANITIZE=ON -DKRV_WERROR=ON)
     echo "== $variant"
     cmake -S . -B "$variant" "${flags[@]}" >/dev/null
     cmake --build "$variant" -j "$jobs"
@@ -31,4 +33,4 @@ bash scripts/tidy.sh build
 echo "== fuzzing"
 bash scripts/fuzz.sh "${KRV_FUZZ_SECONDS:-60}" | tee build/fuzz-summary.log
 fuzzed=$(grep -c ', 0 findings$' build/fuzz-summary.log)
-echo "Summary: $((passed + 2 + fuzzed)) passed, 0 failed"
+echo "Summary: $((passed + 3 + fuzzed)) passed, 0 failed"
