@@ -38,9 +38,9 @@ int32_t run(const std::function<keysim::Outcome(keysim::KeyState&)>& op)
 extern "C" {
 
 // Marks this library as the simulated key, so that the tool can say so; its value is the newest format of the
-// state file it reads.
-KRV_API int32_t KrvSimulatedKey =
-    keysim::kTrayFormatVersion; // NOLINT(readability-identifier-naming): the exported name
+// state file it reads. The exported name keeps the library's naming.
+// NOLINTNEXTLINE(readability-identifier-naming)
+KRV_API int32_t KrvSimulatedKey = keysim::kTrayFormatVersion;
 
 KRV_API int32_t KRV_CALL KrvReadProductId(uint32_t* productId)
 {
