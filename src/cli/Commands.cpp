@@ -7,14 +7,14 @@
 #include "cli/Conformance.hpp"
 #include "cli/KeyCommands.hpp"
 #include "cli/Output.hpp"
-#include "cli/Provision.hpp"
+#include "cli/RecordCommands.hpp"
 #include "device/DeviceLibrary.hpp"
+#include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
 #include "numbers/NumberFormat.hpp"
 
 #include <CLI/CLI.hpp>
-#include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -379,46 +379,7 @@ int run(int argc, char** argv)
     CLI::App* checkCmd = app.add_subcommand("check-value", "The check value of the key in a slot");
     checkCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
 
-    ProvisionOptions provisionOptions;
-    CLI::App* provisionCmd =
-        app.add_subcommand("provision", "Program the attached key from a profile, verify and record it");
-    provisionCmd->add_option("PROFILE", provisionOptions.profile, "The profile (JSON)")->required();
-    provisionCmd->add_option("--records", provisionOptions.records,
-                             "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
-    provisionCmd->add_option("--station", provisionOptions.station,
-                             "This station's name in the record (default: host name)");
-    provisionCmd->add_flag("--reissue", provisionOptions.reissue, "Program a key already recorded as issued");
-    provisionCmd->add_flag("--new-record", provisionOptions.newRecord,
-                           "Create the record when it is not there (else a missing record is an error)");
-    provisionCmd->add_option("--log", provisionOptions.log, "Append one JSON line for every key to this file (0600)");
-    provisionCmd->add_flag_callback(
-        "--no-bell", [&provisionOptions] { provisionOptions.bell = false; }, "With --loop: no bell on a failure");
-    CLI::Option* loopFlag = provisionCmd->add_flag("--loop", provisionOptions.loop,
-                                                   "A production line: program each key attached, once, until Ctrl+C");
-    provisionCmd
-        ->add_option("--settle", provisionOptions.settleMs,
-                     "With --loop: milliseconds a new key must stay before it is touched (default 500)")
-        ->type_name("MS")
-        ->check(CLI::Range(0, 60000).description(""))
-        ->needs(loopFlag);
-    provisionCmd->add_option("--count", provisionOptions.count, "With --loop: stop after this many keys")
-        ->type_name("N")
-        ->check(CLI::Range(1, 1000000).description(""))
-        ->needs(loopFlag);
-    RecordsOptions recordsOptions;
-    CLI::App* recordsCmd = app.add_subcommand("records", "The record of issued keys");
-    recordsCmd->require_subcommand(1);
-    recordsCmd->add_option("--records", recordsOptions.records, "The record: an SQLite file or postgresql://...");
-    CLI::App* recordsListCmd = recordsCmd->add_subcommand("list", "Every recorded key");
-    CLI::App* recordsExportCmd = recordsCmd->add_subcommand("export", "Every recorded key, as CSV (or --json)");
-    recordsListCmd->add_flag("--csv", recordsOptions.csv, "As CSV");
-    recordsExportCmd->add_flag("--csv", recordsOptions.csv, "As CSV (the default)");
-    CLI::App* recordsShowCmd = recordsCmd->add_subcommand("show", "The records of one key");
-    recordsShowCmd->add_option("SERIAL", recordsOptions.serial, "The key's serial number")->required();
-    CLI::App* recordsInitCmd =
-        recordsCmd->add_subcommand("init", "Create the record (an SQLite file, or the tables on a server)");
-    CLI::App* recordsCheckCmd =
-        recordsCmd->add_subcommand("check", "Compare the attached key with its last issued row (a returned key)");
+    const std::unique_ptr<RecordCommands> recordCommands = addRecordCommands(app);
 
     // Every subcommand's help names the options that apply to it from the top.
     const std::function<void(CLI::App*)> footers = [&footers](CLI::App* cmd) {
@@ -453,24 +414,13 @@ int run(int argc, char** argv)
     if (slotOption->count())
         checks.slot = slot;
 
-    // The record goes through Qt SQL, whose drivers are plugins found through the application object.
-    std::unique_ptr<QCoreApplication> qt;
-    if (*provisionCmd || *recordsCmd) {
-        static int qtArgc = 1;
-        static char qtName[] = "keravon";
-        static char* qtArgv[] = {qtName, nullptr};
-        qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-    }
     if (*completionCmd) {
         std::cout << completionScript(app, shell) << std::flush;
         return std::cout ? exitcode::kSuccess : exitcode::kOutputFailed;
     }
-    if (*recordsInitCmd)
-        return recordsInit(out, recordsOptions);
-    if (*recordsListCmd || *recordsExportCmd || *recordsShowCmd) {
-        if (*recordsExportCmd && !g.json)
-            recordsOptions.csv = true;
-        return recordsList(out, recordsOptions); // show has the serial set
+    if (recordCommands) {
+        if (const std::optional<int> done = recordCommands->runWithoutKey(out, g.json))
+            return *done;
     }
     // A new key file alone needs no key.
     if (*keyGenerateCmd && !generateSlot->count())
@@ -481,7 +431,7 @@ int run(int argc, char** argv)
         return exitCode;
     // The right key before anything else: a command given the serial it is meant for touches no other key.
     if (!g.expectSerial.empty()) {
-        if (*provisionCmd && provisionOptions.loop)
+        if (recordCommands && recordCommands->takesManyKeys())
             return out.error(exitcode::kUsage, "--expect-serial names one key; a production line (--loop) takes many");
         if (const int refused = expectedKey(*device, out, g.expectSerial); refused != 0)
             return refused;
@@ -490,8 +440,6 @@ int run(int argc, char** argv)
         return info(*device, out);
     if (*conformanceCmd)
         return conformanceCommand(*device, out, checks);
-    if (*recordsCheckCmd)
-        return recordsCheck(*device, out, recordsOptions);
     if (*memoryRead)
         return cli::memoryRead(*device, out, image);
     if (*memoryWrite)
@@ -514,8 +462,10 @@ int run(int argc, char** argv)
         return backupKey(*device, out, backupOptions);
     if (*restoreCmd)
         return restoreKey(*device, out, backupOptions);
-    if (*provisionCmd)
-        return provision(*device, out, provisionOptions);
+    if (recordCommands) {
+        if (const std::optional<int> done = recordCommands->runWithKey(*device, out))
+            return *done;
+    }
     return out.error(exitcode::kUsage, "no command (keravon --help)");
 }
 

@@ -1,0 +1,110 @@
+// provision and records on the command line: their options, and the calls into the station and the record.
+#include "cli/Provision.hpp"
+#include "cli/RecordCommands.hpp"
+
+#include <QCoreApplication>
+
+namespace cli {
+
+namespace {
+
+struct Commands final : RecordCommands {
+    ProvisionOptions provision;
+    RecordsOptions records;
+    CLI::App* provisionCmd = nullptr;
+    CLI::App* recordsCmd = nullptr;
+    CLI::App* recordsListCmd = nullptr;
+    CLI::App* recordsExportCmd = nullptr;
+    CLI::App* recordsShowCmd = nullptr;
+    CLI::App* recordsInitCmd = nullptr;
+    CLI::App* recordsCheckCmd = nullptr;
+    // The record goes through Qt SQL, whose drivers are plugins found through the application object.
+    std::unique_ptr<QCoreApplication> qt;
+
+    void startQt()
+    {
+        static int qtArgc = 1;
+        static char qtName[] = "keravon";
+        static char* qtArgv[] = {qtName, nullptr};
+        if (!qt)
+            qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    }
+
+    std::optional<int> runWithoutKey(const Output& out, bool json) override;
+    std::optional<int> runWithKey(KeyDevice& device, const Output& out) override;
+    bool takesManyKeys() const override { return *provisionCmd && provision.loop; }
+};
+
+} // namespace
+
+std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
+{
+    auto c = std::make_unique<Commands>();
+    c->provisionCmd =
+        app.add_subcommand("provision", "Program the attached key from a profile, verify and record it");
+    c->provisionCmd->add_option("PROFILE", c->provision.profile, "The profile (JSON)")->required();
+    c->provisionCmd->add_option("--records", c->provision.records,
+                             "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
+    c->provisionCmd->add_option("--station", c->provision.station,
+                             "This station's name in the record (default: host name)");
+    c->provisionCmd->add_flag("--reissue", c->provision.reissue, "Program a key already recorded as issued");
+    c->provisionCmd->add_flag("--new-record", c->provision.newRecord,
+                           "Create the record when it is not there (else a missing record is an error)");
+    c->provisionCmd->add_option("--log", c->provision.log, "Append one JSON line for every key to this file (0600)");
+    c->provisionCmd->add_flag_callback(
+        "--no-bell", [commands = c.get()] { commands->provision.bell = false; }, "With --loop: no bell on a failure");
+    CLI::Option* loopFlag = c->provisionCmd->add_flag("--loop", c->provision.loop,
+                                                   "A production line: program each key attached, once, until Ctrl+C");
+    c->provisionCmd
+        ->add_option("--settle", c->provision.settleMs,
+                     "With --loop: milliseconds a new key must stay before it is touched (default 500)")
+        ->type_name("MS")
+        ->check(CLI::Range(0, 60000).description(""))
+        ->needs(loopFlag);
+    c->provisionCmd->add_option("--count", c->provision.count, "With --loop: stop after this many keys")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000000).description(""))
+        ->needs(loopFlag);
+    c->recordsCmd = app.add_subcommand("records", "The record of issued keys");
+    c->recordsCmd->require_subcommand(1);
+    c->recordsCmd->add_option("--records", c->records.records, "The record: an SQLite file or postgresql://...");
+    c->recordsListCmd = c->recordsCmd->add_subcommand("list", "Every recorded key");
+    c->recordsExportCmd = c->recordsCmd->add_subcommand("export", "Every recorded key, as CSV (or --json)");
+    c->recordsListCmd->add_flag("--csv", c->records.csv, "As CSV");
+    c->recordsExportCmd->add_flag("--csv", c->records.csv, "As CSV (the default)");
+    c->recordsShowCmd = c->recordsCmd->add_subcommand("show", "The records of one key");
+    c->recordsShowCmd->add_option("SERIAL", c->records.serial, "The key's serial number")->required();
+    c->recordsInitCmd =
+        c->recordsCmd->add_subcommand("init", "Create the record (an SQLite file, or the tables on a server)");
+    c->recordsCheckCmd =
+        c->recordsCmd->add_subcommand("check", "Compare the attached key with its last issued row (a returned key)");
+    return c;
+}
+
+std::optional<int> Commands::runWithoutKey(const Output& out, bool json)
+{
+    Commands* c = this;
+    if (!*c->provisionCmd && !*c->recordsCmd)
+        return std::nullopt;
+    c->startQt();
+    if (*c->recordsInitCmd)
+        return recordsInit(out, c->records);
+    if (*c->recordsListCmd || *c->recordsExportCmd || *c->recordsShowCmd) {
+        if (*c->recordsExportCmd && !json)
+            c->records.csv = true;
+        return recordsList(out, c->records); // show has the serial set
+    }
+    return std::nullopt;
+}
+
+std::optional<int> Commands::runWithKey(KeyDevice& device, const Output& out)
+{
+    Commands* c = this;
+    if (*c->recordsCheckCmd)
+        return recordsCheck(device, out, c->records);
+    if (*c->provisionCmd)
+        return cli::provision(device, out, c->provision);
+    return std::nullopt;
+}
+
+} // namespace cli
