@@ -6,17 +6,18 @@ set -euo pipefail
 src=$1
 declare -A allowed=(
     [common]="common"
+    [platform]="platform"
     [device]="device"
     [numbers]="numbers"
     [text]="text"
-    [engine]="engine device numbers text common"
-    [provision]="provision engine device numbers text common"
-    [keysim]="keysim device common"
-    [cli]="cli provision engine device numbers text common"
-    [actions]="actions app engine device numbers text common"
-    [app]="app actions engine device numbers text common"
+    [engine]="platform engine device numbers text common"
+    [provision]="platform provision engine device numbers text common"
+    [keysim]="platform keysim device common"
+    [cli]="platform cli provision engine device numbers text common"
+    [actions]="platform actions app engine device numbers text common"
+    [app]="platform app actions engine device numbers text common"
 )
-toolkit_free="common device numbers text engine provision keysim"
+toolkit_free="common platform device numbers text engine provision keysim"
 failed=0
 for folder in "$src"/*/; do
     folder=$(basename "$folder")

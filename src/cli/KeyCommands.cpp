@@ -8,6 +8,7 @@
 #include "engine/KeyFile.hpp"
 #include "engine/ProcessGuard.hpp"
 #include "numbers/NumberFormat.hpp"
+#include "platform/Platform.hpp"
 #include "text/TextTables.hpp"
 
 #include <unistd.h>
@@ -445,7 +446,7 @@ int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o)
             return failed;
         slot = o.slot;
     }
-    if (::access(o.out.c_str(), F_OK) == 0)
+    if (platform::exists(o.out))
         return out.error(exitcode::kInvalidInput, o.out + ": exists already; a new key is never written over a file");
     json result = {{"file", o.out}};
     if (out.global().dryRun && !slot) {

@@ -1,6 +1,6 @@
 // provision and records on the command line: their options, and the calls into the station and the record.
-#include "cli/Provision.hpp"
 #include "cli/RecordCommands.hpp"
+#include "cli/Provision.hpp"
 
 #include <QCoreApplication>
 
@@ -40,21 +40,20 @@ struct Commands final : RecordCommands {
 std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
 {
     auto c = std::make_unique<Commands>();
-    c->provisionCmd =
-        app.add_subcommand("provision", "Program the attached key from a profile, verify and record it");
+    c->provisionCmd = app.add_subcommand("provision", "Program the attached key from a profile, verify and record it");
     c->provisionCmd->add_option("PROFILE", c->provision.profile, "The profile (JSON)")->required();
     c->provisionCmd->add_option("--records", c->provision.records,
-                             "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
+                                "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
     c->provisionCmd->add_option("--station", c->provision.station,
-                             "This station's name in the record (default: host name)");
+                                "This station's name in the record (default: host name)");
     c->provisionCmd->add_flag("--reissue", c->provision.reissue, "Program a key already recorded as issued");
     c->provisionCmd->add_flag("--new-record", c->provision.newRecord,
-                           "Create the record when it is not there (else a missing record is an error)");
+                              "Create the record when it is not there (else a missing record is an error)");
     c->provisionCmd->add_option("--log", c->provision.log, "Append one JSON line for every key to this file (0600)");
     c->provisionCmd->add_flag_callback(
         "--no-bell", [commands = c.get()] { commands->provision.bell = false; }, "With --loop: no bell on a failure");
-    CLI::Option* loopFlag = c->provisionCmd->add_flag("--loop", c->provision.loop,
-                                                   "A production line: program each key attached, once, until Ctrl+C");
+    CLI::Option* loopFlag = c->provisionCmd->add_flag(
+        "--loop", c->provision.loop, "A production line: program each key attached, once, until Ctrl+C");
     c->provisionCmd
         ->add_option("--settle", c->provision.settleMs,
                      "With --loop: milliseconds a new key must stay before it is touched (default 500)")

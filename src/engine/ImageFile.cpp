@@ -10,7 +10,7 @@
 
 #include "engine/JsonText.hpp"
 
-#include "engine/FileIO.hpp"
+#include "platform/Platform.hpp"
 
 #include "engine/KeyLogic.hpp"
 #include "numbers/NumberFormat.hpp"
@@ -19,14 +19,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace imagefile {
 
@@ -388,88 +383,18 @@ Decoded decode(std::string_view text, Format format, Kind kind)
 std::string loadText(const std::string& path, std::string& text)
 {
     constexpr size_t kMaxBytes = 1 << 20;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return path + ": cannot be opened: " + std::strerror(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return path + ": is not a regular file";
-    }
     bool tooLarge = false;
-    std::string error;
-    if (const std::string reason = fileio::readAll(fd, kMaxBytes, text, tooLarge); !reason.empty())
-        error = path + ": cannot be read: " + reason;
-    else if (tooLarge)
+    std::string error = platform::readFile(path, kMaxBytes, text, tooLarge, platform::Reader::Anyone);
+    if (error.empty() && tooLarge)
         error = path + ": larger than 1 MiB, not an image file";
-    ::close(fd);
     if (!error.empty())
         text.clear();
     return error;
 }
 
-namespace {
-
-// Writes the text into what `path` names as it is: a device, a FIFO, or whatever a link leads to.
-std::string writeInPlace(const std::string& path, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return path + ": cannot be written: " + std::strerror(errno);
-    struct stat st {};
-    std::string error;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
-        error = path + ": cannot be written: " + std::strerror(errno);
-    if (const std::string reason = error.empty() ? fileio::writeAll(fd, text) : std::string(); !reason.empty())
-        error = path + ": cannot be written: " + reason;
-    if (::close(fd) != 0 && error.empty())
-        error = path + ": cannot be written: " + std::strerror(errno);
-    return error;
-}
-
-} // namespace
-
 std::string saveText(const std::string& path, const std::string& text)
 {
-    struct stat existing {};
-    const bool exists = ::lstat(path.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        return path + ": cannot be written: it is a folder";
-    if (exists && !S_ISREG(existing.st_mode))
-        return writeInPlace(path, text);
-    if (exists && existing.st_uid != ::geteuid())
-        return path + ": not replaced: the file belongs to another user";
-    // The temporary file is created with the mode a new file gets (0666 less the umask), under a name no
-    // other file has; it takes the old file's mode, and replaces `path` only once it is complete.
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        uint32_t random = 0;
-        if (::getrandom(&random, sizeof random, 0) != sizeof random)
-            return path + ": cannot be written: no random name for the temporary file";
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", random);
-        tmp = path + suffix;
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return path + ": cannot be written: " + std::strerror(errno);
-    std::string error;
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
-        error = path + ": cannot keep its mode: " + std::strerror(errno);
-    if (const std::string reason = error.empty() ? fileio::writeAll(fd, text) : std::string(); !reason.empty())
-        error = path + ": cannot be written: " + reason;
-    if (error.empty() && ::fsync(fd) != 0)
-        error = path + ": cannot be written: " + std::strerror(errno);
-    if (::close(fd) != 0 && error.empty())
-        error = path + ": cannot be written: " + std::strerror(errno);
-    if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0)
-        error = path + ": cannot be written: " + std::strerror(errno);
-    if (!error.empty())
-        ::unlink(tmp.c_str());
-    return error;
+    return platform::replaceFile(path, text);
 }
 
 } // namespace imagefile

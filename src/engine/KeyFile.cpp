@@ -1,16 +1,10 @@
 // Reading, generating and writing key files.
 #include "engine/KeyFile.hpp"
 
-#include "engine/FileIO.hpp"
 #include "engine/ProcessGuard.hpp"
 #include "numbers/NumberFormat.hpp"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/FileIO.hpp"
+#include "platform/Platform.hpp"
 
 namespace keyfile {
 
@@ -18,18 +12,15 @@ namespace {
 
 constexpr size_t kMaxBytes = 4096;
 
-Read readAll(int fd, const std::string& name)
+// The text read parsed; the text itself does not outlive the parse.
+Read parseRead(std::string& text, bool tooLarge, const std::string& name)
 {
-    std::string text;
-    bool tooLarge = false;
-    if (const std::string reason = fileio::readAll(fd, kMaxBytes, text, tooLarge); !reason.empty())
-        return {std::nullopt, name + ": cannot be read: " + reason};
     if (tooLarge) {
         processguard::wipe(text.data(), text.size());
         return {std::nullopt, name + ": larger than 4 KiB, not a key file"};
     }
     Read r = parse(text);
-    processguard::wipe(text.data(), text.size()); // the key's text does not outlive the parse
+    processguard::wipe(text.data(), text.size());
     if (!r.key)
         r.error = name + ": " + r.error;
     return r;
@@ -74,75 +65,42 @@ Read parse(std::string_view text)
 
 Read readFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ELOOP)
-            return {std::nullopt, path + ": is a symbolic link; give the key file itself"};
-        return {std::nullopt, path + ": cannot be opened: " + std::strerror(errno)};
+    std::string text;
+    bool tooLarge = false;
+    if (std::string error = platform::readFile(path, kMaxBytes, text, tooLarge, platform::Reader::YouOnly);
+        !error.empty()) {
+        processguard::wipe(text.data(), text.size());
+        return {std::nullopt, error};
     }
-    struct stat st {};
-    std::string problem;
-    if (::fstat(fd, &st) != 0)
-        problem = std::string("cannot be read: ") + std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        problem = "is not a regular file";
-    else if (st.st_uid != ::geteuid())
-        problem = "is not owned by you";
-    else if ((st.st_mode & 077) != 0)
-        problem = "may be read or changed by group or others; a key file must be yours alone (chmod 600 " + path + ")";
-    if (!problem.empty()) {
-        ::close(fd);
-        return {std::nullopt, path + ": " + problem};
-    }
-    Read r = readAll(fd, path);
-    ::close(fd);
-    return r;
+    return parseRead(text, tooLarge, path);
 }
 
 Read readStream(int fd)
 {
-    return readAll(fd, "standard input");
+    std::string text;
+    bool tooLarge = false;
+    if (const std::string reason = fileio::readAll(fd, kMaxBytes, text, tooLarge); !reason.empty())
+        return {std::nullopt, "standard input: cannot be read: " + reason};
+    return parseRead(text, tooLarge, "standard input");
 }
 
 std::optional<engine::Key> generate(std::string& error)
 {
     engine::Key key{};
-    auto* bytes = reinterpret_cast<unsigned char*>(key.data());
-    size_t done = 0;
-    while (done < sizeof key) {
-        const ssize_t n = ::getrandom(bytes + done, sizeof key - done, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = std::string("the system's random numbers cannot be read: ") + std::strerror(errno);
-            return std::nullopt;
-        }
-        done += static_cast<size_t>(n);
+    if (const std::string reason = platform::randomBytes(key.data(), sizeof key); !reason.empty()) {
+        error = "the system's random numbers cannot be read: " + reason;
+        return std::nullopt;
     }
     return key;
 }
 
 std::string writeNewFile(const std::string& path, const engine::Key& key)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return path + ": exists already; a new key is never written over a file";
-        return path + ": cannot be created: " + std::strerror(errno);
-    }
     std::string text = "# Keravon key: four 32-bit words. Keep this file to yourself (mode 0600).\n";
     for (size_t i = 0; i < key.size(); ++i)
         text += numbers::formatNumber(key[i], numbers::kTenDigits) + (i + 1 < key.size() ? " " : "\n");
-    std::string error;
-    if (const std::string reason = fileio::writeAll(fd, text); !reason.empty())
-        error = path + ": cannot be written: " + reason;
-    if (error.empty() && ::fsync(fd) != 0)
-        error = path + ": cannot be flushed: " + std::strerror(errno);
+    const std::string error = platform::writeNewPrivateFile(path, text);
     processguard::wipe(text.data(), text.size());
-    if (::close(fd) != 0 && error.empty())
-        error = path + ": cannot be written: " + std::strerror(errno);
-    if (!error.empty())
-        ::unlink(path.c_str()); // no half key left behind
     return error;
 }
 

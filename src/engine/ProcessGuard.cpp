@@ -1,22 +1,18 @@
-// Core dumps off, not dumpable, and wiping.
+// Hardening and wiping, through the platform's forms.
 #include "engine/ProcessGuard.hpp"
 
-#include <cstring>
-#include <sys/prctl.h>
-#include <sys/resource.h>
+#include "platform/Platform.hpp"
 
 namespace processguard {
 
 void harden()
 {
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    platform::hardenProcess();
 }
 
 void wipe(void* data, std::size_t size)
 {
-    ::explicit_bzero(data, size);
+    platform::wipe(data, size);
 }
 
 } // namespace processguard

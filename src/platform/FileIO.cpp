@@ -1,5 +1,5 @@
 // The read and write loops.
-#include "engine/FileIO.hpp"
+#include "platform/FileIO.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,46 @@
+// The few places where the tool asks the operating system for more than the C++ library gives: random
+// numbers, wiping, process hardening and the files that hold keys or images. One small function each, with
+// a POSIX form (Posix.cpp) and a Win32 form (Win32.cpp); the build takes the one of its system.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Fills `out` with `size` bytes from the system's cryptographic random source (getrandom, BCryptGenRandom).
+// Returns "" or why it could not.
+std::string randomBytes(void* out, std::size_t size);
+
+// Overwrites `size` bytes at `data` with zeros in a way the compiler does not remove (explicit_bzero,
+// SecureZeroMemory).
+void wipe(void* data, std::size_t size);
+
+// No core dump and no attaching by the user's other processes (Linux); no crash dialog and no error box
+// that waits with the process's memory in place (Windows). Call it first thing in main.
+void hardenProcess();
+
+// Who may read a file that is read.
+enum class Reader {
+    Anyone,  // an image or profile: any regular file
+    YouOnly, // a key file: no link, owned by the user, readable by nobody else
+};
+
+// Reads the regular file `path` whole, at most `limit` bytes; `tooLarge` tells when it holds more. A FIFO or
+// device is refused without waiting on it. Returns "" or a message that names the path.
+std::string readFile(const std::string& path, std::size_t limit, std::string& text, bool& tooLarge, Reader reader);
+
+// Creates `path` for the user alone (mode 0600; on Windows a protected DACL for the user only), never over an
+// existing file, writes `text` and flushes it to the disk. Nothing is left behind on failure. Returns "" or a
+// message that names the path.
+std::string writeNewPrivateFile(const std::string& path, std::string_view text);
+
+// Replaces `path` with `text` as a whole: a temporary file beside it, flushed, renamed over it, so that a
+// crash leaves the old file or the new one. Returns "" or a message that names the path.
+std::string replaceFile(const std::string& path, std::string_view text);
+
+// Whether anything, a file, folder or link, has the name `path`.
+bool exists(const std::string& path);
+
+} // namespace platform

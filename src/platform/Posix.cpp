@@ -1,0 +1,162 @@
+// The POSIX forms (Linux).
+#include "platform/FileIO.hpp"
+#include "platform/Platform.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::string randomBytes(void* out, std::size_t size)
+{
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::getrandom(bytes + done, size - done, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::strerror(errno);
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+void wipe(void* data, std::size_t size)
+{
+    ::explicit_bzero(data, size);
+}
+
+void hardenProcess()
+{
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+std::string readFile(const std::string& path, std::size_t limit, std::string& text, bool& tooLarge, Reader reader)
+{
+    const bool youOnly = reader == Reader::YouOnly;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (youOnly ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        if (youOnly && errno == ELOOP)
+            return path + ": is a symbolic link; give the key file itself";
+        return path + ": cannot be opened: " + std::strerror(errno);
+    }
+    struct stat st {};
+    std::string problem;
+    if (::fstat(fd, &st) != 0)
+        problem = std::string("cannot be read: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "is not a regular file";
+    else if (youOnly && st.st_uid != ::geteuid())
+        problem = "is not owned by you";
+    else if (youOnly && (st.st_mode & 077) != 0)
+        problem = "may be read or changed by group or others; a key file must be yours alone (chmod 600 " + path + ")";
+    if (problem.empty()) {
+        if (const std::string reason = fileio::readAll(fd, limit, text, tooLarge); !reason.empty())
+            problem = "cannot be read: " + reason;
+    }
+    ::close(fd);
+    return problem.empty() ? problem : path + ": " + problem;
+}
+
+std::string writeNewPrivateFile(const std::string& path, std::string_view text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return path + ": exists already; a new key is never written over a file";
+        return path + ": cannot be created: " + std::strerror(errno);
+    }
+    std::string error;
+    if (const std::string reason = fileio::writeAll(fd, text); !reason.empty())
+        error = path + ": cannot be written: " + reason;
+    if (error.empty() && ::fsync(fd) != 0)
+        error = path + ": cannot be flushed: " + std::strerror(errno);
+    if (::close(fd) != 0 && error.empty())
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (!error.empty())
+        ::unlink(path.c_str()); // nothing half written left behind
+    return error;
+}
+
+namespace {
+
+// Writes the text into what `path` names as it is: a device, a FIFO, or whatever a link leads to.
+std::string writeInPlace(const std::string& path, std::string_view text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return path + ": cannot be written: " + std::strerror(errno);
+    struct stat st {};
+    std::string error;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (const std::string reason = error.empty() ? fileio::writeAll(fd, text) : std::string(); !reason.empty())
+        error = path + ": cannot be written: " + reason;
+    if (::close(fd) != 0 && error.empty())
+        error = path + ": cannot be written: " + std::strerror(errno);
+    return error;
+}
+
+} // namespace
+
+std::string replaceFile(const std::string& path, std::string_view text)
+{
+    struct stat existing {};
+    const bool exists = ::lstat(path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return path + ": cannot be written: it is a folder";
+    if (exists && !S_ISREG(existing.st_mode))
+        return writeInPlace(path, text);
+    if (exists && existing.st_uid != ::geteuid())
+        return path + ": not replaced: the file belongs to another user";
+    // The temporary file is created with the mode a new file gets (0666 less the umask), under a name no
+    // other file has; it takes the old file's mode, and replaces `path` only once it is complete.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        uint32_t random = 0;
+        if (!randomBytes(&random, sizeof random).empty())
+            return path + ": cannot be written: no random name for the temporary file";
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", random);
+        tmp = path + suffix;
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return path + ": cannot be written: " + std::strerror(errno);
+    std::string error;
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        error = path + ": cannot keep its mode: " + std::strerror(errno);
+    if (const std::string reason = error.empty() ? fileio::writeAll(fd, text) : std::string(); !reason.empty())
+        error = path + ": cannot be written: " + reason;
+    if (error.empty() && ::fsync(fd) != 0)
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (::close(fd) != 0 && error.empty())
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (error.empty() && ::rename(tmp.c_str(), path.c_str()) != 0)
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (!error.empty())
+        ::unlink(tmp.c_str());
+    return error;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace platform
