@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <climits>
+
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,14 +177,12 @@ private slots:
             if (child == 0) {
                 int failures = 0;
                 for (int i = 0; i < kEach; ++i) {
-                    // One increment is a read and a write under one lock; "busy" (2) is tried again, as a
-                    // caller would, and any other failure fails the writer.
-                    int32_t code = 2;
-                    for (int attempt = 0; attempt < 100 && code == KeyStatus::PortBusy; ++attempt)
-                        code = keysim::transact(state.path(), [](keysim::KeyState& s) {
-                            ++s.counters[0];
-                            return keysim::Outcome{0, true};
-                        });
+                    // One increment is a read and a write under one lock; a busy key is waited for, so
+                    // every call succeeds at once.
+                    const int32_t code = keysim::transact(state.path(), [](keysim::KeyState& s) {
+                        ++s.counters[0];
+                        return keysim::Outcome{0, true};
+                    });
                     failures += code != KeyStatus::Ok;
                 }
                 ::_exit(failures == 0 ? 0 : 1);
@@ -205,6 +206,76 @@ private slots:
         }
         QCOMPARE(failed, 0);
         QCOMPARE(state.load().counters[0], uint32_t{kWriters * kEach});
+    }
+
+    // The lock is waited for in the kernel and handed on in turn: 16 writers that save to the disk for 10 s,
+    // each as fast as it can, get every call answered (none "busy"), and the slowest call waits far less
+    // than the lock's timeout.
+    void sixteenDurableWritersWaitTheirTurn()
+    {
+        TempState state(keysim::defaultKey());
+        qputenv("KRV_SIM_SYNC", "1");
+        constexpr int kWriters = 16;
+        constexpr auto kRun = std::chrono::seconds(10);
+        struct Report {
+            int calls = 0;
+            int busy = 0;
+            int failed = 0;
+            double slowestMs = 0;
+        };
+        std::vector<pid_t> children;
+        std::vector<int> pipes;
+        for (int w = 0; w < kWriters; ++w) {
+            int fds[2];
+            QCOMPARE(::pipe(fds), 0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                Report r;
+                const auto end = std::chrono::steady_clock::now() + kRun;
+                uint32_t pid = 0;
+                KrvReadProductId(&pid);
+                while (std::chrono::steady_clock::now() < end) {
+                    const auto start = std::chrono::steady_clock::now();
+                    const int32_t code = KrvWriteCounter(pid, w, static_cast<uint32_t>(r.calls));
+                    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+                    r.slowestMs = std::max(r.slowestMs, took.count());
+                    ++r.calls;
+                    r.busy += code == KeyStatus::PortBusy;
+                    r.failed += code != KeyStatus::Ok && code != KeyStatus::PortBusy;
+                }
+                ::_exit(::write(fds[1], &r, sizeof r) == sizeof r ? 0 : 1);
+            }
+            ::close(fds[1]);
+            children.push_back(child);
+            pipes.push_back(fds[0]);
+        }
+        Report all;
+        std::vector<int> calls;
+        int fewest = INT_MAX;
+        int most = 0;
+        for (int w = 0; w < kWriters; ++w) {
+            Report r;
+            QCOMPARE(::read(pipes[static_cast<size_t>(w)], &r, sizeof r), ssize_t{sizeof r});
+            ::close(pipes[static_cast<size_t>(w)]);
+            ::waitpid(children[static_cast<size_t>(w)], nullptr, 0);
+            calls.push_back(r.calls);
+            all.calls += r.calls;
+            all.busy += r.busy;
+            all.failed += r.failed;
+            all.slowestMs = std::max(all.slowestMs, r.slowestMs);
+            fewest = std::min(fewest, r.calls);
+            most = std::max(most, r.calls);
+        }
+        qunsetenv("KRV_SIM_SYNC");
+        qInfo("%d calls, slowest %.1f ms, %d to %d calls a writer", all.calls, all.slowestMs, fewest, most);
+        QCOMPARE(all.busy, 0);
+        QCOMPARE(all.failed, 0);
+        QVERIFY(all.calls >= kWriters);
+        QVERIFY2(all.slowestMs < keysim::lockTimeoutMs() / 2.0, qPrintable(QString::number(all.slowestMs)));
+        // Every writer's last value reached the key.
+        const keysim::KeyState key = state.load();
+        for (int w = 0; w < kWriters; ++w)
+            QCOMPARE(key.counters[static_cast<size_t>(w)], static_cast<uint32_t>(calls[static_cast<size_t>(w)] - 1));
     }
 
     // A lock holder that is stopped makes others answer "busy" within the bound, not hang.

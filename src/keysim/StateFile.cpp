@@ -1,25 +1,19 @@
-// JSON form, lock and atomic replacement of the simulated key's state file.
+// The simulated key's state file: its JSON form, its place, and the calls run on it under the lock. The
+// system's part (reading, replacing, locking) is in StateFilePosix.cpp and StateFileWin32.cpp.
 #include "keysim/StateFile.hpp"
 #include "common/JsonMembers.hpp"
 #include "common/UserFolders.hpp"
+#include "keysim/StateFileSystem.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace keysim {
 
@@ -35,29 +29,15 @@ std::function<void()>& beforeRenameHook()
     return hook;
 }
 
-std::string directoryOf(const std::string& path)
+// Reads the state file (see statefs::readState) and parses it; `seen` takes the file's stamp.
+LoadResult readStateFile(const std::string& path, FileStamp* seen)
 {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void makeDirectories(const std::string& dir)
-{
-    if (dir.empty() || dir == "." || dir == "/")
-        return;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0)
-        return;
-    makeDirectories(directoryOf(dir));
-    ::mkdir(dir.c_str(), 0700);
+    statefs::Read read = statefs::readState(path, kMaxFileBytes);
+    if (!read.error.empty())
+        return {std::nullopt, read.error, read.missing};
+    if (seen)
+        *seen = read.stamp;
+    return parseState(read.text);
 }
 
 bool syncWanted()
@@ -276,8 +256,8 @@ struct Cache {
     std::mutex mutex;
     bool valid = false;
     std::string path;
-    struct stat st {};
-    struct stat dir {}; // a writer that died mid-save changed the folder, and leaves work for the next call
+    FileStamp st;
+    FileStamp dir; // a writer that died mid-save changed the folder, and leaves work for the next call
     KeyState state;
 };
 
@@ -285,71 +265,6 @@ Cache& cache()
 {
     static Cache c;
     return c;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// Reads the state file without hanging on a FIFO or a device, and tightens a file that others may read.
-LoadResult readStateFile(const std::string& path, struct stat* seen)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return {std::nullopt, "no such file", true};
-        return {std::nullopt, std::string("cannot be read: ") + std::strerror(errno), false};
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const std::string err = std::strerror(errno);
-        ::close(fd);
-        return {std::nullopt, "cannot be read: " + err, false};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {std::nullopt, S_ISDIR(st.st_mode) ? "is a folder, not a state file" : "is not a regular file", false};
-    }
-    if (st.st_uid != ::geteuid()) {
-        ::close(fd);
-        return {std::nullopt, "is not owned by you", false};
-    }
-    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) == 0)
-        ::fstat(fd, &st);
-    if (static_cast<size_t>(st.st_size) > kMaxFileBytes) {
-        ::close(fd);
-        return {std::nullopt, "is larger than 1 MiB", false};
-    }
-    std::string text;
-    text.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t done = 0;
-    for (;;) {
-        if (done == text.size())
-            text.resize(std::min(text.size() * 2, kMaxFileBytes + 1));
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const std::string err = std::strerror(errno);
-            ::close(fd);
-            return {std::nullopt, "cannot be read: " + err, false};
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-        if (done > kMaxFileBytes) {
-            ::close(fd);
-            return {std::nullopt, "is larger than 1 MiB", false};
-        }
-    }
-    ::close(fd);
-    text.resize(done);
-    if (seen)
-        *seen = st;
-    return parseState(text);
 }
 
 } // namespace
@@ -371,7 +286,17 @@ std::string statePath()
 
 void createStateFolder(const std::string& path)
 {
-    makeDirectories(directoryOf(path));
+    statefs::makeDirectories(statefs::directoryOf(path));
+}
+
+std::string saveState(const std::string& path, const KeyState& state)
+{
+    return statefs::replaceState(path, toJson(state), syncWanted(), beforeRenameHook());
+}
+
+void removeStaleTemporaries(const std::string& path)
+{
+    statefs::removeTemporaries(path);
 }
 
 int lockTimeoutMs()
@@ -580,182 +505,9 @@ std::string toJson(const KeyState& s, bool withKeys)
     return out;
 }
 
-namespace {
-
-// Writes all of `text` to `fd`; returns an error text or "".
-std::string writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::strerror(n < 0 ? errno : ENOSPC);
-        done += static_cast<size_t>(n);
-    }
-    return {};
-}
-
-} // namespace
-
-std::string saveState(const std::string& path, const KeyState& state)
-{
-    const std::string dir = directoryOf(path);
-    const bool sync = syncWanted();
-    const std::string text = toJson(state);
-    std::string tmp = path + ".tmpXXXXXX";
-    // A nameless file first: a writer killed before the rename leaves no copy of the keys behind.
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    const bool nameless = fd >= 0;
-    if (!nameless) {
-        fd = ::mkostemp(tmp.data(), O_CLOEXEC); // mode 0600
-        if (fd < 0)
-            return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-    }
-    const auto abandon = [&](const std::string& what, const std::string& reason) {
-        ::close(fd);
-        if (!nameless)
-            ::unlink(tmp.c_str());
-        return what + " beside " + path + ": " + reason;
-    };
-    if (const std::string err = writeAll(fd, text); !err.empty())
-        return abandon("cannot write the state", err);
-    if (sync && ::fsync(fd) != 0)
-        return abandon("cannot flush the state", std::strerror(errno));
-    if (nameless) {
-        // Named only now, complete. Savers hold the folder's lock, so a name from the process ID is free
-        // unless a killed writer left it behind; then the next number is taken.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        bool named = false;
-        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
-            const std::string number = std::to_string(1000000 + (::getpid() + attempt) % 1000000);
-            tmp = path + ".tmp" + number.substr(1); // six digits, as removeStaleTemporaries expects
-            named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
-            if (!named && errno != EEXIST)
-                break;
-        }
-        if (!named)
-            return abandon("cannot name the state file", std::strerror(errno));
-    }
-    if (::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return "cannot flush the state beside " + path;
-    }
-    if (beforeRenameHook())
-        beforeRenameHook()();
-    // Swapping the two names, then removing the old state, is as atomic as a rename over it, and spares
-    // ext4 the flush it starts when a rename replaces a file (most of a fast-mode save). A crash between the
-    // two steps leaves the old state under the temporary name, which the next call removes.
-    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        ::unlink(tmp.c_str());
-    } else if (::rename(tmp.c_str(), path.c_str()) != 0) { // no file to swap with, or a filesystem without it
-        const std::string err = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return "cannot replace " + path + ": " + err;
-    }
-    if (sync) {
-        if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-    }
-    return {};
-}
-
-void removeStaleTemporaries(const std::string& path)
-{
-    const std::string dir = directoryOf(path);
-    const std::string prefix = baseName(path) + ".tmp";
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    while (const dirent* entry = ::readdir(d)) {
-        const std::string name = entry->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            ::unlinkat(::dirfd(d), name.c_str(), 0);
-    }
-    ::closedir(d);
-}
-
 void setBeforeRenameHook(std::function<void()> hook)
 {
     beforeRenameHook() = std::move(hook);
-}
-
-StateLock::StateLock(const std::string& path)
-{
-    // The lock is taken on the state's folder itself: unlike a lock file beside the state, a folder that
-    // holds the state cannot be removed or replaced by a planted file or link while it is locked.
-    const std::string dir = directoryOf(path);
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    const auto elapsedMs = [&start] {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    };
-    const int timeout = lockTimeoutMs();
-    for (;;) {
-        m_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0) {
-            m_error = "cannot open the folder " + dir + ": " + std::strerror(errno);
-            return;
-        }
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
-            m_error = "the folder " + dir +
-                      (st.st_uid != ::geteuid() ? " is not owned by you" : " is writable by group or others");
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        bool locked = false;
-        for (int pause = 1;;) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-                locked = true;
-                break;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                m_error = "cannot lock the folder " + dir + ": " + std::strerror(errno);
-                break;
-            }
-            if (elapsedMs() >= timeout) {
-                m_busy = true;
-                m_error = "the folder " + dir + " is locked by another process";
-                break;
-            }
-            ::usleep(static_cast<useconds_t>(pause * 1000));
-            pause = std::min(pause * 2, 20);
-        }
-        if (!locked) {
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        // The lock counts only if the path still names the folder locked; one moved away is taken anew.
-        struct stat& now = m_folder; // taken under the lock, it tells the cache whether the folder changed
-        if (::stat(dir.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-            return;
-        ::close(m_fd);
-        m_fd = -1;
-        if (elapsedMs() >= timeout) {
-            m_busy = true;
-            m_error = "the folder " + dir + " keeps being replaced";
-            return;
-        }
-    }
-}
-
-bool StateLock::refreshFolder()
-{
-    return m_fd >= 0 && ::fstat(m_fd, &m_folder) == 0;
-}
-
-StateLock::~StateLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd); // closing drops the lock
 }
 
 int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)>& op, uint32_t* latencyMs)
@@ -770,11 +522,11 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
 
     Cache& c = cache();
     std::lock_guard<std::mutex> guard(c.mutex);
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    const struct stat& dir = lock.folder();
+    FileStamp st;
+    const bool exists = statefs::stampOf(path, st);
+    const FileStamp& dir = lock.folder();
     bool created = false;
-    if (!(c.valid && c.path == path && exists && sameFile(st, c.st) && sameFile(dir, c.dir))) {
+    if (!(c.valid && c.path == path && exists && st == c.st && dir == c.dir)) {
         c.valid = false;
         removeStaleTemporaries(path);
         LoadResult loaded = readStateFile(path, &st);
@@ -800,7 +552,7 @@ int32_t transact(const std::string& path, const std::function<Outcome(KeyState&)
             c.valid = false;
             return statusCode(KeyStatus::KeyNotFound); // a change that did not reach the disk did not happen
         }
-        c.valid = ::stat(path.c_str(), &c.st) == 0 && lock.refreshFolder();
+        c.valid = statefs::stampOf(path, c.st) && lock.refreshFolder();
         c.dir = lock.folder();
     }
     return outcome.code;

@@ -5,12 +5,23 @@
 
 #include "keysim/SimKey.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 namespace keysim {
+
+// What tells one version of a file or folder from the next: its volume and index (device and inode), size and
+// times. Two equal stamps are the same file, unchanged.
+struct FileStamp {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;
+    int64_t changed = 0;
+    bool operator==(const FileStamp&) const = default;
+};
 
 // A state file without a tray is format 1, one with a tray format 2; a program that knows only format 1
 // refuses a tray rather than dropping it.
@@ -69,19 +80,19 @@ public:
     ~StateLock();
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_handle != -1; }
     bool busy() const { return m_busy; }
     const std::string& error() const { return m_error; }
     // The locked folder as it was when the lock was taken; refreshFolder() asks again (a save changes its
     // times) and says whether it could.
-    const struct stat& folder() const { return m_folder; }
+    const FileStamp& folder() const { return m_folder; }
     bool refreshFolder();
 
 private:
-    int m_fd = -1;
+    std::intptr_t m_handle = -1; // the folder's descriptor; on Windows the lock file's handle
     bool m_busy = false;
     std::string m_error;
-    struct stat m_folder {};
+    FileStamp m_folder;
 };
 
 // Runs `op` on the key under the lock: a missing file first becomes the default key; a file that cannot be

@@ -1,0 +1,326 @@
+// The state file on POSIX systems: read with its checks, replaced atomically, locked through its folder.
+#include "keysim/StateFileSystem.hpp"
+#include "platform/FileIO.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace keysim {
+
+namespace {
+
+FileStamp stampOf(const struct stat& st)
+{
+    const auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+            ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+} // namespace
+
+namespace statefs {
+
+std::string directoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void makeDirectories(const std::string& dir)
+{
+    if (dir.empty() || dir == "." || dir == "/")
+        return;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0)
+        return;
+    makeDirectories(directoryOf(dir));
+    ::mkdir(dir.c_str(), 0700);
+}
+
+
+bool stampOf(const std::string& path, FileStamp& stamp)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    stamp = keysim::stampOf(st);
+    return true;
+}
+
+Read readState(const std::string& path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {{}, "no such file", true, {}};
+        return {{}, std::string("cannot be read: ") + std::strerror(errno), false, {}};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const std::string err = std::strerror(errno);
+        ::close(fd);
+        return {{}, "cannot be read: " + err, false, {}};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {{}, S_ISDIR(st.st_mode) ? "is a folder, not a state file" : "is not a regular file", false, {}};
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return {{}, "is not owned by you", false, {}};
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) == 0)
+        ::fstat(fd, &st);
+    if (static_cast<size_t>(st.st_size) > limit) {
+        ::close(fd);
+        return {{}, "is larger than 1 MiB", false, {}};
+    }
+    std::string text;
+    text.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t done = 0;
+    for (;;) {
+        if (done == text.size())
+            text.resize(std::min(text.size() * 2, limit + 1));
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const std::string err = std::strerror(errno);
+            ::close(fd);
+            return {{}, "cannot be read: " + err, false, {}};
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+        if (done > limit) {
+            ::close(fd);
+            return {{}, "is larger than 1 MiB", false, {}};
+        }
+    }
+    ::close(fd);
+    text.resize(done);
+    return {std::move(text), {}, false, keysim::stampOf(st)};
+}
+
+
+
+std::string replaceState(const std::string& path, const std::string& text, bool sync,
+                         const std::function<void()>& beforeRename)
+{
+    const std::string dir = directoryOf(path);
+    std::string tmp = path + ".tmpXXXXXX";
+    // A nameless file first: a writer killed before the rename leaves no copy of the keys behind.
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool nameless = fd >= 0;
+    if (!nameless) {
+        fd = ::mkostemp(tmp.data(), O_CLOEXEC); // mode 0600
+        if (fd < 0)
+            return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
+    }
+    const auto abandon = [&](const std::string& what, const std::string& reason) {
+        ::close(fd);
+        if (!nameless)
+            ::unlink(tmp.c_str());
+        return what + " beside " + path + ": " + reason;
+    };
+    if (const std::string err = fileio::writeAll(fd, text); !err.empty())
+        return abandon("cannot write the state", err);
+    if (sync && ::fsync(fd) != 0)
+        return abandon("cannot flush the state", std::strerror(errno));
+    if (nameless) {
+        // Named only now, complete. Savers hold the folder's lock, so a name from the process ID is free
+        // unless a killed writer left it behind; then the next number is taken.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        bool named = false;
+        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+            const std::string number = std::to_string(1000000 + (::getpid() + attempt) % 1000000);
+            tmp = path + ".tmp" + number.substr(1); // six digits, as removeStaleTemporaries expects
+            named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!named && errno != EEXIST)
+                break;
+        }
+        if (!named)
+            return abandon("cannot name the state file", std::strerror(errno));
+    }
+    if (::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        return "cannot flush the state beside " + path;
+    }
+    if (beforeRename)
+        beforeRename();
+    // Swapping the two names, then removing the old state, is as atomic as a rename over it, and spares
+    // ext4 the flush it starts when a rename replaces a file (most of a fast-mode save). A crash between the
+    // two steps leaves the old state under the temporary name, which the next call removes.
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(tmp.c_str());
+    } else if (::rename(tmp.c_str(), path.c_str()) != 0) { // no file to swap with, or a filesystem without it
+        const std::string err = std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return "cannot replace " + path + ": " + err;
+    }
+    if (sync) {
+        if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    return {};
+}
+
+
+
+void removeTemporaries(const std::string& path)
+{
+    const std::string dir = directoryOf(path);
+    const std::string prefix = baseName(path) + ".tmp";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlinkat(::dirfd(d), name.c_str(), 0);
+    }
+    ::closedir(d);
+}
+
+
+
+} // namespace statefs
+
+namespace {
+
+// Keeps this code mapped for as long as the process lives: a waiting thread may still be blocked in it
+// when the program unloads the library.
+void pinLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void*>(&pinLibrary), &info) && info.dli_fname)
+            ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    });
+}
+
+// Takes the exclusive lock on `fd` by `deadline`, waiting in the kernel: a blocking flock on a helper thread
+// that the caller waits for, so that a waiting call is woken when the lock is released instead of polling
+// for it (a poller loses the lock to whoever releases and takes it again at once). Returns 0 when taken,
+// EWOULDBLOCK when the deadline passed, else the system's error.
+int lockBy(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        return errno;
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable woken;
+        bool done = false;
+        bool abandoned = false;
+        int result = 0;
+        int fd = -1; // the same open file, so that a lock taken here is the caller's
+    };
+    auto wait = std::make_shared<Wait>();
+    wait->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (wait->fd < 0)
+        return errno;
+    pinLibrary();
+    std::thread([wait] {
+        int result = 0;
+        while (::flock(wait->fd, LOCK_EX) != 0 && (result = errno) == EINTR)
+            result = 0;
+        const std::lock_guard<std::mutex> guard(wait->mutex);
+        if (wait->abandoned && result == 0)
+            ::flock(wait->fd, LOCK_UN); // the caller gave up: the lock goes to the next one at once
+        ::close(wait->fd);
+        wait->result = result;
+        wait->done = true;
+        wait->woken.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> guard(wait->mutex);
+    if (wait->woken.wait_until(guard, deadline, [&wait] { return wait->done; }))
+        return wait->result;
+    wait->abandoned = true;
+    return EWOULDBLOCK;
+}
+
+} // namespace
+
+StateLock::StateLock(const std::string& path)
+{
+    // The lock is taken on the state's folder itself: unlike a lock file beside the state, a folder that
+    // holds the state cannot be removed or replaced by a planted file or link while it is locked.
+    const std::string dir = statefs::directoryOf(path);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs());
+    for (;;) {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            m_error = "cannot open the folder " + dir + ": " + std::strerror(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
+            m_error = "the folder " + dir +
+                      (st.st_uid != ::geteuid() ? " is not owned by you" : " is writable by group or others");
+            ::close(fd);
+            return;
+        }
+        if (const int failed = lockBy(fd, deadline); failed != 0) {
+            m_busy = failed == EWOULDBLOCK;
+            m_error = m_busy ? "the folder " + dir + " is locked by another process"
+                             : "cannot lock the folder " + dir + ": " + std::strerror(failed);
+            ::close(fd);
+            return;
+        }
+        // The lock counts only if the path still names the folder locked; one moved away is taken anew.
+        struct stat now {}; // taken under the lock, it tells the cache whether the folder changed
+        if (::stat(dir.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            m_handle = fd;
+            m_folder = stampOf(now);
+            return;
+        }
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            m_busy = true;
+            m_error = "the folder " + dir + " keeps being replaced";
+            return;
+        }
+    }
+}
+
+bool StateLock::refreshFolder()
+{
+    struct stat st {};
+    if (m_handle < 0 || ::fstat(static_cast<int>(m_handle), &st) != 0)
+        return false;
+    m_folder = stampOf(st);
+    return true;
+}
+
+StateLock::~StateLock()
+{
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle)); // closing drops the lock
+}
+
+} // namespace keysim
