@@ -12,7 +12,7 @@ enum class Kind {
 };
 
 // The base folder for `kind`; an XDG variable counts only as an absolute path. Empty when neither the
-// variable nor HOME is set.
+// variable nor HOME is set. On Windows both kinds are %LOCALAPPDATA%.
 std::string base(Kind kind);
 
 } // namespace userfolders

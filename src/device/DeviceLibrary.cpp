@@ -94,10 +94,28 @@ std::string programFolder()
 }
 #endif
 
+#if defined(_WIN32)
+// The bytes of arguments a stdcall function takes off the stack, as its decorated name states them.
+template <class R, class... A>
+constexpr int argumentBytes(R(KRV_CALL*)(A...))
+{
+    return (0 + ... + static_cast<int>((sizeof(A) + 3) / 4 * 4));
+}
+#endif
+
 template <class F>
 bool resolve(void* handle, const char* name, F& target, std::string& missing)
 {
     target = reinterpret_cast<F>(symbol(handle, name));
+#if defined(_WIN32)
+    // A key maker's DLL may export the stdcall names decorated instead: _KrvReadData@16 as Microsoft's
+    // compiler writes them, KrvReadData@16 as MinGW's does.
+    const std::string bytes = "@" + std::to_string(argumentBytes(F{}));
+    for (const std::string& decorated : {"_" + std::string(name) + bytes, std::string(name) + bytes}) {
+        if (!target)
+            target = reinterpret_cast<F>(symbol(handle, decorated.c_str()));
+    }
+#endif
     if (!target && missing.empty())
         missing = name;
     return target != nullptr;
@@ -177,6 +195,7 @@ std::unique_ptr<DeviceLibrary> DeviceLibrary::bind(const std::string& file, std:
     std::unique_ptr<DeviceLibrary> library(new DeviceLibrary);
     library->m_handle = handle;
     library->m_path = path;
+    library->m_file = file;
     library->m_simulated = symbol(handle, kSimulatedMarker) != nullptr;
     library->m_fn = std::move(fn);
     return library;
@@ -191,7 +210,8 @@ DeviceLibrary::~DeviceLibrary()
 std::string DeviceLibrary::fileVersion() const
 {
 #if defined(_WIN32)
-    return fileVersionOfFile(m_path);
+    // The file as it was named: by name alone the system's search order finds it, as it found the DLL.
+    return fileVersionOfFile(m_file);
 #else
     std::error_code ec;
     const auto real = std::filesystem::canonical(m_path, ec);

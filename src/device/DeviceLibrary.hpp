@@ -52,6 +52,7 @@ private:
     DeviceLibrary() = default;
     void* m_handle = nullptr;
     std::string m_path;
+    std::string m_file; // as it was asked for: a name for the loader, or a path
     bool m_simulated = false;
     std::unique_ptr<Functions> m_fn;
 };

@@ -12,7 +12,7 @@
 #if defined(_WIN32)
 #define KRV_CALL __stdcall
 #if defined(KRV_BUILDING_LIBRARY)
-#define KRV_API __declspec(dllexport)
+#define KRV_API /* the library's .def file names its exports, undecorated */
 #else
 #define KRV_API __declspec(dllimport)
 #endif

@@ -276,7 +276,11 @@ StateLocation stateLocation()
     const std::string base = userfolders::base(userfolders::Kind::State);
     if (base.empty())
         return {{}, false, "no state file: set KRV_SIM_STATE to a file, or XDG_STATE_HOME or HOME to your own folder"};
+#if defined(_WIN32)
+    return {base + "\\keravon\\simulated-key.json", true, {}};
+#else
     return {base + "/keravon/simulated-key.json", true, {}};
+#endif
 }
 
 std::string statePath()

@@ -90,6 +90,7 @@ public:
 
 private:
     std::intptr_t m_handle = -1; // the folder's descriptor; on Windows the lock file's handle
+    std::string m_dir;           // the state's folder
     bool m_busy = false;
     std::string m_error;
     FileStamp m_folder;

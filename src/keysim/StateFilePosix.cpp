@@ -57,7 +57,6 @@ void makeDirectories(const std::string& dir)
     ::mkdir(dir.c_str(), 0700);
 }
 
-
 bool stampOf(const std::string& path, FileStamp& stamp)
 {
     struct stat st {};
@@ -122,8 +121,6 @@ Read readState(const std::string& path, std::size_t limit)
     return {std::move(text), {}, false, keysim::stampOf(st)};
 }
 
-
-
 std::string replaceState(const std::string& path, const std::string& text, bool sync,
                          const std::function<void()>& beforeRename)
 {
@@ -187,8 +184,6 @@ std::string replaceState(const std::string& path, const std::string& text, bool 
     return {};
 }
 
-
-
 void removeTemporaries(const std::string& path)
 {
     const std::string dir = directoryOf(path);
@@ -203,8 +198,6 @@ void removeTemporaries(const std::string& path)
     }
     ::closedir(d);
 }
-
-
 
 } // namespace statefs
 
@@ -270,7 +263,7 @@ StateLock::StateLock(const std::string& path)
 {
     // The lock is taken on the state's folder itself: unlike a lock file beside the state, a folder that
     // holds the state cannot be removed or replaced by a planted file or link while it is locked.
-    const std::string dir = statefs::directoryOf(path);
+    const std::string& dir = m_dir = statefs::directoryOf(path);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs());
     for (;;) {
         const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -32,9 +32,9 @@ std::string lastError()
 {
     const DWORD code = GetLastError();
     char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string out = n && text ? std::string(text, n) : "error " + std::to_string(code);
     if (text)
         LocalFree(text);
@@ -103,18 +103,21 @@ std::string readableByOthers(HANDLE h)
     const struct {
         WELL_KNOWN_SID_TYPE type;
         const char* name;
-    } groups[] = {{WinWorldSid, "Everyone"}, {WinBuiltinUsersSid, "Users"}, {WinAuthenticatedUserSid, "Authenticated Users"}};
+    } groups[] = {
+        {WinWorldSid, "Everyone"}, {WinBuiltinUsersSid, "Users"}, {WinAuthenticatedUserSid, "Authenticated Users"}};
+    // Any entry that allows one of them to read counts, whatever else the list says: the file is refused.
     for (const auto& group : groups) {
         BYTE sid[SECURITY_MAX_SID_SIZE];
         DWORD size = sizeof sid;
         if (!CreateWellKnownSid(group.type, nullptr, sid, &size))
             continue;
-        TRUSTEE_A trustee{};
-        BuildTrusteeWithSidA(&trustee, sid);
-        ACCESS_MASK rights = 0;
-        if (GetEffectiveRightsFromAclA(dacl, &trustee, &rights) != ERROR_SUCCESS ||
-            (rights & (FILE_READ_DATA | GENERIC_READ | GENERIC_ALL)) != 0)
-            return group.name;
+        for (DWORD i = 0; i < dacl->AceCount; ++i) {
+            ACCESS_ALLOWED_ACE* ace = nullptr;
+            if (GetAce(dacl, i, reinterpret_cast<void**>(&ace)) && ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                (ace->Mask & (FILE_READ_DATA | GENERIC_READ | GENERIC_ALL)) != 0 &&
+                EqualSid(reinterpret_cast<PSID>(&ace->SidStart), sid))
+                return group.name;
+        }
     }
     return {};
 }
@@ -122,6 +125,7 @@ std::string readableByOthers(HANDLE h)
 // A security descriptor that grants the current user everything and nobody else anything.
 struct UserOnly {
     PSECURITY_DESCRIPTOR sd = nullptr;
+    std::vector<BYTE> user; // the TOKEN_USER
     ~UserOnly()
     {
         if (sd)
@@ -134,26 +138,27 @@ struct UserOnly {
             return false;
         DWORD size = 0;
         GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        std::vector<BYTE> buffer(size);
-        const bool got = GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+        user.resize(size);
+        const bool got = GetTokenInformation(token, TokenUser, user.data(), size, &size);
         CloseHandle(token);
         if (!got)
             return false;
         char* sid = nullptr;
-        if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid))
+        if (!ConvertSidToStringSidA(owner(), &sid))
             return false;
         const std::string sddl = std::string("D:P(A;;FA;;;") + sid + ")";
         LocalFree(sid);
         return ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr);
     }
+    PSID owner() { return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid; }
 };
 
 } // namespace
 
 std::string randomBytes(void* out, std::size_t size)
 {
-    const NTSTATUS status = BCryptGenRandom(nullptr, static_cast<PUCHAR>(out), static_cast<ULONG>(size),
-                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const NTSTATUS status =
+        BCryptGenRandom(nullptr, static_cast<PUCHAR>(out), static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     return status == 0 ? std::string() : "BCryptGenRandom failed (status " + std::to_string(status) + ")";
 }
 
@@ -208,7 +213,7 @@ std::string writeNewPrivateFile(const std::string& path, std::string_view text)
         return path + ": cannot be created: " + lastError();
     }
     std::string error;
-    if (const std::string reason = writeAll(file.h, text); !reason.empty())
+    if (const std::string reason = error.empty() ? writeAll(file.h, text) : std::string(); !reason.empty())
         error = path + ": cannot be written: " + reason;
     if (error.empty() && !FlushFileBuffers(file.h))
         error = path + ": cannot be flushed: " + lastError();
