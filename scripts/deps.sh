@@ -6,7 +6,8 @@ packages=(cmake make g++ pkg-config qt6-base-dev nlohmann-json3-dev libcrypto++-
           xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-liberation2
           clang clang-tidy libclang-rt-14-dev libpq-dev qt6-translations-l10n libcli11-dev libqt6svg6 libqt6sql6-sqlite
           libqt6sql6-psql postgresql adwaita-qt6 python3-pyatspi at-spi2-core dbus-daemon
-          desktop-file-utils appstream dpkg-dev lintian file)
+          desktop-file-utils appstream dpkg-dev lintian file
+          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -16,5 +17,9 @@ done
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing from Debian: ${missing[*]}"
+# wine32 runs the 32-bit Windows build: the i386 packages must be known first.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

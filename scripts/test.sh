@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks the formatting, builds Keravon Manager with warnings as errors and runs every test twice: a normal build in build/, and one with AddressSanitizer
-# and UndefinedBehaviorSanitizer in build-asan/; then the Debian package (made, checked, installed, run and
-# removed again), clang-tidy over the sources and each fuzz target for a
-# bounded time (KRV_FUZZ_SECONDS, default 60). Any failure, finding or sanitizer report fails the run.
+# Checks the formatting, builds Keravon Manager with warnings as errors and runs every test twice: a normal
+# build in build/, and one with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; then the
+# Windows build and its tests under wine (scripts/windows.sh), the Debian package (made, checked, installed,
+# run and removed again), clang-tidy over the sources and each fuzz target for a bounded time
+# (KRV_FUZZ_SECONDS, default 60). Any failure, finding or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -25,6 +26,10 @@ for variant in build build-asan; do
 done
 passed=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n}' build/ctest.log build-asan/ctest.log)
 
+echo "== Windows (MinGW-w64, under wine)"
+bash scripts/windows.sh
+windows=$(awk '/tests passed, 0 tests failed out of/ {print $NF}' build-windows/ctest.log)
+
 echo "== Debian package"
 bash scripts/deb.sh build
 
@@ -33,4 +38,4 @@ bash scripts/tidy.sh build
 echo "== fuzzing"
 bash scripts/fuzz.sh "${KRV_FUZZ_SECONDS:-60}" | tee build/fuzz-summary.log
 fuzzed=$(grep -c ', 0 findings$' build/fuzz-summary.log)
-echo "Summary: $((passed + 3 + fuzzed)) passed, 0 failed"
+echo "Summary: $((passed + windows + 3 + fuzzed)) passed, 0 failed"
