@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (.clang-tidy) over the sources of src/ with the compile commands of BUILD_DIR;
-# fails on any finding.
+# Runs clang-tidy (.clang-tidy) over the sources of src/ that BUILD_DIR compiles, with its compile commands
+# (the Win32 forms are compiled, with warnings as errors, by the Windows build); fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-files=$(find src -name '*.cpp' | sort)
+files=$(python3 -c 'import json, sys, os
+root = os.path.realpath("src") + "/"
+print("\n".join(sorted({os.path.relpath(e["file"]) for e in json.load(open(sys.argv[1]))
+                          if os.path.realpath(e["file"]).startswith(root)})))' "$build/compile_commands.json")
 status=0
 for f in $files; do
     echo "$f"

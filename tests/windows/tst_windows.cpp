@@ -297,10 +297,17 @@ void theSimulatedKeyKeepsItsStateInLocalAppData()
     check(run("keravon-sim.exe", "set-counter 3 99") == 0, "once released, another process changes the key");
     const keysim::LoadResult loaded = keysim::loadState(state);
     check(loaded.state && loaded.state->counters.at(3) == 99, "and the change is in the state file");
+    // A writer killed between writing its temporary file and renaming it leaves the file behind; the next
+    // call removes it before anything else, so no copy of the keys stays.
+    const std::string leftover = state + ".tmp004242";
+    const HANDLE h = CreateFileA(leftover.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    check(run("keravon-sim.exe", "detach") == 0, "a call after a killed writer succeeds");
     size_t leftovers = 0;
     for (const std::string& name : filesIn(g_folder + "\\lock"))
         leftovers += name.find(".tmp") != std::string::npos;
-    check(leftovers == 0, "no temporary file is left beside the state");
+    check(leftovers == 0, "and no temporary file is left beside the state");
     _putenv("KRV_SIM_LOCK_TIMEOUT_MS=");
     _putenv(("KRV_SIM_STATE=" + explicitState).c_str());
 }
