@@ -49,8 +49,8 @@ std::string freshFolder()
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     for (unsigned attempt = 0;; ++attempt) {
-        const std::string folder = std::string(temp) + "keravon-test-" + std::to_string(GetTickCount64()) + "-" +
-                                   std::to_string(attempt);
+        const std::string folder =
+            std::string(temp) + "keravon-test-" + std::to_string(GetTickCount64()) + "-" + std::to_string(attempt);
         if (CreateDirectoryA(folder.c_str(), nullptr))
             return folder;
     }
@@ -171,8 +171,8 @@ bool grantRead(const std::string& path, WELL_KNOWN_SID_TYPE group)
         return false;
     PACL old = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
-    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old,
-                              nullptr, &sd) != ERROR_SUCCESS)
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old, nullptr,
+                              &sd) != ERROR_SUCCESS)
         return false;
     EXPLICIT_ACCESS_A access{};
     access.grfAccessPermissions = GENERIC_READ;
@@ -196,8 +196,8 @@ bool keepsReadFor(const std::string& path, WELL_KNOWN_SID_TYPE group)
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
     if (!CreateWellKnownSid(group, nullptr, sid, &size) ||
-        GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                              nullptr, &sd) != ERROR_SUCCESS)
+        GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &sd) != ERROR_SUCCESS)
         return false;
     bool found = false;
     for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
@@ -227,7 +227,8 @@ void keyFilesAreTheUsersAlone()
     const struct {
         WELL_KNOWN_SID_TYPE sid;
         const char* name;
-    } groups[] = {{WinWorldSid, "Everyone"}, {WinBuiltinUsersSid, "Users"}, {WinAuthenticatedUserSid, "Authenticated Users"}};
+    } groups[] = {
+        {WinWorldSid, "Everyone"}, {WinBuiltinUsersSid, "Users"}, {WinAuthenticatedUserSid, "Authenticated Users"}};
     for (const auto& group : groups) {
         const std::string copy = g_folder + "\\" + group.name + ".key";
         keyfile::writeNewFile(copy, *key);
@@ -300,7 +301,8 @@ void theSimulatedKeyKeepsItsStateInLocalAppData()
     // A writer killed between writing its temporary file and renaming it leaves the file behind; the next
     // call removes it before anything else, so no copy of the keys stays.
     const std::string leftover = state + ".tmp004242";
-    const HANDLE h = CreateFileA(leftover.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileA(leftover.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
     check(run("keravon-sim.exe", "detach") == 0, "a call after a killed writer succeeds");
@@ -318,9 +320,12 @@ int main()
 {
     g_folder = freshFolder();
     _putenv(("KRV_SIM_STATE=" + g_folder + "\\simulated-key.json").c_str());
-    const std::function<void()> tests[] = {bindsTheSimulatedKeyByName,      findsPlainAndDecoratedExports,
-                                           readsTheVersionResource,         engineWorksTheSimulatedKey,
-                                           keyFilesAreTheUsersAlone,        imageFilesAreReplacedWhole,
+    const std::function<void()> tests[] = {bindsTheSimulatedKeyByName,
+                                           findsPlainAndDecoratedExports,
+                                           readsTheVersionResource,
+                                           engineWorksTheSimulatedKey,
+                                           keyFilesAreTheUsersAlone,
+                                           imageFilesAreReplacedWhole,
                                            theSimulatedKeyKeepsItsStateInLocalAppData};
     for (const auto& test : tests)
         test();
