@@ -1,20 +1,18 @@
 // The state file on POSIX systems: read with its checks, replaced atomically, locked through its folder.
 #include "keysim/StateFileSystem.hpp"
 #include "platform/FileIO.hpp"
+#include "platform/WaitInTurn.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <memory>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace keysim {
@@ -215,9 +213,8 @@ void pinLibrary()
     });
 }
 
-// Takes the exclusive lock on `fd` by `deadline`, waiting in the kernel: a blocking flock on a helper thread
-// that the caller waits for, so that a waiting call is woken when the lock is released instead of polling
-// for it (a poller loses the lock to whoever releases and takes it again at once). Returns 0 when taken,
+// Takes the exclusive lock on `fd` by `deadline`, waiting in the kernel in turn (platform::waitInTurn) on a
+// second descriptor of the same open file, so that a lock taken there is the caller's. Returns 0 when taken,
 // EWOULDBLOCK when the deadline passed, else the system's error.
 int lockBy(int fd, std::chrono::steady_clock::time_point deadline)
 {
@@ -225,36 +222,31 @@ int lockBy(int fd, std::chrono::steady_clock::time_point deadline)
         return 0;
     if (errno != EWOULDBLOCK && errno != EINTR)
         return errno;
-    struct Wait {
-        std::mutex mutex;
-        std::condition_variable woken;
-        bool done = false;
-        bool abandoned = false;
-        int result = 0;
-        int fd = -1; // the same open file, so that a lock taken here is the caller's
-    };
-    auto wait = std::make_shared<Wait>();
-    wait->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (wait->fd < 0)
+    const int same = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (same < 0)
         return errno;
     pinLibrary();
-    std::thread([wait] {
-        int result = 0;
-        while (::flock(wait->fd, LOCK_EX) != 0 && (result = errno) == EINTR)
-            result = 0;
-        const std::lock_guard<std::mutex> guard(wait->mutex);
-        if (wait->abandoned && result == 0)
-            ::flock(wait->fd, LOCK_UN); // the caller gave up: the lock goes to the next one at once
-        ::close(wait->fd);
-        wait->result = result;
-        wait->done = true;
-        wait->woken.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> guard(wait->mutex);
-    if (wait->woken.wait_until(guard, deadline, [&wait] { return wait->done; }))
-        return wait->result;
-    wait->abandoned = true;
-    return EWOULDBLOCK;
+    const std::optional<int> taken = platform::waitInTurn<int>(
+        [same] {
+            int result = 0;
+            while (::flock(same, LOCK_EX) != 0 && (result = errno) == EINTR)
+                result = 0;
+            if (result != 0)
+                ::close(same);
+            return result;
+        },
+        [same](int result) {
+            if (result == 0) {
+                ::flock(same, LOCK_UN); // the caller gave up: the lock goes to the next one at once
+                ::close(same);
+            }
+        },
+        deadline);
+    if (!taken)
+        return EWOULDBLOCK;
+    if (*taken == 0)
+        ::close(same); // the lock stays with the caller's descriptor of the same open file
+    return *taken;
 }
 
 } // namespace

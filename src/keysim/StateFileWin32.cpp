@@ -1,44 +1,22 @@
 // The state file on Windows: read with its checks, replaced atomically with MoveFileExW, locked with
 // LockFileEx on a lock file beside it, waited for in the kernel.
 #include "keysim/StateFileSystem.hpp"
+#include "platform/WaitInTurn.hpp"
+#include "platform/Win32Helpers.hpp"
 
 #include <windows.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 
 namespace keysim {
 
 namespace {
 
-std::wstring wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
-std::string lastError()
-{
-    const DWORD code = GetLastError();
-    char* text = nullptr;
-    const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string out = n && text ? std::string(text, n) : "error " + std::to_string(code);
-    if (text)
-        LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
-        out.pop_back();
-    return out;
-}
+using platform::win32::Handle;
+using platform::win32::lastError;
+using platform::win32::wide;
 
 int64_t ticks(const LARGE_INTEGER& t)
 {
@@ -56,16 +34,6 @@ bool stampOf(HANDLE h, FileStamp& stamp)
              ticks(basic.ChangeTime)};
     return true;
 }
-
-struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    ~Handle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-    bool ok() const { return h != INVALID_HANDLE_VALUE; }
-};
 
 } // namespace
 
@@ -204,10 +172,9 @@ void removeTemporaries(const std::string& path)
 
 namespace {
 
-// Takes the exclusive lock on `h` by `deadline`, waiting in the kernel: a blocking LockFileEx on a helper
-// thread that the caller waits for, so that a waiting call is woken in turn when the lock is released. On a
-// timeout the thread keeps the handle, and lets the lock go and closes it as soon as it gets it. 0 when
-// taken, WAIT_TIMEOUT when the deadline passed (the handle is then the thread's), else the system's error.
+// Takes the exclusive lock on `h` by `deadline`, waiting in the kernel in turn (platform::waitInTurn). On a
+// timeout the helper thread keeps the handle, and closes it (letting the lock go) as soon as it gets it. 0
+// when taken, WAIT_TIMEOUT when the deadline passed (the handle is then the thread's), else the system's error.
 DWORD lockBy(HANDLE h, std::chrono::steady_clock::time_point deadline)
 {
     OVERLAPPED at{};
@@ -215,31 +182,13 @@ DWORD lockBy(HANDLE h, std::chrono::steady_clock::time_point deadline)
         return 0;
     if (GetLastError() != ERROR_LOCK_VIOLATION)
         return GetLastError();
-    struct Wait {
-        std::mutex mutex;
-        std::condition_variable woken;
-        bool done = false;
-        bool abandoned = false;
-        DWORD result = 0;
-        HANDLE handle = INVALID_HANDLE_VALUE;
-    };
-    auto wait = std::make_shared<Wait>();
-    wait->handle = h;
-    std::thread([wait] {
-        OVERLAPPED from{};
-        const DWORD result = LockFileEx(wait->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &from) ? 0 : GetLastError();
-        const std::lock_guard<std::mutex> guard(wait->mutex);
-        if (wait->abandoned)
-            CloseHandle(wait->handle); // the caller gave up: closing lets the lock go to the next one at once
-        wait->result = result;
-        wait->done = true;
-        wait->woken.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> guard(wait->mutex);
-    if (wait->woken.wait_until(guard, deadline, [&wait] { return wait->done; }))
-        return wait->result;
-    wait->abandoned = true;
-    return WAIT_TIMEOUT;
+    const std::optional<DWORD> taken = platform::waitInTurn<DWORD>(
+        [h] {
+            OVERLAPPED from{};
+            return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &from) ? DWORD{0} : GetLastError();
+        },
+        [h](DWORD) { CloseHandle(h); }, deadline);
+    return taken ? *taken : DWORD{WAIT_TIMEOUT};
 }
 
 } // namespace
@@ -261,7 +210,7 @@ StateLock::StateLock(const std::string& path)
     if (const DWORD failed = lockBy(h.h, deadline); failed != 0) {
         m_busy = failed == WAIT_TIMEOUT;
         if (m_busy)
-            h.h = INVALID_HANDLE_VALUE; // the waiting thread closes it
+            h.release(); // the waiting thread closes it
         SetLastError(failed);
         m_error = m_busy ? "the state " + path + " is locked by another process"
                          : "cannot lock " + lockPath + ": " + lastError();
@@ -271,8 +220,7 @@ StateLock::StateLock(const std::string& path)
         m_error = "cannot read the folder " + dir + ": " + lastError();
         return; // the handle closes, and the lock goes with it
     }
-    m_handle = reinterpret_cast<std::intptr_t>(h.h);
-    h.h = INVALID_HANDLE_VALUE;
+    m_handle = reinterpret_cast<std::intptr_t>(h.release());
 }
 
 bool StateLock::refreshFolder()

@@ -1,6 +1,7 @@
 // The Win32 forms (Windows, built with MinGW-w64 or MSVC). Paths are UTF-8 and go to the wide-character
 // calls.
 #include "platform/Platform.hpp"
+#include "platform/Win32Helpers.hpp"
 
 #include <windows.h>
 
@@ -15,7 +16,7 @@
 
 namespace platform {
 
-namespace {
+namespace win32 {
 
 std::wstring wide(const std::string& text)
 {
@@ -27,7 +28,6 @@ std::wstring wide(const std::string& text)
     return out;
 }
 
-// The system's words for the last error.
 std::string lastError()
 {
     const DWORD code = GetLastError();
@@ -43,15 +43,13 @@ std::string lastError()
     return out;
 }
 
-struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    ~Handle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-    bool ok() const { return h != INVALID_HANDLE_VALUE; }
-};
+} // namespace win32
+
+namespace {
+
+using win32::Handle;
+using win32::lastError;
+using win32::wide;
 
 std::string readAll(HANDLE h, std::size_t limit, std::string& text, bool& tooLarge)
 {
