@@ -5,6 +5,7 @@
 #include "engine/ImageFile.hpp"
 #include "engine/Profile.hpp"
 #include "engine/Sha256.hpp"
+#include "provision/Line.hpp"
 #include "provision/Station.hpp"
 #include "support/MemoryRecord.hpp"
 #include "support/TrayDevice.hpp"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <map>
 
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
@@ -381,6 +384,65 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(bench.device.writes()), QString());
         QVERIFY(bench.record.rows.empty());
         QCOMPARE(bench.record.next["P/licence"], 1234u);
+    }
+
+    // The line's rules: a key is returned after the settle time, the same key never removed is not returned
+    // twice, another serial is a new key, one swapped during the settle time is looked at again, and a key
+    // removed and put back is a new placement. `events` run at the pauses, as a person at the bench acts.
+    void theLineTakesEachPlacedKeyOnce()
+    {
+        TrayDevice device;
+        for (uint32_t serial : {501u, 502u, 503u}) {
+            keysim::KeyState key = keysim::defaultKey();
+            key.config.SerialNumber = serial;
+            device.keys.push_back(key);
+        }
+        int pauses = 0;
+        std::vector<int> waited;
+        std::map<int, std::function<void()>> events;
+        bool stop = false;
+        provision::Line line(
+            device, {20, 5}, [&] { return stop; },
+            [&](int ms) {
+                waited.push_back(ms);
+                if (const auto event = events.find(pauses++); event != events.end())
+                    event->second();
+            });
+        const auto next = [&] {
+            const auto key = line.nextKey({});
+            return key ? key->config.SerialNumber : 0u;
+        };
+        QCOMPARE(next(), 501u);
+        QCOMPARE(waited, std::vector<int>{20}); // the settle time, before anything else
+        line.handled(501);
+        events[3] = [&] { device.swapTo(1); }; // 501 stays for three looks, then 502 is put in
+        events[4] = [&] { device.swapTo(2); }; // during 502's settle time, 503 takes its place
+        QCOMPARE(next(), 503u);
+        QCOMPARE(waited, (std::vector<int>{20, 5, 5, 5, 20, 20}));
+        line.handled(503);
+        events[6] = [&] { device.pull(); }; // 503 is removed, then put back
+        events[7] = [&] { device.swapTo(2); };
+        QCOMPARE(next(), 503u);
+        line.handled(503);
+        events[11] = [&] { stop = true; };
+        QCOMPARE(next(), 0u); // a stop ends the wait
+    }
+
+    void theTallyCountsEachResult()
+    {
+        provision::Tally tally;
+        for (const char* result : {"issued", "issued", "refused", "interrupted"}) {
+            provision::Result r;
+            r.result = result;
+            r.exitCode = std::string(result) == "issued" ? 0 : 13;
+            tally.add(r);
+        }
+        provision::Result failed;
+        failed.result = "failed";
+        failed.exitCode = 8;
+        tally.add(failed);
+        QCOMPARE(tally.text(), std::string("2 issued, 1 failed, 1 refused, 1 interrupted"));
+        QCOMPARE(provision::Tally{}.text(), std::string("0 issued, 0 failed"));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "engine/Sha256.hpp"
 #include "numbers/NumberFormat.hpp"
 #include "provision/Check.hpp"
+#include "provision/Line.hpp"
 #include "provision/Plan.hpp"
 
 #include <QString>
@@ -382,60 +383,29 @@ int loop(KeyDevice& device, const Output& out, Station& st, KeyLog& log)
     // running line would be torn by the key lines the pipe shows later.
     const bool watched = !out.global().json && terminal(STDOUT_FILENO) && terminal(STDERR_FILENO);
     const Marks marks{watched && std::getenv("NO_COLOR") == nullptr};
-    int issued = 0;
-    int failed = 0;
-    int refused = 0;
-    int interrupted = 0;
+    provision::Tally tally;
     int firstFailure = 0;
-    const auto counts = [&] {
-        return std::to_string(issued) + " issued, " + std::to_string(failed) + " failed" +
-               (refused ? ", " + std::to_string(refused) + " refused" : "") +
-               (interrupted ? ", " + std::to_string(interrupted) + " interrupted" : "");
-    };
     const auto status = [&](const std::string& text) {
         if (watched)
-            out.status(counts() + " | " + text);
+            out.status(tally.text() + " | " + text);
     };
     std::string current;
     st.hooks.step = [&](const std::string& what, uint32_t) { status(current + ": " + what); };
-    uint32_t lastSerial = 0;      // the key handled last
-    bool awaitingRemoval = false; // it has not been seen removed yet
+    provision::Line line(
+        device, {o.settleMs, o.pollMs}, [] { return g_stopAsked != 0; }, pause);
     int handled = 0;
     int exitCode = 0;
-    while (!g_stopAsked && (o.count == 0 || handled < o.count)) {
-        status(awaitingRemoval ? "remove the key" : "waiting for a key");
-        engine::Properties key = engine::readProperties(device);
-        if (!key.ok()) {
-            if (key.code == KeyStatus::KeyNotFound)
-                awaitingRemoval = false; // removed
-            pause(o.pollMs);
-            continue;
-        }
-        if (awaitingRemoval && lastSerial == key.config.SerialNumber) {
-            pause(o.pollMs); // the same key, never removed: it is not programmed twice
-            continue;
-        }
-        // A new key: it must still be there, the same one, after the settle time.
-        const uint32_t serial = key.config.SerialNumber;
-        pause(o.settleMs);
-        if (g_stopAsked)
+    while (o.count == 0 || handled < o.count) {
+        const std::optional<engine::Properties> key =
+            line.nextKey([&](bool removeFirst) { status(removeFirst ? "remove the key" : "waiting for a key"); });
+        if (!key)
             break;
-        key = engine::readProperties(device);
-        if (!key.ok() || key.config.SerialNumber != serial)
-            continue;
+        const uint32_t serial = key->config.SerialNumber;
         current = "serial " + out.number(serial);
-        const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, key);
+        const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, *key);
         ++handled;
-        lastSerial = serial;
-        awaitingRemoval = true;
-        if (r.result == "issued")
-            ++issued;
-        else if (r.result == "refused")
-            ++refused;
-        else if (r.result == "interrupted")
-            ++interrupted;
-        else if (r.exitCode != 0)
-            ++failed;
+        line.handled(serial);
+        tally.add(r);
         if (r.exitCode != 0 && firstFailure == 0)
             firstFailure = r.exitCode;
         out.done(); // the running line goes before the key's own
@@ -470,7 +440,7 @@ int loop(KeyDevice& device, const Output& out, Station& st, KeyLog& log)
     if (exitCode == 0)
         exitCode = firstFailure;
     if (!out.global().json)
-        std::cerr << "keravon: " << (g_stopAsked ? "stopped; " : "done; ") << counts() << "\n";
+        std::cerr << "keravon: " << (g_stopAsked ? "stopped; " : "done; ") << tally.text() << "\n";
     return exitCode;
 }
 

@@ -1,0 +1,63 @@
+#include "provision/Line.hpp"
+
+namespace provision {
+
+Line::Line(KeyDevice& device, LineTiming timing, std::function<bool()> stopAsked, std::function<void(int)> pause)
+    : m_device(device), m_timing(timing), m_stopAsked(std::move(stopAsked)), m_pause(std::move(pause))
+{
+}
+
+std::optional<engine::Properties> Line::nextKey(const std::function<void(bool removeFirst)>& waiting)
+{
+    while (!m_stopAsked()) {
+        if (waiting)
+            waiting(m_awaitingRemoval);
+        engine::Properties key = engine::readProperties(m_device);
+        if (!key.ok()) {
+            if (key.code == KeyStatus::KeyNotFound)
+                m_awaitingRemoval = false; // removed
+            m_pause(m_timing.pollMs);
+            continue;
+        }
+        if (m_awaitingRemoval && m_lastSerial == key.config.SerialNumber) {
+            m_pause(m_timing.pollMs); // the same key, never removed: it is not programmed twice
+            continue;
+        }
+        // A new key: it must still be there, the same one, after the settle time.
+        const uint32_t serial = key.config.SerialNumber;
+        m_pause(m_timing.settleMs);
+        if (m_stopAsked())
+            break;
+        key = engine::readProperties(m_device);
+        if (key.ok() && key.config.SerialNumber == serial)
+            return key;
+    }
+    return std::nullopt;
+}
+
+void Line::handled(uint32_t serial)
+{
+    m_lastSerial = serial;
+    m_awaitingRemoval = true;
+}
+
+void Tally::add(const Result& r)
+{
+    if (r.result == "issued")
+        ++issued;
+    else if (r.result == "refused")
+        ++refused;
+    else if (r.result == "interrupted")
+        ++interrupted;
+    else if (r.exitCode != 0)
+        ++failed;
+}
+
+std::string Tally::text() const
+{
+    return std::to_string(issued) + " issued, " + std::to_string(failed) + " failed" +
+           (refused ? ", " + std::to_string(refused) + " refused" : "") +
+           (interrupted ? ", " + std::to_string(interrupted) + " interrupted" : "");
+}
+
+} // namespace provision

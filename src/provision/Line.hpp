@@ -1,0 +1,53 @@
+// A production line's rules, for every face of the station (the command line's --loop, the station window):
+// a key is programmed once it has stayed in place for the settle time; a key never seen removed is not
+// programmed twice; a key of another serial is a new key. And the line's counts of results.
+#pragma once
+
+#include "device/KeyDevice.hpp"
+#include "engine/Engine.hpp"
+#include "provision/Station.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace provision {
+
+struct LineTiming {
+    int settleMs = 500; // a new key is touched only after it has stayed this long
+    int pollMs = 50;    // how often an empty place or a key to be removed is looked at
+};
+
+class Line {
+public:
+    // `pause` waits for the milliseconds given and returns early when a stop is asked; `stopAsked` says
+    // whether it was.
+    Line(KeyDevice& device, LineTiming timing, std::function<bool()> stopAsked, std::function<void(int)> pause);
+
+    // Waits for the next key to program and returns its properties, read again after the settle time; nothing
+    // once a stop is asked. `waiting` is told, at each look, whether the last key must still be removed.
+    std::optional<engine::Properties> nextKey(const std::function<void(bool removeFirst)>& waiting);
+    // The key of `serial` was handled: it is not programmed again until it has been seen removed.
+    void handled(uint32_t serial);
+
+private:
+    KeyDevice& m_device;
+    LineTiming m_timing;
+    std::function<bool()> m_stopAsked;
+    std::function<void(int)> m_pause;
+    uint32_t m_lastSerial = 0;
+    bool m_awaitingRemoval = false;
+};
+
+// How many keys of a line ended how.
+struct Tally {
+    int issued = 0;
+    int failed = 0;
+    int refused = 0;
+    int interrupted = 0;
+    void add(const Result& r);
+    // "3 issued, 1 failed" (refused and interrupted only when there are any).
+    std::string text() const;
+};
+
+} // namespace provision
