@@ -13,7 +13,8 @@ declare -A allowed=(
     [engine]="platform engine device numbers text common"
     [provision]="platform provision engine device numbers text common"
     [keysim]="platform keysim device common"
-    [cli]="platform cli provision engine device numbers text common"
+    [records]="platform records provision engine device numbers text common"
+    [cli]="platform cli records provision engine device numbers text common"
     [actions]="platform actions app engine device numbers text common"
     [app]="platform app actions engine device numbers text common"
 )

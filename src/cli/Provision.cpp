@@ -2,7 +2,6 @@
 // commands.
 #include "cli/Provision.hpp"
 
-#include "cli/Records.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyFile.hpp"
@@ -13,6 +12,7 @@
 #include "provision/Check.hpp"
 #include "provision/Line.hpp"
 #include "provision/Plan.hpp"
+#include "records/Records.hpp"
 
 #include <QString>
 #include <QSysInfo>

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "cli/Output.hpp"
-#include "cli/Records.hpp"
 #include "device/KeyDevice.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ProcessGuard.hpp"
 #include "provision/Station.hpp"
+#include "records/Records.hpp"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // The record of issued keys over Qt SQL (QSQLITE, QPSQL).
-#include "cli/Records.hpp"
+#include "records/Records.hpp"
 #include "common/UserFolders.hpp"
 
 #include <QDateTime>
