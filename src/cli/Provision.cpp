@@ -263,26 +263,15 @@ json resultJson(const provision::Result& r)
 int prepare(Station& st, const Output& out)
 {
     const ProvisionOptions& o = st.options;
-    const profile::Loaded loaded = profile::load(o.profile);
-    if (!loaded.profile)
-        return out.error(exitcode::kInvalidInput, loaded.error + "; nothing was written");
     provision::Job& job = st.job;
-    job.profile = *loaded.profile;
-    job.profilePath = o.profile;
-    for (const profile::Slot& slot : job.profile.keySlots) {
-        keyfile::Read read = keyfile::readFile(slot.keyFile);
-        if (!read.key)
-            return out.error(exitcode::kInvalidInput, read.error + "; nothing was written");
-        job.keys.push_back(*read.key);
-        processguard::wipe(read.key);
-    }
+    if (const std::string failed = provision::loadJob(o.profile, job); !failed.empty())
+        return out.error(exitcode::kInvalidInput, failed + "; nothing was written");
     std::string error;
     st.record = records::open(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error,
                               [] { return g_stopAsked != 0; });
     if (!st.record)
         return out.error(exitcode::kRecordsFailed, error + "; nothing was written");
     job.stationName = o.station.empty() ? QSysInfo::machineHostName().toStdString() : o.station;
-    job.profileSha256 = sha256::hex(job.profile.text);
     job.reissue = o.reissue;
     job.dryRun = out.global().dryRun;
     st.hooks.number = [&out](uint64_t v) { return out.number(v); };

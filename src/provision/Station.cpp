@@ -1,6 +1,8 @@
 // One key through the station: checked, planned, started, written step by step with the key looked at
 // between steps, read back, recorded.
 #include "provision/Station.hpp"
+#include "engine/KeyFile.hpp"
+#include "engine/ProcessGuard.hpp"
 
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
@@ -12,6 +14,24 @@
 #include <utility>
 
 namespace provision {
+
+std::string loadJob(const std::string& profilePath, Job& job)
+{
+    const profile::Loaded loaded = profile::load(profilePath);
+    if (!loaded.profile)
+        return loaded.error;
+    job.profile = *loaded.profile;
+    job.profilePath = profilePath;
+    job.profileSha256 = sha256::hex(job.profile.text);
+    for (const profile::Slot& slot : job.profile.keySlots) {
+        keyfile::Read read = keyfile::readFile(slot.keyFile);
+        if (!read.key)
+            return read.error;
+        job.keys.push_back(*read.key);
+        processguard::wipe(read.key);
+    }
+    return {};
+}
 
 std::string adviceText(Advice advice)
 {

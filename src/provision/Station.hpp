@@ -44,6 +44,11 @@ struct Hooks {
     std::function<std::string(int32_t)> deviceText;
 };
 
+// Reads the profile at `profilePath` and its slots' key files into `job` (profile, keys, path, digest).
+// Returns "" or the message that says what is wrong; the keys read so far stay in `job` for the caller to
+// wipe.
+std::string loadJob(const std::string& profilePath, Job& job);
+
 // What to do with the key after a result that is not "issued".
 enum class Advice { None, PutBack, SetAside, CheckProfile };
 std::string adviceText(Advice advice);
