@@ -14,6 +14,7 @@ declare -A allowed=(
     [provision]="platform provision engine device numbers text common"
     [keysim]="platform keysim device common"
     [records]="platform records provision engine device numbers text common"
+    [station]="platform station records provision engine device numbers text common"
     [cli]="platform cli records provision engine device numbers text common"
     [actions]="platform actions app engine device numbers text common"
     [app]="platform app actions engine device numbers text common"

@@ -1,0 +1,89 @@
+// The station window's worker: it runs on a thread of its own, so that the window never waits for the key.
+// It prepares a run (the profile, its key files and the record, opened on this thread as Qt SQL needs) and
+// runs the production line by the provisioning library's rules, telling the window through queued signals.
+// No key word leaves it: rows carry serials, numbers, steps and check values only.
+#pragma once
+
+#include "device/KeyDevice.hpp"
+#include "engine/ProcessGuard.hpp"
+#include "provision/Line.hpp"
+#include "provision/Record.hpp"
+#include "provision/Station.hpp"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+namespace station {
+
+struct Setup {
+    QString profile;
+    QString records; // a file, a postgresql:// address, or "" for the default file
+    QString stationName;
+    bool newRecord = false;
+    provision::LineTiming timing;
+};
+
+// What the window shows before Start.
+struct Preview {
+    QString profileName;
+    QString profilePath;
+    QString digest;
+    QStringList writes; // what each key gets: memory words and fields, counters, slots by check value
+    QString record;
+    QStringList next; // "licence 1000", each sequence's next number
+};
+
+// One key of the run, as the window's table and its export show it.
+struct KeyRow {
+    QString time; // UTC, ISO 8601
+    quint32 serial = 0;
+    QString result; // issued, failed, refused, interrupted
+    QString numbers;
+    QString step;
+    QString reason;
+    QString advice;
+};
+
+class Worker : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Worker(KeyDevice& device, QObject* parent = nullptr);
+    ~Worker() override;
+
+    // Asks the line to stop: the step in progress is finished, and no other begins. Safe from any thread.
+    void requestStop();
+
+public Q_SLOTS:
+    void prepare(const station::Setup& setup);
+    // Runs the line until a stop is asked, the record fails or no key can be issued any more.
+    void run();
+
+Q_SIGNALS:
+    void prepared(const station::Preview& preview);
+    void notPrepared(const QString& error);
+    void waiting(bool removeFirst);
+    void programming(quint32 serial, const QString& step, int index); // index 0 to 3 of 4
+    void keyDone(const station::KeyRow& row);
+    void stopped(const QString& why);
+
+private:
+    void pause(int ms);
+
+    KeyDevice& m_device;
+    Setup m_setup;
+    provision::Job m_job;
+    processguard::WipedAtExit<std::vector<engine::Key>> m_wiped{m_job.keys};
+    std::unique_ptr<records::Records> m_record;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace station
+
+Q_DECLARE_METATYPE(station::Setup)
+Q_DECLARE_METATYPE(station::Preview)
+Q_DECLARE_METATYPE(station::KeyRow)
