@@ -41,8 +41,9 @@ struct Bench {
         writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
         writeFile(state.dir() + "/profile.json", kProfile, 0644);
         worker.moveToThread(&thread);
-        QObject::connect(&worker, &station::Worker::keyDone, &worker,
-                         [this](const station::KeyRow& row) { rows << row; }, Qt::DirectConnection);
+        QObject::connect(
+            &worker, &station::Worker::keyDone, &worker, [this](const station::KeyRow& row) { rows << row; },
+            Qt::DirectConnection);
         thread.start();
     }
     ~Bench()
@@ -74,7 +75,8 @@ private Q_SLOTS:
     void runsATrayByTheLinesRules()
     {
         Bench bench;
-        QCOMPARE(runSim(bench.state, {"tray", "--serials", "7001,7002,7003,7004,7005,7002", "--auto-swap"}).exitCode, 0);
+        QCOMPARE(runSim(bench.state, {"tray", "--serials", "7001,7002,7003,7004,7005,7002", "--auto-swap"}).exitCode,
+                 0);
         QCOMPARE(runSim(bench.state, {"fault", "add", "WriteData", "8", "--at", "0", "--serial", "7003"}).exitCode, 0);
         QSignalSpy prepared(&bench.worker, &station::Worker::prepared);
         QMetaObject::invokeMethod(&bench.worker, "prepare", Qt::QueuedConnection, Q_ARG(station::Setup, bench.setup()));
@@ -105,8 +107,8 @@ private Q_SLOTS:
         QCOMPARE(bench.rows[4].numbers, QStringLiteral("licence 504"));
 
         // Independently of the rows: the record, read through the command line.
-        const Run listed = runProgram(QStringLiteral(KERAVON_PATH),
-                                      {"--json", "records", "--records", bench.setup().records, "list"});
+        const Run listed =
+            runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", bench.setup().records, "list"});
         QCOMPARE(listed.exitCode, 0);
         const QJsonArray recorded = QJsonDocument::fromJson(listed.out.toUtf8()).object()["records"].toArray();
         QCOMPARE(recorded.size(), 5); // the refused key wrote no row

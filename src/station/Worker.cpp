@@ -76,17 +76,17 @@ void Worker::prepare(const station::Setup& setup)
                              [this] { return m_stop.load(); });
     if (!m_record)
         return Q_EMIT notPrepared(text(error));
-    m_job.stationName =
-        (setup.stationName.isEmpty() ? QSysInfo::machineHostName() : setup.stationName).toStdString();
+    m_job.stationName = (setup.stationName.isEmpty() ? QSysInfo::machineHostName() : setup.stationName).toStdString();
     const std::vector<records::Draw> draws = provision::drawsOf(m_job.profile);
     const auto next = m_record->nextNumbers(m_job.profile.name, draws, error);
     if (!next)
         return Q_EMIT notPrepared(text(error));
-    Preview preview{text(m_job.profile.name), setup.profile, text(m_job.profileSha256), writesOf(m_job.profile),
-                    text(m_record->where()), {}};
+    Preview preview{text(m_job.profile.name), setup.profile,           text(m_job.profileSha256),
+                    writesOf(m_job.profile),  text(m_record->where()), {}};
     for (size_t i = 0; i < draws.size(); ++i)
         preview.next << text(draws[i].sequence) + " " +
-                            ((*next)[i] > keylogic::kMaxWord ? QStringLiteral("(used up)") : QString::number((*next)[i]));
+                            ((*next)[i] > keylogic::kMaxWord ? QStringLiteral("(used up)")
+                                                             : QString::number((*next)[i]));
     Q_EMIT prepared(preview);
 }
 
@@ -104,7 +104,8 @@ void Worker::run()
     hooks.confirm = [](const std::string&) { return 0; }; // Start was the question, for the whole run
     hooks.number = [](uint64_t v) { return std::to_string(v); };
     hooks.deviceText = [](int32_t code) { return "the key answered " + std::to_string(code); };
-    provision::Line line(m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });
+    provision::Line line(
+        m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });
     QString why = QStringLiteral("stopped");
     for (;;) {
         const auto key = line.nextKey([this](bool removeFirst) { Q_EMIT waiting(removeFirst); });
@@ -114,8 +115,13 @@ void Worker::run()
         Q_EMIT programming(current, QStringLiteral("starting"), 0);
         const provision::Result r = provision::programKey(m_device, *m_record, m_job, hooks, *key);
         line.handled(current);
-        KeyRow row{QDateTime::currentDateTimeUtc().toString(Qt::ISODate), r.serial, text(r.result), {}, text(r.step),
-                   text(r.message), text(provision::adviceText(r.advice))};
+        KeyRow row{QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                   r.serial,
+                   text(r.result),
+                   {},
+                   text(r.step),
+                   text(r.message),
+                   text(provision::adviceText(r.advice))};
         for (const auto& [sequence, number] : r.drawn)
             row.numbers += (row.numbers.isEmpty() ? "" : ", ") + text(sequence) + " " + QString::number(number);
         Q_EMIT keyDone(row);
