@@ -1,0 +1,73 @@
+// keravon-station's window: for the person at a production bench. The run is set up (profile, record), its
+// preview shown, then one big result panel readable from two metres, the counts and keys per hour, and a
+// table of this run's keys. The key work happens on the worker's thread; the window only shows.
+#pragma once
+
+#include "device/KeyDevice.hpp"
+#include "station/Worker.hpp"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace station {
+
+class StationWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StationWindow(KeyDevice& device, QWidget* parent = nullptr);
+    ~StationWindow() override;
+
+    // English (0) or German (1).
+    void setLanguage(int language);
+    bool running() const { return m_running; }
+
+    QLineEdit* profileEdit = nullptr;
+    QLineEdit* recordEdit = nullptr;
+    QPushButton* loadButton = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QComboBox* languageBox = nullptr;
+    QLabel* previewLabel = nullptr;
+    QLabel* resultPanel = nullptr;
+    QProgressBar* progress = nullptr;
+    QLabel* countsLabel = nullptr;
+    QTableWidget* table = nullptr;
+
+Q_SIGNALS:
+    void prepareRequested(const station::Setup& setup);
+    void runRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class Panel { Idle, Waiting, Programming, Ok, Failed, Refused, Interrupted };
+    QString tr2(const char* english) const;
+    void showPanel(Panel panel, const QString& detail);
+    void showCounts();
+    void retranslate();
+    void addRow(const KeyRow& row);
+
+    QThread m_thread;
+    Worker m_worker;
+    int m_language = 0;
+    bool m_running = false;
+    bool m_keyInProgress = false;
+    Panel m_panel = Panel::Idle;
+    QString m_detail;
+    provision::Tally m_tally;
+    QElapsedTimer m_clock;
+    QLabel* m_profileCaption = nullptr;
+    QLabel* m_recordCaption = nullptr;
+};
+
+} // namespace station

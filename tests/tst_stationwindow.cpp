@@ -1,0 +1,93 @@
+// keravon-station's window driven through its widgets (offscreen), on the simulated tray and a real SQLite
+// record: Load shows the preview and enables Start, Start runs the line, the result panel tells each key in
+// words (and the screen reader hears it), the table and counts follow, Stop ends the run, and the window is
+// the same in German.
+#include "device/DeviceLibrary.hpp"
+#include "station/StationWindow.hpp"
+#include "support/Sim.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kProfile = R"({"format": "keravon-profile", "version": 1, "name": "Product W", "productId": 4660,
+ "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 900}],
+ "slots": [{"slot": 1, "keyFile": "slot1.key"}]})";
+
+KeyDevice& simulatedLibrary()
+{
+    static const std::unique_ptr<DeviceLibrary> library = [] {
+        std::string error;
+        auto bound = DeviceLibrary::bind(simulatedLibraryPath(), error);
+        if (!bound)
+            qFatal("%s", error.c_str());
+        return bound;
+    }();
+    return *library;
+}
+
+} // namespace
+
+class TestStationWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runsATrayFromItsButtons()
+    {
+        TempState state;
+        writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
+        writeFile(state.dir() + "/profile.json", kProfile, 0644);
+        const QString record = state.dir() + "/records.sqlite";
+        QCOMPARE(runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", record, "init"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"tray", "--serials", "8001,8002,8003,8001", "--auto-swap"}).exitCode, 0);
+        QCOMPARE(runSim(state, {"fault", "add", "WriteData", "8", "--at", "0", "--serial", "8002"}).exitCode, 0);
+
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        QVERIFY(!window.startButton->isEnabled());
+        QTest::keyClicks(window.profileEdit, state.dir() + "/profile.json");
+        QTest::keyClicks(window.recordEdit, record);
+        QTest::mouseClick(window.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
+        QVERIFY(window.previewLabel->text().contains("Product W"));
+        QVERIFY(window.previewLabel->text().contains("licence 900"));
+
+        // After each key, the person pulls it out and puts the next one in.
+        int seen = 0;
+        QStringList panels;
+        QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
+            panels << window.resultPanel->text().section('\n', 0, 0);
+            QCOMPARE(window.resultPanel->accessibleDescription(), window.resultPanel->text());
+            if (++seen < 4)
+                runSim(state, {"next"});
+        });
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QVERIFY(window.stopButton->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 4, 60000);
+        QCOMPARE(panels, (QStringList{"✔ OK", "✖ FAILED", "✔ OK", "⊘ REFUSED: ALREADY ISSUED"}));
+        QCOMPARE(window.table->item(1, 4)->text(), QStringLiteral("write memory"));
+        QCOMPARE(window.table->item(2, 3)->text(), QStringLiteral("licence 902"));
+        QVERIFY(window.countsLabel->text().startsWith("2 issued · 1 failed · 1 refused · 0 interrupted"));
+
+        // German, through the language box; the counts and the panel follow.
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        QCOMPARE(window.languageBox->currentText(), QStringLiteral("Deutsch"));
+        QVERIFY(window.countsLabel->text().startsWith("2 ausgegeben · 1 fehlerhaft · 1 abgelehnt"));
+        QVERIFY(window.resultPanel->text().startsWith("⊘ ABGELEHNT"));
+        QCOMPARE(window.startButton->text(), QStringLiteral("Start"));
+        QCOMPARE(window.stopButton->text(), QStringLiteral("Stopp"));
+
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
+        QVERIFY(!window.running());
+    }
+};
+
+QTEST_MAIN(TestStationWindow)
+#include "tst_stationwindow.moc"
