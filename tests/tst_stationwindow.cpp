@@ -60,8 +60,11 @@ private Q_SLOTS:
         // After each key, the person pulls it out and puts the next one in.
         int seen = 0;
         QStringList panels;
+        QString failedPanel;
         QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
             panels << window.resultPanel->text().section('\n', 0, 0);
+            if (seen == 1)
+                failedPanel = window.resultPanel->text() + "\n" + window.reasonLabel->text();
             QCOMPARE(window.resultPanel->accessibleDescription(), window.resultPanel->text());
             if (++seen < 4)
                 runSim(state, {"next"});
@@ -71,6 +74,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 4, 60000);
         QCOMPARE(panels, (QStringList{"✔ OK", "✖ FAILED", "✔ OK", "⊘ REFUSED: ALREADY ISSUED"}));
         QCOMPARE(window.table->item(1, 4)->text(), QStringLiteral("write memory"));
+        // The failure names the key, its step, what to do with it, and the reason in words.
+        QVERIFY2(failedPanel.contains("Serial 8002") && failedPanel.contains("Step: write memory") &&
+                     failedPanel.contains("Set the key aside") && failedPanel.contains("Function Parameter invalid!"),
+                 qPrintable(failedPanel));
         QCOMPARE(window.table->item(2, 3)->text(), QStringLiteral("licence 902"));
         QVERIFY(window.countsLabel->text().startsWith("2 issued · 1 failed · 1 refused · 0 interrupted"));
 

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(results, (QStringList{"7001 issued", "7002 issued", "7003 failed", "7004 issued", "7005 issued",
                                        "7002 refused"}));
         QCOMPARE(bench.rows[2].step, QStringLiteral("write memory"));
-        QVERIFY(!bench.rows[2].advice.isEmpty());
+        QCOMPARE(bench.rows[2].advice, provision::Advice::SetAside);
         QCOMPARE(bench.rows[0].numbers, QStringLiteral("licence 500"));
         QCOMPARE(bench.rows[4].numbers, QStringLiteral("licence 504"));
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,9 +49,13 @@ constexpr Text kTexts[] = {
     {"Serial", "Seriennummer"},
     {"Result", "Ergebnis"},
     {"Numbers", "Nummern"},
-    {"Step", "Schritt"},
     {"Result of the current key", "Ergebnis des aktuellen Schlüssels"},
     {"Keys of this run", "Schlüssel dieses Laufs"},
+    {"Put the key back to program it again", "Schlüssel zurückstecken und erneut programmieren"},
+    {"Set the key aside", "Schlüssel beiseitelegen"},
+    {"Set the key aside and check the profile's key files",
+     "Schlüssel beiseitelegen und die Schlüsseldateien des Profils prüfen"},
+    {"Step", "Schritt"},
     {"A key is being programmed. Stop after it and close?",
      "Ein Schlüssel wird programmiert. Danach anhalten und schließen?"},
 };
@@ -64,6 +69,21 @@ QString StationWindow::tr2(const char* english) const
             return QString::fromUtf8(m_language == 1 ? t.german : t.english);
     }
     return QString::fromUtf8(english);
+}
+
+QString StationWindow::adviceText(provision::Advice advice) const
+{
+    switch (advice) {
+    case provision::Advice::None:
+        return {};
+    case provision::Advice::PutBack:
+        return tr2("Put the key back to program it again");
+    case provision::Advice::SetAside:
+        return tr2("Set the key aside");
+    case provision::Advice::CheckProfile:
+        return tr2("Set the key aside and check the profile's key files");
+    }
+    return {};
 }
 
 StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(parent), m_worker(device)
@@ -99,6 +119,10 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     resultPanel->setFont(big);
     resultPanel->setAutoFillBackground(true);
     layout->addWidget(resultPanel);
+    reasonLabel = new QLabel(this);
+    reasonLabel->setWordWrap(true);
+    reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(reasonLabel);
     progress = new QProgressBar(this);
     progress->setRange(0, 4);
     progress->setFormat(QStringLiteral("%v / %m"));
@@ -159,14 +183,17 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         r.exitCode = row.result == "issued" ? 0 : 1;
         m_tally.add(r);
         const QString serial = tr2("Serial") + " " + QString::number(row.serial);
+        const QString step = tr2("Step") + ": " + row.step;
+        m_advice = row.advice;
+        reasonLabel->setText(row.result == "issued" ? QString() : row.reason);
         if (row.result == "issued")
             showPanel(Panel::Ok, serial + "\n" + row.numbers);
         else if (row.result == "refused")
             showPanel(Panel::Refused, serial);
         else if (row.result == "interrupted")
-            showPanel(Panel::Interrupted, serial + "\n" + row.step + ": " + row.reason);
+            showPanel(Panel::Interrupted, serial + "\n" + step);
         else
-            showPanel(Panel::Failed, serial + "\n" + row.step + ": " + row.reason + "\n" + row.advice);
+            showPanel(Panel::Failed, serial + "\n" + step);
         addRow(row);
         showCounts();
     });
@@ -268,7 +295,9 @@ void StationWindow::showPanel(Panel panel, const QString& detail)
         colour = QColor(0x8a, 0x5a, 0x00);
         break;
     }
-    const QString text = panel == Panel::Waiting || detail.isEmpty() ? head : head + "\n" + detail;
+    QString text = panel == Panel::Waiting || detail.isEmpty() ? head : head + "\n" + detail;
+    if ((panel == Panel::Failed || panel == Panel::Interrupted) && m_advice != provision::Advice::None)
+        text += "\n" + adviceText(m_advice);
     QPalette p = resultPanel->palette();
     p.setColor(QPalette::Window, colour);
     p.setColor(QPalette::WindowText,
@@ -302,7 +331,9 @@ void StationWindow::addRow(const KeyRow& row)
 {
     const int r = table->rowCount();
     table->insertRow(r);
-    const QStringList cells{row.time, QString::number(row.serial), row.result, row.numbers, row.step};
+    const QString time =
+        QDateTime::fromString(row.time, Qt::ISODate).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    const QStringList cells{time, QString::number(row.serial), row.result, row.numbers, row.step};
     for (int c = 0; c < cells.size(); ++c)
         table->setItem(r, c, new QTableWidgetItem(cells[c]));
     table->scrollToBottom();

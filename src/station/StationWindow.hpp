@@ -38,6 +38,7 @@ public:
     QComboBox* languageBox = nullptr;
     QLabel* previewLabel = nullptr;
     QLabel* resultPanel = nullptr;
+    QLabel* reasonLabel = nullptr; // the failure's reason in full, under the panel
     QProgressBar* progress = nullptr;
     QLabel* countsLabel = nullptr;
     QTableWidget* table = nullptr;
@@ -52,6 +53,7 @@ protected:
 private:
     enum class Panel { Idle, Waiting, Programming, Ok, Failed, Refused, Interrupted };
     QString tr2(const char* english) const;
+    QString adviceText(provision::Advice advice) const;
     void showPanel(Panel panel, const QString& detail);
     void showCounts();
     void retranslate();
@@ -64,6 +66,7 @@ private:
     bool m_keyInProgress = false;
     Panel m_panel = Panel::Idle;
     QString m_detail;
+    provision::Advice m_advice = provision::Advice::None;
     provision::Tally m_tally;
     QElapsedTimer m_clock;
     QLabel* m_profileCaption = nullptr;

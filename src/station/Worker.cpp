@@ -4,6 +4,7 @@
 #include "engine/KeyLogic.hpp"
 #include "provision/Plan.hpp"
 #include "records/Records.hpp"
+#include "text/TextTables.hpp"
 
 #include <QDateTime>
 #include <QSysInfo>
@@ -103,7 +104,10 @@ void Worker::run()
     hooks.stopAsked = [this] { return m_stop.load(); };
     hooks.confirm = [](const std::string&) { return 0; }; // Start was the question, for the whole run
     hooks.number = [](uint64_t v) { return std::to_string(v); };
-    hooks.deviceText = [](int32_t code) { return "the key answered " + std::to_string(code); };
+    hooks.deviceText = [](int32_t code) {
+        const std::string known = texts::entry(texts::errorTable(), 0, code);
+        return (known.empty() ? std::string("the key answered") : known) + " (" + std::to_string(code) + ")";
+    };
     provision::Line line(
         m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });
     QString why = QStringLiteral("stopped");
@@ -121,7 +125,7 @@ void Worker::run()
                    {},
                    text(r.step),
                    text(r.message),
-                   text(provision::adviceText(r.advice))};
+                   r.advice};
         for (const auto& [sequence, number] : r.drawn)
             row.numbers += (row.numbers.isEmpty() ? "" : ", ") + text(sequence) + " " + QString::number(number);
         Q_EMIT keyDone(row);

@@ -45,7 +45,7 @@ struct KeyRow {
     QString numbers;
     QString step;
     QString reason;
-    QString advice;
+    provision::Advice advice = provision::Advice::None;
 };
 
 class Worker : public QObject {
