@@ -3,6 +3,7 @@
 #include "device/DeviceLibrary.hpp"
 #include "support/ReferenceXtea.hpp"
 #include "support/Sim.hpp"
+#include "support/SimulatedLibrary.hpp"
 #include "support/Window.hpp"
 
 #include <QtTest>
@@ -12,19 +13,6 @@ namespace {
 int sim(const TempState& state, const QStringList& args)
 {
     return runSim(state, args).exitCode;
-}
-
-// The simulated key's library, bound as the program binds it.
-KeyDevice& simulatedLibrary()
-{
-    static const std::unique_ptr<DeviceLibrary> library = [] {
-        std::string error;
-        auto bound = DeviceLibrary::bind(simulatedLibraryPath(), error);
-        if (!bound)
-            qFatal("%s", error.c_str());
-        return bound;
-    }();
-    return *library;
 }
 
 struct LinkedWindow {

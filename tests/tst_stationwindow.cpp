@@ -5,6 +5,7 @@
 #include "device/DeviceLibrary.hpp"
 #include "station/StationWindow.hpp"
 #include "support/Sim.hpp"
+#include "support/SimulatedLibrary.hpp"
 
 #include <QComboBox>
 #include <QLabel>
@@ -18,18 +19,6 @@ namespace {
 const QByteArray kProfile = R"({"format": "keravon-profile", "version": 1, "name": "Product W", "productId": 4660,
  "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 900}],
  "slots": [{"slot": 1, "keyFile": "slot1.key"}]})";
-
-KeyDevice& simulatedLibrary()
-{
-    static const std::unique_ptr<DeviceLibrary> library = [] {
-        std::string error;
-        auto bound = DeviceLibrary::bind(simulatedLibraryPath(), error);
-        if (!bound)
-            qFatal("%s", error.c_str());
-        return bound;
-    }();
-    return *library;
-}
 
 } // namespace
 

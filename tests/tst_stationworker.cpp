@@ -5,6 +5,7 @@
 #include "keysim/StateFile.hpp"
 #include "station/Worker.hpp"
 #include "support/Sim.hpp"
+#include "support/SimulatedLibrary.hpp"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -16,18 +17,6 @@ const QByteArray kProfile = R"({"format": "keravon-profile", "version": 1, "name
  "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 500}],
  "counters": [9],
  "slots": [{"slot": 1, "keyFile": "slot1.key"}]})";
-
-KeyDevice& simulatedLibrary()
-{
-    static const std::unique_ptr<DeviceLibrary> library = [] {
-        std::string error;
-        auto bound = DeviceLibrary::bind(simulatedLibraryPath(), error);
-        if (!bound)
-            qFatal("%s", error.c_str());
-        return bound;
-    }();
-    return *library;
-}
 
 // A worker on a thread of its own, as the window runs it.
 struct Bench {
