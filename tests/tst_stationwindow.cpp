@@ -3,15 +3,19 @@
 // words (and the screen reader hears it), the table and counts follow, Stop ends the run, and the window is
 // the same in German.
 #include "device/DeviceLibrary.hpp"
+#include "keysim/StateFile.hpp"
 #include "station/StationWindow.hpp"
 #include "support/Sim.hpp"
 #include "support/SimulatedLibrary.hpp"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -82,6 +86,82 @@ private Q_SLOTS:
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
         QVERIFY(!window.running());
+    }
+
+    // With a key that takes 300 ms a call, the window keeps answering while the key is programmed: a click on
+    // another control is handled at once, and the event loop is never late by more than 50 ms.
+    void staysResponsiveWhileAKeyIsSlow()
+    {
+        TempState state;
+        keysim::KeyState key = keysim::defaultKey();
+        key.config.SerialNumber = 8101;
+        key.latencyMs = 300;
+        state.save(key);
+        writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
+        writeFile(state.dir() + "/profile.json", kProfile, 0644);
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        window.profileEdit->setText(state.dir() + "/profile.json");
+        window.recordEdit->setText(state.dir() + "/records.sqlite");
+        QCOMPARE(runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", window.recordEdit->text(), "init"})
+                     .exitCode,
+                 0);
+        QTest::mouseClick(window.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().contains("PROGRAMMING"), 10000);
+
+        // A timer every 10 ms: how late does it fire while the key is at work?
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 latest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &window, [&] {
+            const qint64 now = clock.elapsed();
+            latest = std::max(latest, now - last - 10);
+            last = now;
+        });
+        tick.start(10);
+        QTest::qWait(1500);
+        // A click elsewhere is handled while the key is still being programmed.
+        QVERIFY(window.resultPanel->text().contains("PROGRAMMING"));
+        QTest::keyClicks(window.profileEdit, "x");
+        QVERIFY(window.profileEdit->text().endsWith("x"));
+        tick.stop();
+        qInfo("the event loop was at most %lld ms late", latest);
+        QVERIFY2(latest < 50, qPrintable(QString::number(latest)));
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
+        QCOMPARE(window.table->item(0, 2)->text(), QStringLiteral("interrupted"));
+    }
+
+    // Every control has a name a screen reader says, in the window's language.
+    void everyControlHasAnAccessibleName_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("German") << 1;
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        QFETCH(int, language);
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        window.setLanguage(language);
+        const QList<QWidget*> controls{window.profileEdit, window.recordEdit, window.loadButton,
+                                       window.startButton, window.stopButton, window.languageBox,
+                                       window.resultPanel, window.table,      window.progress};
+        for (QWidget* control : controls) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(face);
+            QVERIFY2(!face->text(QAccessible::Name).isEmpty(), control->metaObject()->className());
+        }
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(window.resultPanel);
+        QCOMPARE(panel->text(QAccessible::Name), language ? QStringLiteral("Ergebnis des aktuellen Schlüssels")
+                                                          : QStringLiteral("Result of the current key"));
     }
 };
 
