@@ -82,6 +82,7 @@ private Q_SLOTS:
         QVERIFY(window.resultPanel->text().startsWith("⊘ ABGELEHNT"));
         QCOMPARE(window.startButton->text(), QStringLiteral("Start"));
         QCOMPARE(window.stopButton->text(), QStringLiteral("Stopp"));
+        QCOMPARE(window.table->item(1, 2)->text(), QStringLiteral("fehlerhaft")); // the rows in German too
 
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);

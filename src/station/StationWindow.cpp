@@ -257,6 +257,8 @@ void StationWindow::retranslate()
     countsLabel->setAccessibleName(tr2("issued"));
     previewLabel->setAccessibleName(tr2("Profile"));
     table->setHorizontalHeaderLabels({tr2("Time"), tr2("Serial"), tr2("Result"), tr2("Numbers"), tr2("Step")});
+    for (int r = 0; r < m_rows.size(); ++r)
+        fillRow(r);
     if (previewLabel->text().isEmpty() || !startButton->isEnabled())
         previewLabel->setText(tr2("Load a profile and a record, then press Start."));
 }
@@ -329,14 +331,21 @@ void StationWindow::showCounts()
 
 void StationWindow::addRow(const KeyRow& row)
 {
-    const int r = table->rowCount();
-    table->insertRow(r);
+    m_rows << row;
+    table->insertRow(table->rowCount());
+    fillRow(table->rowCount() - 1);
+    table->scrollToBottom();
+}
+
+void StationWindow::fillRow(int r)
+{
+    const KeyRow& row = m_rows[r];
     const QString time =
         QDateTime::fromString(row.time, Qt::ISODate).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-    const QStringList cells{time, QString::number(row.serial), row.result, row.numbers, row.step};
+    const QStringList cells{time, QString::number(row.serial), tr2(row.result.toUtf8().constData()), row.numbers,
+                            row.step};
     for (int c = 0; c < cells.size(); ++c)
         table->setItem(r, c, new QTableWidgetItem(cells[c]));
-    table->scrollToBottom();
 }
 
 void StationWindow::closeEvent(QCloseEvent* event)

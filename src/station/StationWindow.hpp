@@ -58,6 +58,7 @@ private:
     void showCounts();
     void retranslate();
     void addRow(const KeyRow& row);
+    void fillRow(int r);
 
     QThread m_thread;
     Worker m_worker;
@@ -68,6 +69,7 @@ private:
     QString m_detail;
     provision::Advice m_advice = provision::Advice::None;
     provision::Tally m_tally;
+    QList<KeyRow> m_rows; // the run's keys, shown again in another language
     QElapsedTimer m_clock;
     QLabel* m_profileCaption = nullptr;
     QLabel* m_recordCaption = nullptr;
