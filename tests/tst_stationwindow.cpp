@@ -9,7 +9,12 @@
 #include "support/SimulatedLibrary.hpp"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -87,6 +92,34 @@ private Q_SLOTS:
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
         QVERIFY(!window.running());
+
+        // Export… writes the run's table, in the form its name asks for, through the file dialog.
+        for (const QString& name : {QStringLiteral("run.csv"), QStringLiteral("run.json")}) {
+            const QString path = state.dir() + "/" + name;
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, &window, [&] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                    answer.stop();
+                    dialog->selectFile(path);
+                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                }
+            });
+            answer.start(20);
+            QTest::mouseClick(window.exportButton, Qt::LeftButton);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            if (name.endsWith(".csv")) {
+                const QList<QByteArray> lines = text.trimmed().split('\n');
+                QCOMPARE(lines.size(), 5);
+                QCOMPARE(lines[0], QByteArray("time,serial,result,numbers,step,reason"));
+                QVERIFY(lines[2].contains(",8002,failed,licence 901,write memory,"));
+            } else {
+                const QJsonArray keys = QJsonDocument::fromJson(text).object()["keys"].toArray();
+                QCOMPARE(keys.size(), 4);
+                QCOMPARE(keys[3].toObject()["result"].toString(), QStringLiteral("refused"));
+            }
+        }
     }
 
     // With a key that takes 300 ms a call, the window keeps answering while the key is programmed: a click on

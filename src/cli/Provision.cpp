@@ -1,6 +1,7 @@
 // The station on a terminal: one key, or a production line, over the provisioning library; the record's own
 // commands.
 #include "cli/Provision.hpp"
+#include "common/Csv.hpp"
 
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
@@ -35,26 +36,6 @@ namespace cli {
 namespace {
 
 using nlohmann::json;
-
-// A CSV field, quoted when it holds a comma, a quote or a line end (quotes doubled).
-std::string csvField(const std::string& value)
-{
-    if (value.find_first_of(",\"\r\n") == std::string::npos)
-        return value;
-    std::string quoted = "\"";
-    for (char c : value)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-// A text a spreadsheet would run as a formula (=, +, -, @, a tab or a carriage return first) gets a single
-// quote before it, as spreadsheets themselves write such a text.
-std::string spreadsheetSafe(const std::string& value)
-{
-    if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
-        return "'" + value;
-    return value;
-}
 
 // A row in the vocabulary every output shares: drawn numbers and check values as objects, counters as a list.
 json rowJson(const records::Row& r)
@@ -506,7 +487,7 @@ int recordsList(const Output& out, const RecordsOptions& o)
     if (o.csv) {
         text = "id,serial,productId,profile,result,step,code,station,started,ended";
         for (const std::string& sequence : sequences)
-            text += "," + csvField(spreadsheetSafe("drawn " + sequence));
+            text += "," + csv::field(csv::spreadsheetSafe("drawn " + sequence));
         text += ",checkValues,memorySha256,profileSha256\n";
     }
     for (const records::Row& r : rows) {
@@ -515,10 +496,10 @@ int recordsList(const Output& out, const RecordsOptions& o)
             std::vector<std::string> fields = {std::to_string(r.id), std::to_string(r.serial),
                                                std::to_string(r.productId)};
             for (const std::string* t : {&r.profile, &r.result, &r.step})
-                fields.push_back(spreadsheetSafe(*t));
+                fields.push_back(csv::spreadsheetSafe(*t));
             fields.push_back(std::to_string(r.code));
             for (const std::string* t : {&r.station, &r.started, &r.ended})
-                fields.push_back(spreadsheetSafe(*t));
+                fields.push_back(csv::spreadsheetSafe(*t));
             for (const std::string& sequence : sequences) {
                 std::string number;
                 for (const auto& [name, value] : r.drawnNumbers) {
@@ -528,9 +509,9 @@ int recordsList(const Output& out, const RecordsOptions& o)
                 fields.push_back(number);
             }
             for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256})
-                fields.push_back(spreadsheetSafe(*t));
+                fields.push_back(csv::spreadsheetSafe(*t));
             for (size_t i = 0; i < fields.size(); ++i)
-                text += (i ? "," : "") + csvField(fields[i]);
+                text += (i ? "," : "") + csv::field(fields[i]);
             text += "\n";
         } else {
             text += std::to_string(r.id) + "  " + out.number(r.serial) + "  " + r.profile + "  " + r.result +

@@ -1,9 +1,16 @@
 #include "station/StationWindow.hpp"
 
+#include "common/Csv.hpp"
+#include "platform/Platform.hpp"
+
+#include <nlohmann/json.hpp>
+
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,6 +40,8 @@ constexpr Text kTexts[] = {
     {"Start", "Start"},
     {"Stop", "Stopp"},
     {"Language", "Sprache"},
+    {"Export…", "Exportieren…"},
+    {"Exported to", "Exportiert nach"},
     {"Load a profile and a record, then press Start.", "Profil und Aufzeichnung laden, dann Start drücken."},
     {"WAITING FOR A KEY", "WARTE AUF SCHLÜSSEL"},
     {"PROGRAMMING", "PROGRAMMIERE"},
@@ -141,6 +150,8 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     languageBox->addItems({QStringLiteral("English"), QStringLiteral("Deutsch")});
     buttons->addWidget(startButton);
     buttons->addWidget(stopButton);
+    exportButton = new QPushButton(this);
+    buttons->addWidget(exportButton);
     buttons->addStretch();
     buttons->addWidget(languageBox);
     layout->addLayout(buttons);
@@ -219,6 +230,16 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         Q_EMIT runRequested();
     });
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        const QString suggested = QStringLiteral("station-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
+        const QString path =
+            QFileDialog::getSaveFileName(this, tr2("Export…"), suggested, QStringLiteral("CSV (*.csv);;JSON (*.json)"),
+                                         nullptr, QFileDialog::DontUseNativeDialog);
+        if (path.isEmpty())
+            return;
+        const QString error = exportRun(path);
+        reasonLabel->setText(error.isEmpty() ? tr2("Exported to") + " " + path : error);
+    });
     connect(languageBox, &QComboBox::activated, this, [this](int index) { setLanguage(index); });
     m_thread.start();
     retranslate();
@@ -249,6 +270,7 @@ void StationWindow::retranslate()
     loadButton->setText(tr2("Load"));
     startButton->setText(tr2("Start"));
     stopButton->setText(tr2("Stop"));
+    exportButton->setText(tr2("Export…"));
     languageBox->setAccessibleName(tr2("Language"));
     profileEdit->setAccessibleName(tr2("Profile"));
     recordEdit->setAccessibleName(tr2("Record"));
@@ -346,6 +368,32 @@ void StationWindow::fillRow(int r)
                             row.step};
     for (int c = 0; c < cells.size(); ++c)
         table->setItem(r, c, new QTableWidgetItem(cells[c]));
+}
+
+QString StationWindow::exportRun(const QString& path) const
+{
+    std::string text;
+    if (path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
+        nlohmann::json rows = nlohmann::json::array();
+        for (const KeyRow& row : m_rows)
+            rows.push_back({{"time", row.time.toStdString()},
+                            {"serial", row.serial},
+                            {"result", row.result.toStdString()},
+                            {"numbers", row.numbers.toStdString()},
+                            {"step", row.step.toStdString()},
+                            {"reason", row.reason.toStdString()}});
+        text = nlohmann::json{{"keys", rows}}.dump(2) + "\n";
+    } else {
+        text = "time,serial,result,numbers,step,reason\n";
+        for (const KeyRow& row : m_rows) {
+            const QStringList cells{row.time,  QString::number(row.serial), row.result, row.numbers, row.step,
+                                    row.reason};
+            for (int c = 0; c < cells.size(); ++c)
+                text += (c ? "," : "") + csv::field(csv::spreadsheetSafe(cells[c].toStdString()));
+            text += "\n";
+        }
+    }
+    return QString::fromStdString(platform::replaceFile(path.toStdString(), text));
 }
 
 void StationWindow::closeEvent(QCloseEvent* event)

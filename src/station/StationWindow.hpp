@@ -29,12 +29,15 @@ public:
     // English (0) or German (1).
     void setLanguage(int language);
     bool running() const { return m_running; }
+    // Writes the run's table to `path`: JSON for a name ending in .json, else CSV. "" or why it could not.
+    QString exportRun(const QString& path) const;
 
     QLineEdit* profileEdit = nullptr;
     QLineEdit* recordEdit = nullptr;
     QPushButton* loadButton = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
+    QPushButton* exportButton = nullptr;
     QComboBox* languageBox = nullptr;
     QLabel* previewLabel = nullptr;
     QLabel* resultPanel = nullptr;
