@@ -338,7 +338,8 @@ void StationWindow::showCounts()
 {
     const qint64 ms = m_running && m_clock.isValid() ? m_clock.elapsed() : 0;
     const int done = m_tally.issued + m_tally.failed + m_tally.refused + m_tally.interrupted;
-    const QString perHour = ms > 0 ? QString::number(static_cast<int>(done * 3600000.0 / ms)) : QStringLiteral("–");
+    const QString perHour =
+        ms > 0 ? QString::number(static_cast<int>(done * 3600000.0 / static_cast<double>(ms))) : QStringLiteral("–");
     countsLabel->setText(QStringLiteral("%1 %2 · %3 %4 · %5 %6 · %7 %8 · %9 %10")
                              .arg(m_tally.issued)
                              .arg(tr2("issued"))
