@@ -35,10 +35,11 @@ cleanup() {
 trap cleanup EXIT
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "$(realpath "$deb")" >"$tmp/apt.log" 2>&1 ||
     { cat "$tmp/apt.log"; exit 1; }
-echo "installed: $(command -v keravon) $(command -v keravon-manager)"
+echo "installed: $(command -v keravon) $(command -v keravon-manager) $(command -v keravon-station)"
 export KRV_SIM_STATE="$tmp/key.json"
 /usr/bin/keravon --simulated info
 /usr/bin/keravon-manager --version
+QT_QPA_PLATFORM=offscreen /usr/bin/keravon-station --version
 
 Xvfb -displayfd 3 -screen 0 400x520x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
 xvfb=$!

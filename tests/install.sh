@@ -18,14 +18,16 @@ for f in bin/keravon-manager bin/keravon bin/keravon-sim share/applications/kera
          share/icons/hicolor/scalable/apps/keravon-manager.svg share/man/man1/keravon.1.gz \
          share/doc/keravon-manager/cli.md share/man/man1/keravon-manager.1.gz share/man/man1/keravon-sim.1.gz \
          share/metainfo/com.keravon.KeravonManager.metainfo.xml share/bash-completion/completions/keravon \
-         share/zsh/vendor-completions/_keravon share/fish/vendor_completions.d/keravon.fish; do
+         share/zsh/vendor-completions/_keravon share/fish/vendor_completions.d/keravon.fish \
+         bin/keravon-station share/applications/keravon-station.desktop share/man/man1/keravon-station.1.gz \
+         share/icons/hicolor/scalable/apps/keravon-station.svg; do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
 sim=$(find "$prefix" -path '*/keravon-manager/simulated/libKrvW32.so.1.15' -type f)
 [ -n "$sim" ] || fail "the simulated key is not in its private folder"
 [ -z "$(find "$prefix" -name 'libKrvW32*' -not -path '*/keravon-manager/simulated/*')" ] ||
     fail "a libKrvW32 outside the private folder"
-for exe in keravon-manager keravon; do
+for exe in keravon-manager keravon keravon-station; do
     ! readelf -d "$prefix/bin/$exe" | grep -q 'RPATH\|RUNPATH' || fail "$exe has a run path"
 done
 

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The desktop file and the AppStream metainfo pass Debian's validators without a remark, and the man pages
+# The desktop files and the AppStream metainfo pass Debian's validators without a remark, and the man pages
 # render without a warning. SOURCE is the packaging folder, MADE the one with the pages made from its
 # templates (with the version filled in).
 set -euo pipefail
 packaging=$1
 made=$2
-out=$(desktop-file-validate "$packaging/keravon-manager.desktop" 2>&1)
-[ -z "$out" ] || { echo "desktop-file-validate: $out"; exit 1; }
+for entry in keravon-manager keravon-station; do
+    out=$(desktop-file-validate "$packaging/$entry.desktop" 2>&1)
+    [ -z "$out" ] || { echo "desktop-file-validate: $out"; exit 1; }
+done
 appstreamcli validate --no-net "$made/com.keravon.KeravonManager.metainfo.xml"
 for page in "$made"/*.1; do
     ! grep -q "@[A-Z_]*@" "$page" || { echo "$page: a template field left unfilled"; exit 1; }
     warnings=$(groff -man -ww -z "$page" 2>&1)
     [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
 done
-echo "packaging: desktop file, metainfo and man pages are clean"
+echo "packaging: desktop files, metainfo and man pages are clean"
