@@ -118,14 +118,6 @@ struct Marks {
     }
 };
 
-std::string drawnText(const provision::Result& r)
-{
-    std::string text;
-    for (const auto& [sequence, value] : r.drawn)
-        text += (text.empty() ? "" : ", ") + sequence + " " + std::to_string(value);
-    return text;
-}
-
 // What a dry run would write, for a person.
 std::string planText(const Output& out, const provision::Result& r)
 {
@@ -163,7 +155,7 @@ std::string planText(const Output& out, const provision::Result& r)
     if (plan.writesProductId)
         text += "  product ID: " + out.number(plan.productId) + "\n";
     if (!r.drawn.empty())
-        text += "  numbers it would draw: " + drawnText(r) + " (none is drawn now)\n";
+        text += "  numbers it would draw: " + provision::drawnText(r) + " (none is drawn now)\n";
     return text;
 }
 
@@ -273,9 +265,8 @@ std::string opening(Station& st, std::string& error)
     if (!next)
         return {};
     std::string numbers;
-    for (size_t i = 0; i < draws.size(); ++i)
-        numbers += (i ? ", " : "") + draws[i].sequence + " " + std::to_string((*next)[i]) +
-                   ((*next)[i] > keylogic::kMaxWord ? " (used up)" : "");
+    for (const std::string& sequence : provision::nextNumbersText(draws, *next))
+        numbers += (numbers.empty() ? "" : ", ") + sequence;
     std::string text = "profile: " + job.profile.name + " (" + job.profilePath + ", SHA-256 " + job.profileSha256 +
                        ")\nrecord:  " + st.record->where() + "\n";
     if (!numbers.empty())

@@ -33,6 +33,23 @@ std::string loadJob(const std::string& profilePath, Job& job)
     return {};
 }
 
+std::string drawnText(const Result& r)
+{
+    std::string text;
+    for (const auto& [sequence, value] : r.drawn)
+        text += (text.empty() ? "" : ", ") + sequence + " " + std::to_string(value);
+    return text;
+}
+
+std::vector<std::string> nextNumbersText(const std::vector<records::Draw>& draws, const std::vector<uint64_t>& next)
+{
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < draws.size() && i < next.size(); ++i)
+        texts.push_back(draws[i].sequence + " " + std::to_string(next[i]) +
+                        (next[i] > keylogic::kMaxWord ? " (used up)" : ""));
+    return texts;
+}
+
 std::string adviceText(Advice advice)
 {
     switch (advice) {

@@ -76,6 +76,12 @@ struct Result {
 Result programKey(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks,
                   const engine::Properties& key);
 
+// "licence 1000, batch 7": the numbers a key drew (or, with a dry run, would draw).
+std::string drawnText(const Result& r);
+// Each sequence with the number the next key would draw, "licence 1000", and " (used up)" after a number
+// past the last word.
+std::vector<std::string> nextNumbersText(const std::vector<records::Draw>& draws, const std::vector<uint64_t>& next);
+
 // "1=ABCDEF,2=012345", as rows keep check values.
 std::string checkValuesText(const std::vector<std::pair<int32_t, uint32_t>>& checks);
 using keylogic::checkValueText;

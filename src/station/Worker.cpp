@@ -84,10 +84,8 @@ void Worker::prepare(const station::Setup& setup)
         return Q_EMIT notPrepared(text(error));
     Preview preview{text(m_job.profile.name), setup.profile,           text(m_job.profileSha256),
                     writesOf(m_job.profile),  text(m_record->where()), {}};
-    for (size_t i = 0; i < draws.size(); ++i)
-        preview.next << text(draws[i].sequence) + " " +
-                            ((*next)[i] > keylogic::kMaxWord ? QStringLiteral("(used up)")
-                                                             : QString::number((*next)[i]));
+    for (const std::string& sequence : provision::nextNumbersText(draws, *next))
+        preview.next << text(sequence);
     Q_EMIT prepared(preview);
 }
 
@@ -122,12 +120,10 @@ void Worker::run()
         KeyRow row{QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
                    r.serial,
                    text(r.result),
-                   {},
+                   text(provision::drawnText(r)),
                    text(r.step),
                    text(r.message),
                    r.advice};
-        for (const auto& [sequence, number] : r.drawn)
-            row.numbers += (row.numbers.isEmpty() ? "" : ", ") + text(sequence) + " " + QString::number(number);
         Q_EMIT keyDone(row);
         if (r.result == "interrupted")
             break;
