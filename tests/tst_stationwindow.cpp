@@ -9,9 +9,7 @@
 #include "support/SimulatedLibrary.hpp"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,21 +91,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
         QVERIFY(!window.running());
 
-        // Export… writes the run's table, in the form its name asks for, through the file dialog.
+        // Export… writes the run's table, in the form its name asks for.
         for (const QString& name : {QStringLiteral("run.csv"), QStringLiteral("run.json")}) {
             const QString path = state.dir() + "/" + name;
-            QTimer answer;
-            QObject::connect(&answer, &QTimer::timeout, &window, [&] {
-                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                    answer.stop();
-                    dialog->selectFile(path);
-                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-                }
-            });
-            answer.start(20);
+            // The person names the file in the dialog (Qt's own, not under test here).
+            QString suggested;
+            window.chooseExportFile = [&](const QString& offered) {
+                suggested = offered;
+                return path;
+            };
             QTest::mouseClick(window.exportButton, Qt::LeftButton);
             QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(window.reasonLabel->text()));
+            QVERIFY(window.reasonLabel->text().endsWith(path)); // the window says where it wrote
+            QVERIFY(suggested.startsWith("station-") && suggested.endsWith(".csv"));
             const QByteArray text = file.readAll();
             if (name.endsWith(".csv")) {
                 const QList<QByteArray> lines = text.trimmed().split('\n');

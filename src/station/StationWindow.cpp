@@ -231,16 +231,18 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     });
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        const QString suggested = QStringLiteral("station-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate));
         const QString path =
-            QFileDialog::getSaveFileName(this, tr2("Export…"), suggested, QStringLiteral("CSV (*.csv);;JSON (*.json)"),
-                                         nullptr, QFileDialog::DontUseNativeDialog);
+            chooseExportFile(QStringLiteral("station-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
         if (path.isEmpty())
             return;
         const QString error = exportRun(path);
         reasonLabel->setText(error.isEmpty() ? tr2("Exported to") + " " + path : error);
     });
     connect(languageBox, &QComboBox::activated, this, [this](int index) { setLanguage(index); });
+    chooseExportFile = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, tr2("Export…"), suggested,
+                                            QStringLiteral("CSV (*.csv);;JSON (*.json)"));
+    };
     m_thread.start();
     retranslate();
     showPanel(Panel::Idle, {});

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +33,8 @@ public:
     bool running() const { return m_running; }
     // Writes the run's table to `path`: JSON for a name ending in .json, else CSV. "" or why it could not.
     QString exportRun(const QString& path) const;
+    // Asks where Export… writes, given the suggested name; the file dialog, unless a test answers instead.
+    std::function<QString(const QString& suggested)> chooseExportFile;
 
     QLineEdit* profileEdit = nullptr;
     QLineEdit* recordEdit = nullptr;
