@@ -41,15 +41,15 @@ void Line::handled(uint32_t serial)
     m_awaitingRemoval = true;
 }
 
-void Tally::add(const Result& r)
+void Tally::add(std::string_view result, int exitCode)
 {
-    if (r.result == "issued")
+    if (result == "issued")
         ++issued;
-    else if (r.result == "refused")
+    else if (result == "refused")
         ++refused;
-    else if (r.result == "interrupted")
+    else if (result == "interrupted")
         ++interrupted;
-    else if (r.exitCode != 0)
+    else if (exitCode != 0)
         ++failed;
 }
 

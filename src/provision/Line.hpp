@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace provision {
 
@@ -45,7 +46,9 @@ struct Tally {
     int failed = 0;
     int refused = 0;
     int interrupted = 0;
-    void add(const Result& r);
+    void add(const Result& r) { add(r.result, r.exitCode); }
+    // A key's result word ("issued", "refused", ...) and its exit code.
+    void add(std::string_view result, int exitCode);
     // "3 issued, 1 failed" (refused and interrupted only when there are any).
     std::string text() const;
 };

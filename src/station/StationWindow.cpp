@@ -189,10 +189,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     connect(&m_worker, &Worker::keyDone, this, [this](const KeyRow& row) {
         m_keyInProgress = false;
         progress->setValue(row.result == "issued" ? 4 : progress->value());
-        provision::Result r;
-        r.result = row.result.toStdString();
-        r.exitCode = row.result == "issued" ? 0 : 1;
-        m_tally.add(r);
+        m_tally.add(row.result.toStdString(), row.exitCode);
         const QString serial = tr2("Serial") + " " + QString::number(row.serial);
         const QString step = tr2("Step") + ": " + row.step;
         m_advice = row.advice;

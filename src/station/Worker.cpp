@@ -120,6 +120,7 @@ void Worker::run()
         KeyRow row{QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
                    r.serial,
                    text(r.result),
+                   r.exitCode,
                    text(provision::drawnText(r)),
                    text(r.step),
                    text(r.message),

@@ -41,7 +41,8 @@ struct Preview {
 struct KeyRow {
     QString time; // UTC, ISO 8601
     quint32 serial = 0;
-    QString result; // issued, failed, refused, interrupted
+    QString result;   // issued, failed, refused, interrupted
+    int exitCode = 0; // as keravon provision would exit for this key
     QString numbers;
     QString step;
     QString reason;
