@@ -13,6 +13,8 @@
 #include "provision/Check.hpp"
 #include "provision/Line.hpp"
 #include "provision/Plan.hpp"
+#include "provision/ResultJson.hpp"
+#include "records/KeyLog.hpp"
 #include "records/Records.hpp"
 
 #include <QString>
@@ -20,12 +22,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <iostream>
 #include <signal.h>
 #include <string_view>
@@ -159,79 +159,7 @@ std::string planText(const Output& out, const provision::Result& r)
     return text;
 }
 
-json planJson(const provision::Result& r)
-{
-    const provision::Plan& plan = *r.plan;
-    json blocks = json::array();
-    json words = json::array();
-    for (uint32_t b = 0; b < engine::kBlocks; ++b) {
-        if (!plan.blocks.test(b))
-            continue;
-        blocks.push_back(b);
-    }
-    // With an image every word of the blocks is known; without one only the fields' words are.
-    if (plan.keepsKeyWords) {
-        for (const profile::Field& f : plan.fields)
-            words.push_back({{"address", f.address}, {"value", r.memory[f.address]}});
-    } else {
-        for (uint32_t a = 0; a < plan.memoryWords; ++a) {
-            if (plan.blocks.test(a / keylogic::kBlockWords))
-                words.push_back({{"address", a}, {"value", r.memory[a]}});
-        }
-    }
-    json counters = json::array();
-    for (const auto& [index, value] : plan.counters)
-        counters.push_back({{"counter", index}, {"value", value}});
-    json slots = json::array();
-    for (const provision::SlotWrite& s : plan.slots) {
-        json slot = {{"slot", s.slot}};
-        if (s.checkValue)
-            slot["checkValue"] = provision::checkValueText(*s.checkValue);
-        slots.push_back(slot);
-    }
-    return {{"blocks", blocks},
-            {"words", words},
-            {"keepsKeyWords", plan.keepsKeyWords},
-            {"counters", counters},
-            {"slots", slots},
-            {"productId", plan.productId},
-            {"writesProductId", plan.writesProductId}};
-}
-
 } // namespace
-
-json resultJson(const provision::Result& r)
-{
-    json drawn = json::object();
-    for (const auto& [sequence, number] : r.drawn)
-        drawn[sequence] = number;
-    json object = {{"result", r.result}, {"serial", r.serial}, {"record", r.record}, {"drawn", drawn}};
-    if (r.plan) {
-        object["productId"] = r.plan->productId;
-    }
-    if (r.result == "issued") {
-        json checks = json::object();
-        for (const auto& [slot, value] : r.checkValues)
-            checks[std::to_string(slot)] = provision::checkValueText(value);
-        object["checkValues"] = checks;
-    } else if (r.result == "dry run") {
-        object["dryRun"] = true;
-        object["plan"] = planJson(r);
-    } else {
-        object["step"] = r.step;
-        object["deviceCode"] = r.deviceCode;
-        object["exitCode"] = r.exitCode;
-        object["error"] = r.message;
-        object["removed"] = r.removed;
-        if (r.advice != provision::Advice::None)
-            object["advice"] = provision::adviceText(r.advice);
-        if (r.stray) {
-            object["stray"] = *r.stray;
-            object["strayRecord"] = r.strayRecord;
-        }
-    }
-    return object;
-}
 
 int prepare(Station& st, const Output& out)
 {
@@ -277,52 +205,16 @@ std::string opening(Station& st, std::string& error)
     return text;
 }
 
-// The key log: one JSON line for every key, whatever its outcome, appended and written at once.
-class KeyLog {
-public:
-    bool open(const std::string& path, std::string& error)
-    {
-        if (path.empty())
-            return true;
-        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-        if (m_fd < 0)
-            error = "cannot open the log " + path + ": " + std::strerror(errno);
-        return m_fd >= 0;
-    }
-    ~KeyLog()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool write(json object, const std::string& station)
-    {
-        if (m_fd < 0)
-            return true;
-        char stamp[32] = {};
-        const std::time_t now = std::time(nullptr);
-        std::tm utc{};
-        ::gmtime_r(&now, &utc);
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-        object["time"] = stamp;
-        object["station"] = station;
-        const std::string line = object.dump() + "\n";
-        return ::write(m_fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    }
-
-private:
-    int m_fd = -1;
-};
-
 // One key's outcome as a command's result: the result on stdout, an error on stderr.
 int report(const Output& out, const provision::Result& r)
 {
     if (r.exitCode == 0) {
         const std::string text = r.message + "\n" + (r.result == "dry run" ? planText(out, r) : std::string());
-        return out.finish(resultJson(r), text);
+        return out.finish(provision::resultJson(r), text);
     }
     if (r.message.empty())
         return r.exitCode; // the question said so already
-    json detail = resultJson(r);
+    json detail = provision::resultJson(r);
     detail.erase("error");
     detail.erase("exitCode");
     const std::string advice = r.advice == provision::Advice::None ? "" : "; " + provision::adviceText(r.advice);
@@ -337,7 +229,7 @@ void pause(int ms)
     ::nanosleep(&wait, nullptr); // a signal ends it early
 }
 
-int loop(KeyDevice& device, const Output& out, Station& st, KeyLog& log)
+int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log)
 {
     const ProvisionOptions& o = st.options;
     // The running line and the bell only where a person watches both streams; with stdout in a pipe the
@@ -370,7 +262,7 @@ int loop(KeyDevice& device, const Output& out, Station& st, KeyLog& log)
         if (r.exitCode != 0 && firstFailure == 0)
             firstFailure = r.exitCode;
         out.done(); // the running line goes before the key's own
-        const json object = resultJson(r);
+        const json object = provision::resultJson(r);
         const bool logged = log.write(object, st.job.stationName);
         const std::string advice = r.advice == provision::Advice::None ? "" : " -> " + provision::adviceText(r.advice);
         if (!out.result(object, marks.mark(r.result) + "  " + r.message + advice + "\n")) {
@@ -413,7 +305,7 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     Station st(o);
     if (const int failed = prepare(st, out); failed != 0)
         return failed;
-    KeyLog log;
+    records::KeyLog log;
     if (std::string error; !log.open(o.log, error))
         return out.error(exitcode::kInvalidInput, error + "; nothing was written");
     std::string error;
@@ -441,7 +333,7 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     if (!key.ok())
         return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
     const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, key);
-    if (!log.write(resultJson(r), st.job.stationName))
+    if (!log.write(provision::resultJson(r), st.job.stationName))
         out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written");
     return report(out, r);
 }

@@ -47,9 +47,6 @@ struct Station {
 // Reads the profile and its key files and opens the record; returns 0 or the exit code with the error shown.
 int prepare(Station& station, const Output& out);
 
-// One key's result as JSON: the same members for every result.
-nlohmann::json resultJson(const provision::Result& r);
-
 struct RecordsOptions {
     std::string records;
     bool csv = false;
