@@ -33,6 +33,13 @@ class TestStationWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The station's remembered profiles and records go to a folder of this run's own.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
     void runsATrayFromItsButtons()
     {
         TempState state;
@@ -44,14 +51,20 @@ private Q_SLOTS:
         QCOMPARE(runSim(state, {"fault", "add", "WriteData", "8", "--at", "0", "--serial", "8002"}).exitCode, 0);
 
         station::StationWindow window(simulatedLibrary());
+        window.logFile = state.dir() + "/station.log";
         window.show();
         QVERIFY(!window.startButton->isEnabled());
+        QVERIFY(window.resultPanel->text().startsWith("NOT READY"));
+        window.profileEdit->clear();
+        window.recordEdit->clear();
         QTest::keyClicks(window.profileEdit, state.dir() + "/profile.json");
         QTest::keyClicks(window.recordEdit, record);
         QTest::mouseClick(window.loadButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
         QVERIFY(window.previewLabel->text().contains("Product W"));
-        QVERIFY(window.previewLabel->text().contains("licence 900"));
+        QVERIFY(window.previewLabel->text().contains("Next: licence 900"));
+        QVERIFY(window.previewLabel->text().contains("key slot 1, product ID: 4660"));
+        QCOMPARE(window.resultPanel->text(), QStringLiteral("READY: PRESS START"));
 
         // After each key, the person pulls it out and puts the next one in.
         int seen = 0;
@@ -86,10 +99,30 @@ private Q_SLOTS:
         QCOMPARE(window.startButton->text(), QStringLiteral("Start"));
         QCOMPARE(window.stopButton->text(), QStringLiteral("Stopp"));
         QCOMPARE(window.table->item(1, 2)->text(), QStringLiteral("fehlerhaft")); // the rows in German too
+        QCOMPARE(window.table->item(1, 4)->text(), QStringLiteral("Speicher schreiben"));
+        // The preview in German, its next number as the record has it after the run's keys.
+        QVERIFY2(window.previewLabel->text().contains("Schlüsselplatz 1, Produkt-ID: 4660") &&
+                     window.previewLabel->text().contains("Nächste: licence 903"),
+                 qPrintable(window.previewLabel->text()));
 
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
         QVERIFY(!window.running());
+
+        // The log has a line for every key, as keravon provision --log writes them, and no key word.
+        QFile log(window.logFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logged = log.readAll();
+        QVERIFY(!logged.contains("286331153") && !logged.contains("11111111"));
+        QStringList logLines;
+        for (const QByteArray& line : logged.trimmed().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            logLines << QString::number(o["serial"].toInteger()) + " " + o["result"].toString() + " " +
+                            o["step"].toString();
+            QVERIFY(!o["station"].toString().isEmpty() && o["time"].toString().endsWith('Z'));
+        }
+        QCOMPARE(logLines, (QStringList{"8001 issued ", "8002 failed write memory", "8003 issued ", "8001 refused "}));
+        QCOMPARE(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 
         // Export… writes the run's table, in the form its name asks for.
         for (const QString& name : {QStringLiteral("run.csv"), QStringLiteral("run.json")}) {
@@ -168,6 +201,91 @@ private Q_SLOTS:
         QCOMPARE(window.table->item(0, 2)->text(), QStringLiteral("interrupted"));
     }
 
+    // A profile and a record that loaded are offered again by the next window, the last one first; one that
+    // did not load is not. Browse… puts the chosen file in the line, and an earlier one is picked from the list.
+    void offersTheLastProfilesAndRecords()
+    {
+        TempState state;
+        writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
+        const QString profile = state.dir() + "/profile.json";
+        const QString other = state.dir() + "/other.json";
+        writeFile(profile, kProfile, 0644);
+        writeFile(other, QByteArray(kProfile).replace("Product W", "Product V"), 0644);
+        const QString record = state.dir() + "/records.sqlite";
+        QCOMPARE(runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", record, "init"}).exitCode, 0);
+        {
+            station::StationWindow window(simulatedLibrary());
+            window.show();
+            window.recordEdit->setText(record);
+            for (const QString& chosen : {other, profile, state.dir() + "/missing.json"}) {
+                window.chooseFile = [&](const QString&, const QString&) { return chosen; };
+                QTest::mouseClick(window.profileBrowse, Qt::LeftButton);
+                QCOMPARE(window.profileEdit->text(), chosen);
+                QTest::mouseClick(window.loadButton, Qt::LeftButton);
+                QTRY_VERIFY_WITH_TIMEOUT(window.loadButton->isEnabled(), 10000);
+                QCOMPARE(window.startButton->isEnabled(), chosen != state.dir() + "/missing.json");
+            }
+            QVERIFY(window.previewLabel->text().contains("missing.json"));
+        }
+        station::StationWindow next(simulatedLibrary());
+        next.show();
+        QCOMPARE(next.profileEdit->text(), profile);
+        QCOMPARE(next.recordEdit->text(), record);
+        QCOMPARE(next.profileBox->itemText(1), other);
+        QCOMPARE(next.profileBox->findText(state.dir() + "/missing.json"), -1);
+        next.profileBox->setFocus();
+        QTest::keyClick(next.profileBox, Qt::Key_Down);
+        QCOMPARE(next.profileEdit->text(), other);
+        QTest::mouseClick(next.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(next.startButton->isEnabled(), 10000);
+        QVERIFY(next.previewLabel->text().startsWith("Product V"));
+    }
+
+    // Closing while a key is programmed asks first: "no" keeps the window and its run; "yes" lets the key's
+    // step finish and its row be recorded, then the window closes.
+    void closingWhileAKeyIsProgrammedAsks()
+    {
+        TempState state;
+        keysim::KeyState key = keysim::defaultKey();
+        key.config.SerialNumber = 8201;
+        key.latencyMs = 150;
+        state.save(key);
+        writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
+        writeFile(state.dir() + "/profile.json", kProfile, 0644);
+        const QString record = state.dir() + "/records.sqlite";
+        QCOMPARE(runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", record, "init"}).exitCode, 0);
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        window.profileEdit->setText(state.dir() + "/profile.json");
+        window.recordEdit->setText(record);
+        QTest::mouseClick(window.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().contains("PROGRAMMING"), 10000);
+        int asked = 0;
+        bool answer = false;
+        window.askToClose = [&] {
+            ++asked;
+            return answer;
+        };
+        QVERIFY(!window.close());
+        QCOMPARE(asked, 1);
+        QVERIFY(window.isVisible() && window.running());
+        answer = true;
+        window.close();
+        QCOMPARE(asked, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+        QVERIFY(!window.running());
+        QCOMPARE(window.table->rowCount(), 1);
+        // The record holds the key's row as the table tells it, read through the command line.
+        const Run listed = runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", record, "list"});
+        QCOMPARE(listed.exitCode, 0);
+        const QJsonArray rows = QJsonDocument::fromJson(listed.out.toUtf8()).object()["records"].toArray();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toObject()["serial"].toInteger(), 8201);
+        QCOMPARE(rows[0].toObject()["result"].toString(), window.table->item(0, 2)->text());
+    }
+
     // Every control has a name a screen reader says, in the window's language.
     void everyControlHasAnAccessibleName_data()
     {
@@ -182,9 +300,11 @@ private Q_SLOTS:
         station::StationWindow window(simulatedLibrary());
         window.show();
         window.setLanguage(language);
-        const QList<QWidget*> controls{window.profileEdit, window.recordEdit, window.loadButton,
-                                       window.startButton, window.stopButton, window.languageBox,
-                                       window.resultPanel, window.table,      window.progress};
+        const QList<QWidget*> controls{
+            window.profileBox, window.profileEdit,  window.profileBrowse, window.recordBox,
+            window.recordEdit, window.recordBrowse, window.loadButton,    window.startButton,
+            window.stopButton, window.exportButton, window.languageBox,   window.resultPanel,
+            window.table,      window.progress,     window.countsLabel,   window.previewLabel};
         for (QWidget* control : controls) {
             QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
             QVERIFY(face);
@@ -194,6 +314,9 @@ private Q_SLOTS:
         QCOMPARE(panel->text(QAccessible::Name), language ? QStringLiteral("Ergebnis des aktuellen Schlüssels")
                                                           : QStringLiteral("Result of the current key"));
     }
+
+private:
+    QTemporaryDir m_config;
 };
 
 QTEST_MAIN(TestStationWindow)

@@ -73,10 +73,12 @@ private Q_SLOTS:
         const auto preview = prepared.at(0).at(0).value<station::Preview>();
         QCOMPARE(preview.profileName, QStringLiteral("Product S"));
         QCOMPARE(preview.next, QStringList{"licence 500"});
-        QVERIFY(preview.writes.contains("key slot 1"));
+        QCOMPARE(preview.keySlots.size(), 1);
+        QCOMPARE(preview.keySlots[0].first, 1);
 
         // After each key the person at the bench pulls it and puts the next one in.
         QSignalSpy stopped(&bench.worker, &station::Worker::stopped);
+        QSignalSpy next(&bench.worker, &station::Worker::nextNumbers);
         QObject::connect(&bench.worker, &station::Worker::keyDone, this, [&bench](const station::KeyRow&) {
             runSim(bench.state, {"next"});
             if (bench.rows.size() == 6)
@@ -94,6 +96,10 @@ private Q_SLOTS:
         QCOMPARE(bench.rows[2].advice, provision::Advice::SetAside);
         QCOMPARE(bench.rows[0].numbers, QStringLiteral("licence 500"));
         QCOMPARE(bench.rows[4].numbers, QStringLiteral("licence 504"));
+        // After each key the record's next number, for the window's preview.
+        QCOMPARE(next.size(), 6);
+        QCOMPARE(next.at(0).at(0).toStringList(), QStringList{"licence 501"});
+        QCOMPARE(next.at(5).at(0).toStringList(), QStringList{"licence 505"});
 
         // Independently of the rows: the record, read through the command line.
         const Run listed =

@@ -19,10 +19,13 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <tuple>
 
 namespace station {
 
@@ -67,7 +70,54 @@ constexpr Text kTexts[] = {
     {"Step", "Schritt"},
     {"A key is being programmed. Stop after it and close?",
      "Ein Schlüssel wird programmiert. Danach anhalten und schließen?"},
+    {"NOT READY", "NICHT BEREIT"},
+    {"READY: PRESS START", "BEREIT: START DRÜCKEN"},
+    {"Browse…", "Durchsuchen…"},
+    {"Choose a profile", "Profil wählen"},
+    {"Choose a record", "Aufzeichnung wählen"},
+    {"Counts of this run", "Zählung dieses Laufs"},
+    {"Preview of the run", "Vorschau des Laufs"},
+    {"memory: %1 words", "Speicher: %1 Wörter"},
+    {"fields: %1", "Felder: %1"},
+    {"counters: %1", "Zähler: %1"},
+    {"key slot %1", "Schlüsselplatz %1"},
+    {"key slot %1 (check value %2)", "Schlüsselplatz %1 (Prüfwert %2)"},
+    {"product ID: %1", "Produkt-ID: %1"},
+    {"Next", "Nächste"},
+    {"Writes", "Schreibt"},
+    {"The station stopped: no key can be issued from this profile any more.",
+     "Die Station hat angehalten: Aus diesem Profil kann kein Schlüssel mehr ausgegeben werden."},
+    {"The station stopped: the record cannot be written.",
+     "Die Station hat angehalten: Die Aufzeichnung kann nicht geschrieben werden."},
+    {"The station stopped: the log cannot be written.",
+     "Die Station hat angehalten: Das Protokoll kann nicht geschrieben werden."},
+    // The steps of a key, as the provisioning library names them.
+    {"starting", "Beginn"},
+    {"reading memory", "lese Speicher"},
+    {"read memory", "Speicher lesen"},
+    {"recording the start", "zeichne Beginn auf"},
+    {"writing memory", "schreibe Speicher"},
+    {"write memory", "Speicher schreiben"},
+    {"writing counters", "schreibe Zähler"},
+    {"write counters", "Zähler schreiben"},
+    {"writing keys", "schreibe Schlüssel"},
+    {"write key slots", "Schlüsselplätze schreiben"},
+    {"write key slot %1", "Schlüsselplatz %1 schreiben"},
+    {"writing the product ID", "schreibe Produkt-ID"},
+    {"write product ID", "Produkt-ID schreiben"},
+    {"verifying", "prüfe"},
+    {"verify", "prüfen"},
+    {"verify memory", "Speicher prüfen"},
+    {"verify counters", "Zähler prüfen"},
+    {"verify key slot %1", "Schlüsselplatz %1 prüfen"},
+    {"verify product ID", "Produkt-ID prüfen"},
+    {"record", "Aufzeichnung"},
+    {"while the record was written", "beim Schreiben der Aufzeichnung"},
+    {"while waiting for the record", "beim Warten auf die Aufzeichnung"},
 };
+
+// How many profiles and records the station offers again.
+constexpr int kRemembered = 8;
 
 } // namespace
 
@@ -95,23 +145,76 @@ QString StationWindow::adviceText(provision::Advice advice) const
     return {};
 }
 
+QString StationWindow::stepText(const QString& step) const
+{
+    // "write key slot 3": the words translated, the slot's number kept.
+    static const QRegularExpression numbered(QStringLiteral("^(.* key slot) (\\d+)$"));
+    if (const QRegularExpressionMatch m = numbered.match(step); m.hasMatch())
+        return tr2(m.captured(1) + " %1").arg(m.captured(2));
+    return tr2(step);
+}
+
+QString StationWindow::stopText(StopReason why) const
+{
+    switch (why) {
+    case StopReason::UsedUp:
+        return tr2("The station stopped: no key can be issued from this profile any more.");
+    case StopReason::RecordFailed:
+        return tr2("The station stopped: the record cannot be written.");
+    case StopReason::LogFailed:
+        return tr2("The station stopped: the log cannot be written.") + " (" + logFile + ")";
+    case StopReason::Asked:
+    case StopReason::NotPrepared:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+QStringList remembered(const QString& key)
+{
+    return QSettings().value(key).toStringList();
+}
+
+// A combo box to type in, offering the last ones used; its line is the one a person types in.
+QComboBox* typedWithHistory(QWidget* parent, const QString& key)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(30);
+    box->addItems(remembered(key));
+    return box;
+}
+
+} // namespace
+
 StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(parent), m_worker(device)
 {
     setWindowTitle(QStringLiteral("Keravon Station"));
     auto* layout = new QVBoxLayout(this);
     auto* setup = new QGridLayout;
     m_profileCaption = new QLabel(this);
-    profileEdit = new QLineEdit(this);
+    profileBox = typedWithHistory(this, QStringLiteral("profiles"));
+    profileEdit = profileBox->lineEdit();
     m_recordCaption = new QLabel(this);
-    recordEdit = new QLineEdit(this);
-    m_profileCaption->setBuddy(profileEdit);
-    m_recordCaption->setBuddy(recordEdit);
+    recordBox = typedWithHistory(this, QStringLiteral("records"));
+    recordEdit = recordBox->lineEdit();
+    m_profileCaption->setBuddy(profileBox);
+    m_recordCaption->setBuddy(recordBox);
+    profileBrowse = new QPushButton(this);
+    recordBrowse = new QPushButton(this);
     loadButton = new QPushButton(this);
     setup->addWidget(m_profileCaption, 0, 0);
-    setup->addWidget(profileEdit, 0, 1);
+    setup->addWidget(profileBox, 0, 1);
+    setup->addWidget(profileBrowse, 0, 2);
     setup->addWidget(m_recordCaption, 1, 0);
-    setup->addWidget(recordEdit, 1, 1);
-    setup->addWidget(loadButton, 0, 2, 2, 1);
+    setup->addWidget(recordBox, 1, 1);
+    setup->addWidget(recordBrowse, 1, 2);
+    setup->addWidget(loadButton, 0, 3, 2, 1);
+    setup->setColumnStretch(1, 1);
     layout->addLayout(setup);
     previewLabel = new QLabel(this);
     previewLabel->setWordWrap(true);
@@ -162,64 +265,89 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     connect(this, &StationWindow::prepareRequested, &m_worker, &Worker::prepare, Qt::QueuedConnection);
     connect(this, &StationWindow::runRequested, &m_worker, &Worker::run, Qt::QueuedConnection);
     connect(&m_worker, &Worker::prepared, this, [this](const Preview& p) {
-        QStringList lines{p.profileName + "  (" + p.profilePath + ")", "SHA-256 " + p.digest, p.writes.join(", "),
-                          tr2("Record") + ": " + p.record};
-        if (!p.next.isEmpty())
-            lines << p.next.join(", ");
-        previewLabel->setText(lines.join('\n'));
+        m_preview = p;
+        m_previewError.clear();
+        remember(m_loading);
+        loadButton->setEnabled(true);
+        showPreview();
         startButton->setEnabled(true);
+        showPanel(Panel::Idle);
     });
     connect(&m_worker, &Worker::notPrepared, this, [this](const QString& error) {
-        previewLabel->setText(error);
+        m_preview.reset();
+        m_previewError = error;
+        loadButton->setEnabled(true);
+        showPreview();
         startButton->setEnabled(false);
+        showPanel(Panel::Idle);
+    });
+    connect(&m_worker, &Worker::nextNumbers, this, [this](const QStringList& next) {
+        if (m_preview) {
+            m_preview->next = next;
+            showPreview();
+        }
     });
     connect(&m_worker, &Worker::waiting, this, [this](bool removeFirst) {
         m_keyInProgress = false;
         // The last key's result stays in view until that key is pulled out.
         if (!removeFirst && m_panel != Panel::Waiting) {
             progress->setValue(0);
-            showPanel(Panel::Waiting, {});
+            showPanel(Panel::Waiting);
         }
     });
     connect(&m_worker, &Worker::programming, this, [this](quint32 serial, const QString& step, int index) {
         m_keyInProgress = true;
         progress->setValue(index);
-        showPanel(Panel::Programming, tr2("Serial") + " " + QString::number(serial) + "\n" + step);
+        m_serialShown = serial;
+        m_stepShown = step;
+        showPanel(Panel::Programming);
     });
     connect(&m_worker, &Worker::keyDone, this, [this](const KeyRow& row) {
         m_keyInProgress = false;
         progress->setValue(row.result == "issued" ? 4 : progress->value());
         m_tally.add(row.result.toStdString(), row.exitCode);
-        const QString serial = tr2("Serial") + " " + QString::number(row.serial);
-        const QString step = tr2("Step") + ": " + row.step;
+        m_serialShown = row.serial;
+        m_stepShown = row.step;
+        m_numbersShown = row.numbers;
         m_advice = row.advice;
         reasonLabel->setText(row.result == "issued" ? QString() : row.reason);
         if (row.result == "issued")
-            showPanel(Panel::Ok, serial + "\n" + row.numbers);
+            showPanel(Panel::Ok);
         else if (row.result == "refused")
-            showPanel(Panel::Refused, serial);
+            showPanel(Panel::Refused);
         else if (row.result == "interrupted")
-            showPanel(Panel::Interrupted, serial + "\n" + step);
+            showPanel(Panel::Interrupted);
         else
-            showPanel(Panel::Failed, serial + "\n" + step);
+            showPanel(Panel::Failed);
         addRow(row);
         showCounts();
     });
-    connect(&m_worker, &Worker::stopped, this, [this](const QString&) {
+    connect(&m_worker, &Worker::stopped, this, [this](StopReason why) {
         m_running = false;
-        startButton->setEnabled(true);
+        m_keyInProgress = false;
+        m_stopped = why;
+        const QString text = stopText(why);
+        if (!text.isEmpty())
+            reasonLabel->setText(reasonLabel->text().isEmpty() ? text : reasonLabel->text() + "\n" + text);
+        startButton->setEnabled(m_preview.has_value());
         stopButton->setEnabled(false);
         loadButton->setEnabled(true);
+        if (m_closeAfterStop)
+            close();
     });
     connect(loadButton, &QPushButton::clicked, this, [this] {
         Setup s;
-        s.profile = profileEdit->text();
-        s.records = recordEdit->text();
+        s.profile = profileEdit->text().trimmed();
+        s.records = recordEdit->text().trimmed();
+        s.log = logFile;
+        m_loading = s;
         startButton->setEnabled(false);
+        loadButton->setEnabled(false); // until this one has loaded
         Q_EMIT prepareRequested(s);
     });
     connect(startButton, &QPushButton::clicked, this, [this] {
         m_running = true;
+        m_stopped.reset();
         m_clock.start();
         startButton->setEnabled(false);
         loadButton->setEnabled(false);
@@ -235,14 +363,31 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         const QString error = exportRun(path);
         reasonLabel->setText(error.isEmpty() ? tr2("Exported to") + " " + path : error);
     });
+    connect(profileBrowse, &QPushButton::clicked, this, [this] {
+        const QString path = chooseFile(tr2("Choose a profile"), QStringLiteral("JSON (*.json);;* (*)"));
+        if (!path.isEmpty())
+            profileEdit->setText(path);
+    });
+    connect(recordBrowse, &QPushButton::clicked, this, [this] {
+        const QString path = chooseFile(tr2("Choose a record"), QStringLiteral("SQLite (*.sqlite *.db);;* (*)"));
+        if (!path.isEmpty())
+            recordEdit->setText(path);
+    });
     connect(languageBox, &QComboBox::activated, this, [this](int index) { setLanguage(index); });
     chooseExportFile = [this](const QString& suggested) {
         return QFileDialog::getSaveFileName(this, tr2("Export…"), suggested,
                                             QStringLiteral("CSV (*.csv);;JSON (*.json)"));
     };
+    chooseFile = [this](const QString& caption, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    };
+    askToClose = [this] {
+        return QMessageBox::question(this, windowTitle(), tr2("A key is being programmed. Stop after it and close?")) ==
+               QMessageBox::Yes;
+    };
     m_thread.start();
     retranslate();
-    showPanel(Panel::Idle, {});
+    showPanel(Panel::Idle);
     showCounts();
 }
 
@@ -258,7 +403,7 @@ void StationWindow::setLanguage(int language)
     m_language = language == 1 ? 1 : 0;
     languageBox->setCurrentIndex(m_language);
     retranslate();
-    showPanel(m_panel, m_detail);
+    showPanel(m_panel);
     showCounts();
 }
 
@@ -266,61 +411,123 @@ void StationWindow::retranslate()
 {
     m_profileCaption->setText(tr2("Profile"));
     m_recordCaption->setText(tr2("Record"));
+    profileBrowse->setText(tr2("Browse…"));
+    recordBrowse->setText(tr2("Browse…"));
+    profileBrowse->setAccessibleName(tr2("Choose a profile"));
+    recordBrowse->setAccessibleName(tr2("Choose a record"));
     loadButton->setText(tr2("Load"));
     startButton->setText(tr2("Start"));
     stopButton->setText(tr2("Stop"));
     exportButton->setText(tr2("Export…"));
     languageBox->setAccessibleName(tr2("Language"));
-    profileEdit->setAccessibleName(tr2("Profile"));
-    recordEdit->setAccessibleName(tr2("Record"));
+    for (QWidget* w : {static_cast<QWidget*>(profileBox), static_cast<QWidget*>(profileEdit)})
+        w->setAccessibleName(tr2("Profile"));
+    for (QWidget* w : {static_cast<QWidget*>(recordBox), static_cast<QWidget*>(recordEdit)})
+        w->setAccessibleName(tr2("Record"));
     table->setAccessibleName(tr2("Keys of this run"));
     progress->setAccessibleName(tr2("PROGRAMMING"));
-    countsLabel->setAccessibleName(tr2("issued"));
-    previewLabel->setAccessibleName(tr2("Profile"));
+    countsLabel->setAccessibleName(tr2("Counts of this run"));
+    previewLabel->setAccessibleName(tr2("Preview of the run"));
     table->setHorizontalHeaderLabels({tr2("Time"), tr2("Serial"), tr2("Result"), tr2("Numbers"), tr2("Step")});
     for (int r = 0; r < m_rows.size(); ++r)
         fillRow(r);
-    if (previewLabel->text().isEmpty() || !startButton->isEnabled())
-        previewLabel->setText(tr2("Load a profile and a record, then press Start."));
+    showPreview();
+    if (m_stopped && !stopText(*m_stopped).isEmpty())
+        reasonLabel->setText(stopText(*m_stopped));
 }
 
-void StationWindow::showPanel(Panel panel, const QString& detail)
+void StationWindow::showPreview()
+{
+    QString text;
+    if (!m_preview) {
+        text = m_previewError.isEmpty() ? tr2("Load a profile and a record, then press Start.") : m_previewError;
+    } else {
+        const Preview& p = *m_preview;
+        QStringList writes;
+        if (p.memoryWords > 0)
+            writes << tr2("memory: %1 words").arg(p.memoryWords);
+        if (p.fields > 0)
+            writes << tr2("fields: %1").arg(p.fields);
+        if (p.counters > 0)
+            writes << tr2("counters: %1").arg(p.counters);
+        for (const auto& [slot, checkValue] : p.keySlots) {
+            writes << (checkValue.isEmpty() ? tr2("key slot %1").arg(slot)
+                                            : tr2("key slot %1 (check value %2)").arg(slot).arg(checkValue));
+        }
+        writes << tr2("product ID: %1").arg(p.productId);
+        QStringList lines{p.profileName + "  (" + p.profilePath + ")", "SHA-256 " + p.digest,
+                          tr2("Writes") + ": " + writes.join(", "), tr2("Record") + ": " + p.record};
+        if (!p.next.isEmpty())
+            lines << tr2("Next") + ": " + p.next.join(", ");
+        text = lines.join('\n');
+    }
+    previewLabel->setText(text);
+    previewLabel->setAccessibleDescription(text);
+}
+
+void StationWindow::remember(const Setup& setup)
+{
+    QSettings settings;
+    for (const auto& [key, value, box] : {std::tuple{QStringLiteral("profiles"), setup.profile, profileBox},
+                                          std::tuple{QStringLiteral("records"), setup.records, recordBox}}) {
+        if (value.isEmpty())
+            continue;
+        QStringList list = settings.value(key).toStringList();
+        list.removeAll(value);
+        list.prepend(value);
+        while (list.size() > kRemembered)
+            list.removeLast();
+        settings.setValue(key, list);
+        const QString typed = box->currentText();
+        box->clear();
+        box->addItems(list);
+        box->setEditText(typed);
+    }
+}
+
+void StationWindow::showPanel(Panel panel)
 {
     m_panel = panel;
-    m_detail = detail;
     // Told in words and a symbol, never by colour alone.
     QString head;
+    QStringList detail;
+    const QString serial = tr2("Serial") + " " + QString::number(m_serialShown);
+    const QString step = tr2("Step") + ": " + stepText(m_stepShown);
     QColor colour = palette().color(QPalette::Window);
     switch (panel) {
     case Panel::Idle:
-        head = tr2("Load a profile and a record, then press Start.");
+        head = m_preview ? tr2("READY: PRESS START") : tr2("NOT READY");
         break;
     case Panel::Waiting:
         head = QStringLiteral("◌ ") + tr2("WAITING FOR A KEY");
         break;
     case Panel::Programming:
         head = QStringLiteral("⟳ ") + tr2("PROGRAMMING");
+        detail << serial << stepText(m_stepShown);
         break;
     case Panel::Ok:
         head = QStringLiteral("✔ ") + tr2("OK");
+        detail << serial << m_numbersShown;
         colour = QColor(0x1b, 0x7f, 0x3a);
         break;
     case Panel::Failed:
         head = QStringLiteral("✖ ") + tr2("FAILED");
+        detail << serial << step << adviceText(m_advice);
         colour = QColor(0xb0, 0x1c, 0x1c);
         break;
     case Panel::Refused:
         head = QStringLiteral("⊘ ") + tr2("REFUSED: ALREADY ISSUED");
+        detail << serial;
         colour = QColor(0x8a, 0x5a, 0x00);
         break;
     case Panel::Interrupted:
         head = QStringLiteral("■ ") + tr2("INTERRUPTED");
+        detail << serial << step << adviceText(m_advice);
         colour = QColor(0x8a, 0x5a, 0x00);
         break;
     }
-    QString text = panel == Panel::Waiting || detail.isEmpty() ? head : head + "\n" + detail;
-    if ((panel == Panel::Failed || panel == Panel::Interrupted) && m_advice != provision::Advice::None)
-        text += "\n" + adviceText(m_advice);
+    detail.removeAll(QString());
+    const QString text = (QStringList{head} + detail).join('\n');
     QPalette p = resultPanel->palette();
     p.setColor(QPalette::Window, colour);
     p.setColor(QPalette::WindowText,
@@ -349,6 +556,7 @@ void StationWindow::showCounts()
                              .arg(m_tally.interrupted)
                              .arg(tr2("interrupted"))
                              .arg(perHour, tr2("keys per hour")));
+    countsLabel->setAccessibleDescription(countsLabel->text());
 }
 
 void StationWindow::addRow(const KeyRow& row)
@@ -364,8 +572,7 @@ void StationWindow::fillRow(int r)
     const KeyRow& row = m_rows[r];
     const QString time =
         QDateTime::fromString(row.time, Qt::ISODate).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-    const QStringList cells{time, QString::number(row.serial), tr2(row.result.toUtf8().constData()), row.numbers,
-                            row.step};
+    const QStringList cells{time, QString::number(row.serial), tr2(row.result), row.numbers, stepText(row.step)};
     for (int c = 0; c < cells.size(); ++c)
         table->setItem(r, c, new QTableWidgetItem(cells[c]));
 }
@@ -398,14 +605,14 @@ QString StationWindow::exportRun(const QString& path) const
 
 void StationWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_keyInProgress &&
-        QMessageBox::question(this, windowTitle(), tr2("A key is being programmed. Stop after it and close?")) !=
-            QMessageBox::Yes) {
-        event->ignore();
+    if (!m_running)
+        return event->accept();
+    // The line is stopped first (a key in progress finished and recorded); the window closes once it has.
+    event->ignore();
+    if (m_closeAfterStop || (m_keyInProgress && !askToClose()))
         return;
-    }
+    m_closeAfterStop = true;
     m_worker.requestStop();
-    event->accept();
 }
 
 } // namespace station

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -35,9 +36,20 @@ public:
     QString exportRun(const QString& path) const;
     // Asks where Export… writes, given the suggested name; the file dialog, unless a test answers instead.
     std::function<QString(const QString& suggested)> chooseExportFile;
+    // Asks for a profile or a record file to open (Browse…), given the caption and the file types.
+    std::function<QString(const QString& caption, const QString& filter)> chooseFile;
+    // Asks whether to stop after the key in progress and close; a message box, unless a test answers instead.
+    std::function<bool()> askToClose;
+    // A file that gets one JSON line for every key (as keravon provision --log); "" for none. Read by Load.
+    QString logFile;
 
-    QLineEdit* profileEdit = nullptr;
-    QLineEdit* recordEdit = nullptr;
+    // The profile and the record, typed or taken from the list of the last ones loaded.
+    QComboBox* profileBox = nullptr;
+    QComboBox* recordBox = nullptr;
+    QLineEdit* profileEdit = nullptr; // profileBox's own line
+    QLineEdit* recordEdit = nullptr;  // recordBox's own line
+    QPushButton* profileBrowse = nullptr;
+    QPushButton* recordBrowse = nullptr;
     QPushButton* loadButton = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
@@ -60,8 +72,13 @@ protected:
 private:
     enum class Panel { Idle, Waiting, Programming, Ok, Failed, Refused, Interrupted };
     QString tr2(const char* english) const;
+    QString tr2(const QString& english) const { return tr2(english.toUtf8().constData()); }
     QString adviceText(provision::Advice advice) const;
-    void showPanel(Panel panel, const QString& detail);
+    QString stepText(const QString& step) const;
+    QString stopText(StopReason why) const;
+    void showPreview();
+    void remember(const Setup& setup);
+    void showPanel(Panel panel);
     void showCounts();
     void retranslate();
     void addRow(const KeyRow& row);
@@ -72,8 +89,16 @@ private:
     int m_language = 0;
     bool m_running = false;
     bool m_keyInProgress = false;
+    bool m_closeAfterStop = false; // asked to close while the line ran: close once it has stopped
+    Setup m_loading;               // what the last Load asked for, remembered once it has loaded
     Panel m_panel = Panel::Idle;
-    QString m_detail;
+    // The key the panel tells of: its serial, its step as the library names it, the numbers drawn.
+    quint32 m_serialShown = 0;
+    QString m_stepShown;
+    QString m_numbersShown;
+    std::optional<Preview> m_preview; // the loaded run's, kept to be shown again in another language
+    QString m_previewError;           // why the last Load failed, as the library says it
+    std::optional<StopReason> m_stopped;
     provision::Advice m_advice = provision::Advice::None;
     provision::Tally m_tally;
     QList<KeyRow> m_rows; // the run's keys, shown again in another language

@@ -3,6 +3,7 @@
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
 #include "provision/Plan.hpp"
+#include "provision/ResultJson.hpp"
 #include "records/Records.hpp"
 #include "text/TextTables.hpp"
 
@@ -21,25 +22,6 @@ QString text(const std::string& s)
     return QString::fromStdString(s);
 }
 
-QStringList writesOf(const profile::Profile& p)
-{
-    QStringList writes;
-    if (p.hasImage)
-        writes << QStringLiteral("memory: %1 words").arg(p.memory.size());
-    if (!p.fields.empty())
-        writes << QStringLiteral("fields: %1").arg(p.fields.size());
-    if (!p.counters.empty())
-        writes << QStringLiteral("counters: %1").arg(p.counters.size());
-    for (const profile::Slot& slot : p.keySlots) {
-        writes << QStringLiteral("key slot %1%2")
-                      .arg(slot.slot)
-                      .arg(slot.checkValue ? " (check value " + text(keylogic::checkValueText(*slot.checkValue)) + ")"
-                                           : QString());
-    }
-    writes << QStringLiteral("product ID: %1").arg(p.productId);
-    return writes;
-}
-
 } // namespace
 
 Worker::Worker(KeyDevice& device, QObject* parent) : QObject(parent), m_device(device)
@@ -47,6 +29,7 @@ Worker::Worker(KeyDevice& device, QObject* parent) : QObject(parent), m_device(d
     qRegisterMetaType<station::Setup>();
     qRegisterMetaType<station::Preview>();
     qRegisterMetaType<station::KeyRow>();
+    qRegisterMetaType<station::StopReason>();
 }
 
 Worker::~Worker() = default;
@@ -77,22 +60,48 @@ void Worker::prepare(const station::Setup& setup)
                              [this] { return m_stop.load(); });
     if (!m_record)
         return Q_EMIT notPrepared(text(error));
+    // Whatever fails from here, the run cannot start on what was opened.
+    const auto failed = [&] {
+        m_record.reset();
+        Q_EMIT notPrepared(text(error));
+    };
+    if (!m_log.open(setup.log.toStdString(), error))
+        return failed();
     m_job.stationName = (setup.stationName.isEmpty() ? QSysInfo::machineHostName() : setup.stationName).toStdString();
-    const std::vector<records::Draw> draws = provision::drawsOf(m_job.profile);
-    const auto next = m_record->nextNumbers(m_job.profile.name, draws, error);
-    if (!next)
-        return Q_EMIT notPrepared(text(error));
-    Preview preview{text(m_job.profile.name), setup.profile,           text(m_job.profileSha256),
-                    writesOf(m_job.profile),  text(m_record->where()), {}};
-    for (const std::string& sequence : provision::nextNumbersText(draws, *next))
-        preview.next << text(sequence);
+    Preview preview;
+    if (!readNextNumbers(preview.next, error))
+        return failed();
+    const profile::Profile& p = m_job.profile;
+    preview.profileName = text(p.name);
+    preview.profilePath = setup.profile;
+    preview.digest = text(m_job.profileSha256);
+    preview.memoryWords = p.hasImage ? static_cast<int>(p.memory.size()) : 0;
+    preview.fields = static_cast<int>(p.fields.size());
+    preview.counters = static_cast<int>(p.counters.size());
+    for (const profile::Slot& slot : p.keySlots)
+        preview.keySlots.append({static_cast<int>(slot.slot),
+                                 slot.checkValue ? text(keylogic::checkValueText(*slot.checkValue)) : QString()});
+    preview.productId = p.productId;
+    preview.record = text(m_record->where());
     Q_EMIT prepared(preview);
+}
+
+bool Worker::readNextNumbers(QStringList& next, std::string& error)
+{
+    const std::vector<records::Draw> draws = provision::drawsOf(m_job.profile);
+    const auto numbers = m_record->nextNumbers(m_job.profile.name, draws, error);
+    if (!numbers)
+        return false;
+    next.clear();
+    for (const std::string& sequence : provision::nextNumbersText(draws, *numbers))
+        next << text(sequence);
+    return true;
 }
 
 void Worker::run()
 {
     if (!m_record)
-        return Q_EMIT stopped(QStringLiteral("not prepared"));
+        return Q_EMIT stopped(StopReason::NotPrepared);
     m_stop = false;
     uint32_t current = 0;
     provision::Hooks hooks;
@@ -108,7 +117,7 @@ void Worker::run()
     };
     provision::Line line(
         m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });
-    QString why = QStringLiteral("stopped");
+    StopReason why = StopReason::Asked;
     for (;;) {
         const auto key = line.nextKey([this](bool removeFirst) { Q_EMIT waiting(removeFirst); });
         if (!key)
@@ -125,17 +134,26 @@ void Worker::run()
                    text(r.step),
                    text(r.message),
                    r.advice};
+        const bool logged = m_log.write(provision::resultJson(r), m_job.stationName);
         Q_EMIT keyDone(row);
+        if (!logged) {
+            why = StopReason::LogFailed;
+            break;
+        }
         if (r.result == "interrupted")
             break;
         if (r.stopsTheLine) {
-            why = QStringLiteral("no key can be issued from this profile any more");
+            why = StopReason::UsedUp;
             break;
         }
         if (r.exitCode == exitcode::kRecordsFailed) {
-            why = QStringLiteral("the record cannot be written");
+            why = StopReason::RecordFailed;
             break;
         }
+        QStringList next;
+        std::string error;
+        if (readNextNumbers(next, error))
+            Q_EMIT nextNumbers(next);
     }
     Q_EMIT stopped(why);
 }

@@ -9,6 +9,7 @@
 #include "provision/Line.hpp"
 #include "provision/Record.hpp"
 #include "provision/Station.hpp"
+#include "records/KeyLog.hpp"
 
 #include <QObject>
 #include <QString>
@@ -24,18 +25,26 @@ struct Setup {
     QString records; // a file, a postgresql:// address, or "" for the default file
     QString stationName;
     bool newRecord = false;
+    QString log; // a file that gets one JSON line for every key, as keravon provision --log writes; "" for none
     provision::LineTiming timing;
 };
 
-// What the window shows before Start.
+// What the window shows before Start, in the window's words: what the profile writes is told by numbers.
 struct Preview {
     QString profileName;
     QString profilePath;
     QString digest;
-    QStringList writes; // what each key gets: memory words and fields, counters, slots by check value
+    int memoryWords = 0; // 0: no memory image
+    int fields = 0;
+    int counters = 0;
+    QList<QPair<int, QString>> keySlots; // slot and its check value ("" until the first key records it)
+    quint32 productId = 0;
     QString record;
     QStringList next; // "licence 1000", each sequence's next number
 };
+
+// Why a run ended.
+enum class StopReason { Asked, NotPrepared, UsedUp, RecordFailed, LogFailed };
 
 // One key of the run, as the window's table and its export show it.
 struct KeyRow {
@@ -70,16 +79,20 @@ Q_SIGNALS:
     void waiting(bool removeFirst);
     void programming(quint32 serial, const QString& step, int index); // index 0 to 3 of 4
     void keyDone(const station::KeyRow& row);
-    void stopped(const QString& why);
+    void nextNumbers(const QStringList& next); // after each key, as the record now has them
+    void stopped(station::StopReason why);
 
 private:
     void pause(int ms);
+    // The next number of each sequence, from the record; false with the record's error.
+    bool readNextNumbers(QStringList& next, std::string& error);
 
     KeyDevice& m_device;
     Setup m_setup;
     provision::Job m_job;
     processguard::WipedAtExit<std::vector<engine::Key>> m_wiped{m_job.keys};
     std::unique_ptr<records::Records> m_record;
+    records::KeyLog m_log;
     std::atomic<bool> m_stop{false};
 };
 
@@ -88,3 +101,4 @@ private:
 Q_DECLARE_METATYPE(station::Setup)
 Q_DECLARE_METATYPE(station::Preview)
 Q_DECLARE_METATYPE(station::KeyRow)
+Q_DECLARE_METATYPE(station::StopReason)

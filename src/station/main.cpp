@@ -14,6 +14,7 @@ int main(int argc, char** argv)
 {
     processguard::harden(); // the station holds the profile's keys: no core dump, no attaching
     QApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("Keravon"));
     app.setApplicationName(QStringLiteral("keravon-station"));
     app.setApplicationVersion(QString::fromLatin1(krv::kVersion));
     QCommandLineParser parser;
@@ -27,7 +28,11 @@ int main(int argc, char** argv)
                                      QStringLiteral("file")};
     const QCommandLineOption records{QStringLiteral("records"), QStringLiteral("The record to use."),
                                      QStringLiteral("file or postgresql://...")};
-    parser.addOptions({library, simulated, profile, records});
+    const QCommandLineOption log{
+        QStringLiteral("log"),
+        QStringLiteral("Appends one JSON line for every key to <file>, as keravon provision --log."),
+        QStringLiteral("file")};
+    parser.addOptions({library, simulated, profile, records, log});
     parser.process(app);
 
     std::string error;
@@ -39,8 +44,12 @@ int main(int argc, char** argv)
         return 1;
     }
     station::StationWindow window(*device);
-    window.profileEdit->setText(parser.value(profile));
-    window.recordEdit->setText(parser.value(records));
+    // Given ones first; else the last ones loaded, as the window offers them.
+    if (parser.isSet(profile))
+        window.profileEdit->setText(parser.value(profile));
+    if (parser.isSet(records))
+        window.recordEdit->setText(parser.value(records));
+    window.logFile = parser.value(log);
     window.resize(720, 640);
     window.show();
     return app.exec();
