@@ -241,15 +241,16 @@ private Q_SLOTS:
         QVERIFY(next.previewLabel->text().startsWith("Product V"));
     }
 
-    // Closing while a key is programmed asks first: "no" keeps the window and its run; "yes" lets the key's
-    // step finish and its row be recorded, then the window closes.
+    // Closing while a key is programmed asks first: "no" keeps the window and its run, and the key is issued
+    // (the key itself holds it); "yes" on the next key lets its step finish and its row be recorded, then the
+    // window closes.
     void closingWhileAKeyIsProgrammedAsks()
     {
         TempState state;
         keysim::KeyState key = keysim::defaultKey();
-        key.config.SerialNumber = 8201;
-        key.latencyMs = 150;
+        key.latencyMs = 100;
         state.save(key);
+        QCOMPARE(runSim(state, {"tray", "--serials", "8201,8202", "--auto-swap"}).exitCode, 0);
         writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
         writeFile(state.dir() + "/profile.json", kProfile, 0644);
         const QString record = state.dir() + "/records.sqlite";
@@ -271,19 +272,34 @@ private Q_SLOTS:
         QVERIFY(!window.close());
         QCOMPARE(asked, 1);
         QVERIFY(window.isVisible() && window.running());
+
+        // The run went on: the first key is issued, and holds what the profile gives it.
+        QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().startsWith("✔ OK"), 30000);
+        const keysim::KeyState issued = state.load();
+        QCOMPARE(issued.config.SerialNumber, 8201u);
+        QCOMPARE(issued.productId, 4660u);
+        QCOMPARE(issued.memory[0], 8201u);
+        QCOMPARE(issued.memory[1], 900u);
+        QCOMPARE(issued.keySlots[1], (std::array<uint32_t, 4>{0x11111111, 2, 3, 4}));
+
+        QCOMPARE(runSim(state, {"detach"}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().contains("Serial 8202"), 30000);
+        QVERIFY(window.resultPanel->text().contains("PROGRAMMING"));
         answer = true;
         window.close();
         QCOMPARE(asked, 2);
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
         QVERIFY(!window.running());
-        QCOMPARE(window.table->rowCount(), 1);
-        // The record holds the key's row as the table tells it, read through the command line.
+        QCOMPARE(window.table->rowCount(), 2);
+        // The record holds the keys' rows as the table tells them, read through the command line.
         const Run listed = runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", record, "list"});
         QCOMPARE(listed.exitCode, 0);
         const QJsonArray rows = QJsonDocument::fromJson(listed.out.toUtf8()).object()["records"].toArray();
-        QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].toObject()["serial"].toInteger(), 8201);
-        QCOMPARE(rows[0].toObject()["result"].toString(), window.table->item(0, 2)->text());
+        QCOMPARE(rows.size(), 2);
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(rows[r].toObject()["serial"].toInteger(), 8201 + r);
+            QCOMPARE(rows[r].toObject()["result"].toString(), window.table->item(r, 2)->text());
+        }
     }
 
     // Every control has a name a screen reader says, in the window's language.

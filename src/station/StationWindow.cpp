@@ -68,6 +68,7 @@ constexpr Text kTexts[] = {
     {"Set the key aside and check the profile's key files",
      "Schlüssel beiseitelegen und die Schlüsseldateien des Profils prüfen"},
     {"Step", "Schritt"},
+    {"Reason", "Grund"},
     {"A key is being programmed. Stop after it and close?",
      "Ein Schlüssel wird programmiert. Danach anhalten und schließen?"},
     {"NOT READY", "NICHT BEREIT"},
@@ -427,6 +428,7 @@ void StationWindow::retranslate()
     table->setAccessibleName(tr2("Keys of this run"));
     progress->setAccessibleName(tr2("PROGRAMMING"));
     countsLabel->setAccessibleName(tr2("Counts of this run"));
+    reasonLabel->setAccessibleName(tr2("Reason"));
     previewLabel->setAccessibleName(tr2("Preview of the run"));
     table->setHorizontalHeaderLabels({tr2("Time"), tr2("Serial"), tr2("Result"), tr2("Numbers"), tr2("Step")});
     for (int r = 0; r < m_rows.size(); ++r)

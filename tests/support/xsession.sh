@@ -1,9 +1,9 @@
 # Shared by the tests that start the real window: an Xvfb display of their own, and closing a window by its
 # title as a window manager would. Source it; the caller's EXIT trap kills "$xvfb".
 
-# start_xvfb DIR: starts Xvfb (its log in DIR) and exports DISPLAY for it.
+# start_xvfb DIR [WxH]: starts Xvfb (its log in DIR; 640x480 unless told) and exports DISPLAY for it.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${2:-640x480}x24" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
     xvfb=$!
     for _ in $(seq 200); do [ -s "$1/display" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n1 "$1/display")"

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real keravon-station under Xvfb on a simulated tray of 20 keys, one of them faulty and one serial
+# presented twice, played through by clicks and by pulling each key out once its row shows: 18 OK, 1 FAILED
+# naming its step, 1 REFUSED; the window's counts, its key log and the record (read through keravon records
+# list) agree key by key. Runs on a session bus of its own, with Qt's accessibility bridge always on.
+set -euo pipefail
+station=$1
+keravon=$2
+sim=$3
+xclose=$4
+if [ -z "${KRV_ATSPI_BUS:-}" ]; then
+    KRV_ATSPI_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+here=$(dirname "$0")
+source "$here/support/xsession.sh"
+tmp=$(mktemp -d)
+cleanup() { kill "${app_pid:-}" "${launcher:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"; }
+trap cleanup EXIT
+
+start_xvfb "$tmp" 1024x768
+/usr/libexec/at-spi-bus-launcher --launch-immediately 2>/dev/null &
+launcher=$!
+sleep 1
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KRV_SIM_STATE="$tmp/key.json" XDG_RUNTIME_DIR="$tmp"
+export XDG_CONFIG_HOME="$tmp/config"
+
+# 20 keys: 9001 to 9019, then 9005 again; 9010 fails when its memory is written.
+serials=$(seq -s, 9001 9019),9005
+"$sim" create --serial 1 >/dev/null
+"$sim" tray --serials "$serials" --auto-swap >/dev/null
+"$sim" fault add WriteData 8 --at 0 --serial 9010 >/dev/null
+echo "0x11111111 0x22222222 0x33333333 0x44444444" >"$tmp/slot1.key"
+chmod 600 "$tmp/slot1.key"
+cat >"$tmp/profile.json" <<'JSON'
+{"format": "keravon-profile", "version": 1, "name": "Product T", "productId": 4660,
+ "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 100}],
+ "slots": [{"slot": 1, "keyFile": "slot1.key"}]}
+JSON
+"$keravon" records --records "$tmp/records.sqlite" init >/dev/null
+
+"$station" --simulated --profile "$tmp/profile.json" --records "$tmp/records.sqlite" --log "$tmp/keys.log" \
+    2>"$tmp/station.err" &
+app_pid=$!
+if ! /usr/bin/python3 "$here/support/station_drive.py" 20 "$tmp/keys.log" "$sim" >"$tmp/drive.txt"; then
+    echo "the station could not be driven; what it said:"
+    cat "$tmp/drive.txt" "$tmp/station.err"
+    exit 1
+fi
+close_window "$app_pid" "Keravon Station" "$xclose"
+app_pid=
+[ "$window_code" -eq 0 ] || { echo "keravon-station exited with $window_code"; exit 1; }
+
+fail() { echo "$1"; cat "$tmp/drive.txt"; exit 1; }
+# What the window said, key by key.
+count_of() { grep -c "^panel [0-9]*: $1" "$tmp/drive.txt" || true; }
+[ "$(count_of '✔ OK')" -eq 18 ] || fail "not 18 OK panels"
+grep -q "^panel 10: ✖ FAILED | Serial 9010 | Step: write memory | Set the key aside" "$tmp/drive.txt" ||
+    fail "key 10's panel does not name its failure and step"
+grep -q "^panel 20: ⊘ REFUSED: ALREADY ISSUED | Serial 9005" "$tmp/drive.txt" || fail "key 20 was not refused"
+grep -q "^counts: 18 issued · 1 failed · 1 refused · 0 interrupted" "$tmp/drive.txt" || fail "the counts differ"
+
+# The key log, a line per key.
+log_results=$(/usr/bin/python3 -c '
+import json, sys
+for line in open(sys.argv[1]):
+    o = json.loads(line)
+    print(o["serial"], o["result"], o.get("step", ""))' "$tmp/keys.log")
+[ "$(grep -c ' issued' <<<"$log_results")" -eq 18 ] || fail "the log has not 18 issued keys"
+grep -qx "9010 failed write memory" <<<"$log_results" || fail "the log has no failed 9010"
+[ "$(tail -n1 <<<"$log_results")" = "9005 refused " ] || fail "the log's last key is not 9005 refused"
+
+# The record, read through the command line: one row for each key programmed, as the log has them.
+record_results=$("$keravon" --json records --records "$tmp/records.sqlite" list | /usr/bin/python3 -c '
+import json, sys
+for r in json.load(sys.stdin)["records"]:
+    print(r["serial"], r["result"], r["step"])')
+[ "$record_results" = "$(head -n19 <<<"$log_results")" ] || {
+    echo "the record differs from the log:"
+    diff <(echo "$record_results") <(head -n19 <<<"$log_results") || true
+    exit 1
+}
+echo "20 keys: 18 OK, 1 FAILED at write memory, 1 REFUSED; window, log and record agree"
