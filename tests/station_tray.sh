@@ -41,7 +41,7 @@ JSON
 "$station" --simulated --profile "$tmp/profile.json" --records "$tmp/records.sqlite" --log "$tmp/keys.log" \
     2>"$tmp/station.err" &
 app_pid=$!
-if ! /usr/bin/python3 "$here/support/station_drive.py" 20 "$tmp/keys.log" "$sim" >"$tmp/drive.txt"; then
+if ! /usr/bin/python3 "$here/support/station_drive.py" tray 20 "$tmp/keys.log" "$sim" >"$tmp/drive.txt"; then
     echo "the station could not be driven; what it said:"
     cat "$tmp/drive.txt" "$tmp/station.err"
     exit 1

@@ -100,6 +100,8 @@ private Q_SLOTS:
         QCOMPARE(window.stopButton->text(), QStringLiteral("Stopp"));
         QCOMPARE(window.table->item(1, 2)->text(), QStringLiteral("fehlerhaft")); // the rows in German too
         QCOMPARE(window.table->item(1, 4)->text(), QStringLiteral("Speicher schreiben"));
+        QVERIFY(window.resultPanel->text().endsWith("Schlüssel beiseitelegen"));
+        QVERIFY(window.reasonLabel->text().startsWith("Der Schlüssel ist für dieses Profil als ausgegeben"));
         // The preview in German, its next number as the record has it after the run's keys.
         QVERIFY2(window.previewLabel->text().contains("Schlüsselplatz 1, Produkt-ID: 4660") &&
                      window.previewLabel->text().contains("Nächste: licence 903"),
@@ -199,6 +201,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
         QCOMPARE(window.table->item(0, 2)->text(), QStringLiteral("interrupted"));
+    }
+
+    // A key the profile does not fit is refused for that, not as one already issued, and the reason says why.
+    void aKeyTheProfileDoesNotFitIsRefusedForThat()
+    {
+        TempState state;
+        QCOMPARE(runSim(state, {"create", "--serial", "8301", "--slots", "1", "--force"}).exitCode, 0);
+        writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
+        writeFile(state.dir() + "/profile.json", kProfile, 0644);
+        const QString record = state.dir() + "/records.sqlite";
+        QCOMPARE(runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", record, "init"}).exitCode, 0);
+        const keysim::KeyState before = state.load();
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        window.profileEdit->setText(state.dir() + "/profile.json");
+        window.recordEdit->setText(record);
+        QTest::mouseClick(window.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
+        QCOMPARE(window.resultPanel->text(), QStringLiteral("⊘ REFUSED\nSerial 8301\nSet the key aside"));
+        QVERIFY2(window.reasonLabel->text().contains("slot 1"), qPrintable(window.reasonLabel->text()));
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+        QVERIFY(state.load() == before); // nothing was written
     }
 
     // A profile and a record that loaded are offered again by the next window, the last one first; one that

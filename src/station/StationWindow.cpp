@@ -1,7 +1,9 @@
 #include "station/StationWindow.hpp"
 
 #include "common/Csv.hpp"
+#include "engine/ExitCodes.hpp"
 #include "platform/Platform.hpp"
+#include "text/TextTables.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +53,9 @@ constexpr Text kTexts[] = {
     {"OK", "OK"},
     {"FAILED", "FEHLER"},
     {"REFUSED: ALREADY ISSUED", "ABGELEHNT: BEREITS AUSGEGEBEN"},
+    {"REFUSED", "ABGELEHNT"},
+    {"The key is recorded as issued from this profile; it is not programmed again.",
+     "Der Schlüssel ist für dieses Profil als ausgegeben aufgezeichnet; er wird nicht erneut programmiert."},
     {"INTERRUPTED", "UNTERBROCHEN"},
     {"issued", "ausgegeben"},
     {"failed", "fehlerhaft"},
@@ -69,6 +74,7 @@ constexpr Text kTexts[] = {
      "Schlüssel beiseitelegen und die Schlüsseldateien des Profils prüfen"},
     {"Step", "Schritt"},
     {"Reason", "Grund"},
+    {"Progress of the key", "Fortschritt des Schlüssels"},
     {"A key is being programmed. Stop after it and close?",
      "Ein Schlüssel wird programmiert. Danach anhalten und schließen?"},
     {"NOT READY", "NICHT BEREIT"},
@@ -153,6 +159,32 @@ QString StationWindow::stepText(const QString& step) const
     if (const QRegularExpressionMatch m = numbered.match(step); m.hasMatch())
         return tr2(m.captured(1) + " %1").arg(m.captured(2));
     return tr2(step);
+}
+
+QString StationWindow::reasonText(const KeyRow& row) const
+{
+    if (row.result == "issued")
+        return {};
+    if (row.result == "refused" && row.exitCode == exitcode::kRefused)
+        return tr2("The key is recorded as issued from this profile; it is not programmed again.");
+    // The key's own answer in the window's language, as the key manager says it; the library's message else.
+    const std::string known = texts::entry(texts::errorTable(), m_language, row.deviceCode);
+    if (row.deviceCode != 0 && !known.empty())
+        return tr2("Reason") + ": " + QString::fromStdString(known) + " (" + QString::number(row.deviceCode) + ")";
+    return row.reason;
+}
+
+void StationWindow::showReason()
+{
+    // Under the panel: why the key it tells of did not get issued, then why the line stopped, if it did.
+    QStringList lines;
+    const bool keyShown = m_panel != Panel::Idle && m_panel != Panel::Waiting && m_panel != Panel::Programming;
+    if (keyShown && !m_rows.isEmpty())
+        lines << reasonText(m_rows.last());
+    if (m_stopped)
+        lines << stopText(*m_stopped);
+    lines.removeAll(QString());
+    reasonLabel->setText(lines.join('\n'));
 }
 
 QString StationWindow::stopText(StopReason why) const
@@ -311,7 +343,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         m_stepShown = row.step;
         m_numbersShown = row.numbers;
         m_advice = row.advice;
-        reasonLabel->setText(row.result == "issued" ? QString() : row.reason);
+        m_rows << row; // first: the panel and the reason tell of the last row
         if (row.result == "issued")
             showPanel(Panel::Ok);
         else if (row.result == "refused")
@@ -320,16 +352,16 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
             showPanel(Panel::Interrupted);
         else
             showPanel(Panel::Failed);
-        addRow(row);
+        table->insertRow(table->rowCount());
+        fillRow(table->rowCount() - 1);
+        table->scrollToBottom();
         showCounts();
     });
     connect(&m_worker, &Worker::stopped, this, [this](StopReason why) {
         m_running = false;
         m_keyInProgress = false;
         m_stopped = why;
-        const QString text = stopText(why);
-        if (!text.isEmpty())
-            reasonLabel->setText(reasonLabel->text().isEmpty() ? text : reasonLabel->text() + "\n" + text);
+        showReason();
         startButton->setEnabled(m_preview.has_value());
         stopButton->setEnabled(false);
         loadButton->setEnabled(true);
@@ -426,7 +458,7 @@ void StationWindow::retranslate()
     for (QWidget* w : {static_cast<QWidget*>(recordBox), static_cast<QWidget*>(recordEdit)})
         w->setAccessibleName(tr2("Record"));
     table->setAccessibleName(tr2("Keys of this run"));
-    progress->setAccessibleName(tr2("PROGRAMMING"));
+    progress->setAccessibleName(tr2("Progress of the key"));
     countsLabel->setAccessibleName(tr2("Counts of this run"));
     reasonLabel->setAccessibleName(tr2("Reason"));
     previewLabel->setAccessibleName(tr2("Preview of the run"));
@@ -434,8 +466,7 @@ void StationWindow::retranslate()
     for (int r = 0; r < m_rows.size(); ++r)
         fillRow(r);
     showPreview();
-    if (m_stopped && !stopText(*m_stopped).isEmpty())
-        reasonLabel->setText(stopText(*m_stopped));
+    showReason();
 }
 
 void StationWindow::showPreview()
@@ -518,8 +549,11 @@ void StationWindow::showPanel(Panel panel)
         colour = QColor(0xb0, 0x1c, 0x1c);
         break;
     case Panel::Refused:
-        head = QStringLiteral("⊘ ") + tr2("REFUSED: ALREADY ISSUED");
-        detail << serial;
+        // Already issued, or a key the profile does not fit, or a sequence used up: the reason beneath says.
+        head = QStringLiteral("⊘ ") + (m_rows.isEmpty() || m_rows.last().exitCode == exitcode::kRefused
+                                           ? tr2("REFUSED: ALREADY ISSUED")
+                                           : tr2("REFUSED"));
+        detail << serial << adviceText(m_advice);
         colour = QColor(0x8a, 0x5a, 0x00);
         break;
     case Panel::Interrupted:
@@ -540,6 +574,7 @@ void StationWindow::showPanel(Panel panel)
     resultPanel->setAccessibleDescription(text);
     QAccessibleEvent changed(resultPanel, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
+    showReason();
 }
 
 void StationWindow::showCounts()
@@ -559,14 +594,6 @@ void StationWindow::showCounts()
                              .arg(tr2("interrupted"))
                              .arg(perHour, tr2("keys per hour")));
     countsLabel->setAccessibleDescription(countsLabel->text());
-}
-
-void StationWindow::addRow(const KeyRow& row)
-{
-    m_rows << row;
-    table->insertRow(table->rowCount());
-    fillRow(table->rowCount() - 1);
-    table->scrollToBottom();
 }
 
 void StationWindow::fillRow(int r)

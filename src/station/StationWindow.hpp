@@ -76,12 +76,13 @@ private:
     QString adviceText(provision::Advice advice) const;
     QString stepText(const QString& step) const;
     QString stopText(StopReason why) const;
+    QString reasonText(const KeyRow& row) const;
+    void showReason();
     void showPreview();
     void remember(const Setup& setup);
     void showPanel(Panel panel);
     void showCounts();
     void retranslate();
-    void addRow(const KeyRow& row);
     void fillRow(int r);
 
     QThread m_thread;

@@ -133,6 +133,7 @@ void Worker::run()
                    text(provision::drawnText(r)),
                    text(r.step),
                    text(r.message),
+                   r.deviceCode,
                    r.advice};
         const bool logged = m_log.write(provision::resultJson(r), m_job.stationName);
         Q_EMIT keyDone(row);

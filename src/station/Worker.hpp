@@ -54,7 +54,8 @@ struct KeyRow {
     int exitCode = 0; // as keravon provision would exit for this key
     QString numbers;
     QString step;
-    QString reason;
+    QString reason;     // the library's message, in English, as the log and the export keep it
+    int deviceCode = 0; // the key's answer when the key failed the step, else 0
     provision::Advice advice = provision::Advice::None;
 };
 

@@ -1,13 +1,18 @@
 #!/usr/bin/python3
 """Plays the person at a production bench in front of the real keravon-station, over AT-SPI and the mouse.
 
-Usage: station_drive.py KEYS LOG SIM
-Clicks Load, then Start (with the mouse, where AT-SPI says the buttons are), and after each of KEYS keys
+Usage: station_drive.py tray KEYS LOG SIM
+       station_drive.py shots DIR SIM [--german]
+tray: clicks Load, then Start (with the mouse, where AT-SPI says the buttons are), and after each of KEYS keys
 waits for its row in the window's table, notes what the result panel says, and pulls the key out with
 `SIM detach` (the simulated tray attaches the next). Then clicks Stop and prints, one line each:
 "panel N: <the panel's text>" for every key, and "counts: <the counts line>" as a screen reader hears them.
 LOG is the station's key log: a key is pulled only once its line is there too.
+shots: on a tray of a good key and a faulty one (no auto-swap), takes a picture of the window (DIR/NAME.png)
+in each state: waiting (the key pulled), programming (put back), OK, and FAILED (the next key). With --german
+the language is chosen in the window's language box first, by the mouse and the keyboard.
 """
+import os
 import subprocess
 import sys
 import time
@@ -53,9 +58,11 @@ def enabled(obj):
 
 
 def click(obj):
-    """A left click in the middle of the control, as the mouse gives it."""
+    """A left click in the middle of the control, as the mouse gives it. Qt tells AT-SPI where a control is
+    in its own units, which QT_SCALE_FACTOR (the window's environment, and this one's) makes pixels of."""
+    scale = float(os.environ.get("QT_SCALE_FACTOR", "1"))
     box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    x, y = box.x + box.width // 2, box.y + box.height // 2
+    x, y = int((box.x + box.width / 2) * scale), int((box.y + box.height / 2) * scale)
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
 
 
@@ -67,31 +74,85 @@ def lines(path):
         return 0
 
 
-def main():
-    keys, log, sim = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    app = find_app("keravon-station")
-    window = wait_for("the window", lambda: find(app, "filler", "Keravon Station"))
-    load = wait_for("the Load button", lambda: find(window, "push button", "Load"))
-    start = find(window, "push button", "Start")
-    stop = find(window, "push button", "Stop")
-    panel = wait_for("the result panel", lambda: find(window, "label", "Result of the current key"))
-    counts = find(window, "label", "Counts of this run")
-    table = find(window, "table", "Keys of this run")
-    if None in (start, stop, counts, table):
-        raise SystemExit("a control of the station window is missing from the accessible tree")
-    click(load)
-    wait_for("Start to be enabled after Load", lambda: enabled(start), 20)
-    click(start)
-    wait_for("Stop to be enabled after Start", lambda: enabled(stop), 20)
+class Station:
+    """The station window's controls, as AT-SPI finds them."""
+
+    def __init__(self):
+        self.app = find_app("keravon-station")
+        self.window = wait_for("the window", lambda: find(self.app, "filler", "Keravon Station"))
+        self.load = wait_for("the Load button", lambda: find(self.window, "push button", "Load"))
+        self.start = find(self.window, "push button", "Start")
+        self.stop = find(self.window, "push button", "Stop")
+        self.panel = wait_for("the result panel", lambda: find(self.window, "label", "Result of the current key"))
+        self.counts = find(self.window, "label", "Counts of this run")
+        self.table = find(self.window, "table", "Keys of this run")
+        self.language = find(self.window, "combo box", "English")
+        if None in (self.start, self.stop, self.counts, self.table, self.language):
+            raise SystemExit("a control of the station window is missing from the accessible tree")
+
+    def load_and_start(self):
+        click(self.load)
+        wait_for("Start to be enabled after Load", lambda: enabled(self.start), 20)
+        click(self.start)
+        wait_for("Stop to be enabled after Start", lambda: enabled(self.stop), 20)
+
+    def panel_shows(self, head, seconds=60.0):
+        wait_for(f"the panel to show {head!r}", lambda: self.panel.description.startswith(head), seconds)
+
+
+def tray(keys, log, sim):
+    st = Station()
+    st.load_and_start()
     for n in range(1, keys + 1):
-        wait_for(f"row {n} of the table", lambda: table.queryTable().nRows >= n)
+        wait_for(f"row {n} of the table", lambda: st.table.queryTable().nRows >= n)
         wait_for(f"line {n} of the log", lambda: lines(log) >= n)
-        print(f"panel {n}: " + panel.description.replace("\n", " | "), flush=True)
+        print(f"panel {n}: " + st.panel.description.replace("\n", " | "), flush=True)
         if n < keys:
             subprocess.run([sim, "detach"], check=True, stdout=subprocess.DEVNULL)
-    click(stop)
-    wait_for("Start to be enabled after Stop", lambda: enabled(start), 30)
-    print("counts: " + counts.description, flush=True)
+    click(st.stop)
+    wait_for("Start to be enabled after Stop", lambda: enabled(st.start), 30)
+    print("counts: " + st.counts.description, flush=True)
+
+
+def shots(folder, sim, german):
+    st = Station()
+    if german:
+        click(st.language)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+        wait_for("the window in German", lambda: find(st.window, "push button", "Laden"), 10)
+    load = find(st.window, "push button", "Laden" if german else "Load")
+    subprocess.run([sim, "detach"], check=True, stdout=subprocess.DEVNULL)
+    click(load)
+    wait_for("Start to be enabled after Load", lambda: enabled(st.start), 20)
+    click(st.start)
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Keravon Station$"], check=True,
+                            capture_output=True, text=True).stdout.split()[0]
+
+    def shot(name):
+        time.sleep(0.3)  # the panel painted
+        subprocess.run(["import", "-window", window, f"{folder}/{name}.png"], check=True)
+
+    st.panel_shows("◌")
+    shot("waiting")
+    subprocess.run([sim, "attach"], check=True, stdout=subprocess.DEVNULL)
+    st.panel_shows("⟳")
+    time.sleep(1.0)  # past the first step
+    shot("programming")
+    st.panel_shows("✔")
+    shot("ok")
+    subprocess.run([sim, "next"], check=True, stdout=subprocess.DEVNULL)
+    st.panel_shows("✖")
+    shot("failed")
+
+
+def main():
+    if sys.argv[1] == "tray":
+        tray(int(sys.argv[2]), sys.argv[3], sys.argv[4])
+    elif sys.argv[1] == "shots":
+        shots(sys.argv[2], sys.argv[3], "--german" in sys.argv[4:])
+    else:
+        raise SystemExit(__doc__)
 
 
 if __name__ == "__main__":

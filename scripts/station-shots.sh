@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Pictures of keravon-station in each state of a key (waiting, programming, OK, FAILED), in English and in
+# German, at the normal scale and at twice it: OUT/{en,de}-{1x,2x}-{waiting,programming,ok,failed}.png
+# (OUT is shots/station unless given). Runs the built program (build/, or KRV_BUILD) on a simulated tray
+# under Xvfb, driven by the mouse over AT-SPI as the tests drive it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/shots/station}
+build=${KRV_BUILD:-$root/build}
+if [ -z "${KRV_ATSPI_BUS:-}" ]; then
+    KRV_ATSPI_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+source "$root/tests/support/xsession.sh"
+tmp=$(mktemp -d)
+cleanup() { kill "${app_pid:-}" "${launcher:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"; }
+trap cleanup EXIT
+mkdir -p "$out"
+start_xvfb "$tmp" 1600x1400
+/usr/libexec/at-spi-bus-launcher --launch-immediately 2>/dev/null &
+launcher=$!
+sleep 1
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$tmp" XDG_CONFIG_HOME="$tmp/config" LC_ALL=C.UTF-8
+sim=$build/keysim/keravon-sim
+echo "0x11111111 0x22222222 0x33333333 0x44444444" >"$tmp/slot1.key"
+chmod 600 "$tmp/slot1.key"
+cat >"$tmp/product-a.json" <<'JSON'
+{"format": "keravon-profile", "version": 1, "name": "Product A", "productId": 4660,
+ "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 1001}],
+ "counters": [100, 0, 5],
+ "slots": [{"slot": 1, "keyFile": "slot1.key"}]}
+JSON
+for language in en de; do
+    for scale in 1 2; do
+        export KRV_SIM_STATE="$tmp/key-$language-$scale.json"
+        "$sim" create --serial 1 >/dev/null
+        "$sim" latency 300 >/dev/null
+        "$sim" tray --serials 502,503 >/dev/null
+        "$sim" fault add WriteData 8 --at 0 --serial 503 >/dev/null
+        "$build/src/keravon" records --records "$tmp/records-$language-$scale.sqlite" init >/dev/null
+        export QT_SCALE_FACTOR=$scale # for the window, and for the driver's clicks
+        "$build/src/keravon-station" --simulated --profile "$tmp/product-a.json" \
+            --records "$tmp/records-$language-$scale.sqlite" 2>>"$tmp/station.err" &
+        app_pid=$!
+        mkdir -p "$tmp/shots"
+        /usr/bin/python3 "$root/tests/support/station_drive.py" shots "$tmp/shots" "$sim" \
+            $([ $language = de ] && echo --german)
+        kill "$app_pid"
+        wait "$app_pid" 2>/dev/null || true
+        app_pid=
+        for state in waiting programming ok failed; do
+            mv "$tmp/shots/$state.png" "$out/$language-${scale}x-$state.png"
+        done
+    done
+done
+echo "pictures in $out"
