@@ -29,6 +29,7 @@ cat >"$tmp/product-a.json" <<'JSON'
  "counters": [100, 0, 5],
  "slots": [{"slot": 1, "keyFile": "slot1.key"}]}
 JSON
+cd "$tmp" # the window shows the names as given: short ones, as a person at a bench would choose them
 for language in en de; do
     for scale in 1 2; do
         export KRV_SIM_STATE="$tmp/key-$language-$scale.json"
@@ -36,10 +37,11 @@ for language in en de; do
         "$sim" latency 300 >/dev/null
         "$sim" tray --serials 502,503 >/dev/null
         "$sim" fault add WriteData 8 --at 0 --serial 503 >/dev/null
-        "$build/src/keravon" records --records "$tmp/records-$language-$scale.sqlite" init >/dev/null
+        rm -f records.sqlite
+        "$build/src/keravon" records --records records.sqlite init >/dev/null
         export QT_SCALE_FACTOR=$scale # for the window, and for the driver's clicks
-        "$build/src/keravon-station" --simulated --profile "$tmp/product-a.json" \
-            --records "$tmp/records-$language-$scale.sqlite" 2>>"$tmp/station.err" &
+        "$build/src/keravon-station" --simulated --profile product-a.json --records records.sqlite \
+            2>>"$tmp/station.err" &
         app_pid=$!
         mkdir -p "$tmp/shots"
         /usr/bin/python3 "$root/tests/support/station_drive.py" shots "$tmp/shots" "$sim" \

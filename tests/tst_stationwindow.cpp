@@ -240,10 +240,12 @@ private Q_SLOTS:
         writeFile(other, QByteArray(kProfile).replace("Product W", "Product V"), 0644);
         const QString record = state.dir() + "/records.sqlite";
         QCOMPARE(runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", record, "init"}).exitCode, 0);
+        const QString here = QDir::currentPath();
         {
             station::StationWindow window(simulatedLibrary());
             window.show();
-            window.recordEdit->setText(record);
+            QDir::setCurrent(state.dir());
+            window.recordEdit->setText("records.sqlite"); // remembered by its whole path
             for (const QString& chosen : {other, profile, state.dir() + "/missing.json"}) {
                 window.chooseFile = [&](const QString&, const QString&) { return chosen; };
                 QTest::mouseClick(window.profileBrowse, Qt::LeftButton);
@@ -254,6 +256,7 @@ private Q_SLOTS:
             }
             QVERIFY(window.previewLabel->text().contains("missing.json"));
         }
+        QDir::setCurrent(here);
         station::StationWindow next(simulatedLibrary());
         next.show();
         QCOMPARE(next.profileEdit->text(), profile);

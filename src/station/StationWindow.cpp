@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -501,8 +502,14 @@ void StationWindow::showPreview()
 void StationWindow::remember(const Setup& setup)
 {
     QSettings settings;
-    for (const auto& [key, value, box] : {std::tuple{QStringLiteral("profiles"), setup.profile, profileBox},
-                                          std::tuple{QStringLiteral("records"), setup.records, recordBox}}) {
+    // A file by its whole path, so that it is found again from another working folder.
+    const auto whole = [](const QString& given) {
+        const bool address =
+            given.startsWith(QStringLiteral("postgresql://")) || given.startsWith(QStringLiteral("postgres://"));
+        return given.isEmpty() || address ? given : QFileInfo(given).absoluteFilePath();
+    };
+    for (const auto& [key, value, box] : {std::tuple{QStringLiteral("profiles"), whole(setup.profile), profileBox},
+                                          std::tuple{QStringLiteral("records"), whole(setup.records), recordBox}}) {
         if (value.isEmpty())
             continue;
         QStringList list = settings.value(key).toStringList();

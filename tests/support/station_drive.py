@@ -137,7 +137,8 @@ def shots(folder, sim, german):
     shot("waiting")
     subprocess.run([sim, "attach"], check=True, stdout=subprocess.DEVNULL)
     st.panel_shows("⟳")
-    time.sleep(1.0)  # past the first step
+    bar = find(st.window, "progress bar", "Fortschritt des Schlüssels" if german else "Progress of the key")
+    wait_for("a step past reading", lambda: bar.queryValue().currentValue >= 1)
     shot("programming")
     st.panel_shows("✔")
     shot("ok")
