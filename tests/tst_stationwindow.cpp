@@ -75,6 +75,8 @@ private Q_SLOTS:
             if (seen == 1)
                 failedPanel = window.resultPanel->text() + "\n" + window.reasonLabel->text();
             QCOMPARE(window.resultPanel->accessibleDescription(), window.resultPanel->text());
+            QCOMPARE(QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
+                     "Result of the current key: " + window.resultPanel->text().section('\n', 0, 0).mid(2));
             if (++seen < 4)
                 runSim(state, {"next"});
         });
@@ -201,6 +203,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
         QCOMPARE(window.table->item(0, 2)->text(), QStringLiteral("interrupted"));
+        // What the key then holds, under the panel, as the command line says it.
+        QVERIFY2(window.reasonLabel->text().startsWith("stopped before ") &&
+                     window.reasonLabel->text().contains("the key with serial 8101"),
+                 qPrintable(window.reasonLabel->text()));
+        QVERIFY(window.resultPanel->text().startsWith("■ INTERRUPTED\nSerial 8101\nStep: "));
     }
 
     // A key the profile does not fit is refused for that, not as one already issued, and the reason says why.
@@ -357,8 +364,9 @@ private Q_SLOTS:
             QVERIFY2(!face->text(QAccessible::Name).isEmpty(), control->metaObject()->className());
         }
         QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(window.resultPanel);
-        QCOMPARE(panel->text(QAccessible::Name), language ? QStringLiteral("Ergebnis des aktuellen Schlüssels")
-                                                          : QStringLiteral("Result of the current key"));
+        QCOMPARE(panel->text(QAccessible::Name), language
+                                                     ? QStringLiteral("Ergebnis des aktuellen Schlüssels: NICHT BEREIT")
+                                                     : QStringLiteral("Result of the current key: NOT READY"));
     }
 
 private:

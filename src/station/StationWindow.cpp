@@ -120,6 +120,7 @@ constexpr Text kTexts[] = {
     {"verify key slot %1", "Schlüsselplatz %1 prüfen"},
     {"verify product ID", "Produkt-ID prüfen"},
     {"record", "Aufzeichnung"},
+    {"removed during %1", "entfernt beim Schritt %1"},
     {"while the record was written", "beim Schreiben der Aufzeichnung"},
     {"while waiting for the record", "beim Warten auf die Aufzeichnung"},
 };
@@ -156,8 +157,11 @@ QString StationWindow::adviceText(provision::Advice advice) const
 QString StationWindow::stepText(const QString& step) const
 {
     // "write key slot 3": the words translated, the slot's number kept.
-    static const QRegularExpression numbered(QStringLiteral("^(.* key slot) (\\d+)$"));
-    if (const QRegularExpressionMatch m = numbered.match(step); m.hasMatch())
+    static const QRegularExpression kNumbered(QStringLiteral("^(.* key slot) (\\d+)$"));
+    static const QLatin1String kRemoved("removed during ");
+    if (step.startsWith(kRemoved))
+        return tr2("removed during %1").arg(stepText(step.mid(kRemoved.size())));
+    if (const QRegularExpressionMatch m = kNumbered.match(step); m.hasMatch())
         return tr2(m.captured(1) + " %1").arg(m.captured(2));
     return tr2(step);
 }
@@ -577,10 +581,15 @@ void StationWindow::showPanel(Panel panel)
                colour == palette().color(QPalette::Window) ? palette().color(QPalette::WindowText) : QColor(Qt::white));
     resultPanel->setPalette(p);
     resultPanel->setText(text);
-    resultPanel->setAccessibleName(tr2("Result of the current key"));
+    // A screen reader hears the state by the name ("Result of the current key: OK", without the symbol) and
+    // the whole text by the description, each change with its event.
+    const qsizetype words = head.indexOf(' ') == 1 ? 2 : 0;
+    resultPanel->setAccessibleName(tr2("Result of the current key") + ": " + head.mid(words));
     resultPanel->setAccessibleDescription(text);
-    QAccessibleEvent changed(resultPanel, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
+    for (const QAccessible::Event kind : {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
+        QAccessibleEvent changed(resultPanel, kind);
+        QAccessible::updateAccessibility(&changed);
+    }
     showReason();
 }
 

@@ -6,7 +6,7 @@ Usage: station_drive.py tray KEYS LOG SIM
 tray: clicks Load, then Start (with the mouse, where AT-SPI says the buttons are), and after each of KEYS keys
 waits for its row in the window's table, notes what the result panel says, and pulls the key out with
 `SIM detach` (the simulated tray attaches the next). Then clicks Stop and prints, one line each:
-"panel N: <the panel's text>" for every key, and "counts: <the counts line>" as a screen reader hears them.
+"panel N: <the panel's text>" and "name N: <its accessible name>" for every key, and "counts: <the counts line>" as a screen reader hears them.
 LOG is the station's key log: a key is pulled only once its line is there too.
 shots: on a tray of a good key and a faulty one (no auto-swap), takes a picture of the window (DIR/NAME.png)
 in each state: waiting (the key pulled), programming (put back), OK, and FAILED (the next key). With --german
@@ -40,9 +40,11 @@ def find_app(name):
 
 
 def find(obj, role, name):
+    """The first object of the role whose name is `name`, or begins with it and a colon (the result panel's
+    name tells its state after one)."""
     if obj is None:
         return None
-    if obj.getRoleName() == role and obj.name == name:
+    if obj.getRoleName() == role and (obj.name == name or obj.name.startswith(name + ":")):
         return obj
     if obj.getRoleName() in ("table", "tree table"):
         return None
@@ -107,6 +109,7 @@ def tray(keys, log, sim):
         wait_for(f"row {n} of the table", lambda: st.table.queryTable().nRows >= n)
         wait_for(f"line {n} of the log", lambda: lines(log) >= n)
         print(f"panel {n}: " + st.panel.description.replace("\n", " | "), flush=True)
+        print(f"name {n}: " + st.panel.name, flush=True)
         if n < keys:
             subprocess.run([sim, "detach"], check=True, stdout=subprocess.DEVNULL)
     click(st.stop)
