@@ -7,19 +7,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/shots/station}
 build=${KRV_BUILD:-$root/build}
-if [ -z "${KRV_ATSPI_BUS:-}" ]; then
-    KRV_ATSPI_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
 source "$root/tests/support/xsession.sh"
+own_session_bus "$0" "$@"
 tmp=$(mktemp -d)
 cleanup() { kill "${app_pid:-}" "${launcher:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
 mkdir -p "$out"
 start_xvfb "$tmp" 1600x1400
-/usr/libexec/at-spi-bus-launcher --launch-immediately 2>/dev/null &
-launcher=$!
-sleep 1
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$tmp" XDG_CONFIG_HOME="$tmp/config" LC_ALL=C.UTF-8
+start_atspi "$tmp"
+export XDG_CONFIG_HOME="$tmp/config" LC_ALL=C.UTF-8
 sim=$build/keysim/keravon-sim
 echo "0x11111111 0x22222222 0x33333333 0x44444444" >"$tmp/slot1.key"
 chmod 600 "$tmp/slot1.key"

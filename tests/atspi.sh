@@ -5,20 +5,16 @@
 set -euo pipefail
 app=$1
 sim=$2
-if [ -z "${KRV_ATSPI_BUS:-}" ]; then
-    KRV_ATSPI_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
 here=$(dirname "$0")
 source "$here/support/xsession.sh"
+own_session_bus "$0" "$@"
 tmp=$(mktemp -d)
 cleanup() { kill "${app_pid:-}" "${launcher:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
 
 start_xvfb "$tmp"
-/usr/libexec/at-spi-bus-launcher --launch-immediately 2>/dev/null &
-launcher=$!
-sleep 1
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KRV_SIM_STATE="$tmp/key.json" XDG_RUNTIME_DIR="$tmp"
+start_atspi "$tmp"
+export KRV_SIM_STATE="$tmp/key.json"
 "$sim" create >/dev/null
 
 # run LABEL EXPECTED ARGS...: one window, one dump with the check; EXPECTED must be in the dump.

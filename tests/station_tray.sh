@@ -8,20 +8,16 @@ station=$1
 keravon=$2
 sim=$3
 xclose=$4
-if [ -z "${KRV_ATSPI_BUS:-}" ]; then
-    KRV_ATSPI_BUS=1 exec dbus-run-session -- "$0" "$@"
-fi
 here=$(dirname "$0")
 source "$here/support/xsession.sh"
+own_session_bus "$0" "$@"
 tmp=$(mktemp -d)
 cleanup() { kill "${app_pid:-}" "${launcher:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
 
 start_xvfb "$tmp" 1024x768
-/usr/libexec/at-spi-bus-launcher --launch-immediately 2>/dev/null &
-launcher=$!
-sleep 1
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KRV_SIM_STATE="$tmp/key.json" XDG_RUNTIME_DIR="$tmp"
+start_atspi "$tmp"
+export KRV_SIM_STATE="$tmp/key.json"
 export XDG_CONFIG_HOME="$tmp/config"
 
 # 20 keys: 9001 to 9019, then 9005 again; 9010 fails when its memory is written.

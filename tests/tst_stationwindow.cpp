@@ -27,6 +27,32 @@ const QByteArray kProfile = R"({"format": "keravon-profile", "version": 1, "name
  "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 900}],
  "slots": [{"slot": 1, "keyFile": "slot1.key"}]})";
 
+// A bench in the simulated key's folder: the profile with its key file, and an empty record.
+struct Bench {
+    explicit Bench(const TempState& state)
+        : profile(state.dir() + "/profile.json"), record(state.dir() + "/records.sqlite")
+    {
+        writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
+        writeFile(profile, kProfile, 0644);
+        initialised = runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", record, "init"}).exitCode == 0;
+    }
+    QString profile;
+    QString record;
+    bool initialised = false;
+};
+
+// Loads the bench's profile and record and presses Start, as the person does; false when Start stays disabled.
+bool loadAndStart(station::StationWindow& window, const Bench& bench)
+{
+    window.profileEdit->setText(bench.profile);
+    window.recordEdit->setText(bench.record);
+    QTest::mouseClick(window.loadButton, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return window.startButton->isEnabled(); }, 10000))
+        return false;
+    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    return true;
+}
+
 } // namespace
 
 class TestStationWindow : public QObject {
@@ -165,18 +191,11 @@ private Q_SLOTS:
         key.config.SerialNumber = 8101;
         key.latencyMs = 300;
         state.save(key);
-        writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
-        writeFile(state.dir() + "/profile.json", kProfile, 0644);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
         station::StationWindow window(simulatedLibrary());
         window.show();
-        window.profileEdit->setText(state.dir() + "/profile.json");
-        window.recordEdit->setText(state.dir() + "/records.sqlite");
-        QCOMPARE(runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", window.recordEdit->text(), "init"})
-                     .exitCode,
-                 0);
-        QTest::mouseClick(window.loadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
-        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QVERIFY(loadAndStart(window, bench));
         QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().contains("PROGRAMMING"), 10000);
 
         // A timer every 10 ms: how late does it fire while the key is at work?
@@ -215,18 +234,12 @@ private Q_SLOTS:
     {
         TempState state;
         QCOMPARE(runSim(state, {"create", "--serial", "8301", "--slots", "1", "--force"}).exitCode, 0);
-        writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
-        writeFile(state.dir() + "/profile.json", kProfile, 0644);
-        const QString record = state.dir() + "/records.sqlite";
-        QCOMPARE(runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", record, "init"}).exitCode, 0);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
         const keysim::KeyState before = state.load();
         station::StationWindow window(simulatedLibrary());
         window.show();
-        window.profileEdit->setText(state.dir() + "/profile.json");
-        window.recordEdit->setText(record);
-        QTest::mouseClick(window.loadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
-        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QVERIFY(loadAndStart(window, bench));
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
         QCOMPARE(window.resultPanel->text(), QStringLiteral("⊘ REFUSED\nSerial 8301\nSet the key aside"));
         QVERIFY2(window.reasonLabel->text().contains("slot 1"), qPrintable(window.reasonLabel->text()));
@@ -288,17 +301,11 @@ private Q_SLOTS:
         key.latencyMs = 100;
         state.save(key);
         QCOMPARE(runSim(state, {"tray", "--serials", "8201,8202", "--auto-swap"}).exitCode, 0);
-        writeFile(state.dir() + "/slot1.key", "0x11111111 2 3 4\n");
-        writeFile(state.dir() + "/profile.json", kProfile, 0644);
-        const QString record = state.dir() + "/records.sqlite";
-        QCOMPARE(runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", record, "init"}).exitCode, 0);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
         station::StationWindow window(simulatedLibrary());
         window.show();
-        window.profileEdit->setText(state.dir() + "/profile.json");
-        window.recordEdit->setText(record);
-        QTest::mouseClick(window.loadButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
-        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QVERIFY(loadAndStart(window, bench));
         QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().contains("PROGRAMMING"), 10000);
         int asked = 0;
         bool answer = false;
@@ -329,7 +336,8 @@ private Q_SLOTS:
         QVERIFY(!window.running());
         QCOMPARE(window.table->rowCount(), 2);
         // The record holds the keys' rows as the table tells them, read through the command line.
-        const Run listed = runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", record, "list"});
+        const Run listed =
+            runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", bench.record, "list"});
         QCOMPARE(listed.exitCode, 0);
         const QJsonArray rows = QJsonDocument::fromJson(listed.out.toUtf8()).object()["records"].toArray();
         QCOMPARE(rows.size(), 2);

@@ -78,9 +78,11 @@ def unnamed(lines):
 
 
 def find(obj, role, name):
+    """The first object of the role whose name is `name`, or begins with it and a colon (a name that tells a
+    state after one, as the station's result panel does)."""
     if obj is None:
         return None
-    if obj.getRoleName() == role and obj.name == name:
+    if obj.getRoleName() == role and (obj.name == name or obj.name.startswith(name + ":")):
         return obj
     if obj.getRoleName() in ("table", "tree table"):
         return None

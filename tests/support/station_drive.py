@@ -19,6 +19,8 @@ import time
 
 import pyatspi
 
+from atspi_dump import find  # beside this file
+
 
 def wait_for(what, check, seconds=60.0):
     deadline = time.time() + seconds
@@ -37,22 +39,6 @@ def find_app(name):
                 return app
         return None
     return wait_for(f"an application named {name!r}", look)
-
-
-def find(obj, role, name):
-    """The first object of the role whose name is `name`, or begins with it and a colon (the result panel's
-    name tells its state after one)."""
-    if obj is None:
-        return None
-    if obj.getRoleName() == role and (obj.name == name or obj.name.startswith(name + ":")):
-        return obj
-    if obj.getRoleName() in ("table", "tree table"):
-        return None
-    for i in range(obj.childCount):
-        found = find(obj.getChildAtIndex(i), role, name)
-        if found:
-            return found
-    return None
 
 
 def enabled(obj):

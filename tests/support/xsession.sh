@@ -28,3 +28,19 @@ close_window() {
     window_code=$?
     set -e
 }
+
+# own_session_bus "$0" "$@": runs the calling script again on a D-Bus session bus of its own (once).
+own_session_bus() {
+    if [ -z "${KRV_ATSPI_BUS:-}" ]; then
+        KRV_ATSPI_BUS=1 exec dbus-run-session -- "$@"
+    fi
+}
+
+# start_atspi DIR: the accessibility bus of this session (its pid in $launcher, for the EXIT trap), Qt's
+# bridge always on, and DIR as the runtime folder.
+start_atspi() {
+    /usr/libexec/at-spi-bus-launcher --launch-immediately 2>/dev/null &
+    launcher=$!
+    sleep 1
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$1"
+}
