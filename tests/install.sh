@@ -63,4 +63,10 @@ close_window "$app_pid" 'Keravon Manager' "$xclose" || fail "no message box"
 app_pid=
 code=$window_code
 [ "$code" -ne 0 ] || fail "keravon-manager without a library exited 0"
-echo "install: layout and binding as expected (window without a library exited $code)"
+# The station binds as the key manager does: the same box, its own title.
+"$prefix/bin/keravon-station" &
+app_pid=$!
+close_window "$app_pid" 'Keravon Station' "$xclose" || fail "no message box from keravon-station"
+app_pid=
+[ "$window_code" -ne 0 ] || fail "keravon-station without a library exited 0"
+echo "install: layout and binding as expected (windows without a library exited $code and $window_code)"

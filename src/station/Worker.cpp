@@ -48,6 +48,7 @@ void Worker::pause(int ms)
 
 void Worker::prepare(const station::Setup& setup)
 {
+    m_stop = false; // a Stop of the run before asks nothing of this one (a wait for the record's server)
     m_setup = setup;
     m_record.reset();
     processguard::wipe(m_job.keys);
