@@ -326,7 +326,6 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         }
     });
     connect(&m_worker, &Worker::waiting, this, [this](bool removeFirst) {
-        m_keyInProgress = false;
         // The last key's result stays in view until that key is pulled out.
         if (!removeFirst && m_panel != Panel::Waiting) {
             progress->setValue(0);
@@ -334,20 +333,14 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         }
     });
     connect(&m_worker, &Worker::programming, this, [this](quint32 serial, const QString& step, int index) {
-        m_keyInProgress = true;
         progress->setValue(index);
-        m_serialShown = serial;
-        m_stepShown = step;
+        m_programmingSerial = serial;
+        m_programmingStep = step;
         showPanel(Panel::Programming);
     });
     connect(&m_worker, &Worker::keyDone, this, [this](const KeyRow& row) {
-        m_keyInProgress = false;
         progress->setValue(row.result == "issued" ? 4 : progress->value());
         m_tally.add(row.result.toStdString(), row.exitCode);
-        m_serialShown = row.serial;
-        m_stepShown = row.step;
-        m_numbersShown = row.numbers;
-        m_advice = row.advice;
         m_rows << row; // first: the panel and the reason tell of the last row
         if (row.result == "issued")
             showPanel(Panel::Ok);
@@ -364,7 +357,6 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     });
     connect(&m_worker, &Worker::stopped, this, [this](StopReason why) {
         m_running = false;
-        m_keyInProgress = false;
         m_stopped = why;
         showReason();
         startButton->setEnabled(m_preview.has_value());
@@ -471,7 +463,6 @@ void StationWindow::retranslate()
     for (int r = 0; r < m_rows.size(); ++r)
         fillRow(r);
     showPreview();
-    showReason();
 }
 
 void StationWindow::showPreview()
@@ -535,8 +526,10 @@ void StationWindow::showPanel(Panel panel)
     // Told in words and a symbol, never by colour alone.
     QString head;
     QStringList detail;
-    const QString serial = tr2("Serial") + " " + QString::number(m_serialShown);
-    const QString step = tr2("Step") + ": " + stepText(m_stepShown);
+    // A key's result tells of the run's last row; a key in progress of what the worker last said.
+    const KeyRow last = m_rows.isEmpty() ? KeyRow{} : m_rows.last();
+    const QString serial = tr2("Serial") + " " + QString::number(last.serial);
+    const QString step = tr2("Step") + ": " + stepText(last.step);
     QColor colour = palette().color(QPalette::Window);
     switch (panel) {
     case Panel::Idle:
@@ -547,29 +540,28 @@ void StationWindow::showPanel(Panel panel)
         break;
     case Panel::Programming:
         head = QStringLiteral("⟳ ") + tr2("PROGRAMMING");
-        detail << serial << stepText(m_stepShown);
+        detail << tr2("Serial") + " " + QString::number(m_programmingSerial) << stepText(m_programmingStep);
         break;
     case Panel::Ok:
         head = QStringLiteral("✔ ") + tr2("OK");
-        detail << serial << m_numbersShown;
+        detail << serial << last.numbers;
         colour = QColor(0x1b, 0x7f, 0x3a);
         break;
     case Panel::Failed:
         head = QStringLiteral("✖ ") + tr2("FAILED");
-        detail << serial << step << adviceText(m_advice);
+        detail << serial << step << adviceText(last.advice);
         colour = QColor(0xb0, 0x1c, 0x1c);
         break;
     case Panel::Refused:
         // Already issued, or a key the profile does not fit, or a sequence used up: the reason beneath says.
-        head = QStringLiteral("⊘ ") + (m_rows.isEmpty() || m_rows.last().exitCode == exitcode::kRefused
-                                           ? tr2("REFUSED: ALREADY ISSUED")
-                                           : tr2("REFUSED"));
-        detail << serial << adviceText(m_advice);
+        head = QStringLiteral("⊘ ") +
+               (last.exitCode == exitcode::kRefused ? tr2("REFUSED: ALREADY ISSUED") : tr2("REFUSED"));
+        detail << serial << adviceText(last.advice);
         colour = QColor(0x8a, 0x5a, 0x00);
         break;
     case Panel::Interrupted:
         head = QStringLiteral("■ ") + tr2("INTERRUPTED");
-        detail << serial << step << adviceText(m_advice);
+        detail << serial << step << adviceText(last.advice);
         colour = QColor(0x8a, 0x5a, 0x00);
         break;
     }
@@ -654,7 +646,7 @@ void StationWindow::closeEvent(QCloseEvent* event)
         return event->accept();
     // The line is stopped first (a key in progress finished and recorded); the window closes once it has.
     event->ignore();
-    if (m_closeAfterStop || (m_keyInProgress && !askToClose()))
+    if (m_closeAfterStop || (m_panel == Panel::Programming && !askToClose()))
         return;
     m_closeAfterStop = true;
     m_worker.requestStop();

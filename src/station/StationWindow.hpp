@@ -89,18 +89,15 @@ private:
     Worker m_worker;
     int m_language = 0;
     bool m_running = false;
-    bool m_keyInProgress = false;
     bool m_closeAfterStop = false; // asked to close while the line ran: close once it has stopped
     Setup m_loading;               // what the last Load asked for, remembered once it has loaded
     Panel m_panel = Panel::Idle;
-    // The key the panel tells of: its serial, its step as the library names it, the numbers drawn.
-    quint32 m_serialShown = 0;
-    QString m_stepShown;
-    QString m_numbersShown;
+    // The key in progress: its serial and its step as the library names it (a key done is the last row).
+    quint32 m_programmingSerial = 0;
+    QString m_programmingStep;
     std::optional<Preview> m_preview; // the loaded run's, kept to be shown again in another language
     QString m_previewError;           // why the last Load failed, as the library says it
     std::optional<StopReason> m_stopped;
-    provision::Advice m_advice = provision::Advice::None;
     provision::Tally m_tally;
     QList<KeyRow> m_rows; // the run's keys, shown again in another language
     QElapsedTimer m_clock;
