@@ -669,19 +669,24 @@ std::string defaultLocation()
     return base + "/keravon/records.sqlite";
 }
 
+bool isServerAddress(const std::string& where)
+{
+    return where.starts_with("postgresql://") || where.starts_with("postgres://");
+}
+
 std::string shownLocation(const std::string& where)
 {
-    const QString place = QString::fromStdString(where.empty() ? defaultLocation() : where);
-    if (place.startsWith("postgresql://") || place.startsWith("postgres://"))
-        return QUrl(place).toString(QUrl::RemovePassword).toStdString();
-    return place.toStdString();
+    const std::string place = where.empty() ? defaultLocation() : where;
+    if (isServerAddress(place))
+        return QUrl(QString::fromStdString(place)).toString(QUrl::RemovePassword).toStdString();
+    return place;
 }
 
 std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error, std::function<bool()> stopAsked)
 {
     const QString name = QStringLiteral("keravon-records-%1").arg(++g_connections);
     const QString place = QString::fromStdString(where.empty() ? defaultLocation() : where);
-    const bool postgres = place.startsWith("postgresql://") || place.startsWith("postgres://");
+    const bool postgres = isServerAddress(place.toStdString());
     const std::string shown = shownLocation(where);
     const std::string hint = " (keravon records init" + (where.empty() ? std::string() : " --records " + shown) +
                              " creates it" + (where.empty() ? ", in the default place" : "") + ")";

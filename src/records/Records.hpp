@@ -28,4 +28,7 @@ std::string defaultLocation();
 // `where` as a person may be shown it: a path, or a server address without its password.
 std::string shownLocation(const std::string& where);
 
+// True for a server's address (postgresql://… or postgres://…), false for a file.
+bool isServerAddress(const std::string& where);
+
 } // namespace records

@@ -3,6 +3,7 @@
 #include "common/Csv.hpp"
 #include "engine/ExitCodes.hpp"
 #include "platform/Platform.hpp"
+#include "records/Records.hpp"
 #include "text/TextTables.hpp"
 
 #include <nlohmann/json.hpp>
@@ -499,8 +500,7 @@ void StationWindow::remember(const Setup& setup)
     QSettings settings;
     // A file by its whole path, so that it is found again from another working folder.
     const auto whole = [](const QString& given) {
-        const bool address =
-            given.startsWith(QStringLiteral("postgresql://")) || given.startsWith(QStringLiteral("postgres://"));
+        const bool address = records::isServerAddress(given.toStdString());
         return given.isEmpty() || address ? given : QFileInfo(given).absoluteFilePath();
     };
     for (const auto& [key, value, box] : {std::tuple{QStringLiteral("profiles"), whole(setup.profile), profileBox},
