@@ -4,7 +4,6 @@
 #include "engine/ExitCodes.hpp"
 #include "platform/Platform.hpp"
 #include "records/Records.hpp"
-#include "text/TextTables.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -174,10 +173,8 @@ QString StationWindow::reasonText(const KeyRow& row) const
     if (row.result == "refused" && row.exitCode == exitcode::kRefused)
         return tr2("The key is recorded as issued from this profile; it is not programmed again.");
     // The key's own answer in the window's language, as the key manager says it; the library's message else.
-    const std::string known = texts::entry(texts::errorTable(), m_language, row.deviceCode);
-    if (row.deviceCode != 0 && !known.empty())
-        return tr2("Reason") + ": " + QString::fromStdString(known) + " (" + QString::number(row.deviceCode) + ")";
-    return row.reason;
+    const QString answer = row.deviceCode != 0 ? deviceAnswer(m_language, row.deviceCode) : QString();
+    return answer.isEmpty() ? row.reason : tr2("Reason") + ": " + answer;
 }
 
 void StationWindow::showReason()

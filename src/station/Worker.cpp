@@ -24,6 +24,12 @@ QString text(const std::string& s)
 
 } // namespace
 
+QString deviceAnswer(int language, int32_t code)
+{
+    const std::string known = texts::entry(texts::errorTable(), language, code);
+    return known.empty() ? QString() : QStringLiteral("%1 (%2)").arg(text(known)).arg(code);
+}
+
 Worker::Worker(KeyDevice& device, QObject* parent) : QObject(parent), m_device(device)
 {
     qRegisterMetaType<station::Setup>();
@@ -113,8 +119,8 @@ void Worker::run()
     hooks.confirm = [](const std::string&) { return 0; }; // Start was the question, for the whole run
     hooks.number = [](uint64_t v) { return std::to_string(v); };
     hooks.deviceText = [](int32_t code) {
-        const std::string known = texts::entry(texts::errorTable(), 0, code);
-        return (known.empty() ? std::string("the key answered") : known) + " (" + std::to_string(code) + ")";
+        const QString known = deviceAnswer(0, code);
+        return (known.isEmpty() ? QStringLiteral("the key answered (%1)").arg(code) : known).toStdString();
     };
     provision::Line line(
         m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });

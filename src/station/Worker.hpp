@@ -59,6 +59,10 @@ struct KeyRow {
     provision::Advice advice = provision::Advice::None;
 };
 
+// The key's answer as the key manager's error table words it, with its code ("Function Parameter invalid! (8)"),
+// in English (0) or German (1); "" for a code the table does not know.
+QString deviceAnswer(int language, int32_t code);
+
 class Worker : public QObject {
     Q_OBJECT
 
