@@ -7,7 +7,6 @@ namespace records {
 bool KeyLog::open(const std::string& path, std::string& error)
 {
     m_file.close();
-    m_path = path;
     if (path.empty())
         return true;
     m_file.setFileName(QString::fromStdString(path));

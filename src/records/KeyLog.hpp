@@ -15,12 +15,10 @@ class KeyLog {
 public:
     // No log for "". False, with the system's reason in `error`, when the file cannot be opened.
     bool open(const std::string& path, std::string& error);
-    const std::string& path() const { return m_path; }
     // Appends `object` with the time (UTC) and the station's name; true when the whole line was written.
     bool write(nlohmann::json object, const std::string& station);
 
 private:
-    std::string m_path;
     QFile m_file;
 };
 
