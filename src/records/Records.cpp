@@ -257,12 +257,7 @@ public:
                 }
             }
         }
-        if (!m_db.commit()) {
-            failDb(error);
-            m_db.rollback();
-            return false;
-        }
-        return true;
+        return commit(error);
     }
 
     std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
@@ -372,11 +367,8 @@ private:
                 return std::nullopt;
             }
         }
-        if (!m_db.commit()) {
-            failDb(error);
-            m_db.rollback();
+        if (!commit(error))
             return std::nullopt;
-        }
         return row.id;
     }
 
@@ -394,12 +386,7 @@ private:
                                       qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id}});
         if (q.lastError().isValid() || q.numRowsAffected() != 1)
             return rollback(q, error);
-        if (!m_db.commit()) {
-            failDb(error);
-            m_db.rollback();
-            return false;
-        }
-        return true;
+        return commit(error);
     }
 
     std::string lastCheckValuesNow(const std::string& profile, std::string& error)
@@ -497,6 +484,15 @@ private:
     }
     bool fail(const QSqlQuery& q, std::string& error) const { return failWith(q.lastError(), error); }
     bool failDb(std::string& error) const { return failWith(m_db.lastError(), error); }
+    // Commits the transaction; when the database refuses, rolls it back and says why.
+    bool commit(std::string& error)
+    {
+        if (m_db.commit())
+            return true;
+        failDb(error);
+        m_db.rollback();
+        return false;
+    }
     bool rollback(const QSqlQuery& q, std::string& error)
     {
         fail(q, error);
