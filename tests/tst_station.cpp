@@ -2,6 +2,7 @@
 // step, the exact calls made, what the key then holds and what the record says; and a key pulled out (or
 // swapped for another) at every single call of its programming, with the record holding the station or not.
 #include "engine/Engine.hpp"
+#include "engine/ExitCodes.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/Profile.hpp"
 #include "engine/Sha256.hpp"
@@ -443,6 +444,38 @@ private Q_SLOTS:
         tally.add(failed);
         QCOMPARE(tally.text(), std::string("2 issued, 1 failed, 1 refused, 1 interrupted"));
         QCOMPARE(provision::Tally{}.text(), std::string("0 issued, 0 failed"));
+    }
+
+    // Which results end the line: a stopped key, a used-up sequence, a record that cannot be written; a failed
+    // or refused key does not.
+    void theLineEndsOnlyForWhatNoLaterKeyCouldEscape_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("stopsTheLine");
+        QTest::addColumn<int>("end");
+        using provision::LineEnd;
+        // clang-format off
+        QTest::newRow("issued") << "issued" << 0 << false << int(LineEnd::Continues);
+        QTest::newRow("failed at a step") << "failed" << 8 << false << int(LineEnd::Continues);
+        QTest::newRow("already issued") << "refused" << exitcode::kRefused << false << int(LineEnd::Continues);
+        QTest::newRow("stopped") << "interrupted" << exitcode::kInterrupted << false << int(LineEnd::Interrupted);
+        QTest::newRow("used up") << "refused" << exitcode::kInvalidInput << true << int(LineEnd::UsedUp);
+        QTest::newRow("record failed") << "failed" << exitcode::kRecordsFailed << false << int(LineEnd::RecordFailed);
+        // clang-format on
+    }
+
+    void theLineEndsOnlyForWhatNoLaterKeyCouldEscape()
+    {
+        QFETCH(QString, result);
+        QFETCH(int, exitCode);
+        QFETCH(bool, stopsTheLine);
+        QFETCH(int, end);
+        provision::Result r;
+        r.result = result.toStdString();
+        r.exitCode = exitCode;
+        r.stopsTheLine = stopsTheLine;
+        QCOMPARE(int(provision::lineEndOf(r)), end);
     }
 };
 

@@ -276,18 +276,15 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
             exitCode = exitcode::kOutputFailed;
             break;
         }
-        if (r.exitCode == exitcode::kInterrupted) {
+        const provision::LineEnd end = provision::lineEndOf(r);
+        if (end == provision::LineEnd::Interrupted)
             exitCode = exitcode::kInterrupted;
-            break;
-        }
-        if (r.stopsTheLine) {
+        else if (end == provision::LineEnd::UsedUp)
             out.error(r.exitCode, "no key can be issued from this profile any more; the station stops");
-            break;
-        }
-        if (r.exitCode == exitcode::kRecordsFailed) {
+        else if (end == provision::LineEnd::RecordFailed)
             out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
+        if (end != provision::LineEnd::Continues)
             break;
-        }
     }
     out.done();
     if (exitCode == 0)

@@ -1,5 +1,7 @@
 #include "provision/Line.hpp"
 
+#include "engine/ExitCodes.hpp"
+
 namespace provision {
 
 Line::Line(KeyDevice& device, LineTiming timing, std::function<bool()> stopAsked, std::function<void(int)> pause)
@@ -39,6 +41,17 @@ void Line::handled(uint32_t serial)
 {
     m_lastSerial = serial;
     m_awaitingRemoval = true;
+}
+
+LineEnd lineEndOf(const Result& r)
+{
+    if (r.exitCode == exitcode::kInterrupted)
+        return LineEnd::Interrupted;
+    if (r.stopsTheLine)
+        return LineEnd::UsedUp;
+    if (r.exitCode == exitcode::kRecordsFailed)
+        return LineEnd::RecordFailed;
+    return LineEnd::Continues;
 }
 
 void Tally::add(std::string_view result, int exitCode)

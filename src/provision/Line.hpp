@@ -40,6 +40,11 @@ private:
     bool m_awaitingRemoval = false;
 };
 
+// Whether a key's result ends the line, and why: the key was stopped (a stop was asked), no key can be issued
+// from the profile any more (a sequence used up), or the record cannot be written.
+enum class LineEnd { Continues, Interrupted, UsedUp, RecordFailed };
+LineEnd lineEndOf(const Result& r);
+
 // How many keys of a line ended how.
 struct Tally {
     int issued = 0;

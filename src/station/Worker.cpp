@@ -1,6 +1,5 @@
 #include "station/Worker.hpp"
 
-#include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
 #include "provision/Plan.hpp"
 #include "provision/ResultJson.hpp"
@@ -148,16 +147,13 @@ void Worker::run()
             why = StopReason::LogFailed;
             break;
         }
-        if (r.result == "interrupted")
-            break;
-        if (r.stopsTheLine) {
+        const provision::LineEnd end = provision::lineEndOf(r);
+        if (end == provision::LineEnd::UsedUp)
             why = StopReason::UsedUp;
-            break;
-        }
-        if (r.exitCode == exitcode::kRecordsFailed) {
+        else if (end == provision::LineEnd::RecordFailed)
             why = StopReason::RecordFailed;
+        if (end != provision::LineEnd::Continues)
             break;
-        }
         QStringList next;
         std::string error;
         if (readNextNumbers(next, error))
