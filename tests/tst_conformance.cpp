@@ -56,8 +56,8 @@ private slots:
         const auto device = DeviceLibrary::bind(library.toStdString(), error);
         QVERIFY2(device, error.c_str());
         const keysim::KeyState before = state.load();
-        const auto checks =
-            conformance::run(*device, {destructive, destructive ? std::optional<int32_t>(2) : std::nullopt});
+        const auto checks = conformance::run(
+            *device, {destructive, destructive ? std::optional<int32_t>(2) : std::nullopt, std::nullopt});
         QCOMPARE(failedChecks(checks), failed);
         keysim::KeyState after = state.load();
         if (destructive) // the slot named may be overwritten; nothing else changes
@@ -90,7 +90,7 @@ private slots:
         std::string error;
         const auto device = DeviceLibrary::bind(simulatedLibraryPath(), error);
         QVERIFY2(device, error.c_str());
-        const auto checks = conformance::run(*device, {true, std::nullopt});
+        const auto checks = conformance::run(*device, {true, std::nullopt, std::nullopt});
         QCOMPARE(failedChecks(checks), QStringList{});
         QStringList seen;
         for (const auto& c : checks)

@@ -691,6 +691,56 @@ private slots:
         QCOMPARE(tty.contains("reading block 16 of 16"), !json);
     }
 
+    // Given is given: an empty, blank or padded serial (a script's unset variable) is refused, never "any key".
+    void anEmptyExpectedSerialIsRefused_data()
+    {
+        QTest::addColumn<QString>("serial");
+        for (const char* serial : {"", " ", " 10000001", "10000001 ", "abc"})
+            QTest::newRow(qPrintable("'" + QString(serial) + "'")) << QString(serial);
+    }
+
+    void anEmptyExpectedSerialIsRefused()
+    {
+        QFETCH(QString, serial);
+        TempState state(sampleKey());
+        const Run run = keravon({"--expect-serial", serial, "product-id", "set", "7", "-y"});
+        QCOMPARE(run.exitCode, 10);
+        QVERIFY2(run.err.contains("--expect-serial takes a serial number"), qPrintable(run.err));
+        QVERIFY(state.load() == sampleKey());
+    }
+
+    // The key is swapped while the question waits on a terminal, and the operator answers y: the key put in
+    // is not written, and the command says which key is attached.
+    void aKeySwappedWhileTheQuestionWaitsIsNotWritten()
+    {
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("script(1) is not installed");
+        keysim::KeyState key = sampleKey();
+        key.config.SerialNumber = 501;
+        key.tray = keysim::Tray{4660, false, {keysim::TrayKey{502, {}}}};
+        TempState state(key);
+        QProcess p;
+        p.start(script, {"-qec", QStringLiteral(KERAVON_PATH) + " --simulated --expect-serial 501 product-id set 4661",
+                         "/dev/null"});
+        QByteArray screen;
+        while (!screen.contains("[y/N]") && p.waitForReadyRead(10000))
+            screen += p.readAllStandardOutput();
+        QVERIFY2(screen.contains("serial 501") || screen.contains("[y/N]"), screen.constData());
+        keysim::KeyState swapped = state.load();
+        QVERIFY(keysim::attachNext(swapped));
+        state.save(swapped);
+        const keysim::KeyState second = state.load();
+        p.write("y\n");
+        QVERIFY(p.waitForFinished(30000));
+        screen += p.readAllStandardOutput();
+        QCOMPARE(p.exitCode(), 13);
+        QVERIFY2(screen.contains("has serial 502, not 501") && screen.contains("nothing was written to either key"),
+                 screen.constData());
+        QVERIFY(state.load() == second);
+        QCOMPARE(second.productId, 4660u);
+    }
+
     void lostOutputIsAFailure()
     {
         TempState state(sampleKey());

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <map>
+#include <optional>
 
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
@@ -197,6 +198,10 @@ private Q_SLOTS:
                                                 << 8 << "D0 D16 C0 C1 C2 K1 P";
         QTest::newRow("a read-back that fails") << profileText(image) << "R16=3" << "" << "failed" << "verify memory" << 3
                                                 << all;
+        QTest::newRow("a key write the library drops") << profileText(image) << "K1=0" << "" << "failed"
+                                                       << "verify key slot 1" << 12 << all;
+        QTest::newRow("a key write dropped, the check value given") << profileText(image, check) << "K1=0" << "" << "failed"
+                                                                    << "verify key slot 1" << 12 << all;
         QTest::newRow("no check value") << profileText(image) << "E1=8" << "" << "failed" << "verify key slot 1" << 8
                                         << all;
         QTest::newRow("fields only: the first read fails")
@@ -301,9 +306,12 @@ private Q_SLOTS:
             const keysim::KeyState first = usedKey(1);
             const keysim::KeyState second = usedKey(2);
             bench.device.keys = {first, second};
+            std::optional<size_t> pulledAt; // in the device's log
             const auto pull = [&] {
-                if (bench.device.attached == 0)
+                if (bench.device.attached == 0) {
+                    pulledAt = bench.device.log.size();
                     swapped ? bench.device.swapTo(1) : bench.device.pull();
+                }
             };
             if (point < callsOfAWholeKey) {
                 bench.device.before = [&, point](int call) {
@@ -348,6 +356,17 @@ private Q_SLOTS:
                 QVERIFY2(r.stray && *r.stray == 2u, where);
             }
             QVERIFY2(rowsOf(2).empty() || touched(b, second) || r.stray, where);
+            // A key swapped in while the record keeps the station waiting receives nothing: the station looks
+            // at the key after every wait for the record, before it writes.
+            if (point >= callsOfAWholeKey)
+                QVERIFY2(!touched(b, second), where);
+            // Once the station has looked at the key (a configuration call), the key put in receives nothing.
+            bool looked = false;
+            for (size_t i = pulledAt.value_or(bench.device.log.size()); swapped && i < bench.device.log.size(); ++i) {
+                const char call = bench.device.log[i][0];
+                looked = looked || call == 'G';
+                QVERIFY2(!looked || !(call == 'D' || call == 'C' || call == 'K' || call == 'P'), where);
+            }
             // No row stays started: each one is completed, whatever happened.
             for (const records::Row& row : bench.record.rows)
                 QVERIFY2(row.result != "started", where);

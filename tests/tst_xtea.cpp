@@ -1,5 +1,5 @@
 // Our XTEA against Crypto++'s, an implementation no one here wrote.
-#include "keysim/Xtea.hpp"
+#include "common/Xtea.hpp"
 #include "support/ReferenceXtea.hpp"
 
 #include <QRandomGenerator>
@@ -21,21 +21,21 @@ private slots:
         QFETCH(quint64, seed);
         QRandomGenerator rng(seed);
         for (int i = 0; i < 500; ++i) {
-            const keysim::Key128 key{rng.generate(), rng.generate(), rng.generate(), rng.generate()};
-            const keysim::Block block{rng.generate(), rng.generate()};
-            const keysim::Block encrypted = keysim::xteaEncrypt(block, key);
+            const xtea::Key key{rng.generate(), rng.generate(), rng.generate(), rng.generate()};
+            const xtea::Block block{rng.generate(), rng.generate()};
+            const xtea::Block encrypted = xtea::encrypt(block, key);
             QCOMPARE(encrypted, reference::xtea(key, block));
-            QCOMPARE(keysim::xteaDecrypt(block, key), reference::xtea(key, block, false));
-            QCOMPARE(keysim::xteaDecrypt(encrypted, key), block);
+            QCOMPARE(xtea::decrypt(block, key), reference::xtea(key, block, false));
+            QCOMPARE(xtea::decrypt(encrypted, key), block);
         }
     }
 
     void zeroKeyAndBlock()
     {
-        const keysim::Key128 key{0, 0, 0, 0};
-        const keysim::Block zero{0, 0};
-        QCOMPARE(keysim::xteaEncrypt(zero, key), reference::xtea(key, zero));
-        QVERIFY(keysim::xteaEncrypt(zero, key) != zero);
+        const xtea::Key key{0, 0, 0, 0};
+        const xtea::Block zero{0, 0};
+        QCOMPARE(xtea::encrypt(zero, key), reference::xtea(key, zero));
+        QVERIFY(xtea::encrypt(zero, key) != zero);
     }
 };
 

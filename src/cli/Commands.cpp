@@ -22,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace cli {
@@ -99,13 +100,19 @@ int conformanceCommand(DeviceLibrary& device, const Output& out, const conforman
         if (const int refused = out.confirm(what); refused != 0)
             return refused;
     }
-    const std::vector<conformance::Check> checks = conformance::run(device, options);
+    conformance::Options held = options;
+    if (options.destructive)
+        held.serial = out.global().expectedSerial;
+    const std::vector<conformance::Check> checks = conformance::run(device, held);
+    int swapped = 0;
     int passed = 0;
     int failed = 0;
     int skipped = 0;
     json list = json::array();
     std::string text;
     for (const conformance::Check& c : checks) {
+        if (c.name == conformance::kSameKey && c.verdict == conformance::Verdict::Failed)
+            swapped = out.error(exitcode::kRefused, c.detail);
         passed += c.verdict == conformance::Verdict::Passed;
         failed += c.verdict == conformance::Verdict::Failed;
         skipped += c.verdict == conformance::Verdict::Skipped;
@@ -125,7 +132,7 @@ int conformanceCommand(DeviceLibrary& device, const Output& out, const conforman
                          {"passed", passed},
                          {"failed", failed},
                          {"skipped", skipped}};
-    return out.finish(object, text, failed == 0 ? exitcode::kSuccess : exitcode::kChecksFailed);
+    return out.finish(object, text, swapped ? swapped : failed == 0 ? exitcode::kSuccess : exitcode::kChecksFailed);
 }
 
 // A parser's message with every long number of the command line replaced by its position: a key word typed
@@ -149,20 +156,12 @@ std::string withoutNumbersGiven(std::string message, int argc, char** argv)
 }
 
 // Whether the attached key has the serial given with --expect-serial: 0, or the exit code with the error said.
-int expectedKey(KeyDevice& device, const Output& out, const std::string& given)
+int expectedKey(KeyDevice& device, const Output& out)
 {
-    const auto expected = out.scanNumber(given, keylogic::kMaxWord);
-    if (!expected)
-        return out.error(exitcode::kUsage, "--expect-serial takes a serial number (keravon info shows the key's)");
     const engine::Properties key = engine::readProperties(device);
     if (!key.ok())
         return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
-    if (key.config.SerialNumber == *expected)
-        return 0;
-    return out.error(exitcode::kRefused,
-                     "the attached key has serial " + out.number(key.config.SerialNumber) + ", not " +
-                         out.number(*expected) + "; nothing was written",
-                     json{{"serial", key.config.SerialNumber}, {"expectedSerial", *expected}});
+    return out.otherThanExpected(key.config.SerialNumber);
 }
 
 // A slot number: a whole number from 0 (the key says how many it has).
@@ -298,9 +297,10 @@ int run(int argc, char** argv)
     app.add_flag("-y,--yes", g.yes, "Write without asking");
     app.add_flag("--dry-run", g.dryRun, "Say what a write would write, and write nothing");
     app.add_flag("--no-verify", g.noVerify, "Do not read back what was written");
-    app.add_option("--expect-serial", g.expectSerial,
-                   "Touch the key only when the attached one has this serial (see keravon info)")
-        ->type_name("N");
+    CLI::Option* expectOption =
+        app.add_option("--expect-serial", g.expectSerial,
+                       "Touch the key only when the attached one has this serial (see keravon info)")
+            ->type_name("N");
 
     CLI::App* infoCmd = app.add_subcommand("info", "The attached key's properties and the library bound");
     conformance::Options checks;
@@ -409,6 +409,15 @@ int run(int argc, char** argv)
         return out.error(exitcode::kUsage, withoutNumbersGiven(e.what(), argc, argv) + " (keravon --help)");
     }
     Output out(g);
+    // Given is given: an empty or padded serial (an unset variable in a script) is refused, never taken as
+    // "any key".
+    if (expectOption->count()) {
+        const bool padded = g.expectSerial.find_first_of(" \t\r\n\v\f") != std::string::npos;
+        const auto expected = padded ? std::nullopt : out.scanNumber(g.expectSerial, keylogic::kMaxWord);
+        if (!expected)
+            return out.error(exitcode::kUsage, "--expect-serial takes a serial number (keravon info shows the key's)");
+        g.expectedSerial = static_cast<uint32_t>(*expected);
+    }
     if (slotOption->count() && !checks.destructive)
         return out.error(exitcode::kUsage, "--slot needs --destructive");
     if (slotOption->count())
@@ -430,10 +439,10 @@ int run(int argc, char** argv)
     if (!device)
         return exitCode;
     // The right key before anything else: a command given the serial it is meant for touches no other key.
-    if (!g.expectSerial.empty()) {
+    if (g.expectedSerial) {
         if (recordCommands && recordCommands->takesManyKeys())
             return out.error(exitcode::kUsage, "--expect-serial names one key; a production line (--loop) takes many");
-        if (const int refused = expectedKey(*device, out, g.expectSerial); refused != 0)
+        if (const int refused = expectedKey(*device, out); refused != 0)
             return refused;
     }
     if (*infoCmd)

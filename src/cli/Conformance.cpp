@@ -2,6 +2,8 @@
 // checks, the cipher, then (destructive only) writes, their range checks and the product-ID move.
 #include "cli/Conformance.hpp"
 
+#include "engine/Engine.hpp"
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -292,11 +294,36 @@ std::vector<Check> run(KeyDevice& d, const Options& o)
         r.skip("writes", "read-only run (--destructive writes and puts back)");
         return r.checks;
     }
+    const uint32_t serial = o.serial.value_or(c.SerialNumber);
+    // Whether the key written is still the one attached; when it is not, the run stops with what it changed.
+    const auto same = [&](const std::string& before, const std::string& changed) {
+        const engine::Properties now = engine::attachedNow(d, pid);
+        if (now.ok() && now.config.SerialNumber == serial)
+            return true;
+        r.fail(kSameKey, (now.ok() ? "the attached key has serial " + std::to_string(now.config.SerialNumber) +
+                                         ", not " + std::to_string(serial)
+                                   : "the key with serial " + std::to_string(serial) + " is not attached") +
+                             ": stopped before " + before + "; " + changed);
+        return false;
+    };
+    if (!same("the writes", "nothing was written"))
+        return r.checks;
     Saved saved;
     writeChecks(r, d, pid, c, saved);
+    const std::string changed = "the key with serial " + std::to_string(serial) +
+                                " or the key now attached may hold test words in block 0, counter 0 or its product ID";
+    if (!same("the product ID checks", changed))
+        return r.checks;
     productIdChecks(r, d, pid);
+    if (!same("the key slot checks", changed))
+        return r.checks;
     keyChecks(r, d, pid, c, o);
+    if (!same("putting back what was changed",
+              changed + (o.slot ? " or test keys in slot " + std::to_string(*o.slot) : "")))
+        return r.checks;
     restore(r, d, saved);
+    if (same("the end of the run", "what was put back may have reached the key now attached"))
+        r.pass(kSameKey);
     return r.checks;
 }
 

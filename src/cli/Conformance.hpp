@@ -23,7 +23,14 @@ struct Check {
 struct Options {
     bool destructive = false;    // may write memory, counters and the product ID (restored at the end)
     std::optional<int32_t> slot; // may overwrite this key slot (only with destructive)
+    // The key a destructive run may write (by default the one it finds first). Before each group of writes,
+    // before putting back and at the end the run looks that it is still attached; when it is not, the check
+    // "same-key" fails with what was changed, and nothing more is written.
+    std::optional<uint32_t> serial;
 };
+
+// The name of the check that fails when the key written is not the one attached any more.
+inline constexpr const char* kSameKey = "same-key";
 
 std::vector<Check> run(KeyDevice& device, const Options& options);
 

@@ -1,5 +1,6 @@
 // Reading and programming the key from the command line, on the engine's actions.
 #include "cli/KeyCommands.hpp"
+#include "cli/HeldKey.hpp"
 
 #include "engine/Backup.hpp"
 #include "engine/Engine.hpp"
@@ -29,6 +30,8 @@ int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool 
     key = engine::readProperties(device);
     if (!key.ok())
         return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+    if (const int other = out.otherThanExpected(key.config.SerialNumber); other != 0)
+        return other;
     if (storage && engine::storage(key.config.TypeCode) != engine::Storage::Present)
         return out.error(exitcode::fromDevice(statusCode(KeyStatus::NotSupported)), out.statusText(texts::NotSupported),
                          json{{"deviceCode", statusCode(KeyStatus::NotSupported)}});
@@ -161,19 +164,19 @@ std::optional<int> dryRunOrRefused(const Output& out, json& result, const std::s
     return std::nullopt;
 }
 
-// After a write: runs each read-back (unless --no-verify) and says in the result whether it did; 0 when the
-// key holds what was written.
+// After a write: runs each read-back (unless --no-verify) and says in the result whether it did, then looks
+// once more that the key read back is the key written; 0 when the key holds what was written.
 using ReadBack = std::pair<std::function<engine::Verification()>, const char*>;
-int readBack(const Output& out, json& result, std::initializer_list<ReadBack> checks)
+int readBack(const Output& out, json& result, HeldKey& held, std::initializer_list<ReadBack> checks)
 {
     result["verified"] = !out.global().noVerify;
-    if (out.global().noVerify)
-        return 0;
-    for (const auto& [verification, what] : checks) {
-        if (const int failed = verified(out, verification(), what); failed != 0)
-            return failed;
+    if (!out.global().noVerify) {
+        for (const auto& [verification, what] : checks) {
+            if (const int failed = verified(out, verification(), what); failed != 0)
+                return failed;
+        }
     }
-    return 0;
+    return held.afterWrites();
 }
 
 json blockAddresses(const engine::Blocks& blocks)
@@ -231,18 +234,36 @@ int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& ke
                              out.number(key.config.SerialNumber);
     if (const auto stop = dryRunOrRefused(out, result, what, stdinTaken))
         return *stop;
+    HeldKey held(device, out, key.config.SerialNumber, key.productId);
+    const std::string slotName = "slot " + std::to_string(slot);
+    if (const int stop = held.before("writing the key into " + slotName); stop != 0)
+        return stop;
     if (const int32_t code = engine::writeKey(device, key.productId, slot, words); code != KeyStatus::Ok)
-        return out.deviceError(code, "writing the key into slot " + std::to_string(slot));
-    result["written"] = true;
-    std::string text = out.statusText(texts::KeyWritten) + " slot " + std::to_string(slot);
-    // A key slot cannot be read back; its check value shows which key it now holds.
+        return out.deviceError(code, "writing the key into " + slotName);
+    held.wrote("the key of " + slotName);
+    std::string text = out.statusText(texts::KeyWritten) + " " + slotName;
+    // A key slot cannot be read back; its check value must be the one the key written gives.
+    const uint32_t expected = engine::checkValueOf(words);
     if (!out.global().noVerify) {
         const engine::CheckValue check = engine::checkValue(device, key.productId, slot);
         if (check.code != KeyStatus::Ok)
-            return out.deviceError(check.code, "computing the check value of slot " + std::to_string(slot));
-        result["checkValue"] = checkValueText(check.value);
-        text += ", check value " + checkValueText(check.value);
+            return out.deviceError(check.code, "computing the check value of " + slotName);
+        if (check.value != expected)
+            return out.error(exitcode::kVerifyMismatch,
+                             slotName + " gives the check value " + checkValueText(check.value) +
+                                 ", the key written gives " + checkValueText(expected) +
+                                 ": the slot does not hold the key written",
+                             json{{"slot", slot},
+                                  {"checkValue", checkValueText(check.value)},
+                                  {"expectedCheckValue", checkValueText(expected)}});
+        text += ", check value " + checkValueText(expected);
     }
+    if (const int stop = held.afterWrites(); stop != 0)
+        return stop;
+    result["written"] = true;
+    result["verified"] = !out.global().noVerify;
+    if (!out.global().noVerify)
+        result["checkValue"] = checkValueText(expected);
     return out.finish(result, text + "\n");
 }
 
@@ -304,14 +325,14 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
         return failed;
 
     // Only the blocks that differ from what the key holds are written, unless every block is asked for.
-    std::vector<uint32_t> held(words);
-    engine::Blocks heldBlocks;
+    std::vector<uint32_t> now(words);
+    engine::Blocks nowBlocks;
     if (!o.allBlocks) {
         const engine::Transfer read =
-            engine::readMemory(device, key.productId, words, held.data(), progressLine(out, "reading block"));
-        heldBlocks = read.moved; // a block that could not be read is written
+            engine::readMemory(device, key.productId, words, now.data(), progressLine(out, "reading block"));
+        nowBlocks = read.moved; // a block that could not be read is written
     }
-    const engine::Blocks blocks = engine::blocksToWrite(image.values, held.data(), heldBlocks, o.allBlocks);
+    const engine::Blocks blocks = engine::blocksToWrite(image.values, now.data(), nowBlocks, o.allBlocks);
     json result = {{"serial", key.config.SerialNumber}, {"blocks", blockAddresses(blocks)}};
     const std::string what = "write " + std::to_string(blocks.count()) + " of " + std::to_string(words / 16) +
                              " blocks to the key with serial " + out.number(key.config.SerialNumber);
@@ -319,13 +340,11 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
         return out.finish(result, "nothing to write: the key holds the image already\n");
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
-    const engine::Transfer written =
-        engine::writeMemory(device, key.productId, image.values, blocks, progressLine(out, "writing block"));
-    if (!written.ok())
-        return out.deviceError(written.code,
-                               "writing the block at address " + out.number(blockAddress(written.failedAt)));
+    HeldKey held(device, out, key.config.SerialNumber, key.productId);
+    if (const int failed = held.writeMemory(image.values, blocks, progressLine(out, "writing block")); failed != 0)
+        return failed;
     if (const int failed =
-            readBack(out, result,
+            readBack(out, result, held,
                      {{[&] { return engine::verifyMemory(device, key.productId, image.values, blocks); }, "words"}});
         failed != 0)
         return failed;
@@ -388,12 +407,11 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
                              out.number(key.config.SerialNumber);
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
-    const engine::Transfer written =
-        engine::writeCounterList(device, key.productId, counters, progressLine(out, "writing counter"));
-    if (!written.ok())
-        return out.deviceError(written.code, "writing counter " + std::to_string(written.failedAt));
+    HeldKey held(device, out, key.config.SerialNumber, key.productId);
+    if (const int failed = held.writeCounters(counters, progressLine(out, "writing counter")); failed != 0)
+        return failed;
     if (const int failed = readBack(
-            out, result, {{[&] { return engine::verifyCounters(device, key.productId, counters); }, "counters"}});
+            out, result, held, {{[&] { return engine::verifyCounters(device, key.productId, counters); }, "counters"}});
         failed != 0)
         return failed;
     return out.finish(result, out.statusText(texts::CounterWritten) + " " + std::to_string(counters.size()) +
@@ -405,18 +423,24 @@ int productIdSet(KeyDevice& device, const Output& out, const std::string& id)
     const auto newId = out.scanNumber(id, keylogic::kMaxProductId);
     if (!newId)
         return out.error(exitcode::kInvalidInput, "the product ID " + id + " is not a whole number from 0 to 65535");
-    uint32_t productId = 0;
-    if (const int32_t code = engine::lookUp(device, productId); code != KeyStatus::Ok)
-        return out.deviceError(code, "looking up the key");
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, false); failed != 0)
+        return failed;
+    const uint32_t productId = key.productId;
     json result = {{"productId", *newId}, {"previous", productId}};
     const std::string what = "change the product ID from " + out.number(productId) + " to " + out.number(*newId);
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
+    HeldKey held(device, out, key.config.SerialNumber, productId);
+    if (const int stop = held.before("writing the product ID"); stop != 0)
+        return stop;
     if (const int32_t code = engine::writeProductId(device, productId, static_cast<uint32_t>(*newId));
         code != KeyStatus::Ok)
         return out.deviceError(code, "writing the product ID");
+    held.wrote("the product ID " + out.number(*newId));
+    held.movedTo(static_cast<uint32_t>(*newId));
     if (const int failed =
-            readBack(out, result,
+            readBack(out, result, held,
                      {{[&] { return engine::verifyProductId(device, static_cast<uint32_t>(*newId)); }, "product ID"}});
         failed != 0)
         return failed;
@@ -563,7 +587,7 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         return failed;
     // Another key than the one backed up only when --expect-serial names it.
     const uint32_t serial = key.config.SerialNumber;
-    if (b.serial != serial && out.global().expectSerial.empty()) {
+    if (b.serial != serial && !out.global().expectedSerial) {
         return out.error(exitcode::kRefused,
                          o.file + " is the backup of the key with serial " + out.number(b.serial) +
                              ", the attached key has serial " + out.number(serial) +
@@ -612,29 +636,29 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
     uint32_t pid = key.productId;
+    HeldKey held(device, out, serial, pid);
     if (blocks.any()) {
-        if (const engine::Transfer t =
-                engine::writeMemory(device, pid, b.memory, blocks, progressLine(out, "writing block"));
-            !t.ok())
-            return out.deviceError(t.code, "writing the block at address " + out.number(blockAddress(t.failedAt)));
+        if (const int failed = held.writeMemory(b.memory, blocks, progressLine(out, "writing block")); failed != 0)
+            return failed;
     }
     if (!counters.empty()) {
-        if (const engine::Transfer t =
-                engine::writeCounterList(device, pid, counters, progressLine(out, "writing counter"));
-            !t.ok())
-            return out.deviceError(t.code, "writing counter " +
-                                               std::to_string(counters[static_cast<size_t>(t.failedAt)].first));
+        if (const int failed = held.writeCounters(counters, progressLine(out, "writing counter")); failed != 0)
+            return failed;
     }
     if (productId) {
+        if (const int stop = held.before("writing the product ID"); stop != 0)
+            return stop;
         if (const int32_t code = engine::writeProductId(device, pid, b.productId); code != KeyStatus::Ok)
             return out.deviceError(code, "writing the product ID");
+        held.wrote("the product ID " + out.number(b.productId));
         pid = b.productId;
+        held.movedTo(pid);
     }
     // Everything is read back, not only what was written: the key must now be the backup.
     std::vector<std::pair<uint32_t, uint32_t>> every;
     for (uint32_t i = 0; i < count; ++i)
         every.emplace_back(i, b.counters[i]);
-    if (const int failed = readBack(out, result,
+    if (const int failed = readBack(out, result, held,
                                     {{[&] { return engine::verifyProductId(device, b.productId); }, "product ID"},
                                      {[&] { return engine::verifyMemory(device, pid, b.memory, all); }, "words"},
                                      {[&] { return engine::verifyCounters(device, pid, every); }, "counters"}});

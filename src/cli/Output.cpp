@@ -91,6 +91,16 @@ int Output::error(int exitCode, const std::string& message, json detail) const
     return exitCode;
 }
 
+int Output::otherThanExpected(uint32_t serial) const
+{
+    if (!m_global.expectedSerial || *m_global.expectedSerial == serial)
+        return 0;
+    return error(exitcode::kRefused,
+                 "the attached key has serial " + number(serial) + ", not " + number(*m_global.expectedSerial) +
+                     "; nothing was written",
+                 json{{"serial", serial}, {"expectedSerial", *m_global.expectedSerial}});
+}
+
 int Output::deviceError(int32_t code, const std::string& during) const
 {
     return error(exitcode::fromDevice(code), during + ": " + deviceText(code), json{{"deviceCode", code}});

@@ -24,7 +24,8 @@ struct Global {
     bool yes = false;
     bool dryRun = false;
     bool noVerify = false;
-    std::string expectSerial; // the serial the attached key must have, as given ("" for any)
+    std::string expectSerial;               // the serial the attached key must have, as given
+    std::optional<uint32_t> expectedSerial; // the same, read; none when --expect-serial was not given
 };
 
 using keylogic::checkValueText;
@@ -56,6 +57,9 @@ public:
     // A status line on stderr at once, on a terminal and without --json (a station's running count).
     void status(const std::string& text) const;
     void done() const;
+
+    // Whether the key with `serial` is the one --expect-serial names: 0, or 13 with the error said.
+    int otherThanExpected(uint32_t serial) const;
 
     // Asks before a write: --yes answers for the user; otherwise the question goes to a terminal, and a write
     // that cannot be asked (no terminal, or standard input holds data) is refused. Returns 0 to go on, else

@@ -329,6 +329,9 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     const engine::Properties key = engine::readProperties(device);
     if (!key.ok())
         return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+    // The key named is the key programmed: the station holds to the serial read here.
+    if (const int other = out.otherThanExpected(key.config.SerialNumber); other != 0)
+        return other;
     const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, key);
     if (!log.write(provision::resultJson(r), st.job.stationName))
         out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written");

@@ -1,6 +1,8 @@
 // The key actions as sequences of device calls, with the bounds of the tool's images.
 #include "engine/Engine.hpp"
 
+#include "common/Xtea.hpp"
+
 #include <algorithm>
 
 namespace engine {
@@ -160,6 +162,22 @@ CheckValue checkValue(KeyDevice& device, uint32_t productId, int32_t slot)
     if (c.code == KeyStatus::Ok)
         c.value = zero[0] >> 8;
     return c;
+}
+
+uint32_t checkValueOf(const Key& key)
+{
+    return xtea::encrypt({0, 0}, key)[0] >> 8;
+}
+
+Properties attachedNow(KeyDevice& device, uint32_t productId)
+{
+    Properties p;
+    if (device.readConfig(productId, 0, &p.config) == KeyStatus::Ok) {
+        p.lookedUp = true;
+        p.productId = productId;
+        return p;
+    }
+    return readProperties(device);
 }
 
 Verification verifyMemory(KeyDevice& device, uint32_t productId, const std::vector<uint32_t>& words,

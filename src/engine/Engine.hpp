@@ -91,6 +91,13 @@ struct CheckValue {
     uint32_t value = 0;
 };
 CheckValue checkValue(KeyDevice& device, uint32_t productId, int32_t slot);
+// The check value a slot holding `key` must give, worked out by the tool itself: a key that answers another
+// one does not hold the key written into it.
+uint32_t checkValueOf(const Key& key);
+
+// The key attached now, for a look between the steps of a write: one configuration call with the product ID
+// the key is known by (its serial says whether it is the same key), and only when that fails a new lookup.
+Properties attachedNow(KeyDevice& device, uint32_t productId);
 
 // Reading back what was written. `code` is a failed read's code; `mismatches` the addresses or counter numbers
 // whose value read back differs. A key slot cannot be read back (its check value identifies it instead).

@@ -2,7 +2,7 @@
 // key being attached, the product ID, the model, then each argument's range.
 #include "keysim/SimKey.hpp"
 
-#include "keysim/Xtea.hpp"
+#include "common/Xtea.hpp"
 
 #include <algorithm>
 
@@ -231,10 +231,10 @@ Outcome cryptLock(const KeyState& s, uint32_t productId, int32_t slot, int32_t d
     if (!inRange(slot, 1, s.config.KeySlotCount) || (direction != 0 && direction != 1) || blockCount < 1 ||
         blockCount > kMaxCryptBlocks || !blocks)
         return {statusCode(KeyStatus::InvalidParameter)};
-    const Key128& key = s.keySlots[static_cast<size_t>(slot)];
+    const xtea::Key& key = s.keySlots[static_cast<size_t>(slot)];
     for (size_t w = 0; w < 2 * static_cast<size_t>(blockCount); w += 2) {
-        Block block{blocks[w], blocks[w + 1]};
-        block = direction == 0 ? xteaEncrypt(block, key) : xteaDecrypt(block, key);
+        xtea::Block block{blocks[w], blocks[w + 1]};
+        block = direction == 0 ? xtea::encrypt(block, key) : xtea::decrypt(block, key);
         blocks[w] = block[0];
         blocks[w + 1] = block[1];
     }

@@ -237,10 +237,7 @@ private:
 std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
 {
     // One call tells that the same key is there; only when it does not is the key looked up to see what is.
-    KeyConfig config{};
-    if (m_device.readConfig(m_productId, 0, &config) == 0 && config.SerialNumber == serial())
-        return std::nullopt;
-    const engine::Properties now = engine::readProperties(m_device);
+    const engine::Properties now = engine::attachedNow(m_device, m_productId);
     if (now.ok() && now.config.SerialNumber == serial())
         return std::nullopt;
     if (!now.ok() && now.code != KeyStatus::KeyNotFound) {
@@ -349,9 +346,13 @@ Result KeyRun::run()
     if (const int refused = m_hooks.confirm(m_what); refused != 0)
         return refusal(refused, {}); // the question said so already
 
+    // The key may have been swapped while the question waited: what is read and written is for this one.
+    m_productId = m_key.productId;
+    if (std::optional<Result> gone = stillThere("the question", false))
+        return *gone;
+
     // The words the profile keeps are read first, before anything is drawn or written.
     std::vector<uint32_t> held;
-    m_productId = m_key.productId;
     if (plan.readsMemory()) {
         step("reading memory", 0);
         held.assign(plan.memoryWords, 0);
@@ -448,7 +449,18 @@ Result KeyRun::run()
         const std::string stepName = "verify key slot " + std::to_string(s.slot);
         if (check.code != KeyStatus::Ok)
             return mismatch(stepName, engine::Verification{check.code, {}});
-        m_result.checkValues.emplace_back(s.slot, check.value);
+        // The key must answer what the key file's key gives: a library that drops the write answers the
+        // slot's old key. The row keeps the value worked out here, never one learnt from the key.
+        const uint32_t expected = engine::checkValueOf(m_job.keys[s.key]);
+        if (check.value != expected) {
+            if (std::optional<Result> gone = stillThere("verify", false))
+                return *gone;
+            return failed(stepName, 0, exitcode::kVerifyMismatch,
+                          "the check value is " + checkValueText(check.value) + ", the key written gives " +
+                              checkValueText(expected) + ": the slot does not hold it",
+                          Advice::SetAside);
+        }
+        m_result.checkValues.emplace_back(s.slot, expected);
         m_row.checkValues = checkValuesText(m_result.checkValues);
         if (s.checkValue && *s.checkValue != check.value) {
             if (std::optional<Result> gone = stillThere("verify", false))

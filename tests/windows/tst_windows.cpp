@@ -2,13 +2,13 @@
 // exports plain or decorated, the version resource, the engine against the simulated key, key files and
 // their permissions, atomic saves and the simulated key's state and lock. A plain program (no Qt): each
 // check prints its name and PASS or FAIL; the exit code counts the failures.
+#include "common/Xtea.hpp"
 #include "device/DeviceLibrary.hpp"
 #include "device/FileVersion.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/KeyFile.hpp"
 #include "keysim/StateFile.hpp"
-#include "keysim/Xtea.hpp"
 
 #include <windows.h>
 
@@ -158,7 +158,7 @@ void engineWorksTheSimulatedKey()
     check(engine::writeKey(device, productId, 3, key) == 0, "a key goes into slot 3");
     std::array<uint32_t, 2> block{305419896u, 42u};
     check(engine::crypt(device, productId, 3, 0, block) == 0 &&
-              block == keysim::xteaEncrypt({305419896u, 42u}, {key[0], key[1], key[2], key[3]}),
+              block == xtea::encrypt({305419896u, 42u}, {key[0], key[1], key[2], key[3]}),
           "the key encrypts with XTEA");
 }
 

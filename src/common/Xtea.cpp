@@ -1,14 +1,14 @@
 // XTEA as David Wheeler and Roger Needham published it, 32 cycles.
-#include "keysim/Xtea.hpp"
+#include "common/Xtea.hpp"
 
-namespace keysim {
+namespace xtea {
 
 namespace {
 constexpr uint32_t kDelta = 0x9E3779B9u;
 constexpr unsigned kCycles = 32;
 } // namespace
 
-Block xteaEncrypt(Block block, const Key128& key)
+Block encrypt(Block block, const Key& key)
 {
     uint32_t v0 = block[0], v1 = block[1], sum = 0;
     for (unsigned i = 0; i < kCycles; ++i) {
@@ -19,7 +19,7 @@ Block xteaEncrypt(Block block, const Key128& key)
     return {v0, v1};
 }
 
-Block xteaDecrypt(Block block, const Key128& key)
+Block decrypt(Block block, const Key& key)
 {
     uint32_t v0 = block[0], v1 = block[1], sum = kDelta * kCycles;
     for (unsigned i = 0; i < kCycles; ++i) {
@@ -30,4 +30,4 @@ Block xteaDecrypt(Block block, const Key128& key)
     return {v0, v1};
 }
 
-} // namespace keysim
+} // namespace xtea

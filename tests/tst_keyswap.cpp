@@ -1,0 +1,344 @@
+// Every writing command of keravon, with the key swapped for another at each single device call of its run:
+// it exits 0 only when the key it was given holds what it wrote and the other key holds nothing of it. The
+// keys' own state is compared, not what the command printed. Beside it: a slot write the library drops, and a
+// restore whose counter write fails at each place.
+#include "cli/Conformance.hpp"
+#include "cli/KeyCommands.hpp"
+#include "cli/Output.hpp"
+#include "common/Xtea.hpp"
+#include "engine/Backup.hpp"
+#include "engine/ExitCodes.hpp"
+#include "engine/ImageFile.hpp"
+#include "engine/KeyFile.hpp"
+#include "support/TrayDevice.hpp"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+keysim::KeyState key(uint32_t serial)
+{
+    keysim::KeyState k = keysim::defaultKey();
+    k.config.SerialNumber = serial;
+    k.config.MemorySize = 160; // ten blocks: more than one group of blocks between two looks at the key
+    k.config.CounterCount = 20;
+    k.config.KeySlotCount = 4;
+    k.memory.assign(160, 0);
+    k.counters.assign(20, 0);
+    k.keySlots.assign(4, {0, 0, 0, 0});
+    for (uint32_t i = 0; i < 160; ++i)
+        k.memory[i] = serial * 1000 + i;
+    return k;
+}
+
+const engine::Key kSlotKey = {0xA1B2C3D4, 0x01020304, 0x0BADF00D, 0x600DCAFE};
+
+struct Bench {
+    TrayDevice tray;
+    QTemporaryDir dir;
+    cli::Global global;
+    Bench()
+    {
+        tray.keys = {key(501), key(502)};
+        global.yes = true;
+        global.json = true;
+        global.expectedSerial = 501; // the key named; a swap before the first look is refused at once
+    }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+};
+
+// What a case runs, and what the key it was given must hold when it says it is done.
+struct Case {
+    const char* name;
+    std::function<void(Bench&)> prepare;
+    std::function<int(Bench&, const cli::Output&)> run;
+    std::function<bool(const keysim::KeyState&, const Bench&)> holds;
+    // Every look at the key (a configuration call) is one that a write must wait for; not so in the
+    // conformance checks, which read the configuration as one of their checks.
+    bool everyLookGuards = true;
+};
+
+// The writes the key swapped in received after the run looked at the key again: there must be none.
+int writesAfterALook(const TrayDevice& tray, int swappedAt)
+{
+    int writes = 0;
+    bool looked = false;
+    for (size_t i = static_cast<size_t>(swappedAt); i < tray.log.size(); ++i) {
+        const char call = tray.log[i][0];
+        looked = looked || call == 'G';
+        writes += looked && (call == 'D' || call == 'C' || call == 'K' || call == 'P');
+    }
+    return writes;
+}
+
+std::vector<uint32_t> image()
+{
+    std::vector<uint32_t> words(160);
+    for (uint32_t i = 0; i < 160; ++i)
+        words[i] = 0x70000000 + i;
+    return words;
+}
+
+std::vector<uint32_t> counterValues()
+{
+    std::vector<uint32_t> values(20);
+    for (uint32_t i = 0; i < 20; ++i)
+        values[i] = 900 + i;
+    return values;
+}
+
+void saveText(const std::string& path, const std::string& text)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) < 0)
+        qFatal("cannot write %s", path.c_str());
+}
+
+bool slotHolds(const keysim::KeyState& k, int slot, const engine::Key& words)
+{
+    return k.keySlots[static_cast<size_t>(slot)] == std::array<uint32_t, 4>(words);
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all = {
+        {"memory write",
+         [](Bench& b) {
+             saveText(b.path("m.json"),
+                      imagefile::encode({imagefile::Kind::Memory, 501u, 4660u, image()}, imagefile::Format::Json));
+         },
+         [](Bench& b, const cli::Output& out) {
+             return cli::memoryWrite(b.tray, out, {b.path("m.json"), "", false, false, {}});
+         },
+         [](const keysim::KeyState& k, const Bench&) { return k.memory == image(); }},
+        {"memory write --all-blocks",
+         [](Bench& b) {
+             saveText(b.path("m.json"),
+                      imagefile::encode({imagefile::Kind::Memory, 501u, 4660u, image()}, imagefile::Format::Json));
+         },
+         [](Bench& b, const cli::Output& out) {
+             return cli::memoryWrite(b.tray, out, {b.path("m.json"), "", true, false, {}});
+         },
+         [](const keysim::KeyState& k, const Bench&) { return k.memory == image(); }},
+        {"counters write",
+         [](Bench& b) {
+             saveText(b.path("c.json"), imagefile::encode({imagefile::Kind::Counters, 501u, 4660u, counterValues()},
+                                                          imagefile::Format::Json));
+         },
+         [](Bench& b, const cli::Output& out) {
+             return cli::countersWrite(b.tray, out, {b.path("c.json"), "", false, false, {}});
+         },
+         [](const keysim::KeyState& k, const Bench&) { return k.counters == counterValues(); }},
+        {"counters write --set", [](Bench&) {},
+         [](Bench& b, const cli::Output& out) {
+             return cli::countersWrite(b.tray, out, {"", "", false, false, {"3=33", "17=77"}});
+         },
+         [](const keysim::KeyState& k, const Bench&) { return k.counters[3] == 33 && k.counters[17] == 77; }},
+        {"product-id set", [](Bench&) {},
+         [](Bench& b, const cli::Output& out) { return cli::productIdSet(b.tray, out, "4661"); },
+         [](const keysim::KeyState& k, const Bench&) { return k.productId == 4661; }},
+        {"key write", [](Bench& b) { QVERIFY(keyfile::writeNewFile(b.path("slot.key"), kSlotKey).empty()); },
+         [](Bench& b, const cli::Output& out) {
+             cli::SlotOptions o;
+             o.slot = 2;
+             o.keyFile = b.path("slot.key");
+             return cli::keyWrite(b.tray, out, o);
+         },
+         [](const keysim::KeyState& k, const Bench&) { return slotHolds(k, 2, kSlotKey); }},
+        {"key generate --slot", [](Bench&) {},
+         [](Bench& b, const cli::Output& out) {
+             QFile::remove(QString::fromStdString(b.path("new.key")));
+             cli::SlotOptions o;
+             o.slot = 1;
+             o.out = b.path("new.key");
+             return cli::keyGenerate(&b.tray, out, o);
+         },
+         [](const keysim::KeyState& k, const Bench& b) {
+             const keyfile::Read made = keyfile::readFile(b.path("new.key"));
+             return made.key && slotHolds(k, 1, *made.key);
+         }},
+        {"restore",
+         [](Bench& b) {
+             backup::Backup saved{501, 2, "2", 4661, image(), counterValues()};
+             saveText(b.path("b.json"), backup::encode(saved));
+         },
+         [](Bench& b, const cli::Output& out) {
+             return cli::restoreKey(b.tray, out, {b.path("b.json"), "", false, false, {}});
+         },
+         [](const keysim::KeyState& k, const Bench&) {
+             return k.memory == image() && k.counters == counterValues() && k.productId == 4661;
+         }},
+        {"conformance --destructive", [](Bench&) {},
+         [](Bench& b, const cli::Output&) {
+             const auto checks = conformance::run(b.tray, {true, 3, b.global.expectedSerial});
+             for (const conformance::Check& c : checks) {
+                 if (c.verdict == conformance::Verdict::Failed && c.name == std::string(conformance::kSameKey)) {
+                     std::cerr << c.detail;
+                     return exitcode::kRefused;
+                 }
+                 if (c.verdict == conformance::Verdict::Failed)
+                     return exitcode::kChecksFailed;
+             }
+             return 0;
+         },
+         [](const keysim::KeyState& k, const Bench&) {
+             return k.memory == key(501).memory && k.counters == key(501).counters;
+         },
+         false},
+    };
+    return all;
+}
+
+// Runs `f` with standard output and error caught: the command's own lines are not the test's.
+template <class F>
+int quietly(F&& f, std::string* err = nullptr)
+{
+    std::ostringstream o;
+    std::ostringstream e;
+    std::streambuf* out = std::cout.rdbuf(o.rdbuf());
+    std::streambuf* error = std::cerr.rdbuf(e.rdbuf());
+    const int code = f();
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(error);
+    if (err)
+        *err = e.str();
+    return code;
+}
+
+} // namespace
+
+class TestKeySwap : public QObject {
+    Q_OBJECT
+
+private slots:
+    void swappedAtEveryCall_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < cases().size(); ++i)
+            QTest::newRow(cases()[i].name) << static_cast<int>(i);
+    }
+
+    // Swapped before call N, for every N of the run: exit 0 only with the first key holding the change and the
+    // second untouched; at least one swap is caught with exit 13 (another key) before the second is written.
+    void swappedAtEveryCall()
+    {
+        QFETCH(int, index);
+        const Case& c = cases()[static_cast<size_t>(index)];
+        int calls = 0;
+        {
+            Bench b;
+            c.prepare(b);
+            const cli::Output out(b.global);
+            QCOMPARE(quietly([&] { return c.run(b, out); }), 0);
+            QVERIFY(c.holds(b.tray.keys[0], b));
+            calls = b.tray.calls;
+        }
+        int refused = 0;
+        for (int at = 0; at <= calls; ++at) {
+            Bench b;
+            c.prepare(b);
+            b.tray.before = [&b, at](int call) {
+                if (call == at)
+                    b.tray.swapTo(1);
+            };
+            const cli::Output out(b.global);
+            std::string err;
+            const int code = quietly([&] { return c.run(b, out); }, &err);
+            const bool otherTouched = !(b.tray.keys[1] == key(502));
+            const QByteArray where = QByteArray(c.name) + ", swapped before call " + QByteArray::number(at) +
+                                     ": exit " + QByteArray::number(code) + ", " + QByteArray::fromStdString(err);
+            if (c.everyLookGuards)
+                QVERIFY2(writesAfterALook(b.tray, at) == 0, where.constData());
+            if (code == 0) {
+                QVERIFY2(!otherTouched, where.constData());
+                QVERIFY2(c.holds(b.tray.keys[0], b), where.constData());
+            }
+            if (code == exitcode::kRefused) {
+                ++refused;
+                QVERIFY2(err.find("502") != std::string::npos && err.find("501") != std::string::npos,
+                         where.constData());
+            }
+        }
+        QVERIFY(refused > 0);
+    }
+
+    // The serial named is the serial held to: a key swapped after the command's first look is refused.
+    void theExpectedSerialIsHeldTo()
+    {
+        Bench b;
+        b.global.expectedSerial = 501;
+        b.tray.swapTo(1);
+        const cli::Output out(b.global);
+        std::string err;
+        QCOMPARE(quietly([&] { return cli::productIdSet(b.tray, out, "4661"); }, &err), exitcode::kRefused);
+        QVERIFY(err.find("not 501") != std::string::npos);
+        QVERIFY(b.tray.keys[1] == key(502));
+    }
+
+    // A library that answers 0 to a slot write and keeps the old key is found by the check value the key
+    // written must give.
+    void aDroppedSlotWriteIsNoSuccess_data()
+    {
+        QTest::addColumn<bool>("generate");
+        QTest::newRow("key write") << false;
+        QTest::newRow("key generate") << true;
+    }
+
+    void aDroppedSlotWriteIsNoSuccess()
+    {
+        QFETCH(bool, generate);
+        Bench b;
+        b.tray.faults.push_back({'K', 2, 0});
+        QVERIFY(keyfile::writeNewFile(b.path("slot.key"), kSlotKey).empty());
+        cli::SlotOptions o;
+        o.slot = 2;
+        if (generate)
+            o.out = b.path("new.key");
+        else
+            o.keyFile = b.path("slot.key");
+        const cli::Output out(b.global);
+        std::string err;
+        const int code =
+            quietly([&] { return generate ? cli::keyGenerate(&b.tray, out, o) : cli::keyWrite(b.tray, out, o); }, &err);
+        QCOMPARE(code, exitcode::kVerifyMismatch);
+        QVERIFY2(err.find("does not hold the key written") != std::string::npos, err.c_str());
+        QVERIFY(slotHolds(b.tray.keys[0], 2, {0, 0, 0, 0}));
+    }
+
+    // A counter write that fails is named by its counter, wherever it stands in the list.
+    void aRestoreNamesTheCounterThatFailed_data()
+    {
+        QTest::addColumn<int>("failing");
+        for (int counter : {0, 3, 4, 19})
+            QTest::newRow(QByteArray::number(counter).constData()) << counter;
+    }
+
+    void aRestoreNamesTheCounterThatFailed()
+    {
+        QFETCH(int, failing);
+        Bench b;
+        std::vector<uint32_t> values = key(501).counters;
+        for (uint32_t i : {0u, 3u, 4u, 19u})
+            values[i] = 1000 + i; // the counters the restore writes: their numbers are not their places
+        saveText(b.path("b.json"), backup::encode({501, 2, "2", 4660, key(501).memory, values}));
+        b.tray.faults.push_back({'C', failing, 8});
+        const cli::Output out(b.global);
+        std::string err;
+        const int code = quietly(
+            [&] {
+                return cli::restoreKey(b.tray, out, {b.path("b.json"), "", false, false, {}});
+            },
+            &err);
+        QCOMPARE(code, 8);
+        QVERIFY2(err.find("writing counter " + std::to_string(failing) + ":") != std::string::npos, err.c_str());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestKeySwap)
+#include "tst_keyswap.moc"
