@@ -1,6 +1,8 @@
 // Writing the product ID, the data memory and the counters through the window, against the fake device.
 #include "support/Window.hpp"
 
+#include <QApplication>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -365,7 +367,7 @@ private slots:
                                    "Write everything shown to it?";
         QCOMPARE(w.boxes.shown[1].text, text);
         QCOMPARE(w.boxes.shown[1].title, QStringLiteral("Keravon Manager: Question"));
-        QCOMPARE(w.boxes.shown[1].flags, 33);
+        QCOMPARE(w.boxes.shown[1].flags, int(KrvMessageBox::QuestionNoByDefault));
         const bool ok = answer == KrvMessageBox::Ok;
         QCOMPARE(w.device.count(counters ? "KrvWriteCounter" : "KrvWriteData"), ok ? (counters ? 64 : 16) : 0);
         QCOMPARE(w.status(), ok ? (counters ? QStringLiteral("Counter successfully written!")
@@ -514,6 +516,62 @@ private slots:
         w->ButtonMemWriteClick();
         QCOMPARE(writes(w.device), QStringList{"KrvWriteData 32"});
         QCOMPARE(w.device.memory[40], 1040u);
+        // Written, the block is held: a second write with nothing changed sends nothing.
+        w.forgetCalls();
+        Window::click(w->ButtonMemWrite);
+        QCOMPARE(writes(w.device), QStringList{});
+        QCOMPARE(w.status(), QStringLiteral("Data successful written!"));
+    }
+
+    // The question about another key answers no to Enter and to Escape: two habitual Enters write nothing.
+    void theOtherKeyQuestionAnswersNoByDefault_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void theOtherKeyQuestionAnswersNoByDefault()
+    {
+        QFETCH(int, key);
+        FakeDevice device;
+        TForm1 form(device);
+        form.show();
+        Window::click(form.ButtonMemRead);
+        device.config.SerialNumber = 777;
+        device.calls.clear();
+        int boxes = 0;
+        // Every box that comes up is answered with the key, as a user in a hurry does.
+        QTimer typist;
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ++boxes;
+                QTest::keyClick(box, boxes == 1 ? Qt::Key_Return : static_cast<Qt::Key>(key));
+            }
+        });
+        typist.start(20);
+        Window::click(form.ButtonMemWrite);
+        typist.stop();
+        QCOMPARE(boxes, 2); // the question to write, then the question about the other key
+        QVERIFY(!device.anyWrite());
+    }
+
+    // A key swapped while the question about another key waits is asked about anew, never written unasked.
+    void aKeySwappedDuringTheQuestionIsAskedAbout()
+    {
+        Window w;
+        Window::click(w->ButtonMemRead);
+        w.device.config.SerialNumber = 10000002;
+        w.forgetCalls();
+        w.boxes.answers = {KrvMessageBox::Ok, KrvMessageBox::Ok, KrvMessageBox::Cancel};
+        w.boxes.during = [&](const KrvMessageBox::Shown& box) {
+            if (box.text.contains("10000002"))
+                w.device.config.SerialNumber = 10000003;
+        };
+        Window::click(w->ButtonMemWrite);
+        QCOMPARE(w.boxes.shown.size(), 3);
+        QVERIFY(w.boxes.shown[2].text.startsWith("The attached key (serial 10000003) is not the key that was read"));
+        QVERIFY(!w.device.anyWrite());
     }
 
     void aKeyReportingMoreThanTheGridHoldsIsRejected()

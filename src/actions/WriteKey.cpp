@@ -56,8 +56,24 @@ bool TForm1::beginImageWrite(bool imageRead, int notReadText, uint32_t& productI
         showStatus();
         return false;
     }
-    // The images describe the key they were read from; another key is written only when the user says so.
-    return config.SerialNumber == m_serialNumber || confirmOtherKey(config.SerialNumber);
+    // The images describe the key they were read from; another key is written only when the user says so, and
+    // only the key the user was asked about: a key swapped while the question waited is asked about anew.
+    while (config.SerialNumber != m_serialNumber) {
+        const uint32_t agreed = config.SerialNumber;
+        if (!confirmOtherKey(agreed))
+            return false;
+        const engine::Properties now = engine::readProperties(m_device);
+        if (!now.ok()) {
+            KrvSetError(now.code);
+            showStatus();
+            return false;
+        }
+        productId = now.productId;
+        config = now.config;
+        if (config.SerialNumber == agreed)
+            break;
+    }
+    return true;
 }
 
 bool TForm1::parseValueColumn(const QTableWidget* grid, uint32_t count, std::vector<uint32_t>& values)
@@ -150,6 +166,7 @@ bool TForm1::confirmOtherKey(uint32_t attachedSerial)
     const QString text = statusText(texts::OtherKeyHead) + KrvInt64ToStr(attachedSerial) +
                          statusText(texts::OtherKeyMiddle) + KrvInt64ToStr(m_serialNumber) +
                          statusText(texts::OtherKeyTail);
-    return KrvMessageBox::show(this, text, statusText(texts::QuestionTitle), KrvMessageBox::Question) ==
+    // Two habitual Enters must not write to the wrong key: this question answers no unless OK is chosen.
+    return KrvMessageBox::show(this, text, statusText(texts::QuestionTitle), KrvMessageBox::QuestionNoByDefault) ==
            KrvMessageBox::Ok;
 }

@@ -28,6 +28,8 @@ int show(QWidget* parent, const QString& text, const QString& title, int flags)
 {
     if (g_script) {
         g_script->shown.append({text, title, flags});
+        if (g_script->during)
+            g_script->during(g_script->shown.last());
         return g_script->answers.isEmpty() ? Ok : g_script->answers.takeFirst();
     }
     QMessageBox box(parent);
@@ -35,8 +37,10 @@ int show(QWidget* parent, const QString& text, const QString& title, int flags)
     box.setText(text);
     switch (flags) {
     case Question:
+    case QuestionNoByDefault:
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(flags == QuestionNoByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
         break;
     case Information:
         box.setIcon(QMessageBox::Information);
@@ -47,7 +51,7 @@ int show(QWidget* parent, const QString& text, const QString& title, int flags)
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
-    box.setEscapeButton(flags == Question ? QMessageBox::Cancel : QMessageBox::Ok);
+    box.setEscapeButton(flags == Question || flags == QuestionNoByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
     box.exec();
     // Closing a question box with its close button counts as Cancel.
     return box.clickedButton() == box.button(QMessageBox::Ok) ? Ok : Cancel;

@@ -1,16 +1,19 @@
-// The tool's modal message boxes: error (flags 16), question (33) and information (64). One function shows
-// them all and answers 1 for OK, 2 for Cancel or the close button. Tests install a script that answers in
+// The tool's modal message boxes: error (flags 16), question (33), a question whose default is Cancel (289:
+// Enter and Escape both answer no) and information (64). One function shows them all and answers 1 for OK,
+// 2 for Cancel or the close button. Tests install a script that answers in
 // place of the user and records every box.
 #pragma once
 
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace KrvMessageBox {
 
-enum Flags { Error = 16, Question = 33, Information = 64 };
+enum Flags { Error = 16, Question = 33, QuestionNoByDefault = 289, Information = 64 };
 enum Answer { Ok = 1, Cancel = 2 };
 
 int show(QWidget* parent, const QString& text, const QString& title, int flags);
@@ -34,6 +37,7 @@ public:
     Script& operator=(const Script&) = delete;
     QList<int> answers;
     QList<Shown> shown;
+    std::function<void(const Shown&)> during; // runs while a box is shown, before it is answered
 };
 
 } // namespace KrvMessageBox
