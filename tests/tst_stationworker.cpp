@@ -139,6 +139,26 @@ private Q_SLOTS:
         QVERIFY(!bench.rows[0].reason.isEmpty()); // says what the key now holds
     }
 
+    // A Stop pressed after Start and before the worker begins its run is kept: no key is programmed.
+    void aStopBeforeTheRunBeginsIsKept()
+    {
+        Bench bench;
+        keysim::KeyState key = keysim::defaultKey();
+        key.config.SerialNumber = 7201;
+        bench.state.save(key);
+        QSignalSpy prepared(&bench.worker, &station::Worker::prepared);
+        QMetaObject::invokeMethod(&bench.worker, "prepare", Qt::QueuedConnection, Q_ARG(station::Setup, bench.setup()));
+        QVERIFY(prepared.wait(10000));
+        const keysim::KeyState before = bench.state.load();
+        QSignalSpy stopped(&bench.worker, &station::Worker::stopped);
+        bench.worker.armForRun();   // Start
+        bench.worker.requestStop(); // Stop, at once
+        QMetaObject::invokeMethod(&bench.worker, "run", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 10000); // it may be told before a wait could begin
+        QCOMPARE(bench.rows.size(), 0);
+        QVERIFY(bench.state.load() == before);
+    }
+
     // A profile that does not parse is told, with the command line's message, and nothing is opened.
     void aBrokenProfileIsToldBeforeStart()
     {

@@ -380,6 +380,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         startButton->setEnabled(false);
         loadButton->setEnabled(false);
         stopButton->setEnabled(true);
+        m_worker.armForRun();
         Q_EMIT runRequested();
     });
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });

@@ -44,6 +44,11 @@ void Worker::requestStop()
     m_stop = true;
 }
 
+void Worker::armForRun()
+{
+    m_stop = false;
+}
+
 void Worker::pause(int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -108,7 +113,6 @@ void Worker::run()
 {
     if (!m_record)
         return Q_EMIT stopped(StopReason::NotPrepared);
-    m_stop = false;
     uint32_t current = 0;
     provision::Hooks hooks;
     hooks.step = [&](const std::string& what, uint32_t index) {

@@ -72,6 +72,9 @@ public:
 
     // Asks the line to stop: the step in progress is finished, and no other begins. Safe from any thread.
     void requestStop();
+    // Clears an earlier stop where Start is pressed, before the run is queued: a Stop pressed from then on is
+    // kept, also one pressed before the run begins. Safe from any thread.
+    void armForRun();
 
 public Q_SLOTS:
     void prepare(const station::Setup& setup);
