@@ -17,6 +17,7 @@
 #include <functional>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -546,6 +547,52 @@ private Q_SLOTS:
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(log).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+
+    // The log is opened by the rules of -o: a link, dangling or not, a FIFO and another user's file are refused
+    // before any key is touched, and nothing reaches what they point at.
+    void aLogIsOpenedByTheRulesOfOutput_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"link", "dangling link", "fifo", "another user's file"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    void aLogIsOpenedByTheRulesOfOutput()
+    {
+        QFETCH(QString, kind);
+        TempState state(keyWithSerial(1));
+        setUpFiles(state);
+        const QString log = m_dir + "/station.log";
+        const QString target = m_dir + "/target";
+        const QByteArray logName = QFile::encodeName(log);
+        if (kind == "link") {
+            writeFile(target, "mine\n");
+            QVERIFY(QFile::link(target, log));
+        } else if (kind == "dangling link") {
+            QVERIFY(QFile::link(target, log));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(logName.constData(), 0600), 0);
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another user needs root");
+            writeFile(log, "theirs\n", 0666);
+            QCOMPARE(::chown(logName.constData(), 65534, 65534), 0);
+        }
+        const Run run = keravon({"provision", profile(), "--records", record(), "--log", log, "-y"});
+        QCOMPARE(run.exitCode, 11);
+        QVERIFY2(run.err.contains("cannot open the log") && run.err.contains("nothing was written"),
+                 qPrintable(run.err));
+        QVERIFY(state.load() == keyWithSerial(1));
+        if (kind == "link")
+            QCOMPARE(QFile(target).size(), 5);
+        if (kind == "dangling link")
+            QVERIFY(!QFile::exists(target));
+        if (kind == "another user's file") {
+            QFile theirs(log);
+            QVERIFY(theirs.open(QIODevice::ReadOnly));
+            QCOMPARE(theirs.readAll(), QByteArray("theirs\n"));
+        }
     }
 
     // The destructive conformance run asks like every write, and a dry run says what it would change.

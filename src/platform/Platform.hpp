@@ -40,6 +40,14 @@ std::string writeNewPrivateFile(const std::string& path, std::string_view text);
 // crash leaves the old file or the new one. Returns "" or a message that names the path.
 std::string replaceFile(const std::string& path, std::string_view text);
 
+#ifndef _WIN32
+// Opens `path` to append to it, created for the user alone (mode 0600) when missing: a link (dangling or
+// not), anything but a regular file and a file of another user are refused, as -o refuses them. Returns the
+// descriptor, or -1 with a message that names the path in `error`. (The key log's; POSIX only, as the record
+// is.)
+int openForAppend(const std::string& path, std::string& error);
+#endif
+
 // Whether anything, a file, folder or link, has the name `path`.
 bool exists(const std::string& path);
 

@@ -153,6 +153,32 @@ std::string replaceFile(const std::string& path, std::string_view text)
     return error;
 }
 
+int openForAppend(const std::string& path, std::string& error)
+{
+    // Without blocking, so that a FIFO in its place cannot hold the open; no link is followed.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        error = path + (errno == ELOOP ? ": not written: it is a link (give the file itself)"
+                                       : ": cannot be written: " + std::string(std::strerror(errno)));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        error = path + ": cannot be written: " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        error = path + ": not written: it is not a regular file";
+    else if (st.st_uid != ::geteuid())
+        error = path + ": not written: the file belongs to another user";
+    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = path + ": cannot be written: " + std::strerror(errno);
+    if (!error.empty()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool exists(const std::string& path)
 {
     struct stat st {};

@@ -1,4 +1,7 @@
 #include "records/KeyLog.hpp"
+#include "platform/Platform.hpp"
+
+#include <unistd.h>
 
 #include <QDateTime>
 
@@ -9,11 +12,18 @@ bool KeyLog::open(const std::string& path, std::string& error)
     m_file.close();
     if (path.empty())
         return true;
-    m_file.setFileName(QString::fromStdString(path));
+    // Opened by the rules of -o: no link followed, no file of another user, a new one for the user alone.
+    std::string reason;
+    const int fd = platform::openForAppend(path, reason);
+    if (fd < 0) {
+        error = "cannot open the log: " + reason;
+        return false;
+    }
     // Unbuffered: each line goes to the file in one write of its own, appended at the file's end.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
-                     QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle)) {
         error = "cannot open the log " + path + ": " + m_file.errorString().toStdString();
+        ::close(fd);
         return false;
     }
     return true;
