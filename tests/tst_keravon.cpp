@@ -741,6 +741,28 @@ private slots:
         QCOMPARE(second.productId, 4660u);
     }
 
+    // A reader that went away before the output was written: exit 17, as for any output that is lost.
+    void aClosedPipeIsALostOutput_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("memory read") << "memory read";
+        QTest::newRow("counters read -o -") << "counters read -o -";
+        QTest::newRow("backup -o -") << "backup -o -";
+    }
+
+    void aClosedPipeIsALostOutput()
+    {
+        QFETCH(QString, command);
+        keysim::KeyState key = sampleKey();
+        key.latencyMs = 5; // the reader has gone by the time the result is written
+        TempState state(key);
+        const Run run =
+            runProgram(QStringLiteral("bash"), {"-c", QStringLiteral(KERAVON_PATH) + " --simulated " + command +
+                                                          " | true; echo \"exit ${PIPESTATUS[0]}\""});
+        QVERIFY2(run.out.contains("exit 17"), qPrintable(run.out + run.err));
+        QVERIFY2(run.err.contains("cannot write the output"), qPrintable(run.err));
+    }
+
     void lostOutputIsAFailure()
     {
         TempState state(sampleKey());
