@@ -1,9 +1,11 @@
 // The engine without a window: which blocks a write sends, where reads stop, what read-back finds, the image
 // files' three forms and the key files' text.
+#include "engine/Backup.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/KeyFile.hpp"
 #include "engine/ProcessGuard.hpp"
+#include "engine/Profile.hpp"
 #include "support/FakeDevice.hpp"
 
 #include <QtTest>
@@ -197,6 +199,7 @@ private slots:
         QTest::newRow("json: word too big") << 0 << QByteArray(R"({"format": "keravon-memory", "version": 1, "words": [1, 4294967296]})") << "words[1]";
         QTest::newRow("json: negative word") << 0 << QByteArray(R"({"format": "keravon-memory", "version": 1, "words": [-1]})") << "words[0]";
         QTest::newRow("json: 257 words") << 0 << QByteArray(R"({"format": "keravon-memory", "version": 1, "words": [)" + QByteArray("0,").repeated(256) + "0]}") << "over the limit of 256";
+        QTest::newRow("json: words twice") << 0 << QByteArray(R"({"format": "keravon-memory", "version": 1, "words": [1], "words": [2]})") << "the member words is given twice";
         QTest::newRow("hex: no mark") << 1 << QByteArray("0000: 00000001\n") << "keravon-memory";
         QTest::newRow("hex: address gap") << 1 << QByteArray("# keravon-memory\n0000: 1 2 3 4 5 6 7 8\n0010: 1\n") << "line 3: the address is not 0008";
         QTest::newRow("hex: bad digit") << 1 << QByteArray("# keravon-memory\n0000: 1 2 G\n") << "line 2: value 3";
@@ -218,6 +221,42 @@ private slots:
         const imagefile::Decoded d = imagefile::decode(text.toStdString(), static_cast<Format>(format), Kind::Memory);
         QVERIFY(!d.image);
         QVERIFY2(QString::fromStdString(d.error).contains(problem), d.error.c_str());
+    }
+
+    // A member given twice is refused by every reader of the tool's files, naming it; never "the last one wins".
+    void aMemberGivenTwiceIsRefused_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("member");
+        const QByteArray backup =
+            QByteArray::fromStdString(backup::encode({7, 2, "2", 4660, std::vector<uint32_t>(16, 1), {5}}));
+        QByteArray twice = backup;
+        twice.insert(twice.indexOf('{') + 1, R"("memory": [)" + QByteArray("2,").repeated(15) + "2], ");
+        QTest::newRow("backup: memory twice") << "backup" << twice << "memory";
+        QTest::newRow("backup, the file as written") << "backup" << backup << "";
+        QTest::newRow("profile: productId twice")
+            << "profile"
+            << QByteArray(R"({"format": "keravon-profile", "version": 1, "name": "P", "productId": 1, "productId": 2})")
+            << "productId";
+        QTest::newRow("profile: inside a field")
+            << "profile" << QByteArray(R"({"format": "keravon-profile", "version": 1, "name": "P", "productId": 1,
+                 "fields": [{"address": 0, "kind": "serial", "address": 1}]})")
+            << "fields[0].address";
+    }
+
+    void aMemberGivenTwiceIsRefused()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, member);
+        const std::string error = reader == "backup" ? backup::decode(text.toStdString()).error
+                                                     : profile::parseText(text.toStdString(), "p.json").error;
+        if (member.isEmpty()) {
+            QVERIFY2(error.empty(), error.c_str());
+            return;
+        }
+        QVERIFY2(QString::fromStdString(error).contains("the member " + member + " is given twice"), error.c_str());
     }
 
     void keyTexts_data()

@@ -16,6 +16,7 @@ public:
     json root;
     size_t errorAt = 0;
     bool outOfRange = false;
+    std::string duplicate; // the path of a member given twice
 
     bool null() override { return put(nullptr); }
     bool boolean(bool v) override { return put(v); }
@@ -27,8 +28,12 @@ public:
     bool start_object(std::size_t) override { return open(json::object()); }
     bool key(string_t& k) override
     {
+        // A member given twice is refused: with "the last one wins" a file could say two things at once.
+        const bool twice = m_levels.back().value->contains(k);
         m_levels.back().key = k;
-        return true;
+        if (twice)
+            duplicate = path();
+        return !twice;
     }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(json::array()); }
@@ -116,6 +121,8 @@ Parsed parse(std::string_view text)
     }
     if (ok)
         return {std::move(builder.root), {}};
+    if (!builder.duplicate.empty())
+        return {std::nullopt, "the member " + builder.duplicate + " is given twice"};
     const std::string line = "line " + std::to_string(lineOf(text, builder.errorAt)) + ": ";
     if (builder.outOfRange)
         return {std::nullopt,
