@@ -127,4 +127,25 @@ for case in 3 4; do
         grep -q "its row stays started" "$tmp/out" || { cat "$tmp/out" "$tmp/err"; fail "case 4: not said"; }
     fi
 done
-echo "postgres_record: no password taken from an address, libpq options passed on; a hung server never held the station; Ctrl+C ended each wait; rows completed or said"
+# 5. The server goes away under a station with --json: standard error holds JSON objects alone, one a line,
+# never Qt's own warnings about the lost connection.
+"$sim" create --force --memory 32 >/dev/null
+"$sim" tray --serials 500,501 --auto-swap >/dev/null
+"$sim" latency 0 >/dev/null
+"$keravon" --simulated --json provision "$tmp/station/profile.json" --records "$limited" --loop --settle 20 --yes \
+    >"$tmp/out" 2>"$tmp/err" &
+station=$!
+wait_for 'grep -q "\"serial\":500" "$tmp/out"'
+"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -m immediate stop >/dev/null
+"$sim" detach >/dev/null
+ended_within "$(now_ms)" 15000
+[ "$rc" = 18 ] || { cat "$tmp/out" "$tmp/err"; fail "case 5: exit $rc, not 18"; }
+python3 -c '
+import json, sys
+lines = open(sys.argv[1]).read().splitlines()
+assert lines, "nothing on stderr"
+for line in lines:
+    json.loads(line)
+' "$tmp/err" || { cat "$tmp/err"; fail "case 5: standard error is not JSON objects alone"; }
+grep -q "Unable to free statement" "$tmp/err" && fail "case 5: Qt's warning reached standard error"
+echo "postgres_record: no password taken from an address, libpq options passed on; a hung server never held the station; Ctrl+C ended each wait; rows completed or said; a lost server left stderr JSON"

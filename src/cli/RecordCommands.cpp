@@ -4,9 +4,31 @@
 
 #include <QCoreApplication>
 
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
+
 namespace cli {
 
 namespace {
+
+// Qt's own messages (the SQL drivers' warnings when a server goes away: "Unable to free statement: no
+// connection to the server", once for every statement) go through keravon: each once, as a keravon line on
+// stderr; under --json never, so that stderr stays the one JSON object of the error, which says what failed.
+bool g_jsonErrors = false;
+
+void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (g_jsonErrors || type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    static std::mutex lock;
+    static std::set<std::string> said;
+    const std::string text = message.toStdString();
+    const std::lock_guard<std::mutex> held(lock); // the record's watchdog thread may speak too
+    if (said.insert(text).second)
+        std::cerr << "keravon: " << text << '\n' << std::flush;
+}
 
 struct Commands final : RecordCommands {
     ProvisionOptions provision;
@@ -21,8 +43,10 @@ struct Commands final : RecordCommands {
     // The record goes through Qt SQL, whose drivers are plugins found through the application object.
     std::unique_ptr<QCoreApplication> qt;
 
-    void startQt()
+    void startQt(bool json)
     {
+        g_jsonErrors = json;
+        qInstallMessageHandler(qtMessage);
         static int qtArgc = 1;
         static char qtName[] = "keravon";
         static char* qtArgv[] = {qtName, nullptr};
@@ -85,7 +109,7 @@ std::optional<int> Commands::runWithoutKey(const Output& out, bool json)
     Commands* c = this;
     if (!*c->provisionCmd && !*c->recordsCmd)
         return std::nullopt;
-    c->startQt();
+    c->startQt(out.global().json);
     if (*c->recordsInitCmd)
         return recordsInit(out, c->records);
     if (*c->recordsListCmd || *c->recordsExportCmd || *c->recordsShowCmd) {

@@ -36,6 +36,27 @@ namespace records {
 
 namespace {
 
+// The server's connection under Qt's driver, or nullptr (SQLite). The driver names the type as libpq declares it.
+PGconn* connectionOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn* const*>(handle.constData());
+    return nullptr;
+}
+
+// The server's notices ("WARNING: terminating connection due to immediate shutdown command") are Qt warnings
+// like the driver's own, for the program's message handler to say or keep out of a JSON error; libpq would print
+// them on stderr itself.
+void noticesAsWarnings(const QSqlDatabase& db)
+{
+    if (PGconn* conn = connectionOf(db)) {
+        PQsetNoticeProcessor(
+            conn, [](void*, const char* message) { qWarning("%s", QByteArray(message).trimmed().constData()); },
+            nullptr);
+    }
+}
+
 QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -163,6 +184,7 @@ public:
     SqlRecords(QSqlDatabase db, bool postgres, std::string shown)
         : m_db(std::move(db)), m_postgres(postgres), m_shown(std::move(shown))
     {
+        noticesAsWarnings(m_db);
     }
     // A server's waits are bounded: `limit` for each call, and Ctrl+C ends one at once.
     void guardWaits(std::chrono::milliseconds limit, std::function<bool()> stopAsked)
@@ -530,14 +552,8 @@ private:
 
     int socket() const
     {
-        const QVariant handle = m_db.driver()->handle();
-        // The driver names the type as libpq declares it.
-        if (handle.isValid() &&
-            (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
-            if (PGconn* conn = *static_cast<PGconn* const*>(handle.constData()))
-                return PQsocket(conn);
-        }
-        return -1;
+        PGconn* conn = connectionOf(m_db);
+        return conn ? PQsocket(conn) : -1;
     }
 
     // After a cut the server may still not answer: the station waits for a new connection only briefly.
@@ -555,6 +571,7 @@ private:
             error = "the record " + m_shown + " does not answer: " + m_db.lastError().text().simplified().toStdString();
             return false;
         }
+        noticesAsWarnings(m_db);
         m_broken = false;
         return true;
     }
