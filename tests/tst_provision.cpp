@@ -595,6 +595,59 @@ private Q_SLOTS:
         }
     }
 
+    // A record moved away under a running station: the next key is not programmed, and the station stops
+    // saying so (its rows would go to a write-ahead log nobody finds again).
+    void aRecordMovedAwayStopsTheStation()
+    {
+        TempState state(keyWithSerial(1));
+        setUpFiles(state);
+        QCOMPARE(runSim({"tray", "--serials", "6001,6002", "--auto-swap"}).exitCode, 0);
+        int exitCode = 0;
+        const QList<QJsonObject> lines = runLoop(
+            {},
+            [this](int, const QJsonObject&) {
+                QFile::rename(record(), m_dir + "/moved.sqlite");
+                return QStringList{"detach"};
+            },
+            exitCode);
+        QCOMPARE(exitCode, 18);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0]["result"].toString(), QStringLiteral("issued"));
+        QCOMPARE(lines[1]["serial"].toInt(), 6002);
+        QVERIFY2(lines[1]["error"].toString().contains("was moved or replaced"),
+                 qPrintable(QJsonDocument(lines[1]).toJson()));
+        const keysim::KeyState now = state.load();
+        QCOMPARE(now.config.SerialNumber, 6002u);
+        QCOMPARE(now.memory, std::vector<uint32_t>(now.memory.size(), 0)); // nothing written to the next key
+        QCOMPARE(now.productId, keyWithSerial(1).productId);
+    }
+
+    // A valid record in a folder the user cannot write to is said to be so, not "not a record".
+    void aRecordInAReadOnlyFolderIsSaidSo()
+    {
+        TempState state(keyWithSerial(1));
+        setUpFiles(state);
+        const QString folder = m_dir + "/readonly";
+        QVERIFY(QDir().mkdir(folder));
+        const QString file = folder + "/records.sqlite";
+        QCOMPARE(keravon({"records", "--records", file, "init"}).exitCode, 0);
+        QStringList command = {QStringLiteral(KERAVON_PATH), "records", "--records", file, "list"};
+        if (::geteuid() == 0) {
+            // root writes anywhere: the record is another user's, in a folder of theirs they cannot write to
+            for (const QString& path : {folder, file})
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+            QCOMPARE(::chmod(QFile::encodeName(m_dir).constData(), 0755), 0);
+            command = QStringList{"-u", "nobody", "--"} + command;
+        }
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        const Run run = ::geteuid() == 0 ? runProgram("runuser", command) : runProgram(command.front(), command.mid(1));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        QCOMPARE(run.exitCode, 18);
+        QVERIFY2(run.err.contains("cannot be written") && run.err.contains("readonly") &&
+                     !run.err.contains("not a record"),
+                 qPrintable(run.err));
+    }
+
     // The destructive conformance run asks like every write, and a dry run says what it would change.
     void destructiveConformanceAsks()
     {

@@ -532,6 +532,8 @@ private:
     template <class F>
     auto guarded(std::string& error, F&& f) -> decltype(f())
     {
+        if (!m_postgres && !stillAtItsPlace(error))
+            return decltype(f()){};
         if (!m_watchdog)
             return f();
         if (m_broken && !reconnect(error))
@@ -548,6 +550,51 @@ private:
             }
         }
         return result;
+    }
+
+public:
+    // An SQLite record is the file (and its write-ahead log) that was opened, found by its path: what it is
+    // now is remembered, to be compared before every call.
+    void rememberPlace(const QString& path)
+    {
+        m_path = QFile::encodeName(path).toStdString();
+        m_file = identity(m_path);
+        m_wal = identity(m_path + "-wal");
+    }
+
+private:
+    struct Identity {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    static Identity identity(const std::string& path)
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return {};
+        return {true, st.st_dev, st.st_ino};
+    }
+    // A record moved away or replaced while a station runs would take rows that nobody finds again (the
+    // write-ahead log stays at the old name): every call first looks that the path still names the file opened.
+    bool stillAtItsPlace(std::string& error)
+    {
+        if (m_path.empty())
+            return true;
+        const Identity file = identity(m_path);
+        const Identity wal = identity(m_path + "-wal");
+        if (!m_wal.exists && wal.exists && file == m_file)
+            m_wal = wal; // the log is made with the first write
+        if (file == m_file && (!m_wal.exists || wal == m_wal))
+            return true;
+        error =
+            "the record " + m_shown + " was moved or replaced since it was opened (" +
+            (file.exists ? std::string(file == m_file ? "its write-ahead log " + m_path + "-wal is not the one opened"
+                                                      : "another file has its name now")
+                         : "no file has its name now") +
+            "); nothing more is written to it: open it again where it is";
+        return false;
     }
 
     int socket() const
@@ -579,6 +626,9 @@ private:
     QSqlDatabase m_db;
     bool m_postgres;
     std::string m_shown;
+    std::string m_path; // an SQLite record's file, as opened
+    Identity m_file;
+    Identity m_wal;
     std::unique_ptr<Watchdog> m_watchdog;
     std::chrono::milliseconds m_limit{0};
     bool m_broken = false;
@@ -672,6 +722,20 @@ bool serverOptions(const QUrl& url, QString& options, int& statementMs, std::str
     return true;
 }
 
+// Why an SQLite record cannot be written where it is, or "": SQLite keeps its write-ahead log beside the
+// record, so the folder must take new files as well.
+std::string whyNotWritable(const QString& place)
+{
+    const QByteArray file = QFile::encodeName(place);
+    const QByteArray folder = QFile::encodeName(QFileInfo(place).absolutePath());
+    if (::access(file.constData(), W_OK) != 0)
+        return "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return "its folder " + folder.toStdString() + " cannot be written (" + std::strerror(errno) +
+               "), and SQLite keeps the record's write-ahead log beside it";
+    return {};
+}
+
 } // namespace
 
 std::string defaultLocation()
@@ -750,9 +814,11 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
             db.setDatabaseName(place);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         }
-        if (db.isValid() && !db.open()) // the address may hold a password: it is not repeated
-            error = "the record " + shown + " cannot be opened: " + db.lastError().text().simplified().toStdString();
-        else if (db.isValid())
+        if (db.isValid() && !db.open()) { // the address may hold a password: it is not repeated
+            const std::string unwritable = postgres ? std::string() : whyNotWritable(place);
+            error = "the record " + shown + " cannot be opened: " +
+                    (unwritable.empty() ? db.lastError().text().simplified().toStdString() : unwritable);
+        } else if (db.isValid())
             records = std::make_unique<SqlRecords>(db, postgres, shown);
         // A call waits for the server's own statement limit and a little more, never for ever.
         if (records && postgres)
@@ -763,13 +829,18 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
         return nullptr;
     }
     if (mode == Open::Existing && !records->hasRecord()) {
-        error = shown + " is not a record of issued keys" + hint;
+        const std::string unwritable = postgres ? std::string() : whyNotWritable(place);
+        error = unwritable.empty() ? shown + " is not a record of issued keys" + hint
+                                   : "the record " + shown + " cannot be used: " + unwritable;
         return nullptr;
     }
     if (!records->createSchema(error)) {
-        error = shown + ": " + error;
+        const std::string unwritable = postgres ? std::string() : whyNotWritable(place);
+        error = shown + ": " + (unwritable.empty() ? error : unwritable);
         return nullptr;
     }
+    if (!postgres)
+        records->rememberPlace(place);
     return records;
 }
 
