@@ -39,7 +39,7 @@ struct Station {
     explicit Station(const ProvisionOptions& o) : options(o) {}
     const ProvisionOptions& options;
     provision::Job job;
-    processguard::WipedAtExit<std::vector<engine::Key>> wiped{job.keys};
+    processguard::WipedAtExit<engine::KeyList> wiped{job.keys};
     std::unique_ptr<records::Records> record;
     provision::Hooks hooks;
 };

@@ -7,6 +7,7 @@
 
 #include "device/KeyDevice.hpp"
 #include "engine/KeyLogic.hpp"
+#include "engine/ProcessGuard.hpp"
 
 #include <array>
 #include <bitset>
@@ -19,6 +20,8 @@ namespace engine {
 inline constexpr uint32_t kBlocks = keylogic::kMaxWords / keylogic::kBlockWords;
 using Blocks = std::bitset<kBlocks>;
 using Key = std::array<uint32_t, 4>;
+// Key words that travel together (a profile's slot keys) live in storage that is wiped when it is given back.
+using KeyList = processguard::WipedVector<Key>;
 
 // One block or counter of a long action: reported before the device call (done false) and after it (done
 // true, with the device's code).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -31,12 +32,39 @@ void wipe(std::optional<T>& object)
         wipe(*object);
 }
 
-template <typename T>
-void wipe(std::vector<T>& objects)
+template <typename T, typename A>
+void wipe(std::vector<T, A>& objects)
 {
     for (T& object : objects)
         wipe(object);
 }
+
+// An allocator that wipes every block it gives back: a vector of key words that grows, is copied or is freed
+// leaves none of them in freed memory.
+template <typename T>
+struct WipingAllocator {
+    using value_type = T;
+    WipingAllocator() = default;
+    template <typename U>
+    explicit WipingAllocator(const WipingAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        wipe(p, n * sizeof(T));
+        std::allocator<T>{}.deallocate(p, n);
+    }
+    template <typename U>
+    bool operator==(const WipingAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// A vector whose storage is wiped whenever it is given back (growth, copy, destruction).
+template <typename T>
+using WipedVector = std::vector<T, WipingAllocator<T>>;
 
 // Wipes what it guards when it goes out of scope, on every way out of a function.
 template <typename T>

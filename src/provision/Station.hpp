@@ -22,9 +22,9 @@ namespace provision {
 // What a run holds for every key: the profile and its slots' keys, and how rows name the run.
 struct Job {
     profile::Profile profile;
-    std::vector<engine::Key> keys; // the profile's slots' keys, in their order
-    std::string profilePath;       // as messages name the profile
-    std::string profileSha256;     // of the profile file's text
+    engine::KeyList keys;      // the profile's slots' keys, in their order
+    std::string profilePath;   // as messages name the profile
+    std::string profileSha256; // of the profile file's text
     std::string stationName;
     bool reissue = false; // a key recorded as issued is programmed again
     bool dryRun = false;  // plan and say, write nothing, draw nothing

@@ -98,7 +98,7 @@ private:
     KeyDevice& m_device;
     Setup m_setup;
     provision::Job m_job;
-    processguard::WipedAtExit<std::vector<engine::Key>> m_wiped{m_job.keys};
+    processguard::WipedAtExit<engine::KeyList> m_wiped{m_job.keys};
     std::unique_ptr<records::Records> m_record;
     records::KeyLog m_log;
     std::atomic<bool> m_stop{false};
