@@ -311,6 +311,29 @@ private slots:
         QVERIFY(slotHolds(b.tray.keys[0], 2, {0, 0, 0, 0}));
     }
 
+    // A restore reads back the whole key, not only what it wrote: a word it did not write that changed on the
+    // key meanwhile is found.
+    void aRestoreReadsBackEverything()
+    {
+        Bench b;
+        std::vector<uint32_t> memory = key(501).memory;
+        memory[0] = 0x12345678; // only the first block differs, and is written
+        saveText(b.path("b.json"), backup::encode({501, 2, "2", 4660, memory, key(501).counters}));
+        b.tray.before = [&b](int) {
+            if (!b.tray.log.empty() && b.tray.log.back() == "D0")
+                b.tray.keys[0].memory[100] = 0xDEAD; // after the write: a word of a block never written
+        };
+        const cli::Output out(b.global);
+        std::string err;
+        const int code = quietly(
+            [&] {
+                return cli::restoreKey(b.tray, out, {b.path("b.json"), "", false, false, {}});
+            },
+            &err);
+        QCOMPARE(code, exitcode::kVerifyMismatch);
+        QVERIFY2(err.find("100") != std::string::npos, err.c_str());
+    }
+
     // A counter write that fails is named by its counter, wherever it stands in the list.
     void aRestoreNamesTheCounterThatFailed_data()
     {

@@ -228,6 +228,19 @@ std::string replaceFile(const std::string& path, std::string_view text)
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return path + ": cannot be written: it is a folder";
+    // The new file takes the old one's access list, as the POSIX form keeps the mode: a file readable by its
+    // owner alone stays so.
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &sd) != ERROR_SUCCESS)
+        return path + ": not replaced: its permissions cannot be read";
+    const std::unique_ptr<void, decltype(&LocalFree)> ownedSd(sd, &LocalFree);
+    // The list as it is, inherited entries included, and protected: nothing from the folder is added to it.
+    if (sd)
+        SetSecurityDescriptorControl(sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    SECURITY_ATTRIBUTES kept{sizeof(SECURITY_ATTRIBUTES), sd, FALSE};
     std::string tmp;
     Handle file;
     for (int attempt = 0; attempt < 100 && !file.ok(); ++attempt) {
@@ -237,7 +250,8 @@ std::string replaceFile(const std::string& path, std::string_view text)
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random));
         tmp = path + suffix;
-        file.h = CreateFileW(wide(tmp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file.h = CreateFileW(wide(tmp).c_str(), GENERIC_WRITE, 0, sd ? &kept : nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (!file.ok() && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }

@@ -12,7 +12,7 @@
 class MemoryRecord final : public records::Records {
 public:
     std::vector<records::Row> rows;
-    std::map<std::string, uint32_t> next;                // profile/sequence → its next number
+    std::map<std::string, uint64_t> next;                // profile/sequence → its next number
     std::set<std::string> drawnOnce;                     // profile/sequence/number
     std::function<void(const std::string& call)> during; // runs inside each call
     std::string failing;                                 // this call answers an error
@@ -46,18 +46,32 @@ public:
     {
         if (!enter("start", error))
             return std::nullopt;
-        drawn.clear();
-        row.drawn.clear();
+        // All or nothing, as the SQL record's transaction: every number is checked before any is drawn.
+        std::vector<uint64_t> numbers;
         for (const records::Draw& d : draws) {
             const std::string name = row.profile + "/" + d.sequence;
-            const uint32_t n = next.count(name) ? next[name] : d.first;
-            if (!drawnOnce.insert(name + "/" + std::to_string(n)).second) {
+            const uint64_t n = next.count(name) ? next[name] : d.first;
+            if (n > 0xFFFFFFFFull) { // used up, as the SQL record says it
+                error = "sequence " + d.sequence + " is used up: the next number " + std::to_string(n) +
+                        " does not fit a word";
+                return std::nullopt;
+            }
+            if (drawnOnce.count(name + "/" + std::to_string(n))) {
                 error = "drawn before";
                 return std::nullopt;
             }
-            next[name] = n + 1;
-            drawn.push_back(n);
-            row.drawn += (row.drawn.empty() ? "" : ",") + d.sequence + "=" + std::to_string(n);
+            numbers.push_back(n);
+        }
+        drawn.clear();
+        row.drawn.clear();
+        row.drawnNumbers.clear();
+        for (size_t i = 0; i < draws.size(); ++i) {
+            const std::string name = row.profile + "/" + draws[i].sequence;
+            drawnOnce.insert(name + "/" + std::to_string(numbers[i]));
+            next[name] = numbers[i] + 1;
+            drawn.push_back(static_cast<uint32_t>(numbers[i]));
+            row.drawn += (row.drawn.empty() ? "" : ",") + draws[i].sequence + "=" + std::to_string(numbers[i]);
+            row.drawnNumbers.emplace_back(draws[i].sequence, static_cast<uint32_t>(numbers[i]));
         }
         row.result = "started";
         row.id = static_cast<int64_t>(rows.size()) + 1;

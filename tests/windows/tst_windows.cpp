@@ -9,6 +9,7 @@
 #include "engine/ImageFile.hpp"
 #include "engine/KeyFile.hpp"
 #include "keysim/StateFile.hpp"
+#include "platform/Platform.hpp"
 
 #include <windows.h>
 
@@ -269,6 +270,15 @@ void imageFilesAreReplacedWhole()
     for (const std::string& name : filesIn(g_folder))
         leftovers += name.rfind("memory.csv.", 0) == 0;
     check(leftovers == 0, "no temporary file is left beside it");
+    // A file readable by its owner alone stays so when it is written over, as the mode does on Linux.
+    const std::string mine = g_folder + "\\private.json";
+    check(platform::writeNewPrivateFile(mine, "first\n").empty(), "a private file is made");
+    const bool privateBefore = !keepsReadFor(mine, WinWorldSid) && !keepsReadFor(mine, WinBuiltinUsersSid);
+    check(privateBefore, "the private file is readable by its owner alone");
+    check(imagefile::saveText(mine, "second\n").empty(), "the private file is written over");
+    check(!keepsReadFor(mine, WinWorldSid) && !keepsReadFor(mine, WinBuiltinUsersSid),
+          "and is still readable by its owner alone");
+    check(imagefile::loadText(mine, text).empty() && text == "second\n", "with the new text");
 }
 
 void theSimulatedKeyKeepsItsStateInLocalAppData()
