@@ -105,27 +105,25 @@ bool slotHolds(const keysim::KeyState& k, int slot, const engine::Key& words)
     return k.keySlots[static_cast<size_t>(slot)] == std::array<uint32_t, 4>(words);
 }
 
+// A memory image of the key's serial written, only the blocks that differ or all of them.
+Case memoryCase(const char* name, bool allBlocks)
+{
+    return {name,
+            [](Bench& b) {
+                saveText(b.path("m.json"),
+                         imagefile::encode({imagefile::Kind::Memory, 501u, 4660u, image()}, imagefile::Format::Json));
+            },
+            [allBlocks](Bench& b, const cli::Output& out) {
+                return cli::memoryWrite(b.tray, out, {b.path("m.json"), "", allBlocks, false, {}});
+            },
+            [](const keysim::KeyState& k, const Bench&) { return k.memory == image(); }};
+}
+
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all = {
-        {"memory write",
-         [](Bench& b) {
-             saveText(b.path("m.json"),
-                      imagefile::encode({imagefile::Kind::Memory, 501u, 4660u, image()}, imagefile::Format::Json));
-         },
-         [](Bench& b, const cli::Output& out) {
-             return cli::memoryWrite(b.tray, out, {b.path("m.json"), "", false, false, {}});
-         },
-         [](const keysim::KeyState& k, const Bench&) { return k.memory == image(); }},
-        {"memory write --all-blocks",
-         [](Bench& b) {
-             saveText(b.path("m.json"),
-                      imagefile::encode({imagefile::Kind::Memory, 501u, 4660u, image()}, imagefile::Format::Json));
-         },
-         [](Bench& b, const cli::Output& out) {
-             return cli::memoryWrite(b.tray, out, {b.path("m.json"), "", true, false, {}});
-         },
-         [](const keysim::KeyState& k, const Bench&) { return k.memory == image(); }},
+        memoryCase("memory write", false),
+        memoryCase("memory write --all-blocks", true),
         {"counters write",
          [](Bench& b) {
              saveText(b.path("c.json"), imagefile::encode({imagefile::Kind::Counters, 501u, 4660u, counterValues()},
