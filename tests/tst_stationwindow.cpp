@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 const QByteArray kProfile = R"({"format": "keravon-profile", "version": 1, "name": "Product W", "productId": 4660,
@@ -100,7 +102,11 @@ private Q_SLOTS:
             panels << window.resultPanel->text().section('\n', 0, 0);
             if (seen == 1)
                 failedPanel = window.resultPanel->text() + "\n" + window.reasonLabel->text();
-            QCOMPARE(window.resultPanel->accessibleDescription(), window.resultPanel->text());
+            // The panel's description holds the reason beneath it too: a screen reader hears both at once.
+            const QString reason = window.reasonLabel->text();
+            QCOMPARE(window.resultPanel->accessibleDescription(),
+                     window.resultPanel->text() + (reason.isEmpty() ? QString() : "\n" + reason));
+            QCOMPARE(window.reasonLabel->accessibleDescription(), reason);
             QCOMPARE(QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
                      "Result of the current key: " + window.resultPanel->text().section('\n', 0, 0).mid(2));
             if (++seen < 4)
@@ -128,7 +134,9 @@ private Q_SLOTS:
         QCOMPARE(window.stopButton->text(), QStringLiteral("Stopp"));
         QCOMPARE(window.table->item(1, 2)->text(), QStringLiteral("fehlerhaft")); // the rows in German too
         QCOMPARE(window.table->item(1, 4)->text(), QStringLiteral("Speicher schreiben"));
-        QVERIFY(window.resultPanel->text().endsWith("Schlüssel beiseitelegen"));
+        // A good key presented again is not scrap.
+        QVERIFY2(window.resultPanel->text().endsWith("Der Schlüssel ist bereits programmiert: Er kann weiter"),
+                 qPrintable(window.resultPanel->text()));
         QVERIFY(window.reasonLabel->text().startsWith("Der Schlüssel ist für dieses Profil als ausgegeben"));
         // The preview in German, its next number as the record has it after the run's keys.
         QVERIFY2(window.previewLabel->text().contains("Schlüsselplatz 1, Produkt-ID: 4660") &&
@@ -226,7 +234,84 @@ private Q_SLOTS:
         QVERIFY2(window.reasonLabel->text().startsWith("stopped before ") &&
                      window.reasonLabel->text().contains("the key with serial 8101"),
                  qPrintable(window.reasonLabel->text()));
-        QVERIFY(window.resultPanel->text().startsWith("■ INTERRUPTED\nSerial 8101\nStep: "));
+        // The line has stopped: the panel says so, and of the last key only that it was interrupted.
+        QCOMPARE(window.resultPanel->text(),
+                 QStringLiteral("⊡ STOPPED\nStop was pressed.\nLast key: Serial 8101, interrupted"));
+    }
+
+    // A line that stops by itself says so on the panel at once: the last key's OK no longer stands over the key
+    // now in the reader. Here the sequence is used up after the first key.
+    void aLineThatStopsSaysSoOnThePanel()
+    {
+        TempState state;
+        QCOMPARE(runSim(state, {"tray", "--serials", "8401,8402", "--auto-swap"}).exitCode, 0);
+        Bench bench(state);
+        QByteArray last = kProfile;
+        last.replace("\"first\": 900", "\"first\": 4294967295");
+        writeFile(bench.profile, last, 0644);
+        QVERIFY(bench.initialised);
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window,
+                         [&] { runSim(state, {"detach"}); });
+        QVERIFY(loadAndStart(window, bench));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        QCOMPARE(window.table->rowCount(), 2);
+        QCOMPARE(window.resultPanel->text(),
+                 QStringLiteral("⊡ STOPPED\nThe station stopped: no key can be issued from this profile any "
+                                "more.\nLast key: Serial 8402, refused"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
+                 QStringLiteral("Result of the current key: STOPPED"));
+        QCOMPARE(state.load().config.SerialNumber, 8402u);
+        QCOMPARE(state.load().memory[1], 0u); // the second key got nothing
+        // In German too.
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        QVERIFY(window.resultPanel->text().startsWith("⊡ ANGEHALTEN\nDie Station hat angehalten"));
+    }
+
+    // Each state has a colour of its own, and white text on it is legible (contrast 4.5:1 or more).
+    void everyStateHasAColourOfItsOwn()
+    {
+        using Panel = station::StationWindow::Panel;
+        const auto luminance = [](const QColor& c) {
+            const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+        };
+        QList<QRgb> seen;
+        for (const Panel panel : {Panel::Waiting, Panel::Programming, Panel::Ok, Panel::Failed, Panel::Refused,
+                                  Panel::Interrupted, Panel::Stopped}) {
+            const QColor colour = station::StationWindow::panelColour(panel, QPalette());
+            QVERIFY2(!seen.contains(colour.rgb()), qPrintable(colour.name()));
+            seen << colour.rgb();
+            const double contrast = 1.05 / (luminance(colour) + 0.05);
+            QVERIFY2(contrast >= 4.5, qPrintable(colour.name() + " " + QString::number(contrast)));
+        }
+    }
+
+    // Keys per hour is over the time the line ran, every run since the window opened: a Start after a Stop
+    // does not make the first keys' rate leap.
+    void keysPerHourSurvivesAStop()
+    {
+        TempState state;
+        QCOMPARE(runSim(state, {"tray", "--serials", "8501,8502", "--auto-swap"}).exitCode, 0);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        QVERIFY(loadAndStart(window, bench));
+        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+        const auto perHour = [&] { return window.countsLabel->text().section(" · ", 4).section(' ', 0, 0).toInt(); };
+        const int stopped = perHour();
+        QVERIFY2(stopped > 0, qPrintable(window.countsLabel->text()));
+        QTest::qWait(300);
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY2(perHour() <= stopped, qPrintable(window.countsLabel->text()));
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
     }
 
     // A key the profile does not fit is refused for that, not as one already issued, and the reason says why.

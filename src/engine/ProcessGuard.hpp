@@ -43,7 +43,7 @@ void wipe(std::vector<T, A>& objects)
 // leaves none of them in freed memory.
 template <typename T>
 struct WipingAllocator {
-    using value_type = T;
+    using value_type = T; // NOLINT(readability-identifier-naming): the name the standard's allocators have
     WipingAllocator() = default;
     template <typename U>
     explicit WipingAllocator(const WipingAllocator<U>&) noexcept

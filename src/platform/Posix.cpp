@@ -164,14 +164,16 @@ int openForAppend(const std::string& path, std::string& error)
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        error = path + ": cannot be written: " + std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && !S_ISREG(st.st_mode)) {
         error = path + ": not written: it is not a regular file";
-    else if (st.st_uid != ::geteuid())
+    } else if (known && st.st_uid != ::geteuid()) {
         error = path + ": not written: the file belongs to another user";
-    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        error = path + ": cannot be written: " + std::strerror(errno);
+    } else {
+        const int flags = known ? ::fcntl(fd, F_GETFL) : -1;
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            error = path + ": cannot be written: " + std::strerror(errno);
+    }
     if (!error.empty()) {
         ::close(fd);
         return -1;

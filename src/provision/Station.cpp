@@ -61,6 +61,8 @@ std::string adviceText(Advice advice)
         return "set the key aside";
     case Advice::CheckProfile:
         return "set the key aside and check the profile's key files before the next key";
+    case Advice::GoesOn:
+        return "the key is programmed already: it can go on";
     }
     return {};
 }
@@ -221,6 +223,8 @@ private:
         return deviceFailed(stepName, code);
     }
     Result stopped(const std::string& next);
+    // What the key holds of the profile now, from the steps done ("holds the profile's memory and counters").
+    std::string heldNow(bool wroteCurrent) const;
 
     KeyDevice& m_device;
     records::Records& m_record;
@@ -245,8 +249,7 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
                       "the key cannot be looked at: " + deviceText(now.code), Advice::PutBack);
     }
     m_result.removed = true;
-    const std::string held = m_written == 0 && !wrote ? "nothing was written to it" : "it holds part of the profile";
-    std::string message = m_what + ": the key was removed during " + during + "; " + held;
+    std::string message = m_what + ": the key was removed during " + during + "; " + heldNow(wrote);
     if (now.ok() && wrote) {
         // Another key is attached: the writes of the step may have reached it. It gets a row of its own.
         const uint32_t other = now.config.SerialNumber;
@@ -278,17 +281,25 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
                      exitcode::fromDevice(statusCode(KeyStatus::KeyNotFound)), message, Advice::PutBack);
 }
 
-Result KeyRun::stopped(const std::string& next)
+std::string KeyRun::heldNow(bool wroteCurrent) const
 {
+    // The steps done, and the one in progress when it sent anything; a step the profile does not need is done.
+    const size_t written = m_written + (wroteCurrent ? 1 : 0);
     std::vector<std::string> done;
     std::vector<std::string> missing;
     for (size_t i = 0; i < kWriteSteps.size(); ++i)
-        (i < m_written ? done : missing).emplace_back(kWriteSteps[i].holds);
-    const std::string state = done.empty()
-                                  ? "nothing was written to the key with serial " + number(serial())
-                                  : "the key with serial " + number(serial()) + " holds the profile's " + listed(done) +
-                                        (missing.empty() ? ", not verified" : "; not written: " + listed(missing));
-    return completed("interrupted", next, 0, exitcode::kInterrupted, "stopped before " + next + ": " + state,
+        (i < written ? done : missing).emplace_back(kWriteSteps[i].holds);
+    if (done.empty())
+        return "nothing was written to the key with serial " + number(serial());
+    if (missing.empty())
+        return "the key with serial " + number(serial()) + " holds the whole profile, not verified";
+    return "the key with serial " + number(serial()) + " holds the profile's " + listed(done) +
+           (wroteCurrent ? " (the last perhaps in part)" : "") + "; not written: " + listed(missing);
+}
+
+Result KeyRun::stopped(const std::string& next)
+{
+    return completed("interrupted", next, 0, exitcode::kInterrupted, "stopped before " + next + ": " + heldNow(false),
                      Advice::PutBack);
 }
 
@@ -312,7 +323,7 @@ Result KeyRun::run()
         return refusal(exitcode::kRefused,
                        "the key with serial " + number(serial()) + " is recorded as issued for " + p.name +
                            "; nothing was written (--reissue programs it again)",
-                       Advice::SetAside);
+                       Advice::GoesOn);
     }
     // A sequence that is used up refuses the key before anything is done, and stops the line: no later key
     // could draw from it either.

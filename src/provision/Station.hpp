@@ -49,8 +49,9 @@ struct Hooks {
 // wipe.
 std::string loadJob(const std::string& profilePath, Job& job);
 
-// What to do with the key after a result that is not "issued".
-enum class Advice { None, PutBack, SetAside, CheckProfile };
+// What to do with the key after a result that is not "issued". GoesOn: a key recorded as issued and presented
+// again holds its profile already; it is not scrap.
+enum class Advice { None, PutBack, SetAside, CheckProfile, GoesOn };
 std::string adviceText(Advice advice);
 
 struct Result {

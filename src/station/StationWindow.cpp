@@ -58,6 +58,11 @@ constexpr Text kTexts[] = {
     {"The key is recorded as issued from this profile; it is not programmed again.",
      "Der Schlüssel ist für dieses Profil als ausgegeben aufgezeichnet; er wird nicht erneut programmiert."},
     {"INTERRUPTED", "UNTERBROCHEN"},
+    {"STOPPED", "ANGEHALTEN"},
+    {"Stop was pressed.", "Stopp wurde gedrückt."},
+    {"The line stopped before it began.", "Die Linie hielt an, bevor sie begann."},
+    {"Last key", "Letzter Schlüssel"},
+    {"The key is programmed already: it can go on", "Der Schlüssel ist bereits programmiert: Er kann weiter"},
     {"issued", "ausgegeben"},
     {"failed", "fehlerhaft"},
     {"refused", "abgelehnt"},
@@ -150,6 +155,8 @@ QString StationWindow::adviceText(provision::Advice advice) const
         return tr2("Set the key aside");
     case provision::Advice::CheckProfile:
         return tr2("Set the key aside and check the profile's key files");
+    case provision::Advice::GoesOn:
+        return tr2("The key is programmed already: it can go on");
     }
     return {};
 }
@@ -184,10 +191,24 @@ void StationWindow::showReason()
     const bool keyShown = m_panel != Panel::Idle && m_panel != Panel::Waiting && m_panel != Panel::Programming;
     if (keyShown && !m_rows.isEmpty())
         lines << reasonText(m_rows.last());
-    if (m_stopped)
+    if (m_stopped && m_panel != Panel::Stopped) // the panel says it then
         lines << stopText(*m_stopped);
     lines.removeAll(QString());
-    reasonLabel->setText(lines.join('\n'));
+    setReason(lines.join('\n'));
+}
+
+void StationWindow::setReason(const QString& text)
+{
+    reasonLabel->setText(text);
+    // A screen reader hears the reason with the panel: the panel's description holds both, and the reason's
+    // own description changes with an event.
+    reasonLabel->setAccessibleDescription(text);
+    const QString panel = resultPanel->text();
+    resultPanel->setAccessibleDescription(text.isEmpty() ? panel : panel + "\n" + text);
+    for (QWidget* w : {static_cast<QWidget*>(reasonLabel), static_cast<QWidget*>(resultPanel)}) {
+        QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QString StationWindow::stopText(StopReason why) const
@@ -200,10 +221,35 @@ QString StationWindow::stopText(StopReason why) const
     case StopReason::LogFailed:
         return tr2("The station stopped: the log cannot be written.") + " (" + logFile + ")";
     case StopReason::Asked:
+        return tr2("Stop was pressed.");
     case StopReason::NotPrepared:
-        break;
+        return tr2("The line stopped before it began.");
     }
     return {};
+}
+
+QColor StationWindow::panelColour(Panel panel, const QPalette& window)
+{
+    // Each against white text at a contrast of 4.5:1 or more, and no two alike.
+    switch (panel) {
+    case Panel::Idle:
+        break;
+    case Panel::Waiting:
+        return {0x1f, 0x4e, 0x8c}; // blue
+    case Panel::Programming:
+        return {0x5b, 0x3f, 0x8c}; // violet
+    case Panel::Ok:
+        return {0x1b, 0x7f, 0x3a}; // green
+    case Panel::Failed:
+        return {0xb0, 0x1c, 0x1c}; // red
+    case Panel::Refused:
+        return {0x8a, 0x5a, 0x00}; // brown
+    case Panel::Interrupted:
+        return {0x8e, 0x24, 0x70}; // purple
+    case Panel::Stopped:
+        return {0x3d, 0x3d, 0x3d}; // dark grey
+    }
+    return window.color(QPalette::Window);
 }
 
 namespace {
@@ -356,7 +402,12 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     connect(&m_worker, &Worker::stopped, this, [this](StopReason why) {
         m_running = false;
         m_stopped = why;
-        showReason();
+        if (m_clock.isValid())
+            m_ranMs += m_clock.elapsed();
+        m_clock.invalidate();
+        // The last key's result no longer tells of the key in the reader: the panel says the line stopped.
+        showPanel(Panel::Stopped);
+        showCounts();
         startButton->setEnabled(m_preview.has_value());
         stopButton->setEnabled(false);
         loadButton->setEnabled(true);
@@ -381,6 +432,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         loadButton->setEnabled(false);
         stopButton->setEnabled(true);
         m_worker.armForRun();
+        showPanel(Panel::Waiting); // no earlier result, and no STOPPED, tells of the key now in the reader
         Q_EMIT runRequested();
     });
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });
@@ -390,7 +442,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         if (path.isEmpty())
             return;
         const QString error = exportRun(path);
-        reasonLabel->setText(error.isEmpty() ? tr2("Exported to") + " " + path : error);
+        setReason(error.isEmpty() ? tr2("Exported to") + " " + path : error);
     });
     connect(profileBrowse, &QPushButton::clicked, this, [this] {
         const QString path = chooseFile(tr2("Choose a profile"), QStringLiteral("JSON (*.json);;* (*)"));
@@ -528,7 +580,7 @@ void StationWindow::showPanel(Panel panel)
     const KeyRow last = m_rows.isEmpty() ? KeyRow{} : m_rows.last();
     const QString serial = tr2("Serial") + " " + QString::number(last.serial);
     const QString step = tr2("Step") + ": " + stepText(last.step);
-    QColor colour = palette().color(QPalette::Window);
+    const QColor colour = panelColour(panel, palette());
     switch (panel) {
     case Panel::Idle:
         head = m_preview ? tr2("READY: PRESS START") : tr2("NOT READY");
@@ -543,24 +595,27 @@ void StationWindow::showPanel(Panel panel)
     case Panel::Ok:
         head = QStringLiteral("✔ ") + tr2("OK");
         detail << serial << last.numbers;
-        colour = QColor(0x1b, 0x7f, 0x3a);
         break;
     case Panel::Failed:
         head = QStringLiteral("✖ ") + tr2("FAILED");
         detail << serial << step << adviceText(last.advice);
-        colour = QColor(0xb0, 0x1c, 0x1c);
         break;
     case Panel::Refused:
         // Already issued, or a key the profile does not fit, or a sequence used up: the reason beneath says.
         head = QStringLiteral("⊘ ") +
                (last.exitCode == exitcode::kRefused ? tr2("REFUSED: ALREADY ISSUED") : tr2("REFUSED"));
         detail << serial << adviceText(last.advice);
-        colour = QColor(0x8a, 0x5a, 0x00);
         break;
     case Panel::Interrupted:
         head = QStringLiteral("■ ") + tr2("INTERRUPTED");
         detail << serial << step << adviceText(last.advice);
-        colour = QColor(0x8a, 0x5a, 0x00);
+        break;
+    case Panel::Stopped:
+        head = QStringLiteral("⊡ ") + tr2("STOPPED");
+        if (m_stopped)
+            detail << stopText(*m_stopped);
+        if (!m_rows.isEmpty())
+            detail << tr2("Last key") + ": " + serial + ", " + tr2(last.result);
         break;
     }
     detail.removeAll(QString());
@@ -575,17 +630,15 @@ void StationWindow::showPanel(Panel panel)
     // the whole text by the description, each change with its event.
     const qsizetype words = head.indexOf(' ') == 1 ? 2 : 0;
     resultPanel->setAccessibleName(tr2("Result of the current key") + ": " + head.mid(words));
-    resultPanel->setAccessibleDescription(text);
-    for (const QAccessible::Event kind : {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
-        QAccessibleEvent changed(resultPanel, kind);
-        QAccessible::updateAccessibility(&changed);
-    }
-    showReason();
+    QAccessibleEvent named(resultPanel, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    showReason(); // the description: the panel's text and the reason beneath it
 }
 
 void StationWindow::showCounts()
 {
-    const qint64 ms = m_running && m_clock.isValid() ? m_clock.elapsed() : 0;
+    // Over the time the line ran, every run since the window opened, as the counts are.
+    const qint64 ms = m_ranMs + (m_running && m_clock.isValid() ? m_clock.elapsed() : 0);
     const int done = m_tally.issued + m_tally.failed + m_tally.refused + m_tally.interrupted;
     const QString perHour =
         ms > 0 ? QString::number(static_cast<int>(done * 3600000.0 / static_cast<double>(ms))) : QStringLiteral("–");

@@ -6,6 +6,7 @@
 #include "device/KeyDevice.hpp"
 #include "station/Worker.hpp"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWidget>
@@ -70,7 +71,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class Panel { Idle, Waiting, Programming, Ok, Failed, Refused, Interrupted };
+public:
+    // The panel's states, each told by a word, a symbol and a colour of its own; Stopped once the line has
+    // stopped, whatever the last key's result was.
+    enum class Panel { Idle, Waiting, Programming, Ok, Failed, Refused, Interrupted, Stopped };
+    // The panel's background in a state (its text is white on every one but Idle's).
+    static QColor panelColour(Panel panel, const QPalette& window);
+
+private:
     QString tr2(const char* english) const;
     QString tr2(const QString& english) const { return tr2(english.toUtf8().constData()); }
     QString adviceText(provision::Advice advice) const;
@@ -78,6 +86,8 @@ private:
     QString stopText(StopReason why) const;
     QString reasonText(const KeyRow& row) const;
     void showReason();
+    // Puts `text` under the panel, and tells it to a screen reader with the panel.
+    void setReason(const QString& text);
     void showPreview();
     void remember(const Setup& setup);
     void showPanel(Panel panel);
@@ -99,8 +109,9 @@ private:
     QString m_previewError;           // why the last Load failed, as the library says it
     std::optional<StopReason> m_stopped;
     provision::Tally m_tally;
-    QList<KeyRow> m_rows; // the run's keys, shown again in another language
-    QElapsedTimer m_clock;
+    QList<KeyRow> m_rows;  // the run's keys, shown again in another language
+    QElapsedTimer m_clock; // since the last Start, while the line runs
+    qint64 m_ranMs = 0;    // of the runs before, for keys per hour over every run's time
     QLabel* m_profileCaption = nullptr;
     QLabel* m_recordCaption = nullptr;
 };

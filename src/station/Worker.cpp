@@ -39,6 +39,10 @@ Worker::Worker(KeyDevice& device, QObject* parent) : QObject(parent), m_device(d
 
 Worker::~Worker() = default;
 
+namespace {
+constexpr std::chrono::seconds kNextNumbersEvery{2};
+} // namespace
+
 void Worker::requestStop()
 {
     m_stop = true;
@@ -129,7 +133,19 @@ void Worker::run()
         m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });
     StopReason why = StopReason::Asked;
     for (;;) {
-        const auto key = line.nextKey([this](bool removeFirst) { Q_EMIT waiting(removeFirst); });
+        // While it waits, the next numbers are read again now and then: another station may draw from the
+        // same sequences.
+        auto refreshed = std::chrono::steady_clock::now();
+        const auto key = line.nextKey([this, &refreshed](bool removeFirst) {
+            Q_EMIT waiting(removeFirst);
+            if (std::chrono::steady_clock::now() - refreshed < kNextNumbersEvery)
+                return;
+            refreshed = std::chrono::steady_clock::now();
+            QStringList next;
+            std::string error;
+            if (readNextNumbers(next, error))
+                Q_EMIT nextNumbers(next);
+        });
         if (!key)
             break;
         current = key->config.SerialNumber;
