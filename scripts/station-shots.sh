@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Pictures of keravon-station in each state of a key (waiting, programming, OK, FAILED), in English and in
-# German, at the normal scale and at twice it: OUT/{en,de}-{1x,2x}-{waiting,programming,ok,failed}.png
+# Pictures of keravon-station in each state of a key (waiting, programming, OK, FAILED) and once the line has
+# stopped, in English and in German, at the normal scale and at twice it:
+# OUT/{en,de}-{1x,2x}-{waiting,programming,ok,failed,stopped}.png
 # (OUT is shots/station unless given). Runs the built program (build/, or KRV_BUILD) on a simulated tray
 # under Xvfb, driven by the mouse over AT-SPI as the tests drive it.
 set -euo pipefail
@@ -45,7 +46,7 @@ for language in en de; do
         kill "$app_pid"
         wait "$app_pid" 2>/dev/null || true
         app_pid=
-        for state in waiting programming ok failed; do
+        for state in waiting programming ok failed stopped; do
             mv "$tmp/shots/$state.png" "$out/$language-${scale}x-$state.png"
         done
     done

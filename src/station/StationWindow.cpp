@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -306,13 +307,14 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     resultPanel = new QLabel(this);
     resultPanel->setAlignment(Qt::AlignCenter);
     resultPanel->setWordWrap(true);
-    resultPanel->setMinimumHeight(140);
     QFont big = resultPanel->font();
     big.setPointSizeF(big.pointSizeF() * 2.2);
     big.setBold(true);
     resultPanel->setFont(big);
+    // Room for the longest state (five lines, a German advice wrapped), and more as the window grows.
+    resultPanel->setMinimumHeight(QFontMetrics(big).lineSpacing() * 5 + 16);
     resultPanel->setAutoFillBackground(true);
-    layout->addWidget(resultPanel);
+    layout->addWidget(resultPanel, 1);
     reasonLabel = new QLabel(this);
     reasonLabel->setWordWrap(true);
     reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -326,7 +328,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     table = new QTableWidget(0, 5, this);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(table, 1);
+    layout->addWidget(table, 2);
 
     auto* buttons = new QHBoxLayout;
     startButton = new QPushButton(this);

@@ -9,7 +9,8 @@ waits for its row in the window's table, notes what the result panel says, and p
 "panel N: <the panel's text>" and "name N: <its accessible name>" for every key, and "counts: <the counts line>" as a screen reader hears them.
 LOG is the station's key log: a key is pulled only once its line is there too.
 shots: on a tray of a good key and a faulty one (no auto-swap), takes a picture of the window (DIR/NAME.png)
-in each state: waiting (the key pulled), programming (put back), OK, and FAILED (the next key). With --german
+in each state: waiting (the key pulled), programming (put back), OK, FAILED (the next key) and STOPPED (Stop
+pressed). With --german
 the language is chosen in the window's language box first, by the mouse and the keyboard.
 """
 import os
@@ -134,6 +135,9 @@ def shots(folder, sim, german):
     subprocess.run([sim, "next"], check=True, stdout=subprocess.DEVNULL)
     st.panel_shows("✖")
     shot("failed")
+    click(st.stop)
+    st.panel_shows("⊡")
+    shot("stopped")
 
 
 def main():
