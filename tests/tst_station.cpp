@@ -448,6 +448,56 @@ private Q_SLOTS:
         QCOMPARE(next(), 0u); // a stop ends the wait
     }
 
+    // One line for every face: each key is told to the face once and the person pulls it; the line ends after
+    // `count` keys, when the face cannot keep a result, when a sequence is used up, or when the record fails.
+    void theLineRunsUntilItsEnd_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("keys"); // told to the face
+        QTest::addColumn<int>("stop");
+        QTest::newRow("two keys asked") << "" << 2 << 2 << int(provision::LineStop::Counted);
+        QTest::newRow("the face fails") << "face" << 0 << 1 << int(provision::LineStop::FaceFailed);
+        QTest::newRow("used up") << "used up" << 0 << 3 << int(provision::LineStop::UsedUp);
+        QTest::newRow("the record fails") << "record" << 0 << 1 << int(provision::LineStop::RecordFailed);
+        QTest::newRow("no key comes") << "none" << 0 << 0 << int(provision::LineStop::Asked);
+    }
+
+    void theLineRunsUntilItsEnd()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, count);
+        QFETCH(int, keys);
+        QFETCH(int, stop);
+        Bench bench;
+        QVERIFY(bench.load(profileText(R"("memory": {"image": "base.csv"}, )" + kFields)));
+        bench.device.keys = {usedKey(601), usedKey(602), usedKey(603)};
+        if (end == "used up")
+            bench.record.next["P/licence"] = 0xFFFFFFFE; // the second key draws the last number, the third none
+        if (end == "record")
+            bench.record.failing = "start";
+        if (end == "none")
+            bench.device.pull();
+        int pauses = 0;
+        provision::Line line(
+            bench.device, {0, 0}, [&] { return end == "none" && pauses > 20; }, [&](int) { ++pauses; });
+        QStringList told;
+        provision::LineFace face;
+        face.done = [&](const provision::Result& r) {
+            told << QString::number(r.serial) + " " + QString::fromStdString(r.result);
+            bench.device.swapTo(bench.device.attached + 1 < 3 ? bench.device.attached + 1 : -1); // the next key
+            return end != "face";
+        };
+        const provision::LineStop why =
+            provision::runLine(bench.device, bench.record, bench.job, bench.hooks, line, face, count);
+        QCOMPARE(int(why), stop);
+        QCOMPARE(told.size(), keys);
+        if (end == "used up")
+            QCOMPARE(told, (QStringList{"601 issued", "602 issued", "603 refused"}));
+        if (end == "used up" || end == "")
+            QCOMPARE(bench.device.keys[2], usedKey(603)); // the third key is never touched
+    }
+
     void theTallyCountsEachResult()
     {
         provision::Tally tally;

@@ -246,19 +246,14 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
     st.hooks.step = [&](const std::string& what, uint32_t) { status(current + ": " + what); };
     provision::Line line(
         device, {o.settleMs, o.pollMs}, [] { return g_stopAsked != 0; }, pause);
-    int handled = 0;
     int exitCode = 0;
-    while (o.count == 0 || handled < o.count) {
-        const std::optional<engine::Properties> key =
-            line.nextKey([&](bool removeFirst) { status(removeFirst ? "remove the key" : "waiting for a key"); });
-        if (!key)
-            break;
-        const uint32_t serial = key->config.SerialNumber;
-        current = "serial " + out.number(serial);
-        const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, *key);
-        ++handled;
-        line.handled(serial);
+    provision::LineFace face;
+    face.waiting = [&](bool removeFirst) { status(removeFirst ? "remove the key" : "waiting for a key"); };
+    face.starting = [&](const engine::Properties& key) { current = "serial " + out.number(key.config.SerialNumber); };
+    int lastCode = 0;
+    face.done = [&](const provision::Result& r) {
         tally.add(r);
+        lastCode = r.exitCode;
         if (r.exitCode != 0 && firstFailure == 0)
             firstFailure = r.exitCode;
         out.done(); // the running line goes before the key's own
@@ -267,24 +262,31 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
         const std::string advice = r.advice == provision::Advice::None ? "" : " -> " + provision::adviceText(r.advice);
         if (!out.result(object, marks.mark(r.result) + "  " + r.message + advice + "\n")) {
             exitCode = exitcode::kOutputFailed;
-            break;
+            return false;
         }
         if (watched && o.bell && r.result == "failed")
             std::cerr << '\a' << std::flush;
         if (!logged) {
             out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written; the station stops");
             exitCode = exitcode::kOutputFailed;
-            break;
+            return false;
         }
-        const provision::LineEnd end = provision::lineEndOf(r);
-        if (end == provision::LineEnd::Interrupted)
-            exitCode = exitcode::kInterrupted;
-        else if (end == provision::LineEnd::UsedUp)
-            out.error(r.exitCode, "no key can be issued from this profile any more; the station stops");
-        else if (end == provision::LineEnd::RecordFailed)
-            out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
-        if (end != provision::LineEnd::Continues)
-            break;
+        return true;
+    };
+    switch (provision::runLine(device, *st.record, st.job, st.hooks, line, face, o.count)) {
+    case provision::LineStop::Interrupted:
+        exitCode = exitcode::kInterrupted;
+        break;
+    case provision::LineStop::UsedUp:
+        out.error(lastCode, "no key can be issued from this profile any more; the station stops");
+        break;
+    case provision::LineStop::RecordFailed:
+        out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
+        break;
+    case provision::LineStop::Asked:
+    case provision::LineStop::Counted:
+    case provision::LineStop::FaceFailed:
+        break;
     }
     out.done();
     if (exitCode == 0)

@@ -54,6 +54,35 @@ LineEnd lineEndOf(const Result& r)
     return LineEnd::Continues;
 }
 
+LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks, Line& line,
+                 const LineFace& face, int count)
+{
+    for (int handled = 0; count == 0 || handled < count; ++handled) {
+        const std::optional<engine::Properties> key = line.nextKey(face.waiting);
+        if (!key)
+            return LineStop::Asked;
+        if (face.starting)
+            face.starting(*key);
+        const Result r = programKey(device, record, job, hooks, *key);
+        line.handled(key->config.SerialNumber);
+        if (face.done && !face.done(r))
+            return LineStop::FaceFailed;
+        switch (lineEndOf(r)) {
+        case LineEnd::Continues:
+            break;
+        case LineEnd::Interrupted:
+            return LineStop::Interrupted;
+        case LineEnd::UsedUp:
+            return LineStop::UsedUp;
+        case LineEnd::RecordFailed:
+            return LineStop::RecordFailed;
+        }
+        if (face.between)
+            face.between();
+    }
+    return LineStop::Counted;
+}
+
 void Tally::add(std::string_view result, int exitCode)
 {
     if (result == "issued")

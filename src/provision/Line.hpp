@@ -45,6 +45,27 @@ private:
 enum class LineEnd { Continues, Interrupted, UsedUp, RecordFailed };
 LineEnd lineEndOf(const Result& r);
 
+// What a face of the station (the command line, the window's worker) does while its line runs.
+struct LineFace {
+    // At each look while no key is to be programmed: whether the last key must be removed first.
+    std::function<void(bool removeFirst)> waiting;
+    // A key is about to be programmed.
+    std::function<void(const engine::Properties& key)> starting;
+    // A key is done: its result told and logged. False stops the line (the face could not keep it).
+    std::function<bool(const Result& r)> done;
+    // After a key whose result does not end the line, before the next is waited for.
+    std::function<void()> between;
+};
+
+// Why a line ended: a stop was asked (or no key came before it), `count` keys were handled, a key was
+// interrupted, a sequence is used up, the record cannot be written, or the face could not keep a result.
+enum class LineStop { Asked, Counted, Interrupted, UsedUp, RecordFailed, FaceFailed };
+
+// Runs the line: next key, program it, tell the face, and end by the line's rules (lineEndOf) or after
+// `count` keys (0: no limit). Every face of the station runs its line through here.
+LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks, Line& line,
+                 const LineFace& face, int count = 0);
+
 // How many keys of a line ended how.
 struct Tally {
     int issued = 0;

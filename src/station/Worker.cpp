@@ -131,27 +131,28 @@ void Worker::run()
     };
     provision::Line line(
         m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });
-    StopReason why = StopReason::Asked;
-    for (;;) {
-        // While it waits, the next numbers are read again now and then: another station may draw from the
-        // same sequences.
-        auto refreshed = std::chrono::steady_clock::now();
-        const auto key = line.nextKey([this, &refreshed](bool removeFirst) {
-            Q_EMIT waiting(removeFirst);
-            if (std::chrono::steady_clock::now() - refreshed < kNextNumbersEvery)
-                return;
-            refreshed = std::chrono::steady_clock::now();
-            QStringList next;
-            std::string error;
-            if (readNextNumbers(next, error))
-                Q_EMIT nextNumbers(next);
-        });
-        if (!key)
-            break;
-        current = key->config.SerialNumber;
+    provision::LineFace face;
+    // While it waits, the next numbers are read again now and then: another station may draw from the same
+    // sequences.
+    auto refreshed = std::chrono::steady_clock::now();
+    const auto tellNextNumbers = [this] {
+        QStringList next;
+        std::string error;
+        if (readNextNumbers(next, error))
+            Q_EMIT nextNumbers(next);
+    };
+    face.waiting = [&](bool removeFirst) {
+        Q_EMIT waiting(removeFirst);
+        if (std::chrono::steady_clock::now() - refreshed < kNextNumbersEvery)
+            return;
+        refreshed = std::chrono::steady_clock::now();
+        tellNextNumbers();
+    };
+    face.starting = [&](const engine::Properties& key) {
+        current = key.config.SerialNumber;
         Q_EMIT programming(current, QStringLiteral("starting"), 0);
-        const provision::Result r = provision::programKey(m_device, *m_record, m_job, hooks, *key);
-        line.handled(current);
+    };
+    face.done = [&](const provision::Result& r) {
         KeyRow row{QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
                    r.serial,
                    text(r.result),
@@ -163,21 +164,27 @@ void Worker::run()
                    r.advice};
         const bool logged = m_log.write(provision::resultJson(r), m_job.stationName);
         Q_EMIT keyDone(row);
-        if (!logged) {
-            why = StopReason::LogFailed;
-            break;
-        }
-        const provision::LineEnd end = provision::lineEndOf(r);
-        if (end == provision::LineEnd::UsedUp)
-            why = StopReason::UsedUp;
-        else if (end == provision::LineEnd::RecordFailed)
-            why = StopReason::RecordFailed;
-        if (end != provision::LineEnd::Continues)
-            break;
-        QStringList next;
-        std::string error;
-        if (readNextNumbers(next, error))
-            Q_EMIT nextNumbers(next);
+        return logged;
+    };
+    face.between = [&] {
+        refreshed = std::chrono::steady_clock::now();
+        tellNextNumbers(); // after each key, for the preview
+    };
+    StopReason why = StopReason::Asked;
+    switch (provision::runLine(m_device, *m_record, m_job, hooks, line, face)) {
+    case provision::LineStop::FaceFailed:
+        why = StopReason::LogFailed;
+        break;
+    case provision::LineStop::UsedUp:
+        why = StopReason::UsedUp;
+        break;
+    case provision::LineStop::RecordFailed:
+        why = StopReason::RecordFailed;
+        break;
+    case provision::LineStop::Asked:
+    case provision::LineStop::Counted:
+    case provision::LineStop::Interrupted:
+        break;
     }
     Q_EMIT stopped(why);
 }
