@@ -498,6 +498,40 @@ private Q_SLOTS:
             QCOMPARE(bench.device.keys[2], usedKey(603)); // the third key is never touched
     }
 
+    // The digest shown and recorded covers what a key receives: a changed word of the memory image or a changed
+    // key file changes it, as a changed profile does; the same files give the same digest.
+    void theProfileDigestCoversWhatAKeyReceives()
+    {
+        QTemporaryDir dir;
+        const auto write = [&](const char* name, const QByteArray& text) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size());
+            f.close();
+            QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        };
+        QByteArray csv = "address,value\n";
+        for (int i = 0; i < 32; ++i)
+            csv += QByteArray::number(i) + "," + QByteArray::number(i + 100) + "\n";
+        write("base.csv", csv);
+        write("slot.key", "0x11111111 2 3 4\n");
+        write("profile.json", profileText(R"("memory": {"image": "base.csv"}, )" + kFields));
+        const auto digest = [&] {
+            provision::Job job;
+            const std::string error = provision::loadJob(dir.filePath("profile.json").toStdString(), job);
+            if (!error.empty())
+                qWarning("%s", error.c_str());
+            return job.profileSha256;
+        };
+        const std::string first = digest();
+        QCOMPARE(first.size(), size_t{64});
+        QCOMPARE(digest(), first);
+        write("base.csv", QByteArray(csv).replace("10,110", "10,111"));
+        const std::string imageChanged = digest();
+        QVERIFY(imageChanged != first);
+        write("slot.key", "0x11111111 2 3 5\n");
+        QVERIFY(digest() != imageChanged);
+    }
+
     void theTallyCountsEachResult()
     {
         provision::Tally tally;

@@ -22,7 +22,6 @@ std::string loadJob(const std::string& profilePath, Job& job)
         return loaded.error;
     job.profile = *loaded.profile;
     job.profilePath = profilePath;
-    job.profileSha256 = sha256::hex(job.profile.text);
     for (const profile::Slot& slot : job.profile.keySlots) {
         keyfile::Read read = keyfile::readFile(slot.keyFile);
         if (!read.key)
@@ -30,7 +29,19 @@ std::string loadJob(const std::string& profilePath, Job& job)
         job.keys.push_back(*read.key);
         processguard::wipe(read.key);
     }
+    job.profileSha256 = profileDigest(job.profile, job.keys);
     return {};
+}
+
+std::string profileDigest(const profile::Profile& profile, const engine::KeyList& keys)
+{
+    std::string text = "keravon-profile-digest 1\nprofile " + sha256::hex(profile.text) + "\n";
+    if (profile.hasImage)
+        text += "memory " + sha256::hexOfWords(profile.memory) + "\n";
+    for (size_t i = 0; i < profile.keySlots.size() && i < keys.size(); ++i)
+        text += "slot " + std::to_string(profile.keySlots[i].slot) + " " +
+                checkValueText(engine::checkValueOf(keys[i])) + "\n";
+    return sha256::hex(text);
 }
 
 std::string drawnText(const Result& r)

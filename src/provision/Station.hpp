@@ -24,7 +24,7 @@ struct Job {
     profile::Profile profile;
     engine::KeyList keys;      // the profile's slots' keys, in their order
     std::string profilePath;   // as messages name the profile
-    std::string profileSha256; // of the profile file's text
+    std::string profileSha256; // of everything that decides what a key receives (profileDigest)
     std::string stationName;
     bool reissue = false; // a key recorded as issued is programmed again
     bool dryRun = false;  // plan and say, write nothing, draw nothing
@@ -43,6 +43,11 @@ struct Hooks {
     std::function<std::string(uint64_t)> number;
     std::function<std::string(int32_t)> deviceText;
 };
+
+// The digest of everything that decides what a key of the profile receives: the profile file's text, the
+// memory words it gives (from an image file too) and the check value of each slot's key (never a key word).
+// A changed image or key file changes it, as a changed profile does.
+std::string profileDigest(const profile::Profile& profile, const engine::KeyList& keys);
 
 // Reads the profile at `profilePath` and its slots' key files into `job` (profile, keys, path, digest).
 // Returns "" or the message that says what is wrong; the keys read so far stay in `job` for the caller to
