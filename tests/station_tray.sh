@@ -20,6 +20,13 @@ start_atspi "$tmp"
 export KRV_SIM_STATE="$tmp/key.json"
 export XDG_CONFIG_HOME="$tmp/config"
 
+# The line's settings are taken as keravon provision takes them: a number out of its range starts nothing.
+for bad in "--count 0" "--count many" "--settle -1" "--poll 0"; do
+    # shellcheck disable=SC2086
+    if out=$("$station" --simulated $bad 2>&1); then fail "keravon-station $bad started"; fi
+    case "$out" in *"takes a whole number"*) ;; *) fail "keravon-station $bad: $out" ;; esac
+done
+
 # 20 keys: 9001 to 9019, then 9005 again; 9010 fails when its memory is written.
 serials=$(seq -s, 9001 9019),9005
 "$sim" create --serial 1 >/dev/null

@@ -270,6 +270,35 @@ private Q_SLOTS:
         QVERIFY(window.resultPanel->text().startsWith("⊡ ANGEHALTEN\nDie Station hat angehalten"));
     }
 
+    // The settings keravon provision has: a run stops after --count keys, and the rows carry --station's name.
+    void aRunStopsAfterItsCountUnderItsStationsName()
+    {
+        TempState state;
+        QCOMPARE(runSim(state, {"tray", "--serials", "8601,8602,8603", "--auto-swap"}).exitCode, 0);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
+        station::StationWindow window(simulatedLibrary());
+        window.keyLimit = 2;
+        window.stationName = QStringLiteral("bench 7");
+        window.timing = {20, 5};
+        window.show();
+        QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window,
+                         [&] { runSim(state, {"detach"}); });
+        QVERIFY(loadAndStart(window, bench));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        QCOMPARE(window.table->rowCount(), 2);
+        QVERIFY2(window.resultPanel->text().contains("The station stopped after 2 keys, as it was asked to."),
+                 qPrintable(window.resultPanel->text()));
+        const keysim::KeyState now = state.load(); // the third key still waits on the tray, never touched
+        QVERIFY(now.tray && now.tray->waiting.size() == 1 && now.tray->waiting[0].serial == 8603u);
+        const Run list =
+            runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", bench.record, "list"});
+        const QJsonArray rows = QJsonDocument::fromJson(list.out.toUtf8()).object()["records"].toArray();
+        QCOMPARE(rows.size(), 2);
+        for (const QJsonValue& row : rows)
+            QCOMPARE(row["station"].toString(), QStringLiteral("bench 7"));
+    }
+
     // Each state has a colour of its own, and white text on it is legible (contrast 4.5:1 or more).
     void everyStateHasAColourOfItsOwn()
     {

@@ -61,6 +61,8 @@ constexpr Text kTexts[] = {
     {"INTERRUPTED", "UNTERBROCHEN"},
     {"STOPPED", "ANGEHALTEN"},
     {"Stop was pressed.", "Stopp wurde gedrückt."},
+    {"The station stopped after %1 keys, as it was asked to.",
+     "Die Station hat wie verlangt nach %1 Schlüsseln angehalten."},
     {"The line stopped before it began.", "Die Linie hielt an, bevor sie begann."},
     {"Last key", "Letzter Schlüssel"},
     {"The key is programmed already: it can go on", "Der Schlüssel ist bereits programmiert: Er kann weiter"},
@@ -221,6 +223,8 @@ QString StationWindow::stopText(StopReason why) const
         return tr2("The station stopped: the record cannot be written.");
     case StopReason::LogFailed:
         return tr2("The station stopped: the log cannot be written.") + " (" + logFile + ")";
+    case StopReason::Counted:
+        return tr2("The station stopped after %1 keys, as it was asked to.").arg(keyLimit);
     case StopReason::Asked:
         return tr2("Stop was pressed.");
     case StopReason::NotPrepared:
@@ -421,6 +425,9 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         s.profile = profileEdit->text().trimmed();
         s.records = recordEdit->text().trimmed();
         s.log = logFile;
+        s.stationName = stationName;
+        s.count = keyLimit;
+        s.timing = timing;
         m_loading = s;
         startButton->setEnabled(false);
         loadButton->setEnabled(false); // until this one has loaded

@@ -43,6 +43,11 @@ public:
     std::function<bool()> askToClose;
     // A file that gets one JSON line for every key (as keravon provision --log); "" for none. Read by Load.
     QString logFile;
+    // As keravon provision's --station, --count, --settle and --poll: the name rows are recorded under (the host
+    // name when empty), the keys a run stops after (0: no limit), and the line's timing.
+    QString stationName;
+    int keyLimit = 0;
+    provision::LineTiming timing;
 
     // The profile and the record, typed or taken from the list of the last ones loaded.
     QComboBox* profileBox = nullptr;

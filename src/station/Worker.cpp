@@ -171,7 +171,7 @@ void Worker::run()
         tellNextNumbers(); // after each key, for the preview
     };
     StopReason why = StopReason::Asked;
-    switch (provision::runLine(m_device, *m_record, m_job, hooks, line, face)) {
+    switch (provision::runLine(m_device, *m_record, m_job, hooks, line, face, m_setup.count)) {
     case provision::LineStop::FaceFailed:
         why = StopReason::LogFailed;
         break;
@@ -181,8 +181,10 @@ void Worker::run()
     case provision::LineStop::RecordFailed:
         why = StopReason::RecordFailed;
         break;
-    case provision::LineStop::Asked:
     case provision::LineStop::Counted:
+        why = StopReason::Counted;
+        break;
+    case provision::LineStop::Asked:
     case provision::LineStop::Interrupted:
         break;
     }

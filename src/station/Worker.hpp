@@ -27,6 +27,7 @@ struct Setup {
     bool newRecord = false;
     QString log; // a file that gets one JSON line for every key, as keravon provision --log writes; "" for none
     provision::LineTiming timing;
+    int count = 0; // a run stops after this many keys; 0: no limit
 };
 
 // What the window shows before Start, in the window's words: what the profile writes is told by numbers.
@@ -44,7 +45,7 @@ struct Preview {
 };
 
 // Why a run ended.
-enum class StopReason { Asked, NotPrepared, UsedUp, RecordFailed, LogFailed };
+enum class StopReason { Asked, NotPrepared, UsedUp, RecordFailed, LogFailed, Counted };
 
 // One key of the run, as the window's table and its export show it.
 struct KeyRow {

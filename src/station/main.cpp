@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     processguard::harden(); // the station holds the profile's keys: no core dump, no attaching
@@ -32,8 +34,38 @@ int main(int argc, char** argv)
         QStringLiteral("log"),
         QStringLiteral("Appends one JSON line for every key to <file>, as keravon provision --log."),
         QStringLiteral("file")};
-    parser.addOptions({library, simulated, profile, records, log});
+    const QCommandLineOption station{QStringLiteral("station"),
+                                     QStringLiteral("This station's name in the record (default: the host name)."),
+                                     QStringLiteral("name")};
+    const QCommandLineOption count{QStringLiteral("count"), QStringLiteral("Stops a run after <n> keys."),
+                                   QStringLiteral("n")};
+    const QCommandLineOption settle{QStringLiteral("settle"),
+                                    QStringLiteral("A new key is touched after it has stayed <ms> (default 500)."),
+                                    QStringLiteral("ms")};
+    const QCommandLineOption poll{QStringLiteral("poll"),
+                                  QStringLiteral("Looks at an empty place every <ms> (default 50)."),
+                                  QStringLiteral("ms")};
+    parser.addOptions({library, simulated, profile, records, log, station, count, settle, poll});
     parser.process(app);
+    // The numbers as keravon provision takes them: whole numbers in its ranges, else nothing starts.
+    const auto number = [&](const QCommandLineOption& option, int least, int most, int fallback, int& value) {
+        if (!parser.isSet(option)) {
+            value = fallback;
+            return true;
+        }
+        bool ok = false;
+        value = parser.value(option).toInt(&ok);
+        if (ok && value >= least && value <= most)
+            return true;
+        std::fprintf(stderr, "keravon-station: --%s takes a whole number from %d to %d\n",
+                     qPrintable(option.names().constFirst()), least, most);
+        return false;
+    };
+    int keyLimit = 0;
+    provision::LineTiming timing;
+    if (!number(count, 1, 1000000, 0, keyLimit) || !number(settle, 0, 60000, timing.settleMs, timing.settleMs) ||
+        !number(poll, 1, 60000, timing.pollMs, timing.pollMs))
+        return 2;
 
     std::string error;
     const std::optional<std::string> file =
@@ -50,6 +82,9 @@ int main(int argc, char** argv)
     if (parser.isSet(records))
         window.recordEdit->setText(parser.value(records));
     window.logFile = parser.value(log);
+    window.stationName = parser.value(station);
+    window.keyLimit = keyLimit;
+    window.timing = timing;
     window.resize(720, 640);
     window.show();
     return app.exec();
