@@ -127,6 +127,23 @@ for case in 3 4; do
         grep -q "its row stays started" "$tmp/out" || { cat "$tmp/out" "$tmp/err"; fail "case 4: not said"; }
     fi
 done
+# 6. The server restarts between two keys: the station makes a new connection by itself and issues the next
+# key, as its next run would; nothing fails for it.
+"$sim" create --force --memory 32 >/dev/null
+"$sim" tray --serials 600,601 --auto-swap >/dev/null
+"$sim" latency 0 >/dev/null
+"$keravon" --simulated provision "$tmp/station/profile.json" --records "$limited" --loop --settle 20 --count 2 --yes \
+    >"$tmp/out" 2>"$tmp/err" &
+station=$!
+wait_for 'grep -q "OK  issued the key with serial 600" "$tmp/out"'
+"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -m fast -w restart -l "$tmp/pg/server.log" \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket -c fsync=off" >/dev/null
+"$sim" detach >/dev/null
+ended_within "$(now_ms)" 15000
+[ "$rc" = 0 ] || { cat "$tmp/out" "$tmp/err"; fail "case 6: exit $rc, not 0"; }
+grep -q "OK  issued the key with serial 601" "$tmp/out" || { cat "$tmp/out" "$tmp/err"; fail "case 6: 601 not issued"; }
+[ "$(psql "SELECT result FROM issued_keys WHERE serial = 601")" = issued ] || fail "case 6: the record does not say 601 is issued"
+
 # 5. The server goes away under a station with --json: standard error holds JSON objects alone, one a line,
 # never Qt's own warnings about the lost connection.
 "$sim" create --force --memory 32 >/dev/null
@@ -148,4 +165,4 @@ for line in lines:
     json.loads(line)
 ' "$tmp/err" || { cat "$tmp/err"; fail "case 5: standard error is not JSON objects alone"; }
 grep -q "Unable to free statement" "$tmp/err" && fail "case 5: Qt's warning reached standard error"
-echo "postgres_record: no password taken from an address, libpq options passed on; a hung server never held the station; Ctrl+C ended each wait; rows completed or said; a lost server left stderr JSON"
+echo "postgres_record: no password taken from an address, libpq options passed on; a hung server never held the station; Ctrl+C ended each wait; rows completed or said; a restarted server was taken up again; a lost server left stderr JSON"

@@ -299,6 +299,34 @@ private Q_SLOTS:
             QCOMPARE(row["station"].toString(), QStringLiteral("bench 7"));
     }
 
+    // The record fails for a key (here it was moved away) and the line stops; Start tries the same key again:
+    // its failure is one key's, counted once.
+    void aKeysRecordFailureIsCountedOnce()
+    {
+        TempState state;
+        QCOMPARE(runSim(state, {"tray", "--serials", "8701,8702", "--auto-swap"}).exitCode, 0);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
+        station::StationWindow window(simulatedLibrary());
+        window.timing = {20, 5};
+        window.show();
+        QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
+            if (window.table->rowCount() == 1) {
+                QFile::rename(bench.record, bench.record + ".moved");
+                runSim(state, {"detach"});
+            }
+        });
+        QVERIFY(loadAndStart(window, bench));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        QCOMPARE(window.table->rowCount(), 2);
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        QCOMPARE(window.table->item(2, 1)->text(), QStringLiteral("8702"));
+        QVERIFY2(window.countsLabel->text().startsWith("1 issued · 1 failed · 0 refused"),
+                 qPrintable(window.countsLabel->text()));
+    }
+
     // Each state has a colour of its own, and white text on it is legible (contrast 4.5:1 or more).
     void everyStateHasAColourOfItsOwn()
     {

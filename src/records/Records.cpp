@@ -190,6 +190,7 @@ public:
     void guardWaits(std::chrono::milliseconds limit, std::function<bool()> stopAsked)
     {
         m_limit = limit;
+        m_stopAsked = stopAsked;
         m_watchdog = std::make_unique<Watchdog>(std::move(stopAsked));
     }
     ~SqlRecords() override
@@ -284,12 +285,14 @@ public:
 
     std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
     {
-        return guarded(error, [&] { return issuedNow(profile, serial, error); });
+        return guarded(
+            error, [&] { return issuedNow(profile, serial, error); }, Call::Reads);
     }
     std::optional<std::vector<uint64_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
                                                      std::string& error) override
     {
-        return guarded(error, [&] { return nextNumbersNow(profile, draws, error); });
+        return guarded(
+            error, [&] { return nextNumbersNow(profile, draws, error); }, Call::Reads);
     }
     std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
                                  std::string& error) override
@@ -302,11 +305,13 @@ public:
     }
     std::string lastCheckValues(const std::string& profile, std::string& error) override
     {
-        return guarded(error, [&] { return lastCheckValuesNow(profile, error); });
+        return guarded(
+            error, [&] { return lastCheckValuesNow(profile, error); }, Call::Reads);
     }
     std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) override
     {
-        return guarded(error, [&] { return listNow(serial, error); });
+        return guarded(
+            error, [&] { return listNow(serial, error); }, Call::Reads);
     }
 
 private:
@@ -528,9 +533,11 @@ private:
     }
 
     // Runs one call of the record; on a server, within the time limit and ended by Ctrl+C, and on a new
-    // connection when the last one was cut.
+    // connection when the last one was cut or lost (a server restarted). A call that only reads, whose
+    // connection turns out lost, is made once more on a new one: nothing was changed by it.
+    enum class Call { Reads, Writes };
     template <class F>
-    auto guarded(std::string& error, F&& f) -> decltype(f())
+    auto guarded(std::string& error, F&& f, Call call = Call::Writes) -> decltype(f())
     {
         if (!m_postgres && !stillAtItsPlace(error))
             return decltype(f()){};
@@ -538,6 +545,22 @@ private:
             return f();
         if (m_broken && !reconnect(error))
             return decltype(f()){};
+        auto result = watched(error, f);
+        if (!m_broken && connectionLost()) {
+            m_broken = true;
+            if (call == Call::Reads && !stopAsked()) {
+                std::string again;
+                if (reconnect(again)) {
+                    error.clear();
+                    result = watched(error, f);
+                }
+            }
+        }
+        return result;
+    }
+    template <class F>
+    auto watched(std::string& error, F&& f) -> decltype(f())
+    {
         m_watchdog->arm(socket(), m_limit);
         auto result = f();
         const Watchdog::Cut cut = m_watchdog->disarm();
@@ -550,6 +573,14 @@ private:
             }
         }
         return result;
+    }
+    bool stopAsked() const { return m_stopAsked && m_stopAsked(); }
+    std::function<bool()> m_stopAsked;
+    // Whether the server's connection is gone (a server restarted, a network cut): the next call makes a new one.
+    bool connectionLost() const
+    {
+        PGconn* conn = connectionOf(m_db);
+        return conn && PQstatus(conn) == CONNECTION_BAD;
     }
 
 public:

@@ -390,7 +390,11 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     });
     connect(&m_worker, &Worker::keyDone, this, [this](const KeyRow& row) {
         progress->setValue(row.result == "issued" ? 4 : progress->value());
-        m_tally.add(row.result.toStdString(), row.exitCode);
+        // A key the record failed for, tried again after a Start, is one key: it is counted once.
+        const auto recordFailed = [](const KeyRow& r) { return r.result == "failed" && r.step == "record"; };
+        if (!(recordFailed(row) && !m_rows.isEmpty() && recordFailed(m_rows.last()) &&
+              m_rows.last().serial == row.serial))
+            m_tally.add(row.result.toStdString(), row.exitCode);
         m_rows << row; // first: the panel and the reason tell of the last row
         if (row.result == "issued")
             showPanel(Panel::Ok);
