@@ -648,6 +648,34 @@ private Q_SLOTS:
                  qPrintable(run.err));
     }
 
+    // A row this station started and never completed (it was killed mid-key) is named before the next run, with
+    // what to do with its key; another station's is not.
+    void aStationsUnfinishedRowsAreNamed()
+    {
+        TempState state(keyWithSerial(651));
+        setUpFiles(state);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "crash");
+            db.setDatabaseName(record());
+            QVERIFY(db.open());
+            for (const char* station : {"bench 3", "bench 4"}) {
+                QSqlQuery q(db);
+                q.prepare("INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256,"
+                          " counters, check_values, drawn, station, started, result) VALUES (77, 4661, 'Product A',"
+                          " '', '', '', '', '', ?, '2026-12-19T08:00:00Z', 'started')");
+                q.addBindValue(QString(station));
+                QVERIFY(q.exec());
+            }
+        }
+        QSqlDatabase::removeDatabase("crash");
+        const Run run = keravon({"provision", profile(), "--records", record(), "--station", "bench 3", "-y"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains("unfinished: row 1: the key with serial 77 (Product A) was being programmed when "
+                                  "this station stopped (started 2026-12-19T08:00:00Z)"),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count("unfinished:"), 1); // bench 4's row is bench 4's
+    }
+
     // The destructive conformance run asks like every write, and a dry run says what it would change.
     void destructiveConformanceAsks()
     {

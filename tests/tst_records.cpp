@@ -132,6 +132,15 @@ private Q_SLOTS:
         QCOMPARE(strays.size(), size_t{1});
         QCOMPARE(strays[0].result, std::string("stray"));
         QCOMPARE(*p.b->issued(P, 3, error), false);
+
+        // Unfinished rows: the station's started ones never completed (key 2's), not another station's.
+        std::vector<int64_t> open;
+        for (const records::Row& r : p.a->unfinished("contract", error)) {
+            if (r.profile == P)
+                open.push_back(r.id);
+        }
+        QCOMPARE(open, std::vector<int64_t>{second.id});
+        QVERIFY(p.b->unfinished("another station", error).empty());
     }
 
     // Two stations both see the last number of a sequence free and both start a key: the record itself draws

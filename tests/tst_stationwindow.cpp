@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -325,6 +327,37 @@ private Q_SLOTS:
         QCOMPARE(window.table->item(2, 1)->text(), QStringLiteral("8702"));
         QVERIFY2(window.countsLabel->text().startsWith("1 issued · 1 failed · 0 refused"),
                  qPrintable(window.countsLabel->text()));
+    }
+
+    // Load names the rows this station started and never completed, with what to do with their keys.
+    void loadNamesTheStationsUnfinishedRows()
+    {
+        TempState state;
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "crash");
+            db.setDatabaseName(bench.record);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256,"
+                           " counters, check_values, drawn, station, started, result) VALUES (77, 4660, 'Product W',"
+                           " '', '', '', '', '', 'bench 9', '2026-12-19T08:00:00Z', 'started')"));
+        }
+        QSqlDatabase::removeDatabase("crash");
+        station::StationWindow window(simulatedLibrary());
+        window.stationName = QStringLiteral("bench 9");
+        window.show();
+        window.profileEdit->setText(bench.profile);
+        window.recordEdit->setText(bench.record);
+        QTest::mouseClick(window.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
+        QVERIFY2(window.previewLabel->text().contains("Unfinished: row 1, serial 77, started 2026-12-19T08:00:00Z: the "
+                                                      "key may hold part of the profile and is not issued"),
+                 qPrintable(window.previewLabel->text()));
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        QVERIFY(window.previewLabel->text().contains("Unvollendet: Zeile 1, Seriennummer 77"));
     }
 
     // Each state has a colour of its own, and white text on it is legible (contrast 4.5:1 or more).

@@ -199,6 +199,11 @@ std::string opening(Station& st, std::string& error)
                        ")\nrecord:  " + st.record->where() + "\n";
     if (!numbers.empty())
         text += "next:    " + numbers + "\n";
+    const std::vector<records::Row> unfinished = st.record->unfinished(job.stationName, error);
+    if (!error.empty())
+        return {};
+    for (const std::string& line : provision::unfinishedText(unfinished, st.hooks.number))
+        text += "unfinished: " + line + "\n";
     if (st.options.loop)
         text +=
             "keys:    " + (st.options.count ? std::to_string(st.options.count) : std::string("until Ctrl+C")) + "\n";

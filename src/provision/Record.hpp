@@ -52,6 +52,16 @@ public:
     virtual std::string lastCheckValues(const std::string& profile, std::string& error) = 0;
     // Every row in order, or the rows of one serial.
     virtual std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) = 0;
+    // The rows a station started and never completed (it stopped mid-key: a crash, a power cut), in order.
+    virtual std::vector<Row> unfinished(const std::string& station, std::string& error)
+    {
+        std::vector<Row> rows;
+        for (Row& r : list(std::nullopt, error)) {
+            if (r.result == "started" && r.station == station)
+                rows.push_back(std::move(r));
+        }
+        return rows;
+    }
 };
 
 } // namespace records

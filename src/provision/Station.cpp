@@ -61,6 +61,18 @@ std::vector<std::string> nextNumbersText(const std::vector<records::Draw>& draws
     return texts;
 }
 
+std::vector<std::string> unfinishedText(const std::vector<records::Row>& rows,
+                                        const std::function<std::string(uint64_t)>& number)
+{
+    std::vector<std::string> lines;
+    for (const records::Row& r : rows)
+        lines.push_back("row " + std::to_string(r.id) + ": the key with serial " + number(r.serial) + " (" + r.profile +
+                        ") was being programmed when this station stopped (started " + r.started +
+                        "); it may hold part of the profile and is not issued: put it in to program it again (it " +
+                        "draws new numbers), and its row stays started");
+    return lines;
+}
+
 std::string adviceText(Advice advice)
 {
     switch (advice) {

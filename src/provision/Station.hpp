@@ -88,6 +88,11 @@ std::string drawnText(const Result& r);
 // past the last word.
 std::vector<std::string> nextNumbersText(const std::vector<records::Draw>& draws, const std::vector<uint64_t>& next);
 
+// A station's unfinished rows, one line each, with what to do with the key they name: "row 17: the key with
+// serial 9001 was being programmed (started ...) when this station stopped; ...".
+std::vector<std::string> unfinishedText(const std::vector<records::Row>& rows,
+                                        const std::function<std::string(uint64_t)>& number);
+
 // "1=ABCDEF,2=012345", as rows keep check values.
 std::string checkValuesText(const std::vector<std::pair<int32_t, uint32_t>>& checks);
 using keylogic::checkValueText;

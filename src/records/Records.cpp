@@ -314,7 +314,37 @@ public:
             error, [&] { return listNow(serial, error); }, Call::Reads);
     }
 
+    std::vector<Row> unfinished(const std::string& station, std::string& error) override
+    {
+        return guarded(
+            error, [&] { return unfinishedNow(station, error); }, Call::Reads);
+    }
+
 private:
+    std::vector<Row> unfinishedNow(const std::string& station, std::string& error)
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT id, serial, profile, started FROM issued_keys WHERE result = 'started'"
+                                 " AND station = ? ORDER BY id"));
+        q.addBindValue(qs(station));
+        std::vector<Row> rows;
+        if (!q.exec()) {
+            fail(q, error);
+            return rows;
+        }
+        while (q.next()) {
+            Row r;
+            r.id = q.value(0).toLongLong();
+            r.serial = static_cast<uint32_t>(q.value(1).toLongLong());
+            r.profile = q.value(2).toString().toStdString();
+            r.started = q.value(3).toString().toStdString();
+            r.station = station;
+            r.result = "started";
+            rows.push_back(r);
+        }
+        return rows;
+    }
+
     std::optional<bool> issuedNow(const std::string& profile, uint32_t serial, std::string& error)
     {
         QSqlQuery& q = run(IssuedCount, {qs(profile), qlonglong{serial}});

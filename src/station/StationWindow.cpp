@@ -61,6 +61,10 @@ constexpr Text kTexts[] = {
     {"INTERRUPTED", "UNTERBROCHEN"},
     {"STOPPED", "ANGEHALTEN"},
     {"Stop was pressed.", "Stopp wurde gedrückt."},
+    {"Unfinished: row %1, serial %2, started %3: the key may hold part of the profile and is not issued; put it in "
+     "to program it again.",
+     "Unvollendet: Zeile %1, Seriennummer %2, begonnen %3: Der Schlüssel kann einen Teil des Profils enthalten und "
+     "ist nicht ausgegeben; zum erneuten Programmieren einstecken."},
     {"The station stopped after %1 keys, as it was asked to.",
      "Die Station hat wie verlangt nach %1 Schlüsseln angehalten."},
     {"The line stopped before it began.", "Die Linie hielt an, bevor sie begann."},
@@ -552,6 +556,13 @@ void StationWindow::showPreview()
                           tr2("Writes") + ": " + writes.join(", "), tr2("Record") + ": " + p.record};
         if (!p.next.isEmpty())
             lines << tr2("Next") + ": " + p.next.join(", ");
+        // A key this station was programming when it stopped last (a crash): it is not issued.
+        for (const Preview::Unfinished& u : p.unfinished)
+            lines << tr2("Unfinished: row %1, serial %2, started %3: the key may hold part of the profile and is "
+                         "not issued; put it in to program it again.")
+                         .arg(u.row)
+                         .arg(u.serial)
+                         .arg(u.started);
         text = lines.join('\n');
     }
     previewLabel->setText(text);

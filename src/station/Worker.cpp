@@ -98,6 +98,10 @@ void Worker::prepare(const station::Setup& setup)
                                  slot.checkValue ? text(keylogic::checkValueText(*slot.checkValue)) : QString()});
     preview.productId = p.productId;
     preview.record = text(m_record->where());
+    for (const records::Row& r : m_record->unfinished(m_job.stationName, error))
+        preview.unfinished.append({r.id, r.serial, text(r.started)});
+    if (!error.empty())
+        return failed();
     Q_EMIT prepared(preview);
 }
 

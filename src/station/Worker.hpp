@@ -42,6 +42,13 @@ struct Preview {
     quint32 productId = 0;
     QString record;
     QStringList next; // "licence 1000", each sequence's next number
+    // The rows this station started and never completed (it stopped mid-key): the row, the key's serial, when.
+    struct Unfinished {
+        qint64 row = 0;
+        quint32 serial = 0;
+        QString started;
+    };
+    QList<Unfinished> unfinished;
 };
 
 // Why a run ended.
