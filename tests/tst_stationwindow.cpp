@@ -179,15 +179,25 @@ private Q_SLOTS:
             QVERIFY(window.reasonLabel->text().endsWith(path)); // the window says where it wrote
             QVERIFY(suggested.startsWith("station-") && suggested.endsWith(".csv"));
             const QByteArray text = file.readAll();
+            // The columns of keravon records export, and the library's message.
             if (name.endsWith(".csv")) {
                 const QList<QByteArray> lines = text.trimmed().split('\n');
                 QCOMPARE(lines.size(), 5);
-                QCOMPARE(lines[0], QByteArray("time,serial,result,numbers,step,reason"));
-                QVERIFY(lines[2].contains(",8002,failed,licence 901,write memory,"));
+                const Run exported =
+                    runProgram(QStringLiteral(KERAVON_PATH), {"records", "--records", record, "export"});
+                QCOMPARE(lines[0], exported.out.section('\n', 0, 0).toUtf8() + ",reason");
+                QVERIFY2(lines[2].startsWith("2,8002,4660,Product W,failed,write memory,8,"), lines[2].constData());
+                QVERIFY(lines[2].contains(",901,"));
+                QVERIFY(lines[4].startsWith("0,8001,") && lines[4].contains(",refused,"));
             } else {
                 const QJsonArray keys = QJsonDocument::fromJson(text).object()["keys"].toArray();
                 QCOMPARE(keys.size(), 4);
                 QCOMPARE(keys[3].toObject()["result"].toString(), QStringLiteral("refused"));
+                QCOMPARE(keys[1].toObject()["drawn"].toObject()["licence"].toInt(), 901);
+                QCOMPARE(keys[0].toObject()["id"].toInt(), 1);
+                QVERIFY(!keys[0].toObject()["checkValues"].toObject()["1"].toString().isEmpty());
+                QVERIFY(!keys[0].toObject()["profileSha256"].toString().isEmpty());
+                QVERIFY(keys[1].toObject()["reason"].toString().contains("write memory"));
             }
         }
     }

@@ -1,7 +1,6 @@
 // The station on a terminal: one key, or a production line, over the provisioning library; the record's own
 // commands.
 #include "cli/Provision.hpp"
-#include "common/Csv.hpp"
 
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
@@ -16,6 +15,7 @@
 #include "provision/ResultJson.hpp"
 #include "records/KeyLog.hpp"
 #include "records/Records.hpp"
+#include "records/RowText.hpp"
 
 #include <QString>
 #include <QSysInfo>
@@ -36,37 +36,6 @@ namespace cli {
 namespace {
 
 using nlohmann::json;
-
-// A row in the vocabulary every output shares: drawn numbers and check values as objects, counters as a list.
-json rowJson(const records::Row& r)
-{
-    json drawn = json::object();
-    for (const auto& [sequence, number] : r.drawnNumbers)
-        drawn[sequence] = number;
-    json counters = json::array();
-    for (const std::string& value : provision::listItems(r.counters))
-        counters.push_back(std::strtoull(value.c_str(), nullptr, 10));
-    json checks = json::object();
-    for (const std::string& item : provision::listItems(r.checkValues)) {
-        if (const size_t eq = item.find('='); eq != std::string::npos)
-            checks[item.substr(0, eq)] = item.substr(eq + 1);
-    }
-    return {{"id", r.id},
-            {"serial", r.serial},
-            {"productId", r.productId},
-            {"profile", r.profile},
-            {"profileSha256", r.profileSha256},
-            {"memorySha256", r.memorySha256},
-            {"counters", counters},
-            {"checkValues", checks},
-            {"drawn", drawn},
-            {"station", r.station},
-            {"started", r.started},
-            {"ended", r.ended},
-            {"result", r.result},
-            {"step", r.step},
-            {"code", r.code}};
-}
 
 // Ctrl+C (or SIGTERM) asks the station to stop at the next step boundary, or ends a wait for the record's
 // server; a second one ends the process at once. Lock-free, so both the handler and the record's watchdog
@@ -364,46 +333,10 @@ int recordsList(const Output& out, const RecordsOptions& o)
     if (serial && rows.empty())
         return out.error(exitcode::kInvalidInput, "no record of the key with serial " + o.serial);
     json list = json::array();
-    // CSV: one column for each sequence any row drew from, so that no name can be taken for another.
-    std::vector<std::string> sequences;
+    std::string text = o.csv ? records::rowsCsv(rows) : std::string();
     for (const records::Row& r : rows) {
-        for (const auto& [sequence, number] : r.drawnNumbers) {
-            if (std::find(sequences.begin(), sequences.end(), sequence) == sequences.end())
-                sequences.push_back(sequence);
-        }
-    }
-    std::sort(sequences.begin(), sequences.end());
-    std::string text;
-    if (o.csv) {
-        text = "id,serial,productId,profile,result,step,code,station,started,ended";
-        for (const std::string& sequence : sequences)
-            text += "," + csv::field(csv::spreadsheetSafe("drawn " + sequence));
-        text += ",checkValues,memorySha256,profileSha256\n";
-    }
-    for (const records::Row& r : rows) {
-        list.push_back(rowJson(r));
-        if (o.csv) {
-            std::vector<std::string> fields = {std::to_string(r.id), std::to_string(r.serial),
-                                               std::to_string(r.productId)};
-            for (const std::string* t : {&r.profile, &r.result, &r.step})
-                fields.push_back(csv::spreadsheetSafe(*t));
-            fields.push_back(std::to_string(r.code));
-            for (const std::string* t : {&r.station, &r.started, &r.ended})
-                fields.push_back(csv::spreadsheetSafe(*t));
-            for (const std::string& sequence : sequences) {
-                std::string number;
-                for (const auto& [name, value] : r.drawnNumbers) {
-                    if (name == sequence)
-                        number = std::to_string(value);
-                }
-                fields.push_back(number);
-            }
-            for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256})
-                fields.push_back(csv::spreadsheetSafe(*t));
-            for (size_t i = 0; i < fields.size(); ++i)
-                text += (i ? "," : "") + csv::field(fields[i]);
-            text += "\n";
-        } else {
+        list.push_back(records::rowJson(r));
+        if (!o.csv) {
             text += std::to_string(r.id) + "  " + out.number(r.serial) + "  " + r.profile + "  " + r.result +
                     (r.step.empty() ? "" : " (" + r.step + ", code " + std::to_string(r.code) + ")") + "  " +
                     r.started + (r.drawn.empty() ? "" : "  " + r.drawn) + "\n";

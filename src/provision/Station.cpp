@@ -141,6 +141,7 @@ public:
     }
 
     Result run();
+    const records::Row& row() const { return m_row; }
 
 private:
     uint32_t serial() const { return m_key.config.SerialNumber; }
@@ -539,7 +540,22 @@ Result KeyRun::run()
 Result programKey(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks,
                   const engine::Properties& key)
 {
-    return KeyRun(device, record, job, hooks, key).run();
+    KeyRun run(device, record, job, hooks, key);
+    Result r = run.run();
+    r.row = run.row();
+    if (r.row.id == 0) {
+        r.row.serial = r.serial;
+        r.row.productId = key.productId;
+        r.row.profile = job.profile.name;
+        r.row.profileSha256 = job.profileSha256;
+        r.row.station = job.stationName;
+    }
+    if (r.row.id != 0 && r.row.drawnNumbers.empty())
+        r.row.drawnNumbers.assign(r.drawn.begin(), r.drawn.end()); // as the record lists them
+    r.row.result = r.result;
+    r.row.step = r.step;
+    r.row.code = r.deviceCode;
+    return r;
 }
 
 } // namespace provision

@@ -76,6 +76,9 @@ struct Result {
     std::vector<uint32_t> memory; // the words planned for the written blocks (a dry run's plan)
     Advice advice = Advice::None;
     std::string message; // one line, or "" when the question said why
+    // The key's row as the record holds it (id 0 when none was written: a refusal, a dry run), its columns
+    // filled from the key and the job then, for an export of the run.
+    records::Row row;
 };
 
 // Programs the key whose properties were just read.

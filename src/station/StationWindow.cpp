@@ -1,6 +1,6 @@
 #include "station/StationWindow.hpp"
+#include "records/RowText.hpp"
 
-#include "common/Csv.hpp"
 #include "engine/ExitCodes.hpp"
 #include "platform/Platform.hpp"
 #include "records/Records.hpp"
@@ -691,26 +691,24 @@ void StationWindow::fillRow(int r)
 
 QString StationWindow::exportRun(const QString& path) const
 {
+    // The columns and members of keravon records export, for this run's keys, and the library's message.
+    std::vector<records::Row> rows;
+    std::vector<std::string> reasons;
+    for (const KeyRow& row : m_rows) {
+        rows.push_back(row.record);
+        reasons.push_back(row.reason.toStdString());
+    }
     std::string text;
     if (path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
-        nlohmann::json rows = nlohmann::json::array();
-        for (const KeyRow& row : m_rows)
-            rows.push_back({{"time", row.time.toStdString()},
-                            {"serial", row.serial},
-                            {"result", row.result.toStdString()},
-                            {"numbers", row.numbers.toStdString()},
-                            {"step", row.step.toStdString()},
-                            {"reason", row.reason.toStdString()}});
-        text = nlohmann::json{{"keys", rows}}.dump(2) + "\n";
-    } else {
-        text = "time,serial,result,numbers,step,reason\n";
-        for (const KeyRow& row : m_rows) {
-            const QStringList cells{row.time,  QString::number(row.serial), row.result, row.numbers, row.step,
-                                    row.reason};
-            for (int c = 0; c < cells.size(); ++c)
-                text += (c ? "," : "") + csv::field(csv::spreadsheetSafe(cells[c].toStdString()));
-            text += "\n";
+        nlohmann::json keys = nlohmann::json::array();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            nlohmann::json key = records::rowJson(rows[i]);
+            key["reason"] = reasons[i];
+            keys.push_back(key);
         }
+        text = nlohmann::json{{"keys", keys}}.dump(2) + "\n";
+    } else {
+        text = records::rowsCsv(rows, reasons);
     }
     return QString::fromStdString(platform::replaceFile(path.toStdString(), text));
 }

@@ -165,7 +165,10 @@ void Worker::run()
                    text(r.step),
                    text(r.message),
                    r.deviceCode,
-                   r.advice};
+                   r.advice,
+                   r.row};
+        if (row.record.ended.empty())
+            row.record.ended = row.time.toStdString(); // as the record completed it, to the second
         const bool logged = m_log.write(provision::resultJson(r), m_job.stationName);
         Q_EMIT keyDone(row);
         return logged;

@@ -1,0 +1,85 @@
+// The columns and members of an exported row.
+#include "records/RowText.hpp"
+#include "common/Csv.hpp"
+#include "provision/Plan.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace records {
+
+using nlohmann::json;
+
+json rowJson(const Row& r)
+{
+    json drawn = json::object();
+    for (const auto& [sequence, number] : r.drawnNumbers)
+        drawn[sequence] = number;
+    json counters = json::array();
+    for (const std::string& value : provision::listItems(r.counters))
+        counters.push_back(std::strtoull(value.c_str(), nullptr, 10));
+    json checks = json::object();
+    for (const std::string& item : provision::listItems(r.checkValues)) {
+        if (const size_t eq = item.find('='); eq != std::string::npos)
+            checks[item.substr(0, eq)] = item.substr(eq + 1);
+    }
+    return {{"id", r.id},
+            {"serial", r.serial},
+            {"productId", r.productId},
+            {"profile", r.profile},
+            {"profileSha256", r.profileSha256},
+            {"memorySha256", r.memorySha256},
+            {"counters", counters},
+            {"checkValues", checks},
+            {"drawn", drawn},
+            {"station", r.station},
+            {"started", r.started},
+            {"ended", r.ended},
+            {"result", r.result},
+            {"step", r.step},
+            {"code", r.code}};
+}
+
+std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>& reasons)
+{
+    std::vector<std::string> sequences;
+    for (const Row& r : rows) {
+        for (const auto& [sequence, number] : r.drawnNumbers) {
+            if (std::find(sequences.begin(), sequences.end(), sequence) == sequences.end())
+                sequences.push_back(sequence);
+        }
+    }
+    std::sort(sequences.begin(), sequences.end());
+    std::string text = "id,serial,productId,profile,result,step,code,station,started,ended";
+    for (const std::string& sequence : sequences)
+        text += "," + csv::field(csv::spreadsheetSafe("drawn " + sequence));
+    text += ",checkValues,memorySha256,profileSha256";
+    text += reasons.empty() ? "\n" : ",reason\n";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        std::vector<std::string> fields = {std::to_string(r.id), std::to_string(r.serial), std::to_string(r.productId)};
+        for (const std::string* t : {&r.profile, &r.result, &r.step})
+            fields.push_back(csv::spreadsheetSafe(*t));
+        fields.push_back(std::to_string(r.code));
+        for (const std::string* t : {&r.station, &r.started, &r.ended})
+            fields.push_back(csv::spreadsheetSafe(*t));
+        for (const std::string& sequence : sequences) {
+            std::string number;
+            for (const auto& [name, value] : r.drawnNumbers) {
+                if (name == sequence)
+                    number = std::to_string(value);
+            }
+            fields.push_back(number);
+        }
+        for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256})
+            fields.push_back(csv::spreadsheetSafe(*t));
+        if (!reasons.empty())
+            fields.push_back(csv::spreadsheetSafe(i < reasons.size() ? reasons[i] : std::string()));
+        for (size_t f = 0; f < fields.size(); ++f)
+            text += (f ? "," : "") + csv::field(fields[f]);
+        text += "\n";
+    }
+    return text;
+}
+
+} // namespace records

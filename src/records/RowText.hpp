@@ -1,0 +1,22 @@
+// The record's rows as every export writes them: `keravon records export` and the station window's Export…
+// share the columns (CSV) and the members (JSON), so that a spreadsheet or a script reads both alike.
+#pragma once
+
+#include "provision/Record.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace records {
+
+// A row in the vocabulary every output shares: drawn numbers and check values as objects, counters as a list.
+nlohmann::json rowJson(const Row& r);
+
+// The rows as CSV: a header, then one line a row; a column for each sequence any row drew from ("drawn
+// licence"), so that no name can be taken for another. With `reasons` (one a row), a last column "reason".
+// Every text is quoted as needed and defused for spreadsheets.
+std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>& reasons = {});
+
+} // namespace records
