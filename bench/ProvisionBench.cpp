@@ -185,7 +185,7 @@ int scale(const cli::Output& out, int keys, int rows, const QString& dir, const 
                 cli::Station& st = *pair[i].station;
                 const provision::Result result = provision::programKey(device, *st.record, st.job, st.hooks, key);
                 const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                if (result.result != "issued") {
+                if (result.outcome != provision::Outcome::Issued) {
                     std::fprintf(stderr, "key %d was not issued: %s\n", k, result.message.c_str());
                     return 1;
                 }
@@ -288,7 +288,7 @@ int main(int argc, char** argv)
             const provision::Result result =
                 provision::programKey(device, *station.record, station.job, station.hooks, settled);
             const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            if (!removalSeen || !found.ok() || result.result != "issued") {
+            if (!removalSeen || !found.ok() || result.outcome != provision::Outcome::Issued) {
                 std::fprintf(stderr, "key %d was not issued: %s\n", k, result.message.c_str());
                 return 1;
             }

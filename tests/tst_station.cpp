@@ -23,6 +23,23 @@
 
 namespace {
 
+// A result's word, as the record and the log keep it.
+std::string word(const provision::Result& r)
+{
+    return provision::outcomeWord(r.outcome);
+}
+
+provision::Outcome outcomeOf(const std::string& word)
+{
+    using provision::Outcome;
+    for (const Outcome o :
+         {Outcome::Issued, Outcome::Failed, Outcome::Refused, Outcome::Interrupted, Outcome::DryRun}) {
+        if (word == provision::outcomeWord(o))
+            return o;
+    }
+    qFatal("no outcome %s", word.c_str());
+}
+
 const engine::Key kSlotKey = {0x11111111, 2, 3, 4};
 
 keysim::KeyState blankKey(uint32_t serial)
@@ -238,7 +255,7 @@ private Q_SLOTS:
         }
         const size_t rowsBefore = bench.record.rows.size();
         const provision::Result r = bench.program();
-        QCOMPARE(QString::fromStdString(r.result), result);
+        QCOMPARE(QString::fromStdString(word(r)), result);
         QCOMPARE(QString::fromStdString(r.step), step);
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(QString::fromStdString(bench.device.writes()), calls);
@@ -295,7 +312,7 @@ private Q_SLOTS:
             Bench bench;
             QVERIFY(bench.load(profile));
             bench.device.keys = {usedKey(1)};
-            QCOMPARE(bench.program().result, std::string("issued"));
+            QCOMPARE(word(bench.program()), std::string("issued"));
             callsOfAWholeKey = bench.device.calls;
         }
         const std::vector<std::string> recordCalls = {"lastCheckValues", "issued", "start", "finish"};
@@ -337,15 +354,15 @@ private Q_SLOTS:
                 return rows;
             };
             const QByteArray where =
-                "pulled at point " + QByteArray::number(point) + ": " + r.result.c_str() + " " + r.step.c_str();
+                "pulled at point " + QByteArray::number(point) + ": " + word(r).c_str() + " " + r.step.c_str();
             // Issued only when the key holds the whole profile, read back independently of the station.
             bool holdsProfile = a.counters == std::vector<uint32_t>{5, 6, 7, 0} && a.keySlots[1] == kSlotKey &&
                                 a.productId == 4661 && a.memory[fieldsOnly ? 20 : 0] == 1;
             for (const records::Row& row : rowsOf(1)) {
                 if (row.result == "issued")
-                    QVERIFY2(holdsProfile && r.result == "issued", where);
+                    QVERIFY2(holdsProfile && r.outcome == provision::Outcome::Issued, where);
             }
-            if (r.result == "issued")
+            if (r.outcome == provision::Outcome::Issued)
                 QVERIFY2(holdsProfile && rowsOf(1).size() == 1, where);
             // A key that holds anything of the profile has a row of its own.
             if (touched(a, first))
@@ -381,7 +398,7 @@ private Q_SLOTS:
         bench.device.keys = {blankKey(7)};
         bench.hooks.confirm = nullptr;
         const provision::Result r = bench.program();
-        QCOMPARE(r.result, std::string("refused"));
+        QCOMPARE(word(r), std::string("refused"));
         QCOMPARE(r.exitCode, 13);
         QCOMPARE(QString::fromStdString(bench.device.writes()), QString());
         QVERIFY(bench.record.rows.empty());
@@ -396,7 +413,7 @@ private Q_SLOTS:
         bench.record.next["P/licence"] = 1234;
         bench.job.dryRun = true;
         const provision::Result r = bench.program();
-        QCOMPARE(r.result, std::string("dry run"));
+        QCOMPARE(word(r), std::string("dry run"));
         QCOMPARE(r.drawn.at(0).second, 1234u);
         QCOMPARE(r.memory.at(0), 7u);
         QCOMPARE(r.memory.at(1), 1234u);
@@ -484,7 +501,7 @@ private Q_SLOTS:
         QStringList told;
         provision::LineFace face;
         face.done = [&](const provision::Result& r) {
-            told << QString::number(r.serial) + " " + QString::fromStdString(r.result);
+            told << QString::number(r.serial) + " " + QString::fromStdString(word(r));
             bench.device.swapTo(bench.device.attached + 1 < 3 ? bench.device.attached + 1 : -1); // the next key
             return end != "face";
         };
@@ -537,12 +554,12 @@ private Q_SLOTS:
         provision::Tally tally;
         for (const char* result : {"issued", "issued", "refused", "interrupted"}) {
             provision::Result r;
-            r.result = result;
+            r.outcome = outcomeOf(result);
             r.exitCode = std::string(result) == "issued" ? 0 : 13;
             tally.add(r);
         }
         provision::Result failed;
-        failed.result = "failed";
+        failed.outcome = provision::Outcome::Failed;
         failed.exitCode = 8;
         tally.add(failed);
         QCOMPARE(tally.text(), std::string("2 issued, 1 failed, 1 refused, 1 interrupted"));
@@ -575,7 +592,7 @@ private Q_SLOTS:
         QFETCH(bool, stopsTheLine);
         QFETCH(int, end);
         provision::Result r;
-        r.result = result.toStdString();
+        r.outcome = outcomeOf(result.toStdString());
         r.exitCode = exitCode;
         r.stopsTheLine = stopsTheLine;
         QCOMPARE(int(provision::lineEndOf(r)), end);

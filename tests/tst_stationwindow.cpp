@@ -370,6 +370,23 @@ private Q_SLOTS:
         QVERIFY(window.previewLabel->text().contains("Unvollendet: Zeile 1, Seriennummer 77"));
     }
 
+    // Every outcome a key can have is worded in both languages: the record's word in English, its own in German.
+    void everyOutcomeIsWordedInBothLanguages()
+    {
+        using provision::Outcome;
+        station::StationWindow window(simulatedLibrary());
+        QStringList german;
+        for (const Outcome o : {Outcome::Issued, Outcome::Failed, Outcome::Refused, Outcome::Interrupted})
+            QCOMPARE(window.outcomeText(o), QString(provision::outcomeWord(o)));
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        for (const Outcome o : {Outcome::Issued, Outcome::Failed, Outcome::Refused, Outcome::Interrupted}) {
+            QVERIFY2(window.outcomeText(o) != QString(provision::outcomeWord(o)), provision::outcomeWord(o));
+            german << window.outcomeText(o);
+        }
+        QCOMPARE(german, (QStringList{"ausgegeben", "fehlerhaft", "abgelehnt", "unterbrochen"}));
+    }
+
     // Each state has a colour of its own, and white text on it is legible (contrast 4.5:1 or more).
     void everyStateHasAColourOfItsOwn()
     {

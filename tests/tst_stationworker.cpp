@@ -89,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(bench.rows.size(), 6);
         QStringList results;
         for (const station::KeyRow& row : bench.rows)
-            results << QString::number(row.serial) + " " + row.result;
+            results << QString::number(row.serial) + " " + provision::outcomeWord(row.outcome);
         QCOMPARE(results, (QStringList{"7001 issued", "7002 issued", "7003 failed", "7004 issued", "7005 issued",
                                        "7002 refused"}));
         QCOMPARE(bench.rows[2].step, QStringLiteral("write memory"));
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(&bench.worker, "run", Qt::QueuedConnection);
         QVERIFY(stopped.wait(60000));
         QCOMPARE(bench.rows.size(), 1);
-        QCOMPARE(bench.rows[0].result, QStringLiteral("interrupted"));
+        QCOMPARE(bench.rows[0].outcome, provision::Outcome::Interrupted);
         QVERIFY(!bench.rows[0].step.isEmpty());
         QVERIFY(!bench.rows[0].reason.isEmpty()); // says what the key now holds
     }

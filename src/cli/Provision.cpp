@@ -71,15 +71,16 @@ bool terminal(int fd)
 // The station's own lines on a terminal: marked, coloured unless NO_COLOR is set.
 struct Marks {
     bool colour = false;
-    std::string mark(const std::string& result) const
+    std::string mark(provision::Outcome outcome) const
     {
-        const bool ok = result == "issued";
-        const bool failed = result == "failed";
-        const std::string word = ok                        ? "OK"
-                                 : failed                  ? "FAILED"
-                                 : result == "refused"     ? "REFUSED"
-                                 : result == "interrupted" ? "STOPPED"
-                                                           : "DRY RUN";
+        using provision::Outcome;
+        const bool ok = outcome == Outcome::Issued;
+        const bool failed = outcome == Outcome::Failed;
+        const std::string word = ok                                ? "OK"
+                                 : failed                          ? "FAILED"
+                                 : outcome == Outcome::Refused     ? "REFUSED"
+                                 : outcome == Outcome::Interrupted ? "STOPPED"
+                                                                   : "DRY RUN";
         if (!colour)
             return word;
         const char* code = ok ? "\033[1;32m" : failed ? "\033[1;31m" : "\033[1;33m";
@@ -183,7 +184,8 @@ std::string opening(Station& st, std::string& error)
 int report(const Output& out, const provision::Result& r)
 {
     if (r.exitCode == 0) {
-        const std::string text = r.message + "\n" + (r.result == "dry run" ? planText(out, r) : std::string());
+        const std::string text =
+            r.message + "\n" + (r.outcome == provision::Outcome::DryRun ? planText(out, r) : std::string());
         return out.finish(provision::resultJson(r), text);
     }
     if (r.message.empty())
@@ -234,11 +236,11 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
         const json object = provision::resultJson(r);
         const bool logged = log.write(object, st.job.stationName);
         const std::string advice = r.advice == provision::Advice::None ? "" : " -> " + provision::adviceText(r.advice);
-        if (!out.result(object, marks.mark(r.result) + "  " + r.message + advice + "\n")) {
+        if (!out.result(object, marks.mark(r.outcome) + "  " + r.message + advice + "\n")) {
             exitCode = exitcode::kOutputFailed;
             return false;
         }
-        if (watched && o.bell && r.result == "failed")
+        if (watched && o.bell && r.outcome == provision::Outcome::Failed)
             std::cerr << '\a' << std::flush;
         if (!logged) {
             out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written; the station stops");

@@ -83,13 +83,13 @@ LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, co
     return LineStop::Counted;
 }
 
-void Tally::add(std::string_view result, int exitCode)
+void Tally::add(Outcome outcome, int exitCode)
 {
-    if (result == "issued")
+    if (outcome == Outcome::Issued)
         ++issued;
-    else if (result == "refused")
+    else if (outcome == Outcome::Refused)
         ++refused;
-    else if (result == "interrupted")
+    else if (outcome == Outcome::Interrupted)
         ++interrupted;
     else if (exitCode != 0)
         ++failed;

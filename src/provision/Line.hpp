@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace provision {
 
@@ -72,9 +71,8 @@ struct Tally {
     int failed = 0;
     int refused = 0;
     int interrupted = 0;
-    void add(const Result& r) { add(r.result, r.exitCode); }
-    // A key's result word ("issued", "refused", ...) and its exit code.
-    void add(std::string_view result, int exitCode);
+    void add(const Result& r) { add(r.outcome, r.exitCode); }
+    void add(Outcome outcome, int exitCode);
     // "3 issued, 1 failed" (refused and interrupted only when there are any).
     std::string text() const;
 };

@@ -54,16 +54,16 @@ json resultJson(const Result& r)
     json drawn = json::object();
     for (const auto& [sequence, number] : r.drawn)
         drawn[sequence] = number;
-    json object = {{"result", r.result}, {"serial", r.serial}, {"record", r.record}, {"drawn", drawn}};
+    json object = {{"result", outcomeWord(r.outcome)}, {"serial", r.serial}, {"record", r.record}, {"drawn", drawn}};
     if (r.plan) {
         object["productId"] = r.plan->productId;
     }
-    if (r.result == "issued") {
+    if (r.outcome == Outcome::Issued) {
         json checks = json::object();
         for (const auto& [slot, value] : r.checkValues)
             checks[std::to_string(slot)] = checkValueText(value);
         object["checkValues"] = checks;
-    } else if (r.result == "dry run") {
+    } else if (r.outcome == Outcome::DryRun) {
         object["dryRun"] = true;
         object["plan"] = planJson(r);
     } else {

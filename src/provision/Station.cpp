@@ -160,19 +160,19 @@ private:
     Result refusal(int exitCode, const std::string& message, Advice advice = Advice::None)
     {
         m_result.exitCode = exitCode;
-        m_result.result = "refused";
+        m_result.outcome = Outcome::Refused;
         m_result.message = message;
         m_result.advice = advice;
         return m_result;
     }
     // Completes the key's row with the result and says so; a record that cannot be completed is said too.
-    Result completed(const std::string& result, const std::string& stepName, int32_t code, int exitCode,
+    Result completed(Outcome outcome, const std::string& stepName, int32_t code, int exitCode,
                      const std::string& message, Advice advice)
     {
-        m_row.result = result;
+        m_row.result = outcomeWord(outcome);
         m_row.step = stepName;
         m_row.code = code;
-        m_result.result = result;
+        m_result.outcome = outcome;
         m_result.step = stepName;
         m_result.deviceCode = code;
         m_result.exitCode = exitCode;
@@ -180,7 +180,7 @@ private:
         m_result.message = message;
         std::string error;
         const bool recorded = m_row.id == 0 || finishRow(error);
-        if (recorded && result == "interrupted")
+        if (recorded && outcome == Outcome::Interrupted)
             m_result.message += "; it is recorded as interrupted";
         else if (!recorded)
             m_result.message += "; and the record could not be completed: " + error;
@@ -194,8 +194,8 @@ private:
             return true;
         if (!stopAsked())
             return false;
-        m_row.result = "interrupted";
-        m_result.result = "interrupted";
+        m_row.result = outcomeWord(Outcome::Interrupted);
+        m_result.outcome = Outcome::Interrupted;
         m_result.exitCode = exitcode::kInterrupted;
         m_result.advice = Advice::PutBack;
         std::string again;
@@ -211,14 +211,14 @@ private:
     {
         if (!stopAsked()) {
             m_result.exitCode = exitcode::kRecordsFailed;
-            m_result.result = "failed";
+            m_result.outcome = Outcome::Failed;
             m_result.step = "record";
             m_result.advice = Advice::PutBack;
             m_result.message = error + "; nothing was written to the key with serial " + number(serial());
             return m_result;
         }
         m_result.exitCode = exitcode::kInterrupted;
-        m_result.result = "interrupted";
+        m_result.outcome = Outcome::Interrupted;
         m_result.step = when;
         m_result.advice = Advice::PutBack;
         m_result.message = "stopped " + when + ": nothing was written to the key with serial " + number(serial()) +
@@ -228,7 +228,7 @@ private:
     }
     Result failed(const std::string& stepName, int32_t code, int exitCode, const std::string& message, Advice advice)
     {
-        return completed("failed", stepName, code, exitCode, m_what + ": " + stepName + ": " + message, advice);
+        return completed(Outcome::Failed, stepName, code, exitCode, m_what + ": " + stepName + ": " + message, advice);
     }
     Result deviceFailed(const std::string& stepName, int32_t code)
     {
@@ -301,7 +301,7 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
                        error;
         }
     }
-    return completed("failed", "removed during " + during, now.ok() ? 0 : now.code,
+    return completed(Outcome::Failed, "removed during " + during, now.ok() ? 0 : now.code,
                      exitcode::fromDevice(statusCode(KeyStatus::KeyNotFound)), message, Advice::PutBack);
 }
 
@@ -323,8 +323,8 @@ std::string KeyRun::heldNow(bool wroteCurrent) const
 
 Result KeyRun::stopped(const std::string& next)
 {
-    return completed("interrupted", next, 0, exitcode::kInterrupted, "stopped before " + next + ": " + heldNow(false),
-                     Advice::PutBack);
+    return completed(Outcome::Interrupted, next, 0, exitcode::kInterrupted,
+                     "stopped before " + next + ": " + heldNow(false), Advice::PutBack);
 }
 
 Result KeyRun::run()
@@ -371,7 +371,7 @@ Result KeyRun::run()
         for (size_t i = 0; i < plan.draws.size(); ++i)
             m_result.drawn.emplace_back(plan.draws[i].sequence, next[i]);
         m_result.memory = memoryFor(plan, std::vector<uint32_t>(plan.memoryWords, 0), next);
-        m_result.result = "dry run";
+        m_result.outcome = Outcome::DryRun;
         m_result.message = "would " + m_what + "; nothing was written";
         return m_result;
     }
@@ -509,9 +509,9 @@ Result KeyRun::run()
     if (std::optional<Result> gone = stillThere("verify", false))
         return *gone;
 
-    m_row.result = "issued";
-    if (!finishRow(error) || m_row.result != "issued") {
-        if (m_row.result == "interrupted") {
+    m_row.result = outcomeWord(Outcome::Issued);
+    if (!finishRow(error) || m_result.outcome == Outcome::Interrupted) {
+        if (m_result.outcome == Outcome::Interrupted) {
             m_result.step = "record";
             m_result.message =
                 "stopped while the record was written: the key with serial " + number(serial()) +
@@ -520,7 +520,7 @@ Result KeyRun::run()
             return m_result;
         }
         m_result.exitCode = exitcode::kRecordsFailed;
-        m_result.result = "failed";
+        m_result.outcome = Outcome::Failed;
         m_result.step = "record";
         m_result.advice = Advice::PutBack;
         m_result.message = "the key with serial " + number(serial()) +
@@ -529,7 +529,7 @@ Result KeyRun::run()
                            (error.empty() ? std::string("no reason given") : error);
         return m_result;
     }
-    m_result.result = "issued";
+    m_result.outcome = Outcome::Issued;
     m_result.message = "issued the key with serial " + number(serial()) + " as " + p.name +
                        (m_row.drawn.empty() ? "" : " (drawn: " + m_row.drawn + ")") + ", verified and recorded";
     return m_result;
@@ -552,7 +552,7 @@ Result programKey(KeyDevice& device, records::Records& record, const Job& job, c
     }
     if (r.row.id != 0 && r.row.drawnNumbers.empty())
         r.row.drawnNumbers.assign(r.drawn.begin(), r.drawn.end()); // as the record lists them
-    r.row.result = r.result;
+    r.row.result = outcomeWord(r.outcome);
     r.row.step = r.step;
     r.row.code = r.deviceCode;
     return r;

@@ -9,6 +9,7 @@
 #include "engine/Engine.hpp"
 #include "engine/KeyLogic.hpp"
 #include "engine/Profile.hpp"
+#include "provision/Outcome.hpp"
 #include "provision/Plan.hpp"
 #include "provision/Record.hpp"
 
@@ -61,7 +62,7 @@ std::string adviceText(Advice advice);
 
 struct Result {
     int exitCode = 0;
-    std::string result; // issued, failed, refused (nothing written), interrupted, or "dry run"
+    Outcome outcome = Outcome::Failed; // refused: nothing was written
     uint32_t serial = 0;
     std::string step; // where a key that was not issued stopped
     int32_t deviceCode = 0;

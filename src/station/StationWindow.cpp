@@ -151,6 +151,11 @@ QString StationWindow::tr2(const char* english) const
     return QString::fromUtf8(english);
 }
 
+QString StationWindow::outcomeText(provision::Outcome outcome) const
+{
+    return tr2(provision::outcomeWord(outcome)); // "issued", "ausgegeben", ...
+}
+
 QString StationWindow::adviceText(provision::Advice advice) const
 {
     switch (advice) {
@@ -182,9 +187,9 @@ QString StationWindow::stepText(const QString& step) const
 
 QString StationWindow::reasonText(const KeyRow& row) const
 {
-    if (row.result == "issued")
+    if (row.outcome == provision::Outcome::Issued)
         return {};
-    if (row.result == "refused" && row.exitCode == exitcode::kRefused)
+    if (row.outcome == provision::Outcome::Refused && row.exitCode == exitcode::kRefused)
         return tr2("The key is recorded as issued from this profile; it is not programmed again.");
     // The key's own answer in the window's language, as the key manager says it; the library's message else.
     const QString answer = row.deviceCode != 0 ? deviceAnswer(m_language, row.deviceCode) : QString();
@@ -393,18 +398,19 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         showPanel(Panel::Programming);
     });
     connect(&m_worker, &Worker::keyDone, this, [this](const KeyRow& row) {
-        progress->setValue(row.result == "issued" ? 4 : progress->value());
+        using provision::Outcome;
+        progress->setValue(row.outcome == Outcome::Issued ? 4 : progress->value());
         // A key the record failed for, tried again after a Start, is one key: it is counted once.
-        const auto recordFailed = [](const KeyRow& r) { return r.result == "failed" && r.step == "record"; };
+        const auto recordFailed = [](const KeyRow& r) { return r.outcome == Outcome::Failed && r.step == "record"; };
         if (!(recordFailed(row) && !m_rows.isEmpty() && recordFailed(m_rows.last()) &&
               m_rows.last().serial == row.serial))
-            m_tally.add(row.result.toStdString(), row.exitCode);
+            m_tally.add(row.outcome, row.exitCode);
         m_rows << row; // first: the panel and the reason tell of the last row
-        if (row.result == "issued")
+        if (row.outcome == Outcome::Issued)
             showPanel(Panel::Ok);
-        else if (row.result == "refused")
+        else if (row.outcome == Outcome::Refused)
             showPanel(Panel::Refused);
-        else if (row.result == "interrupted")
+        else if (row.outcome == Outcome::Interrupted)
             showPanel(Panel::Interrupted);
         else
             showPanel(Panel::Failed);
@@ -639,7 +645,7 @@ void StationWindow::showPanel(Panel panel)
         if (m_stopped)
             detail << stopText(*m_stopped);
         if (!m_rows.isEmpty())
-            detail << tr2("Last key") + ": " + serial + ", " + tr2(last.result);
+            detail << tr2("Last key") + ": " + serial + ", " + outcomeText(last.outcome);
         break;
     }
     detail.removeAll(QString());
@@ -684,7 +690,8 @@ void StationWindow::fillRow(int r)
     const KeyRow& row = m_rows[r];
     const QString time =
         QDateTime::fromString(row.time, Qt::ISODate).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-    const QStringList cells{time, QString::number(row.serial), tr2(row.result), row.numbers, stepText(row.step)};
+    const QStringList cells{time, QString::number(row.serial), outcomeText(row.outcome), row.numbers,
+                            stepText(row.step)};
     for (int c = 0; c < cells.size(); ++c)
         table->setItem(r, c, new QTableWidgetItem(cells[c]));
 }

@@ -82,6 +82,8 @@ public:
     enum class Panel { Idle, Waiting, Programming, Ok, Failed, Refused, Interrupted, Stopped };
     // The panel's background in a state (its text is white on every one but Idle's).
     static QColor panelColour(Panel panel, const QPalette& window);
+    // A key's outcome in the window's language, as its table shows it.
+    QString outcomeText(provision::Outcome outcome) const;
 
 private:
     QString tr2(const char* english) const;

@@ -159,7 +159,7 @@ void Worker::run()
     face.done = [&](const provision::Result& r) {
         KeyRow row{QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
                    r.serial,
-                   text(r.result),
+                   r.outcome,
                    r.exitCode,
                    text(provision::drawnText(r)),
                    text(r.step),

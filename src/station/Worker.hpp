@@ -58,7 +58,7 @@ enum class StopReason { Asked, NotPrepared, UsedUp, RecordFailed, LogFailed, Cou
 struct KeyRow {
     QString time; // UTC, ISO 8601
     quint32 serial = 0;
-    QString result;   // issued, failed, refused, interrupted
+    provision::Outcome outcome = provision::Outcome::Failed;
     int exitCode = 0; // as keravon provision would exit for this key
     QString numbers;
     QString step;
