@@ -370,6 +370,41 @@ private Q_SLOTS:
         QVERIFY(window.previewLabel->text().contains("Unvollendet: Zeile 1, Seriennummer 77"));
     }
 
+    // A key swapped for another while it is written: the reason under the panel is told in German in the German window,
+    // with the step, as the English one is by the library's message.
+    void aPulledKeysReasonIsToldInGerman()
+    {
+        TempState state;
+        keysim::KeyState key = keysim::defaultKey();
+        key.config.SerialNumber = 8801;
+        key.latencyMs = 50;
+        state.save(key);
+        QCOMPARE(runSim(state, {"tray", "--serials", "8801,8802"}).exitCode, 0);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
+        station::StationWindow window(simulatedLibrary());
+        window.timing = {20, 5};
+        window.show();
+        bool pulled = false;
+        QObject::connect(window.progress, &QProgressBar::valueChanged, &window, [&](int value) {
+            if (value >= 1 && !pulled) { // a write step has begun: the key is swapped for the next
+                pulled = true;
+                runSim(state, {"next"});
+            }
+        });
+        QVERIFY(loadAndStart(window, bench));
+        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
+        QVERIFY2(window.reasonLabel->text().contains("the key was removed during"),
+                 qPrintable(window.reasonLabel->text()));
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        QVERIFY2(window.reasonLabel->text().startsWith("Der Schlüssel wurde beim Schritt "),
+                 qPrintable(window.reasonLabel->text()));
+        QVERIFY(!window.reasonLabel->text().contains("removed"));
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+    }
+
     // Every outcome a key can have is worded in both languages: the record's word in English, its own in German.
     void everyOutcomeIsWordedInBothLanguages()
     {

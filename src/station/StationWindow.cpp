@@ -61,6 +61,14 @@ constexpr Text kTexts[] = {
     {"INTERRUPTED", "UNTERBROCHEN"},
     {"STOPPED", "ANGEHALTEN"},
     {"Stop was pressed.", "Stopp wurde gedrückt."},
+    {"The key was removed during the step %1; it is not issued.",
+     "Der Schlüssel wurde beim Schritt %1 entfernt; er ist nicht ausgegeben."},
+    {"What was read back from the key differs from what was written (%1).",
+     "Was vom Schlüssel zurückgelesen wurde, weicht vom Geschriebenen ab (%1)."},
+    {"The record cannot be written; nothing more is written to the key.",
+     "Die Aufzeichnung kann nicht geschrieben werden; auf den Schlüssel wird nichts mehr geschrieben."},
+    {"Stopped before the step %1; the key is not issued.",
+     "Vor dem Schritt %1 angehalten; der Schlüssel ist nicht ausgegeben."},
     {"Unfinished: row %1, serial %2, started %3: the key may hold part of the profile and is not issued; put it in "
      "to program it again.",
      "Unvollendet: Zeile %1, Seriennummer %2, begonnen %3: Der Schlüssel kann einen Teil des Profils enthalten und "
@@ -116,6 +124,7 @@ constexpr Text kTexts[] = {
     {"reading memory", "lese Speicher"},
     {"read memory", "Speicher lesen"},
     {"recording the start", "zeichne Beginn auf"},
+    {"the question", "Rückfrage"},
     {"writing memory", "schreibe Speicher"},
     {"write memory", "Speicher schreiben"},
     {"writing counters", "schreibe Zähler"},
@@ -191,9 +200,25 @@ QString StationWindow::reasonText(const KeyRow& row) const
         return {};
     if (row.outcome == provision::Outcome::Refused && row.exitCode == exitcode::kRefused)
         return tr2("The key is recorded as issued from this profile; it is not programmed again.");
-    // The key's own answer in the window's language, as the key manager says it; the library's message else.
-    const QString answer = row.deviceCode != 0 ? deviceAnswer(m_language, row.deviceCode) : QString();
-    return answer.isEmpty() ? row.reason : tr2("Reason") + ": " + answer;
+    // The key's own answer in the window's language, as the key manager says it.
+    if (const QString answer = row.deviceCode != 0 ? deviceAnswer(m_language, row.deviceCode) : QString();
+        !answer.isEmpty())
+        return tr2("Reason") + ": " + answer;
+    // In English the library's message says it all; in German its kind is told in German (the message, as the
+    // log and the export keep it, is English).
+    if (m_language == 0)
+        return row.reason;
+    static const QLatin1String kRemoved("removed during ");
+    if (row.removed && row.step.startsWith(kRemoved))
+        return tr2("The key was removed during the step %1; it is not issued.")
+            .arg(stepText(row.step.mid(kRemoved.size())));
+    if (row.exitCode == exitcode::kVerifyMismatch)
+        return tr2("What was read back from the key differs from what was written (%1).").arg(stepText(row.step));
+    if (row.exitCode == exitcode::kRecordsFailed)
+        return tr2("The record cannot be written; nothing more is written to the key.");
+    if (row.outcome == provision::Outcome::Interrupted)
+        return tr2("Stopped before the step %1; the key is not issued.").arg(stepText(row.step));
+    return row.reason;
 }
 
 void StationWindow::showReason()

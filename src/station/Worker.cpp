@@ -166,7 +166,8 @@ void Worker::run()
                    text(r.message),
                    r.deviceCode,
                    r.advice,
-                   r.row};
+                   r.row,
+                   r.removed};
         if (row.record.ended.empty())
             row.record.ended = row.time.toStdString(); // as the record completed it, to the second
         const bool logged = m_log.write(provision::resultJson(r), m_job.stationName);

@@ -65,7 +65,8 @@ struct KeyRow {
     QString reason;     // the library's message, in English, as the log and the export keep it
     int deviceCode = 0; // the key's answer when the key failed the step, else 0
     provision::Advice advice = provision::Advice::None;
-    records::Row record; // the key's row as the record has it, for Export… (the columns of records export)
+    records::Row record;  // the key's row as the record has it, for Export… (the columns of records export)
+    bool removed = false; // the key was pulled out before it was done
 };
 
 // The key's answer as the key manager's error table words it, with its code ("Function Parameter invalid! (8)"),
