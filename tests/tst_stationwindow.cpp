@@ -57,6 +57,32 @@ bool loadAndStart(station::StationWindow& window, const Bench& bench)
     return true;
 }
 
+// A station window on a tray of blank keys (auto-swap), with the bench's profile and record: its person pulls
+// each key out once its row shows, and the tray attaches the next.
+struct TrayWindow {
+    TempState state;
+    bool trayMade = false;
+    Bench bench{state};
+    station::StationWindow window{simulatedLibrary()};
+
+    explicit TrayWindow(const QStringList& serials)
+    {
+        trayMade = runSim(state, {"tray", "--serials", serials.join(','), "--auto-swap"}).exitCode == 0;
+        window.timing = {20, 5};
+        window.show();
+    }
+    bool ready() const { return trayMade && bench.initialised; }
+    // Each key is pulled once its row shows (before `also`, when given, runs).
+    void pullEachKey(const std::function<void()>& also = {})
+    {
+        QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window, [this, also] {
+            if (also)
+                also();
+            runSim(state, {"detach"});
+        });
+    }
+};
+
 } // namespace
 
 class TestStationWindow : public QObject {
@@ -255,18 +281,14 @@ private Q_SLOTS:
     // now in the reader. Here the sequence is used up after the first key.
     void aLineThatStopsSaysSoOnThePanel()
     {
-        TempState state;
-        QCOMPARE(runSim(state, {"tray", "--serials", "8401,8402", "--auto-swap"}).exitCode, 0);
-        Bench bench(state);
+        TrayWindow tray({"8401", "8402"});
         QByteArray last = kProfile;
         last.replace("\"first\": 900", "\"first\": 4294967295");
-        writeFile(bench.profile, last, 0644);
-        QVERIFY(bench.initialised);
-        station::StationWindow window(simulatedLibrary());
-        window.show();
-        QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window,
-                         [&] { runSim(state, {"detach"}); });
-        QVERIFY(loadAndStart(window, bench));
+        writeFile(tray.bench.profile, last, 0644);
+        QVERIFY(tray.ready());
+        station::StationWindow& window = tray.window;
+        tray.pullEachKey();
+        QVERIFY(loadAndStart(window, tray.bench));
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         QCOMPARE(window.table->rowCount(), 2);
         QCOMPARE(window.resultPanel->text(),
@@ -274,8 +296,8 @@ private Q_SLOTS:
                                 "more.\nLast key: Serial 8402, refused"));
         QCOMPARE(QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
                  QStringLiteral("Result of the current key: STOPPED"));
-        QCOMPARE(state.load().config.SerialNumber, 8402u);
-        QCOMPARE(state.load().memory[1], 0u); // the second key got nothing
+        QCOMPARE(tray.state.load().config.SerialNumber, 8402u);
+        QCOMPARE(tray.state.load().memory[1], 0u); // the second key got nothing
         // In German too.
         window.languageBox->setFocus();
         QTest::keyClick(window.languageBox, Qt::Key_Down);
@@ -285,26 +307,21 @@ private Q_SLOTS:
     // The settings keravon provision has: a run stops after --count keys, and the rows carry --station's name.
     void aRunStopsAfterItsCountUnderItsStationsName()
     {
-        TempState state;
-        QCOMPARE(runSim(state, {"tray", "--serials", "8601,8602,8603", "--auto-swap"}).exitCode, 0);
-        const Bench bench(state);
-        QVERIFY(bench.initialised);
-        station::StationWindow window(simulatedLibrary());
+        TrayWindow tray({"8601", "8602", "8603"});
+        QVERIFY(tray.ready());
+        station::StationWindow& window = tray.window;
         window.keyLimit = 2;
         window.stationName = QStringLiteral("bench 7");
-        window.timing = {20, 5};
-        window.show();
-        QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window,
-                         [&] { runSim(state, {"detach"}); });
-        QVERIFY(loadAndStart(window, bench));
+        tray.pullEachKey();
+        QVERIFY(loadAndStart(window, tray.bench));
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         QCOMPARE(window.table->rowCount(), 2);
         QVERIFY2(window.resultPanel->text().contains("The station stopped after 2 keys, as it was asked to."),
                  qPrintable(window.resultPanel->text()));
-        const keysim::KeyState now = state.load(); // the third key still waits on the tray, never touched
+        const keysim::KeyState now = tray.state.load(); // the third key still waits on the tray, never touched
         QVERIFY(now.tray && now.tray->waiting.size() == 1 && now.tray->waiting[0].serial == 8603u);
         const Run list =
-            runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", bench.record, "list"});
+            runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", tray.bench.record, "list"});
         const QJsonArray rows = QJsonDocument::fromJson(list.out.toUtf8()).object()["records"].toArray();
         QCOMPARE(rows.size(), 2);
         for (const QJsonValue& row : rows)
@@ -315,20 +332,16 @@ private Q_SLOTS:
     // its failure is one key's, counted once.
     void aKeysRecordFailureIsCountedOnce()
     {
-        TempState state;
-        QCOMPARE(runSim(state, {"tray", "--serials", "8701,8702", "--auto-swap"}).exitCode, 0);
-        const Bench bench(state);
-        QVERIFY(bench.initialised);
-        station::StationWindow window(simulatedLibrary());
-        window.timing = {20, 5};
-        window.show();
+        TrayWindow tray({"8701", "8702"});
+        QVERIFY(tray.ready());
+        station::StationWindow& window = tray.window;
         QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
             if (window.table->rowCount() == 1) {
-                QFile::rename(bench.record, bench.record + ".moved");
-                runSim(state, {"detach"});
+                QFile::rename(tray.bench.record, tray.bench.record + ".moved");
+                runSim(tray.state, {"detach"});
             }
         });
-        QVERIFY(loadAndStart(window, bench));
+        QVERIFY(loadAndStart(window, tray.bench));
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         QCOMPARE(window.table->rowCount(), 2);
         QTest::mouseClick(window.startButton, Qt::LeftButton);
@@ -445,13 +458,11 @@ private Q_SLOTS:
     // does not make the first keys' rate leap.
     void keysPerHourSurvivesAStop()
     {
-        TempState state;
-        QCOMPARE(runSim(state, {"tray", "--serials", "8501,8502", "--auto-swap"}).exitCode, 0);
-        const Bench bench(state);
-        QVERIFY(bench.initialised);
-        station::StationWindow window(simulatedLibrary());
-        window.show();
-        QVERIFY(loadAndStart(window, bench));
+        TrayWindow tray({"8501", "8502"});
+        QVERIFY(tray.ready());
+        station::StationWindow& window = tray.window;
+        window.timing = {}; // the usual settle time: no key is handled in the moment after the second Start
+        QVERIFY(loadAndStart(window, tray.bench));
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);

@@ -317,34 +317,10 @@ public:
     std::vector<Row> unfinished(const std::string& station, std::string& error) override
     {
         return guarded(
-            error, [&] { return unfinishedNow(station, error); }, Call::Reads);
+            error, [&] { return rowsWhere("result = 'started' AND station = ?", {qs(station)}, error); }, Call::Reads);
     }
 
 private:
-    std::vector<Row> unfinishedNow(const std::string& station, std::string& error)
-    {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT id, serial, profile, started FROM issued_keys WHERE result = 'started'"
-                                 " AND station = ? ORDER BY id"));
-        q.addBindValue(qs(station));
-        std::vector<Row> rows;
-        if (!q.exec()) {
-            fail(q, error);
-            return rows;
-        }
-        while (q.next()) {
-            Row r;
-            r.id = q.value(0).toLongLong();
-            r.serial = static_cast<uint32_t>(q.value(1).toLongLong());
-            r.profile = q.value(2).toString().toStdString();
-            r.started = q.value(3).toString().toStdString();
-            r.station = station;
-            r.result = "started";
-            rows.push_back(r);
-        }
-        return rows;
-    }
-
     std::optional<bool> issuedNow(const std::string& profile, uint32_t serial, std::string& error)
     {
         QSqlQuery& q = run(IssuedCount, {qs(profile), qlonglong{serial}});
@@ -460,12 +436,20 @@ private:
 
     std::vector<Row> listNow(std::optional<uint32_t> serial, std::string& error)
     {
+        return serial ? rowsWhere("serial = ?", {qlonglong{*serial}}, error) : rowsWhere({}, {}, error);
+    }
+
+    // The rows that `where` (a condition on issued_keys, with `binds` for its places) selects, in order, each
+    // with its drawn numbers.
+    std::vector<Row> rowsWhere(const QString& where, const QVariantList& binds, std::string& error)
+    {
+        const QString condition = where.isEmpty() ? QString() : " WHERE " + where;
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, serial, product_id, profile, profile_sha256, memory_sha256, counters,"
                                  " check_values, drawn, station, started, ended, result, step, code FROM issued_keys") +
-                  (serial ? " WHERE serial = ?" : "") + " ORDER BY id");
-        if (serial)
-            q.addBindValue(qlonglong{*serial});
+                  condition + " ORDER BY id");
+        for (const QVariant& v : binds)
+            q.addBindValue(v);
         std::vector<Row> rows;
         if (!q.exec()) {
             fail(q, error);
@@ -488,10 +472,10 @@ private:
         // Each row's drawn numbers, exactly as drawn: a sequence's name may hold any character.
         QSqlQuery d(m_db);
         d.prepare(QStringLiteral("SELECT key_row, sequence, number FROM drawn_numbers") +
-                  (serial ? " WHERE key_row IN (SELECT id FROM issued_keys WHERE serial = ?)" : "") +
+                  (where.isEmpty() ? QString() : " WHERE key_row IN (SELECT id FROM issued_keys" + condition + ")") +
                   " ORDER BY key_row, sequence");
-        if (serial)
-            d.addBindValue(qlonglong{*serial});
+        for (const QVariant& v : binds)
+            d.addBindValue(v);
         if (!d.exec()) {
             fail(d, error);
             return {};
