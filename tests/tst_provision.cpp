@@ -68,7 +68,8 @@ private:
     // Runs a station loop on the tray; after each key's line, `operatorDoes` says what the person at the
     // station does next (keravon-sim's arguments, or nothing).
     QList<QJsonObject> runLoop(const QStringList& extra,
-                               const std::function<QStringList(int, const QJsonObject&)>& operatorDoes, int& exitCode)
+                               const std::function<QStringList(int, const QJsonObject&)>& operatorDoes, int& exitCode,
+                               QString* err = nullptr)
     {
         QProcess station;
         station.start(QStringLiteral(KERAVON_PATH),
@@ -93,6 +94,8 @@ private:
         exitCode = station.state() == QProcess::NotRunning ? station.exitCode() : -1;
         if (exitCode == -1)
             station.kill();
+        if (err)
+            *err = QString::fromUtf8(station.readAllStandardError());
         return lines;
     }
 
@@ -674,6 +677,61 @@ private Q_SLOTS:
                                   "this station stopped (started 2026-12-19T08:00:00Z)"),
                  qPrintable(run.err));
         QCOMPARE(run.err.count("unfinished:"), 1); // bench 4's row is bench 4's
+    }
+
+    // --on-result runs a command after each key with the key's result as JSON on its standard input (never a key
+    // word, never into keravon's own output); one that fails or hangs is said and the line goes on, unless
+    // --on-result-required stops it.
+    void aCommandIsToldEachResult_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("told") << "cat >> RESULTS; echo printed" << false << 2 << 0 << "";
+        QTest::newRow("failing, the line goes on") << "cat >> RESULTS; exit 3" << false << 2 << 0 << "exit code 3";
+        QTest::newRow("failing, required") << "cat >> RESULTS; exit 3" << true << 1 << 17 << "the station stops";
+        QTest::newRow("hanging") << "cat >> RESULTS; sleep 30" << false << 2 << 0 << "did not end within 1 s";
+    }
+
+    void aCommandIsToldEachResult()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, required);
+        QFETCH(int, keys);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        TempState state(keyWithSerial(1));
+        setUpFiles(state);
+        QCOMPARE(runSim({"tray", "--serials", "6101,6102", "--auto-swap"}).exitCode, 0);
+        const QString results = m_dir + "/results.jsonl";
+        command.replace("RESULTS", results);
+        QStringList extra = {"--count", "2", "--on-result", command, "--on-result-timeout", "1"};
+        if (required)
+            extra << "--on-result-required";
+        int code = 0;
+        QString err;
+        const QList<QJsonObject> lines = runLoop(
+            extra, [](int, const QJsonObject&) { return QStringList{"detach"}; }, code, &err);
+        QCOMPARE(code, exitCode);
+        QCOMPARE(lines.size(), keys); // the command's own output went to stderr, not among the JSON lines
+        QFile file(results);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> told = file.readAll().trimmed().split('\n');
+        QCOMPARE(told.size(), keys);
+        for (int i = 0; i < keys; ++i) {
+            const QJsonObject o = QJsonDocument::fromJson(told[i]).object();
+            QCOMPARE(o["serial"].toInt(), 6101 + i);
+            QCOMPARE(o["result"].toString(), QStringLiteral("issued"));
+            QVERIFY(!told[i].contains("11111111") && !told[i].toLower().contains("0x"));
+        }
+        if (said.isEmpty())
+            QVERIFY2(err.contains("printed") && !err.contains("failed"), qPrintable(err));
+        else
+            QVERIFY2(err.contains("the --on-result command failed for the key with serial 6101: ") &&
+                         err.contains(said),
+                     qPrintable(err));
     }
 
     // The destructive conformance run asks like every write, and a dry run says what it would change.

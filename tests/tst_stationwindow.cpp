@@ -418,6 +418,43 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
     }
 
+    // The result command gets each key's result as JSON; one that fails is said under the panel, and stops the
+    // line when it is required to succeed.
+    void aResultCommandIsToldEachKey_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("told") << false;
+        QTest::newRow("failing, required") << true;
+    }
+
+    void aResultCommandIsToldEachKey()
+    {
+        QFETCH(bool, failing);
+        TrayWindow tray({"8901", "8902"});
+        QVERIFY(tray.ready());
+        station::StationWindow& window = tray.window;
+        const QString results = tray.state.dir() + "/results.jsonl";
+        window.onResult = "cat >> '" + results + "'" + (failing ? "; exit 4" : "");
+        window.resultRequired = true;
+        window.keyLimit = 2;
+        tray.pullEachKey();
+        QVERIFY(loadAndStart(window, tray.bench));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        QFile file(results);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> told = file.readAll().trimmed().split('\n');
+        QCOMPARE(told.size(), failing ? 1 : 2);
+        QCOMPARE(QJsonDocument::fromJson(told[0]).object()["serial"].toInt(), 8901);
+        if (failing) {
+            QVERIFY2(window.resultPanel->text().contains("The station stopped: the result command failed."),
+                     qPrintable(window.resultPanel->text()));
+            QVERIFY2(window.reasonLabel->text().contains("failed for the key with serial 8901: exit code 4"),
+                     qPrintable(window.reasonLabel->text()));
+        } else {
+            QVERIFY(window.resultPanel->text().contains("The station stopped after 2 keys"));
+        }
+    }
+
     // Every outcome a key can have is worded in both languages: the record's word in English, its own in German.
     void everyOutcomeIsWordedInBothLanguages()
     {

@@ -9,6 +9,7 @@
 #include "engine/Profile.hpp"
 #include "engine/Sha256.hpp"
 #include "numbers/NumberFormat.hpp"
+#include "platform/Platform.hpp"
 #include "provision/Check.hpp"
 #include "provision/Line.hpp"
 #include "provision/Plan.hpp"
@@ -246,6 +247,18 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
             out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written; the station stops");
             exitCode = exitcode::kOutputFailed;
             return false;
+        }
+        if (!o.onResult.empty()) {
+            const std::string failed = platform::runCommand(o.onResult, object.dump() + "\n", o.resultSeconds * 1000);
+            if (!failed.empty()) {
+                out.error(exitcode::kOutputFailed, "the --on-result command failed for the key with serial " +
+                                                       out.number(r.serial) + ": " + failed +
+                                                       (o.resultRequired ? "; the station stops" : ""));
+                if (o.resultRequired) {
+                    exitCode = exitcode::kOutputFailed;
+                    return false;
+                }
+            }
         }
         return true;
     };

@@ -29,6 +29,11 @@ struct ProvisionOptions {
     int settleMs = 500; // a new key is touched only after it has stayed this long
     int pollMs = 50;
     int count = 0; // 0: no limit
+    // With --loop: a command run after each key with its result (one JSON object, never a key word) on its
+    // standard input, ended after `resultSeconds`; its failure is said, and stops the line when `resultRequired`.
+    std::string onResult;
+    int resultSeconds = 10;
+    bool resultRequired = false;
 };
 
 int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o);

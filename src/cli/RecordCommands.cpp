@@ -84,6 +84,21 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
         ->type_name("MS")
         ->check(CLI::Range(0, 60000).description(""))
         ->needs(loopFlag);
+    c->provisionCmd
+        ->add_option("--on-result", c->provision.onResult,
+                     "With --loop: run COMMAND (by /bin/sh) after each key, its result as JSON on its standard input")
+        ->type_name("COMMAND")
+        ->needs(loopFlag);
+    c->provisionCmd
+        ->add_option("--on-result-timeout", c->provision.resultSeconds,
+                     "End the --on-result command after this many seconds (default 10)")
+        ->type_name("S")
+        ->check(CLI::Range(1, 600).description(""))
+        ->needs(loopFlag);
+    c->provisionCmd
+        ->add_flag("--on-result-required", c->provision.resultRequired,
+                   "Stop the line when the --on-result command fails (else it is said and the line goes on)")
+        ->needs(loopFlag);
     c->provisionCmd->add_option("--count", c->provision.count, "With --loop: stop after this many keys")
         ->type_name("N")
         ->check(CLI::Range(1, 1000000).description(""))

@@ -46,6 +46,12 @@ std::string replaceFile(const std::string& path, std::string_view text);
 // descriptor, or -1 with a message that names the path in `error`. (The key log's; POSIX only, as the record
 // is.)
 int openForAppend(const std::string& path, std::string& error);
+
+// Runs `command` with /bin/sh, `input` on its standard input and its standard output sent to standard error
+// (a caller's own output stays its own), in a process group of its own; one that has not ended after
+// `timeoutMs` is killed with its children. Nothing of the caller's is put into the command. "" when it ended
+// with exit code 0, else what went wrong ("exit code 3", "did not end within 10 s"). (POSIX only.)
+std::string runCommand(const std::string& command, std::string_view input, int timeoutMs);
 #endif
 
 // Whether anything, a file, folder or link, has the name `path`.

@@ -3,14 +3,18 @@
 #include "platform/Platform.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -179,6 +183,60 @@ int openForAppend(const std::string& path, std::string& error)
         return -1;
     }
     return fd;
+}
+
+std::string runCommand(const std::string& command, std::string_view input, int timeoutMs)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::string("cannot be started: ") + std::strerror(errno);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return std::string("cannot be started: ") + std::strerror(errno);
+    }
+    if (pid == 0) {
+        // The child: only async-signal-safe calls until exec.
+        ::setpgid(0, 0);
+        ::dup2(fds[0], STDIN_FILENO);
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[0]);
+    // A command that does not read its input must not end the caller with SIGPIPE: the signal is held for this
+    // thread while writing, and one that came is taken away again.
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    fileio::writeAll(fds[1], input); // a command that reads less is its own affair
+    ::close(fds[1]);
+    const timespec none{0, 0};
+    while (::sigtimedwait(&pipeSignal, nullptr, &none) > 0) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    int status = 0;
+    for (int waited = 0;; waited += 10) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            return std::string("cannot be waited for: ") + std::strerror(errno);
+        if (waited >= timeoutMs) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return "did not end within " + std::to_string(timeoutMs / 1000) + " s, and was ended";
+        }
+        const timespec tick{0, 10 * 1000 * 1000};
+        ::nanosleep(&tick, nullptr);
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0 ? std::string() : "exit code " + std::to_string(WEXITSTATUS(status));
+    return "ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 bool exists(const std::string& path)

@@ -61,6 +61,9 @@ constexpr Text kTexts[] = {
     {"INTERRUPTED", "UNTERBROCHEN"},
     {"STOPPED", "ANGEHALTEN"},
     {"Stop was pressed.", "Stopp wurde gedrückt."},
+    {"The station stopped: the result command failed.", "Die Station hat angehalten: Der Ergebnisbefehl schlug fehl."},
+    {"The result command failed for the key with serial %1: %2",
+     "Der Ergebnisbefehl schlug für den Schlüssel mit der Seriennummer %1 fehl: %2"},
     {"The key was removed during the step %1; it is not issued.",
      "Der Schlüssel wurde beim Schritt %1 entfernt; er ist nicht ausgegeben."},
     {"What was read back from the key differs from what was written (%1).",
@@ -230,6 +233,10 @@ void StationWindow::showReason()
         lines << reasonText(m_rows.last());
     if (m_stopped && m_panel != Panel::Stopped) // the panel says it then
         lines << stopText(*m_stopped);
+    if (m_resultFailed)
+        lines << tr2("The result command failed for the key with serial %1: %2")
+                     .arg(m_resultFailed->first)
+                     .arg(m_resultFailed->second);
     lines.removeAll(QString());
     setReason(lines.join('\n'));
 }
@@ -257,6 +264,8 @@ QString StationWindow::stopText(StopReason why) const
         return tr2("The station stopped: the record cannot be written.");
     case StopReason::LogFailed:
         return tr2("The station stopped: the log cannot be written.") + " (" + logFile + ")";
+    case StopReason::ResultCommandFailed:
+        return tr2("The station stopped: the result command failed.");
     case StopReason::Counted:
         return tr2("The station stopped after %1 keys, as it was asked to.").arg(keyLimit);
     case StopReason::Asked:
@@ -431,6 +440,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
               m_rows.last().serial == row.serial))
             m_tally.add(row.outcome, row.exitCode);
         m_rows << row; // first: the panel and the reason tell of the last row
+        m_resultFailed.reset();
         if (row.outcome == Outcome::Issued)
             showPanel(Panel::Ok);
         else if (row.outcome == Outcome::Refused)
@@ -443,6 +453,12 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         fillRow(table->rowCount() - 1);
         table->scrollToBottom();
         showCounts();
+    });
+    connect(&m_worker, &Worker::resultCommandFailed, this, [this](quint32 serial, const QString& why) {
+        // Said under the panel, after the key's own reason, until the next key; the line goes on unless it must
+        // stop.
+        m_resultFailed = {serial, why};
+        showReason();
     });
     connect(&m_worker, &Worker::stopped, this, [this](StopReason why) {
         m_running = false;
@@ -467,6 +483,9 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         s.stationName = stationName;
         s.count = keyLimit;
         s.timing = timing;
+        s.onResult = onResult;
+        s.resultSeconds = resultSeconds;
+        s.resultRequired = resultRequired;
         m_loading = s;
         startButton->setEnabled(false);
         loadButton->setEnabled(false); // until this one has loaded

@@ -48,6 +48,10 @@ public:
     QString stationName;
     int keyLimit = 0;
     provision::LineTiming timing;
+    // As keravon provision's --on-result, --on-result-timeout and --on-result-required.
+    QString onResult;
+    int resultSeconds = 10;
+    bool resultRequired = false;
 
     // The profile and the record, typed or taken from the list of the last ones loaded.
     QComboBox* profileBox = nullptr;
@@ -115,6 +119,7 @@ private:
     std::optional<Preview> m_preview; // the loaded run's, kept to be shown again in another language
     QString m_previewError;           // why the last Load failed, as the library says it
     std::optional<StopReason> m_stopped;
+    std::optional<QPair<quint32, QString>> m_resultFailed; // the result command's failure for the last key
     provision::Tally m_tally;
     QList<KeyRow> m_rows;  // the run's keys, shown again in another language
     QElapsedTimer m_clock; // since the last Start, while the line runs

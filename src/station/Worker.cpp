@@ -1,6 +1,7 @@
 #include "station/Worker.hpp"
 
 #include "engine/KeyLogic.hpp"
+#include "platform/Platform.hpp"
 #include "provision/Plan.hpp"
 #include "provision/ResultJson.hpp"
 #include "records/Records.hpp"
@@ -136,6 +137,7 @@ void Worker::run()
     provision::Line line(
         m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });
     provision::LineFace face;
+    StopReason faceStop = StopReason::LogFailed; // why the face stopped the line, when it did
     // While it waits, the next numbers are read again now and then: another station may draw from the same
     // sequences.
     auto refreshed = std::chrono::steady_clock::now();
@@ -170,9 +172,21 @@ void Worker::run()
                    r.removed};
         if (row.record.ended.empty())
             row.record.ended = row.time.toStdString(); // as the record completed it, to the second
-        const bool logged = m_log.write(provision::resultJson(r), m_job.stationName);
+        const nlohmann::json result = provision::resultJson(r);
+        const bool logged = m_log.write(result, m_job.stationName);
         Q_EMIT keyDone(row);
-        return logged;
+        if (!logged)
+            return false;
+        if (m_setup.onResult.isEmpty())
+            return true;
+        const std::string failed =
+            platform::runCommand(m_setup.onResult.toStdString(), result.dump() + "\n", m_setup.resultSeconds * 1000);
+        if (failed.empty())
+            return true;
+        Q_EMIT resultCommandFailed(r.serial, text(failed));
+        if (m_setup.resultRequired)
+            faceStop = StopReason::ResultCommandFailed;
+        return !m_setup.resultRequired;
     };
     face.between = [&] {
         refreshed = std::chrono::steady_clock::now();
@@ -181,7 +195,7 @@ void Worker::run()
     StopReason why = StopReason::Asked;
     switch (provision::runLine(m_device, *m_record, m_job, hooks, line, face, m_setup.count)) {
     case provision::LineStop::FaceFailed:
-        why = StopReason::LogFailed;
+        why = faceStop;
         break;
     case provision::LineStop::UsedUp:
         why = StopReason::UsedUp;

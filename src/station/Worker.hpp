@@ -28,6 +28,11 @@ struct Setup {
     QString log; // a file that gets one JSON line for every key, as keravon provision --log writes; "" for none
     provision::LineTiming timing;
     int count = 0; // a run stops after this many keys; 0: no limit
+    // A command run after each key with its result as JSON on its standard input (as keravon provision's
+    // --on-result), ended after `resultSeconds`; its failure is told, and stops the line when `resultRequired`.
+    QString onResult;
+    int resultSeconds = 10;
+    bool resultRequired = false;
 };
 
 // What the window shows before Start, in the window's words: what the profile writes is told by numbers.
@@ -52,7 +57,7 @@ struct Preview {
 };
 
 // Why a run ended.
-enum class StopReason { Asked, NotPrepared, UsedUp, RecordFailed, LogFailed, Counted };
+enum class StopReason { Asked, NotPrepared, UsedUp, RecordFailed, LogFailed, Counted, ResultCommandFailed };
 
 // One key of the run, as the window's table and its export show it.
 struct KeyRow {
@@ -98,6 +103,8 @@ Q_SIGNALS:
     void programming(quint32 serial, const QString& step, int index); // index 0 to 3 of 4
     void keyDone(const station::KeyRow& row);
     void nextNumbers(const QStringList& next); // after each key, as the record now has them
+    // The result command failed for a key: what went wrong ("exit code 3"), in the library's words.
+    void resultCommandFailed(quint32 serial, const QString& why);
     void stopped(station::StopReason why);
 
 private:

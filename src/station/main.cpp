@@ -45,7 +45,17 @@ int main(int argc, char** argv)
     const QCommandLineOption poll{QStringLiteral("poll"),
                                   QStringLiteral("Looks at an empty place every <ms> (default 50)."),
                                   QStringLiteral("ms")};
-    parser.addOptions({library, simulated, profile, records, log, station, count, settle, poll});
+    const QCommandLineOption onResult{
+        QStringLiteral("on-result"),
+        QStringLiteral("Runs <command> (by /bin/sh) after each key, its result as JSON on its standard input."),
+        QStringLiteral("command")};
+    const QCommandLineOption resultTimeout{
+        QStringLiteral("on-result-timeout"),
+        QStringLiteral("Ends the --on-result command after <s> seconds (default 10)."), QStringLiteral("s")};
+    const QCommandLineOption resultRequired{QStringLiteral("on-result-required"),
+                                            QStringLiteral("Stops the line when the --on-result command fails.")};
+    parser.addOptions({library, simulated, profile, records, log, station, count, settle, poll, onResult, resultTimeout,
+                       resultRequired});
     parser.process(app);
     // The numbers as keravon provision takes them: whole numbers in its ranges, else nothing starts.
     const auto number = [&](const QCommandLineOption& option, int least, int most, int fallback, int& value) {
@@ -63,8 +73,9 @@ int main(int argc, char** argv)
     };
     int keyLimit = 0;
     provision::LineTiming timing;
+    int resultSeconds = 10;
     if (!number(count, 1, 1000000, 0, keyLimit) || !number(settle, 0, 60000, timing.settleMs, timing.settleMs) ||
-        !number(poll, 1, 60000, timing.pollMs, timing.pollMs))
+        !number(poll, 1, 60000, timing.pollMs, timing.pollMs) || !number(resultTimeout, 1, 600, 10, resultSeconds))
         return 2;
 
     std::string error;
@@ -85,6 +96,9 @@ int main(int argc, char** argv)
     window.stationName = parser.value(station);
     window.keyLimit = keyLimit;
     window.timing = timing;
+    window.onResult = parser.value(onResult);
+    window.resultSeconds = resultSeconds;
+    window.resultRequired = parser.isSet(resultRequired);
     window.resize(720, 640);
     window.show();
     return app.exec();
