@@ -229,6 +229,7 @@ private slots:
         QFETCH(int, index);
         const Case& c = cases()[static_cast<size_t>(index)];
         int calls = 0;
+        int lastWrite = -1; // the run's last write call
         {
             Bench b;
             c.prepare(b);
@@ -236,6 +237,10 @@ private slots:
             QCOMPARE(quietly([&] { return c.run(b, out); }), 0);
             QVERIFY(c.holds(b.tray.keys[0], b));
             calls = b.tray.calls;
+            for (int i = 0; i < static_cast<int>(b.tray.log.size()); ++i) {
+                if (std::string("DCKP").find(b.tray.log[static_cast<size_t>(i)][0]) != std::string::npos)
+                    lastWrite = i;
+            }
         }
         int refused = 0;
         for (int at = 0; at <= calls; ++at) {
@@ -257,6 +262,10 @@ private slots:
                 QVERIFY2(!otherTouched, where.constData());
                 QVERIFY2(c.holds(b.tray.keys[0], b), where.constData());
             }
+            // A swap after the last write is found by the look after the read-back: what was read back from
+            // the other key is never a verification, nor a difference of the key written.
+            if (c.everyLookGuards && at > lastWrite && at < calls)
+                QVERIFY2(code == exitcode::kRefused, where.constData());
             if (code == exitcode::kRefused) {
                 ++refused;
                 QVERIFY2(err.find("502") != std::string::npos && err.find("501") != std::string::npos,

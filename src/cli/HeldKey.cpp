@@ -85,9 +85,8 @@ int HeldKey::changed(const engine::Properties& now, const std::string& next)
         if (!m_seenAfter.empty())
             message += "; " + held + " holds " + listed(m_seenAfter) + ", not verified";
         if (!m_unseen.empty()) {
-            message += "; " + listed(m_unseen) + (m_unseen.size() == 1 ? " was" : " were") +
-                       " sent after the key was last seen: " +
-                       (other ? held + " or " + another + " may hold it" : held + " may hold it");
+            message += "; after the key was last seen, " + listed(m_unseen) +
+                       " went out: " + (other ? held + " or " + another + " may hold that" : held + " may hold that");
         } else if (other) {
             message += "; nothing was written to " + another;
         }

@@ -172,8 +172,13 @@ int readBack(const Output& out, json& result, HeldKey& held, std::initializer_li
     result["verified"] = !out.global().noVerify;
     if (!out.global().noVerify) {
         for (const auto& [verification, what] : checks) {
-            if (const int failed = verified(out, verification(), what); failed != 0)
-                return failed;
+            const engine::Verification v = verification();
+            if (v.ok())
+                continue;
+            // A read-back that fails or differs on a key swapped meanwhile tells of the swap, not of the key.
+            if (const int swapped = held.afterWrites(); swapped != 0)
+                return swapped;
+            return verified(out, v, what);
         }
     }
     return held.afterWrites();
@@ -246,6 +251,11 @@ int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& ke
     const uint32_t expected = engine::checkValueOf(words);
     if (!out.global().noVerify) {
         const engine::CheckValue check = engine::checkValue(device, key.productId, slot);
+        // An answer from a key swapped meanwhile tells of the swap, not of the slot.
+        if (check.code != KeyStatus::Ok || check.value != expected) {
+            if (const int swapped = held.afterWrites(); swapped != 0)
+                return swapped;
+        }
         if (check.code != KeyStatus::Ok)
             return out.deviceError(check.code, "computing the check value of " + slotName);
         if (check.value != expected)

@@ -231,7 +231,7 @@ std::string runCommand(const std::string& command, std::string_view input, int t
             ::waitpid(pid, &status, 0);
             return "did not end within " + std::to_string(timeoutMs / 1000) + " s, and was ended";
         }
-        const timespec tick{0, 10 * 1000 * 1000};
+        const timespec tick{0, 10L * 1000 * 1000};
         ::nanosleep(&tick, nullptr);
     }
     if (WIFEXITED(status))
