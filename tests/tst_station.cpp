@@ -256,7 +256,7 @@ private Q_SLOTS:
         const size_t rowsBefore = bench.record.rows.size();
         const provision::Result r = bench.program();
         QCOMPARE(QString::fromStdString(word(r)), result);
-        QCOMPARE(QString::fromStdString(r.step), step);
+        QCOMPARE(QString::fromStdString(provision::stepWord(r.step)), step);
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(QString::fromStdString(bench.device.writes()), calls);
         const keysim::KeyState& key = bench.device.keys[0];
@@ -353,8 +353,8 @@ private Q_SLOTS:
                 }
                 return rows;
             };
-            const QByteArray where =
-                "pulled at point " + QByteArray::number(point) + ": " + word(r).c_str() + " " + r.step.c_str();
+            const QByteArray where = "pulled at point " + QByteArray::number(point) + ": " + word(r).c_str() + " " +
+                                     provision::stepWord(r.step).c_str();
             // Issued only when the key holds the whole profile, read back independently of the station.
             bool holdsProfile = a.counters == std::vector<uint32_t>{5, 6, 7, 0} && a.keySlots[1] == kSlotKey &&
                                 a.productId == 4661 && a.memory[fieldsOnly ? 20 : 0] == 1;

@@ -472,6 +472,34 @@ private Q_SLOTS:
         QCOMPARE(german, (QStringList{"ausgegeben", "fehlerhaft", "abgelehnt", "unterbrochen"}));
     }
 
+    // Every step a key can stop at, a slot's and a removal's too, is worded in both languages: the record's
+    // words in English, German ones of its own, the slot's number kept.
+    void everyStepIsWordedInBothLanguages()
+    {
+        using provision::Step;
+        using provision::StepKind;
+        std::vector<Step> steps;
+        for (int k = int(StepKind::Record); k <= int(StepKind::VerifyKeySlot); ++k) {
+            const auto kind = static_cast<StepKind>(k);
+            const bool slot = kind == StepKind::WriteKeySlot || kind == StepKind::VerifyKeySlot;
+            steps.push_back(Step{kind, slot ? 3 : -1});
+            steps.push_back(steps.back().removed());
+        }
+        station::StationWindow window(simulatedLibrary());
+        for (const Step& s : steps)
+            QCOMPARE(window.stepText(s), QString::fromStdString(provision::stepWord(s)));
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        for (const Step& s : steps) {
+            const QString german = window.stepText(s);
+            QVERIFY2(german != QString::fromStdString(provision::stepWord(s)) && !german.contains("write") &&
+                         !german.contains("verify") && !german.contains("removed"),
+                     qPrintable(german));
+            if (s.slot == 3)
+                QVERIFY2(german.contains('3'), qPrintable(german));
+        }
+    }
+
     // Each state has a colour of its own, and white text on it is legible (contrast 4.5:1 or more).
     void everyStateHasAColourOfItsOwn()
     {

@@ -92,7 +92,7 @@ private Q_SLOTS:
             results << QString::number(row.serial) + " " + provision::outcomeWord(row.outcome);
         QCOMPARE(results, (QStringList{"7001 issued", "7002 issued", "7003 failed", "7004 issued", "7005 issued",
                                        "7002 refused"}));
-        QCOMPARE(bench.rows[2].step, QStringLiteral("write memory"));
+        QCOMPARE(provision::stepWord(bench.rows[2].step), std::string("write memory"));
         QCOMPARE(bench.rows[2].advice, provision::Advice::SetAside);
         QCOMPARE(bench.rows[0].numbers, QStringLiteral("licence 500"));
         QCOMPARE(bench.rows[4].numbers, QStringLiteral("licence 504"));
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(stopped.wait(60000));
         QCOMPARE(bench.rows.size(), 1);
         QCOMPARE(bench.rows[0].outcome, provision::Outcome::Interrupted);
-        QVERIFY(!bench.rows[0].step.isEmpty());
+        QVERIFY(bench.rows[0].step.kind != provision::StepKind::None);
         QVERIFY(!bench.rows[0].reason.isEmpty()); // says what the key now holds
     }
 

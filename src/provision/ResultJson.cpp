@@ -67,7 +67,7 @@ json resultJson(const Result& r)
         object["dryRun"] = true;
         object["plan"] = planJson(r);
     } else {
-        object["step"] = r.step;
+        object["step"] = stepWord(r.step);
         object["deviceCode"] = r.deviceCode;
         object["exitCode"] = r.exitCode;
         object["error"] = r.message;

@@ -120,14 +120,15 @@ std::string listed(const std::vector<std::string>& items)
 // The write steps, in the order they run: the step's name, what the station shows while it runs, and what a
 // key holds of the profile once it is done.
 struct WriteStepName {
-    const char* name;
+    StepKind step;
     const char* progress;
     const char* holds;
 };
-constexpr std::array<WriteStepName, 4> kWriteSteps = {{{"write memory", "writing memory", "memory"},
-                                                       {"write counters", "writing counters", "counters"},
-                                                       {"write key slots", "writing keys", "key slots"},
-                                                       {"write product ID", "writing the product ID", "product ID"}}};
+constexpr std::array<WriteStepName, 4> kWriteSteps = {
+    {{StepKind::WriteMemory, "writing memory", "memory"},
+     {StepKind::WriteCounters, "writing counters", "counters"},
+     {StepKind::WriteKeySlots, "writing keys", "key slots"},
+     {StepKind::WriteProductId, "writing the product ID", "product ID"}}};
 
 // One key's run through the steps; the members are what the steps share.
 class KeyRun {
@@ -166,11 +167,11 @@ private:
         return m_result;
     }
     // Completes the key's row with the result and says so; a record that cannot be completed is said too.
-    Result completed(Outcome outcome, const std::string& stepName, int32_t code, int exitCode,
-                     const std::string& message, Advice advice)
+    Result completed(Outcome outcome, const Step& stepName, int32_t code, int exitCode, const std::string& message,
+                     Advice advice)
     {
         m_row.result = outcomeWord(outcome);
-        m_row.step = stepName;
+        m_row.step = stepWord(stepName);
         m_row.code = code;
         m_result.outcome = outcome;
         m_result.step = stepName;
@@ -207,12 +208,12 @@ private:
         return false;
     }
     // A record call that failed: when Ctrl+C ended the wait, the key stops, nothing written to it.
-    Result recordFailed(const std::string& error, const std::string& when)
+    Result recordFailed(const std::string& error, const Step& when)
     {
         if (!stopAsked()) {
             m_result.exitCode = exitcode::kRecordsFailed;
             m_result.outcome = Outcome::Failed;
-            m_result.step = "record";
+            m_result.step = Step{StepKind::Record};
             m_result.advice = Advice::PutBack;
             m_result.message = error + "; nothing was written to the key with serial " + number(serial());
             return m_result;
@@ -221,16 +222,17 @@ private:
         m_result.outcome = Outcome::Interrupted;
         m_result.step = when;
         m_result.advice = Advice::PutBack;
-        m_result.message = "stopped " + when + ": nothing was written to the key with serial " + number(serial()) +
-                           " (" + error + ")" +
-                           (when == "while the record was written" ? "; a started row may stay for it" : "");
+        m_result.message = "stopped " + stepWord(when) + ": nothing was written to the key with serial " +
+                           number(serial()) + " (" + error + ")" +
+                           (when.kind == StepKind::WritingRecord ? "; a started row may stay for it" : "");
         return m_result;
     }
-    Result failed(const std::string& stepName, int32_t code, int exitCode, const std::string& message, Advice advice)
+    Result failed(const Step& stepName, int32_t code, int exitCode, const std::string& message, Advice advice)
     {
-        return completed(Outcome::Failed, stepName, code, exitCode, m_what + ": " + stepName + ": " + message, advice);
+        return completed(Outcome::Failed, stepName, code, exitCode, m_what + ": " + stepWord(stepName) + ": " + message,
+                         advice);
     }
-    Result deviceFailed(const std::string& stepName, int32_t code)
+    Result deviceFailed(const Step& stepName, int32_t code)
     {
         return failed(stepName, code, exitcode::fromDevice(code), deviceText(code),
                       code == KeyStatus::PortBusy ? Advice::PutBack : Advice::SetAside);
@@ -238,15 +240,15 @@ private:
 
     // Whether the key is still the one this run started with, after `during`; `wrote` tells whether that step
     // sent anything to the key. Returns the key's result when it is not.
-    std::optional<Result> stillThere(const std::string& during, bool wrote);
+    std::optional<Result> stillThere(const Step& during, bool wrote);
     // A failed call in `stepName`: the key may have been pulled out, which is then said instead.
-    Result failedCall(const std::string& stepName, const std::string& during, bool wrote, int32_t code)
+    Result failedCall(const Step& stepName, const Step& during, bool wrote, int32_t code)
     {
         if (std::optional<Result> gone = stillThere(during, wrote))
             return *gone;
         return deviceFailed(stepName, code);
     }
-    Result stopped(const std::string& next);
+    Result stopped(const Step& next);
     // What the key holds of the profile now, from the steps done ("holds the profile's memory and counters").
     std::string heldNow(bool wroteCurrent) const;
 
@@ -262,7 +264,7 @@ private:
     uint32_t m_productId = 0; // the key's, as it changes
 };
 
-std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
+std::optional<Result> KeyRun::stillThere(const Step& during, bool wrote)
 {
     // One call tells that the same key is there; only when it does not is the key looked up to see what is.
     const engine::Properties now = engine::attachedNow(m_device, m_productId);
@@ -273,7 +275,7 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
                       "the key cannot be looked at: " + deviceText(now.code), Advice::PutBack);
     }
     m_result.removed = true;
-    std::string message = m_what + ": the key was removed during " + during + "; " + heldNow(wrote);
+    std::string message = m_what + ": the key was removed during " + stepWord(during) + "; " + heldNow(wrote);
     if (now.ok() && wrote) {
         // Another key is attached: the writes of the step may have reached it. It gets a row of its own.
         const uint32_t other = now.config.SerialNumber;
@@ -288,7 +290,7 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
         std::string error;
         const bool startedRow = m_record.start(stray, {}, none, error).has_value();
         stray.result = "stray";
-        stray.step = during;
+        stray.step = stepWord(during);
         if (startedRow && m_record.finish(stray, error)) {
             m_result.strayRecord = stray.id;
             message += "; the key with serial " + number(other) +
@@ -301,7 +303,7 @@ std::optional<Result> KeyRun::stillThere(const std::string& during, bool wrote)
                        error;
         }
     }
-    return completed(Outcome::Failed, "removed during " + during, now.ok() ? 0 : now.code,
+    return completed(Outcome::Failed, during.removed(), now.ok() ? 0 : now.code,
                      exitcode::fromDevice(statusCode(KeyStatus::KeyNotFound)), message, Advice::PutBack);
 }
 
@@ -321,10 +323,10 @@ std::string KeyRun::heldNow(bool wroteCurrent) const
            (wroteCurrent ? " (the last perhaps in part)" : "") + "; not written: " + listed(missing);
 }
 
-Result KeyRun::stopped(const std::string& next)
+Result KeyRun::stopped(const Step& next)
 {
     return completed(Outcome::Interrupted, next, 0, exitcode::kInterrupted,
-                     "stopped before " + next + ": " + heldNow(false), Advice::PutBack);
+                     "stopped before " + stepWord(next) + ": " + heldNow(false), Advice::PutBack);
 }
 
 Result KeyRun::run()
@@ -333,7 +335,7 @@ Result KeyRun::run()
     std::string error;
     const std::string recorded = m_record.lastCheckValues(p.name, error);
     if (!error.empty())
-        return recordFailed(error, "while waiting for the record");
+        return recordFailed(error, Step{StepKind::WaitingForRecord});
     const Planned planned = makePlan(p, m_key.config, m_key.productId, recorded);
     if (!planned.plan)
         return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + planned.error + "; nothing was written",
@@ -342,7 +344,7 @@ Result KeyRun::run()
     m_result.plan = plan;
     const std::optional<bool> issued = m_record.issued(p.name, serial(), error);
     if (!issued)
-        return recordFailed(error, "while waiting for the record");
+        return recordFailed(error, Step{StepKind::WaitingForRecord});
     if (*issued && !m_job.reissue) {
         return refusal(exitcode::kRefused,
                        "the key with serial " + number(serial()) + " is recorded as issued for " + p.name +
@@ -355,7 +357,7 @@ Result KeyRun::run()
     if (!plan.draws.empty()) {
         const std::optional<std::vector<uint64_t>> numbers = m_record.nextNumbers(p.name, plan.draws, error);
         if (!numbers)
-            return recordFailed(error, "while waiting for the record");
+            return recordFailed(error, Step{StepKind::WaitingForRecord});
         for (size_t i = 0; i < plan.draws.size(); ++i) {
             if ((*numbers)[i] > keylogic::kMaxWord) {
                 m_result.stopsTheLine = true;
@@ -383,7 +385,7 @@ Result KeyRun::run()
 
     // The key may have been swapped while the question waited: what is read and written is for this one.
     m_productId = m_key.productId;
-    if (std::optional<Result> gone = stillThere("the question", false))
+    if (std::optional<Result> gone = stillThere(Step{StepKind::TheQuestion}, false))
         return *gone;
 
     // The words the profile keeps are read first, before anything is drawn or written.
@@ -393,7 +395,7 @@ Result KeyRun::run()
         held.assign(plan.memoryWords, 0);
         const engine::Transfer t = engine::readMemory(m_device, m_productId, plan.memoryWords, held.data());
         if (!t.ok())
-            return failedCall("read memory", "read memory", false, t.code);
+            return failedCall(Step{StepKind::ReadMemory}, Step{StepKind::ReadMemory}, false, t.code);
     }
 
     // The started row, with the numbers drawn for this key, goes in before the first write.
@@ -405,7 +407,7 @@ Result KeyRun::run()
     m_row.station = m_job.stationName;
     std::vector<uint32_t> drawn;
     if (!m_record.start(m_row, plan.draws, drawn, error))
-        return recordFailed(error, "while the record was written");
+        return recordFailed(error, Step{StepKind::WritingRecord});
     m_result.record = m_row.id;
     for (size_t i = 0; i < plan.draws.size() && i < drawn.size(); ++i)
         m_result.drawn.emplace_back(plan.draws[i].sequence, drawn[i]);
@@ -414,41 +416,47 @@ Result KeyRun::run()
     m_row.memorySha256 = plan.writesMemory() ? sha256::hexOfWords(memory) : std::string();
 
     // The record may have kept the station waiting: the key must still be there before the first write.
-    if (std::optional<Result> gone = stillThere("recording the start", false))
+    if (std::optional<Result> gone = stillThere(Step{StepKind::RecordingStart}, false))
         return *gone;
 
     // The writes, in the order of kWriteSteps; each is followed by a look at the key.
     struct WriteStep {
         bool needed;
-        std::function<std::pair<int32_t, std::string>()> write; // the code, and the step it failed at
+        std::function<std::pair<int32_t, Step>()> write; // the code, and the step it failed at
     };
-    const auto ok = [](int32_t code, const std::string& at) { return std::make_pair(code, at); };
+    const auto ok = [](int32_t code, const Step& at) { return std::make_pair(code, at); };
     const std::array<WriteStep, kWriteSteps.size()> writes = {{
         {plan.writesMemory(),
-         [&] { return ok(engine::writeMemory(m_device, m_productId, memory, plan.blocks).code, "write memory"); }},
+         [&] {
+             return ok(engine::writeMemory(m_device, m_productId, memory, plan.blocks).code,
+                       Step{StepKind::WriteMemory});
+         }},
         {!plan.counters.empty(),
-         [&] { return ok(engine::writeCounterList(m_device, m_productId, plan.counters).code, "write counters"); }},
+         [&] {
+             return ok(engine::writeCounterList(m_device, m_productId, plan.counters).code,
+                       Step{StepKind::WriteCounters});
+         }},
         {!plan.slots.empty(),
          [&] {
              for (const SlotWrite& s : plan.slots) {
                  if (const int32_t code = engine::writeKey(m_device, m_productId, s.slot, m_job.keys[s.key]);
                      code != KeyStatus::Ok)
-                     return ok(code, "write key slot " + std::to_string(s.slot));
+                     return ok(code, Step{StepKind::WriteKeySlot, s.slot});
              }
-             return ok(0, {});
+             return ok(0, Step{});
          }},
         {plan.writesProductId,
          [&] {
              const int32_t code = engine::writeProductId(m_device, m_productId, plan.productId);
              if (code == KeyStatus::Ok)
                  m_productId = plan.productId;
-             return ok(code, "write product ID");
+             return ok(code, Step{StepKind::WriteProductId});
          }},
     }};
     for (size_t i = 0; i < writes.size(); ++i, ++m_written) {
         if (!writes[i].needed)
             continue;
-        const std::string name = kWriteSteps[i].name;
+        const Step name{kWriteSteps[i].step};
         if (stopAsked())
             return stopped(name);
         step(kWriteSteps[i].progress, static_cast<uint32_t>(std::min<size_t>(i, 2)));
@@ -461,10 +469,11 @@ Result KeyRun::run()
     // Everything is read back; a key slot by its check value. A read-back that fails on a key pulled out is
     // said as the removal it is.
     if (stopAsked())
-        return stopped("verify");
+        return stopped(Step{StepKind::Verify});
     step("verifying", 3);
-    const auto mismatch = [&](const std::string& stepName, const engine::Verification& v) {
-        if (std::optional<Result> gone = stillThere("verify", false))
+    const Step verify{StepKind::Verify};
+    const auto mismatch = [&](const Step& stepName, const engine::Verification& v) {
+        if (std::optional<Result> gone = stillThere(verify, false))
             return *gone;
         if (v.code != KeyStatus::Ok)
             return deviceFailed(stepName, v.code);
@@ -472,23 +481,23 @@ Result KeyRun::run()
                       Advice::SetAside);
     };
     if (const engine::Verification v = engine::verifyProductId(m_device, plan.productId); !v.ok())
-        return mismatch("verify product ID", v);
+        return mismatch(Step{StepKind::VerifyProductId}, v);
     if (plan.writesMemory()) {
         if (const engine::Verification v = engine::verifyMemory(m_device, m_productId, memory, plan.blocks); !v.ok())
-            return mismatch("verify memory", v);
+            return mismatch(Step{StepKind::VerifyMemory}, v);
     }
     if (const engine::Verification v = engine::verifyCounters(m_device, m_productId, plan.counters); !v.ok())
-        return mismatch("verify counters", v);
+        return mismatch(Step{StepKind::VerifyCounters}, v);
     for (const SlotWrite& s : plan.slots) {
         const engine::CheckValue check = engine::checkValue(m_device, m_productId, s.slot);
-        const std::string stepName = "verify key slot " + std::to_string(s.slot);
+        const Step stepName{StepKind::VerifyKeySlot, s.slot};
         if (check.code != KeyStatus::Ok)
             return mismatch(stepName, engine::Verification{check.code, {}});
         // The key must answer what the key file's key gives: a library that drops the write answers the
         // slot's old key. The row keeps the value worked out here, never one learnt from the key.
         const uint32_t expected = engine::checkValueOf(m_job.keys[s.key]);
         if (check.value != expected) {
-            if (std::optional<Result> gone = stillThere("verify", false))
+            if (std::optional<Result> gone = stillThere(verify, false))
                 return *gone;
             return failed(stepName, 0, exitcode::kVerifyMismatch,
                           "the check value is " + checkValueText(check.value) + ", the key written gives " +
@@ -498,7 +507,7 @@ Result KeyRun::run()
         m_result.checkValues.emplace_back(s.slot, expected);
         m_row.checkValues = checkValuesText(m_result.checkValues);
         if (s.checkValue && *s.checkValue != check.value) {
-            if (std::optional<Result> gone = stillThere("verify", false))
+            if (std::optional<Result> gone = stillThere(verify, false))
                 return *gone;
             return failed(stepName, 0, exitcode::kVerifyMismatch,
                           "the check value is " + checkValueText(check.value) + ", the profile's key gives " +
@@ -506,13 +515,13 @@ Result KeyRun::run()
                           Advice::CheckProfile);
         }
     }
-    if (std::optional<Result> gone = stillThere("verify", false))
+    if (std::optional<Result> gone = stillThere(verify, false))
         return *gone;
 
     m_row.result = outcomeWord(Outcome::Issued);
     if (!finishRow(error) || m_result.outcome == Outcome::Interrupted) {
         if (m_result.outcome == Outcome::Interrupted) {
-            m_result.step = "record";
+            m_result.step = Step{StepKind::Record};
             m_result.message =
                 "stopped while the record was written: the key with serial " + number(serial()) +
                 " holds the profile, verified, but " +
@@ -521,7 +530,7 @@ Result KeyRun::run()
         }
         m_result.exitCode = exitcode::kRecordsFailed;
         m_result.outcome = Outcome::Failed;
-        m_result.step = "record";
+        m_result.step = Step{StepKind::Record};
         m_result.advice = Advice::PutBack;
         m_result.message = "the key with serial " + number(serial()) +
                            " is programmed and verified, but the record "
@@ -553,7 +562,7 @@ Result programKey(KeyDevice& device, records::Records& record, const Job& job, c
     if (r.row.id != 0 && r.row.drawnNumbers.empty())
         r.row.drawnNumbers.assign(r.drawn.begin(), r.drawn.end()); // as the record lists them
     r.row.result = outcomeWord(r.outcome);
-    r.row.step = r.step;
+    r.row.step = stepWord(r.step);
     r.row.code = r.deviceCode;
     return r;
 }

@@ -12,6 +12,7 @@
 #include "provision/Outcome.hpp"
 #include "provision/Plan.hpp"
 #include "provision/Record.hpp"
+#include "provision/Step.hpp"
 
 #include <functional>
 #include <optional>
@@ -64,7 +65,7 @@ struct Result {
     int exitCode = 0;
     Outcome outcome = Outcome::Failed; // refused: nothing was written
     uint32_t serial = 0;
-    std::string step; // where a key that was not issued stopped
+    Step step; // where a key that was not issued stopped
     int32_t deviceCode = 0;
     int64_t record = 0;                                    // the key's row, 0 when none was written
     std::vector<std::pair<std::string, uint32_t>> drawn;   // sequence and number (with a dry run: would be drawn)

@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -185,16 +184,20 @@ QString StationWindow::adviceText(provision::Advice advice) const
     return {};
 }
 
-QString StationWindow::stepText(const QString& step) const
+QString StationWindow::stepText(const provision::Step& step) const
 {
-    // "write key slot 3": the words translated, the slot's number kept.
-    static const QRegularExpression kNumbered(QStringLiteral("^(.* key slot) (\\d+)$"));
-    static const QLatin1String kRemoved("removed during ");
-    if (step.startsWith(kRemoved))
-        return tr2("removed during %1").arg(stepText(step.mid(kRemoved.size())));
-    if (const QRegularExpressionMatch m = kNumbered.match(step); m.hasMatch())
-        return tr2(m.captured(1) + " %1").arg(m.captured(2));
-    return tr2(step);
+    using provision::StepKind;
+    if (step.removedDuring) {
+        provision::Step during = step;
+        during.removedDuring = false;
+        return tr2("removed during %1").arg(stepText(during));
+    }
+    // A slot's step: its words translated, the slot's number kept.
+    if (step.kind == StepKind::WriteKeySlot)
+        return tr2("write key slot %1").arg(step.slot);
+    if (step.kind == StepKind::VerifyKeySlot)
+        return tr2("verify key slot %1").arg(step.slot);
+    return tr2(provision::stepWord(step).c_str());
 }
 
 QString StationWindow::reasonText(const KeyRow& row) const
@@ -211,10 +214,11 @@ QString StationWindow::reasonText(const KeyRow& row) const
     // log and the export keep it, is English).
     if (m_language == 0)
         return row.reason;
-    static const QLatin1String kRemoved("removed during ");
-    if (row.removed && row.step.startsWith(kRemoved))
-        return tr2("The key was removed during the step %1; it is not issued.")
-            .arg(stepText(row.step.mid(kRemoved.size())));
+    if (row.removed && row.step.removedDuring) {
+        provision::Step during = row.step;
+        during.removedDuring = false;
+        return tr2("The key was removed during the step %1; it is not issued.").arg(stepText(during));
+    }
     if (row.exitCode == exitcode::kVerifyMismatch)
         return tr2("What was read back from the key differs from what was written (%1).").arg(stepText(row.step));
     if (row.exitCode == exitcode::kRecordsFailed)
@@ -435,7 +439,9 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         using provision::Outcome;
         progress->setValue(row.outcome == Outcome::Issued ? 4 : progress->value());
         // A key the record failed for, tried again after a Start, is one key: it is counted once.
-        const auto recordFailed = [](const KeyRow& r) { return r.outcome == Outcome::Failed && r.step == "record"; };
+        const auto recordFailed = [](const KeyRow& r) {
+            return r.outcome == Outcome::Failed && r.step.kind == provision::StepKind::Record;
+        };
         if (!(recordFailed(row) && !m_rows.isEmpty() && recordFailed(m_rows.last()) &&
               m_rows.last().serial == row.serial))
             m_tally.add(row.outcome, row.exitCode);
@@ -664,7 +670,8 @@ void StationWindow::showPanel(Panel panel)
         break;
     case Panel::Programming:
         head = QStringLiteral("⟳ ") + tr2("PROGRAMMING");
-        detail << tr2("Serial") + " " + QString::number(m_programmingSerial) << stepText(m_programmingStep);
+        detail << tr2("Serial") + " " + QString::number(m_programmingSerial)
+               << tr2(m_programmingStep); // "writing memory"
         break;
     case Panel::Ok:
         head = QStringLiteral("✔ ") + tr2("OK");

@@ -88,12 +88,13 @@ public:
     static QColor panelColour(Panel panel, const QPalette& window);
     // A key's outcome in the window's language, as its table shows it.
     QString outcomeText(provision::Outcome outcome) const;
+    // Where a key stopped, in the window's language ("Schlüsselplatz 3 schreiben").
+    QString stepText(const provision::Step& step) const;
 
 private:
     QString tr2(const char* english) const;
     QString tr2(const QString& english) const { return tr2(english.toUtf8().constData()); }
     QString adviceText(provision::Advice advice) const;
-    QString stepText(const QString& step) const;
     QString stopText(StopReason why) const;
     QString reasonText(const KeyRow& row) const;
     void showReason();

@@ -164,7 +164,7 @@ void Worker::run()
                    r.outcome,
                    r.exitCode,
                    text(provision::drawnText(r)),
-                   text(r.step),
+                   r.step,
                    text(r.message),
                    r.deviceCode,
                    r.advice,

@@ -66,7 +66,7 @@ struct KeyRow {
     provision::Outcome outcome = provision::Outcome::Failed;
     int exitCode = 0; // as keravon provision would exit for this key
     QString numbers;
-    QString step;
+    provision::Step step;
     QString reason;     // the library's message, in English, as the log and the export keep it
     int deviceCode = 0; // the key's answer when the key failed the step, else 0
     provision::Advice advice = provision::Advice::None;
