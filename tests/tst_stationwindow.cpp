@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -110,7 +111,7 @@ private Q_SLOTS:
         window.logFile = state.dir() + "/station.log";
         window.show();
         QVERIFY(!window.startButton->isEnabled());
-        QVERIFY(window.resultPanel->text().startsWith("NOT READY"));
+        QVERIFY(window.panelText().startsWith("NOT READY"));
         window.profileEdit->clear();
         window.recordEdit->clear();
         QTest::keyClicks(window.profileEdit, state.dir() + "/profile.json");
@@ -120,23 +121,23 @@ private Q_SLOTS:
         QVERIFY(window.previewLabel->text().contains("Product W"));
         QVERIFY(window.previewLabel->text().contains("Next: licence 900"));
         QVERIFY(window.previewLabel->text().contains("key slot 1, product ID: 4660"));
-        QCOMPARE(window.resultPanel->text(), QStringLiteral("READY: PRESS START"));
+        QCOMPARE(window.panelText(), QStringLiteral("READY: PRESS START"));
 
         // After each key, the person pulls it out and puts the next one in.
         int seen = 0;
         QStringList panels;
         QString failedPanel;
         QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
-            panels << window.resultPanel->text().section('\n', 0, 0);
+            panels << window.panelText().section('\n', 0, 0);
             if (seen == 1)
-                failedPanel = window.resultPanel->text() + "\n" + window.reasonLabel->text();
+                failedPanel = window.panelText() + "\n" + window.reasonLabel->text();
             // The panel's description holds the reason beneath it too: a screen reader hears both at once.
             const QString reason = window.reasonLabel->text();
             QCOMPARE(window.resultPanel->accessibleDescription(),
-                     window.resultPanel->text() + (reason.isEmpty() ? QString() : "\n" + reason));
+                     window.panelText() + (reason.isEmpty() ? QString() : "\n" + reason));
             QCOMPARE(window.reasonLabel->accessibleDescription(), reason);
             QCOMPARE(QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
-                     "Result of the current key: " + window.resultPanel->text().section('\n', 0, 0).mid(2));
+                     "Result of the current key: " + window.panelText().section('\n', 0, 0).mid(2));
             if (++seen < 4)
                 runSim(state, {"next"});
         });
@@ -157,14 +158,14 @@ private Q_SLOTS:
         QTest::keyClick(window.languageBox, Qt::Key_Down);
         QCOMPARE(window.languageBox->currentText(), QStringLiteral("Deutsch"));
         QVERIFY(window.countsLabel->text().startsWith("2 ausgegeben · 1 fehlerhaft · 1 abgelehnt"));
-        QVERIFY(window.resultPanel->text().startsWith("⊘ ABGELEHNT"));
+        QVERIFY(window.panelText().startsWith("⊘ ABGELEHNT"));
         QCOMPARE(window.startButton->text(), QStringLiteral("Start"));
         QCOMPARE(window.stopButton->text(), QStringLiteral("Stopp"));
         QCOMPARE(window.table->item(1, 2)->text(), QStringLiteral("fehlerhaft")); // the rows in German too
         QCOMPARE(window.table->item(1, 4)->text(), QStringLiteral("Speicher schreiben"));
         // A good key presented again is not scrap.
-        QVERIFY2(window.resultPanel->text().endsWith("Der Schlüssel ist bereits programmiert: Er kann weiter"),
-                 qPrintable(window.resultPanel->text()));
+        QVERIFY2(window.panelText().endsWith("Der Schlüssel ist bereits programmiert: Er kann weiter"),
+                 qPrintable(window.panelText()));
         QVERIFY(window.reasonLabel->text().startsWith("Der Schlüssel ist für dieses Profil als ausgegeben"));
         // The preview in German, its next number as the record has it after the run's keys.
         QVERIFY2(window.previewLabel->text().contains("Schlüsselplatz 1, Produkt-ID: 4660") &&
@@ -242,7 +243,7 @@ private Q_SLOTS:
         station::StationWindow window(simulatedLibrary());
         window.show();
         QVERIFY(loadAndStart(window, bench));
-        QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().contains("PROGRAMMING"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.panelText().contains("PROGRAMMING"), 10000);
 
         // A timer every 10 ms: how late does it fire while the key is at work?
         QElapsedTimer clock;
@@ -258,7 +259,7 @@ private Q_SLOTS:
         tick.start(10);
         QTest::qWait(1500);
         // A click elsewhere is handled while the key is still being programmed.
-        QVERIFY(window.resultPanel->text().contains("PROGRAMMING"));
+        QVERIFY(window.panelText().contains("PROGRAMMING"));
         QTest::keyClicks(window.profileEdit, "x");
         QVERIFY(window.profileEdit->text().endsWith("x"));
         tick.stop();
@@ -273,7 +274,7 @@ private Q_SLOTS:
                      window.reasonLabel->text().contains("the key with serial 8101"),
                  qPrintable(window.reasonLabel->text()));
         // The line has stopped: the panel says so, and of the last key only that it was interrupted.
-        QCOMPARE(window.resultPanel->text(),
+        QCOMPARE(window.panelText(),
                  QStringLiteral("⊡ STOPPED\nStop was pressed.\nLast key: Serial 8101, interrupted"));
     }
 
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(loadAndStart(window, tray.bench));
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         QCOMPARE(window.table->rowCount(), 2);
-        QCOMPARE(window.resultPanel->text(),
+        QCOMPARE(window.panelText(),
                  QStringLiteral("⊡ STOPPED\nThe station stopped: no key can be issued from this profile any "
                                 "more.\nLast key: Serial 8402, refused"));
         QCOMPARE(QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
@@ -301,7 +302,7 @@ private Q_SLOTS:
         // In German too.
         window.languageBox->setFocus();
         QTest::keyClick(window.languageBox, Qt::Key_Down);
-        QVERIFY(window.resultPanel->text().startsWith("⊡ ANGEHALTEN\nDie Station hat angehalten"));
+        QVERIFY(window.panelText().startsWith("⊡ ANGEHALTEN\nDie Station hat angehalten"));
     }
 
     // The settings keravon provision has: a run stops after --count keys, and the rows carry --station's name.
@@ -316,8 +317,8 @@ private Q_SLOTS:
         QVERIFY(loadAndStart(window, tray.bench));
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         QCOMPARE(window.table->rowCount(), 2);
-        QVERIFY2(window.resultPanel->text().contains("The station stopped after 2 keys, as it was asked to."),
-                 qPrintable(window.resultPanel->text()));
+        QVERIFY2(window.panelText().contains("The station stopped after 2 keys, as it was asked to."),
+                 qPrintable(window.panelText()));
         const keysim::KeyState now = tray.state.load(); // the third key still waits on the tray, never touched
         QVERIFY(now.tray && now.tray->waiting.size() == 1 && now.tray->waiting[0].serial == 8603u);
         const Run list =
@@ -446,12 +447,12 @@ private Q_SLOTS:
         QCOMPARE(told.size(), failing ? 1 : 2);
         QCOMPARE(QJsonDocument::fromJson(told[0]).object()["serial"].toInt(), 8901);
         if (failing) {
-            QVERIFY2(window.resultPanel->text().contains("The station stopped: the result command failed."),
-                     qPrintable(window.resultPanel->text()));
+            QVERIFY2(window.panelText().contains("The station stopped: the result command failed."),
+                     qPrintable(window.panelText()));
             QVERIFY2(window.reasonLabel->text().contains("failed for the key with serial 8901: exit code 4"),
                      qPrintable(window.reasonLabel->text()));
         } else {
-            QVERIFY(window.resultPanel->text().contains("The station stopped after 2 keys"));
+            QVERIFY(window.panelText().contains("The station stopped after 2 keys"));
         }
     }
 
@@ -498,6 +499,27 @@ private Q_SLOTS:
             if (s.slot == 3)
                 QVERIFY2(german.contains('3'), qPrintable(german));
         }
+    }
+
+    // The panel's first line can be read from two metres: at least 12 mm high at the window's first size, and
+    // larger as the window grows.
+    void thePanelsStateCanBeReadFromAfar()
+    {
+        station::StationWindow window(simulatedLibrary());
+        window.resize(720, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto headPx = [&] {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("font-size:(\\d+)px")).match(window.resultPanel->text());
+            return m.hasMatch() ? m.captured(1).toInt() : 0;
+        };
+        const double mm = headPx() * 1.2 / window.logicalDpiY() * 25.4;
+        QVERIFY2(mm >= 11.9, qPrintable(QString::number(mm)));
+        QVERIFY(window.resultPanel->text().contains(window.panelText().section('\n', 0, 0).toHtmlEscaped()));
+        const int first = headPx();
+        window.resize(1400, 1200);
+        QTRY_VERIFY(headPx() > first);
     }
 
     // Each state has a colour of its own, and white text on it is legible (contrast 4.5:1 or more).
@@ -554,7 +576,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(loadAndStart(window, bench));
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
-        QCOMPARE(window.resultPanel->text(), QStringLiteral("⊘ REFUSED\nSerial 8301\nSet the key aside"));
+        QCOMPARE(window.panelText(), QStringLiteral("⊘ REFUSED\nSerial 8301\nSet the key aside"));
         QVERIFY2(window.reasonLabel->text().contains("slot 1"), qPrintable(window.reasonLabel->text()));
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
@@ -619,7 +641,7 @@ private Q_SLOTS:
         station::StationWindow window(simulatedLibrary());
         window.show();
         QVERIFY(loadAndStart(window, bench));
-        QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().contains("PROGRAMMING"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.panelText().contains("PROGRAMMING"), 10000);
         int asked = 0;
         bool answer = false;
         window.askToClose = [&] {
@@ -631,7 +653,7 @@ private Q_SLOTS:
         QVERIFY(window.isVisible() && window.running());
 
         // The run went on: the first key is issued, and holds what the profile gives it.
-        QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().startsWith("✔ OK"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.panelText().startsWith("✔ OK"), 30000);
         const keysim::KeyState issued = state.load();
         QCOMPARE(issued.config.SerialNumber, 8201u);
         QCOMPARE(issued.productId, 4660u);
@@ -640,8 +662,8 @@ private Q_SLOTS:
         QCOMPARE(issued.keySlots[1], (std::array<uint32_t, 4>{0x11111111, 2, 3, 4}));
 
         QCOMPARE(runSim(state, {"detach"}).exitCode, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(window.resultPanel->text().contains("Serial 8202"), 30000);
-        QVERIFY(window.resultPanel->text().contains("PROGRAMMING"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.panelText().contains("Serial 8202"), 30000);
+        QVERIFY(window.panelText().contains("PROGRAMMING"));
         answer = true;
         window.close();
         QCOMPARE(asked, 2);

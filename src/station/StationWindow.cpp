@@ -251,7 +251,7 @@ void StationWindow::setReason(const QString& text)
     // A screen reader hears the reason with the panel: the panel's description holds both, and the reason's
     // own description changes with an event.
     reasonLabel->setAccessibleDescription(text);
-    const QString panel = resultPanel->text();
+    const QString panel = m_panelText;
     resultPanel->setAccessibleDescription(text.isEmpty() ? panel : panel + "\n" + text);
     for (QWidget* w : {static_cast<QWidget*>(reasonLabel), static_cast<QWidget*>(resultPanel)}) {
         QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
@@ -356,14 +356,16 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     layout->addWidget(previewLabel);
 
     resultPanel = new QLabel(this);
+    resultPanel->setTextFormat(Qt::RichText); // the first line larger than the rest (renderPanel)
     resultPanel->setAlignment(Qt::AlignCenter);
     resultPanel->setWordWrap(true);
     QFont big = resultPanel->font();
     big.setPointSizeF(big.pointSizeF() * 2.2);
     big.setBold(true);
     resultPanel->setFont(big);
-    // Room for the longest state (five lines, a German advice wrapped), and more as the window grows.
-    resultPanel->setMinimumHeight(QFontMetrics(big).lineSpacing() * 5 + 16);
+    // Room for the longest state (a head of 12 mm and four lines, a German advice wrapped), and more as the
+    // window grows.
+    resultPanel->setMinimumHeight(qRound(12.0 / 25.4 * logicalDpiY()) + QFontMetrics(big).lineSpacing() * 4 + 16);
     resultPanel->setAutoFillBackground(true);
     layout->addWidget(resultPanel, 1);
     reasonLabel = new QLabel(this);
@@ -706,7 +708,8 @@ void StationWindow::showPanel(Panel panel)
     p.setColor(QPalette::WindowText,
                colour == palette().color(QPalette::Window) ? palette().color(QPalette::WindowText) : QColor(Qt::white));
     resultPanel->setPalette(p);
-    resultPanel->setText(text);
+    m_panelText = text;
+    renderPanel();
     // A screen reader hears the state by the name ("Result of the current key: OK", without the symbol) and
     // the whole text by the description, each change with its event.
     const qsizetype words = head.indexOf(' ') == 1 ? 2 : 0;
@@ -714,6 +717,26 @@ void StationWindow::showPanel(Panel panel)
     QAccessibleEvent named(resultPanel, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
     showReason(); // the description: the panel's text and the reason beneath it
+}
+
+void StationWindow::renderPanel()
+{
+    // The first line, the state, can be read from two metres: at least 12 mm high, more as the panel grows
+    // with the window; the lines under it at the panel's own size.
+    const int atLeast = qRound(12.0 / 25.4 * logicalDpiY() / 1.2); // a line is about 1.2 times the font's size
+    const int headPx = std::max(atLeast, resultPanel->height() / 5);
+    const qsizetype end = m_panelText.indexOf('\n');
+    const QString head = m_panelText.left(end);
+    const QString rest = end < 0 ? QString() : m_panelText.mid(end + 1);
+    resultPanel->setText(
+        QStringLiteral("<div style=\"font-size:%1px\">%2</div>").arg(headPx).arg(head.toHtmlEscaped()) +
+        (rest.isEmpty() ? QString() : "<div>" + rest.toHtmlEscaped().replace('\n', "<br>") + "</div>"));
+}
+
+void StationWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    renderPanel();
 }
 
 void StationWindow::showCounts()

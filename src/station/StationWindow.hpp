@@ -78,6 +78,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
 public:
@@ -86,6 +87,8 @@ public:
     enum class Panel { Idle, Waiting, Programming, Ok, Failed, Refused, Interrupted, Stopped };
     // The panel's background in a state (its text is white on every one but Idle's).
     static QColor panelColour(Panel panel, const QPalette& window);
+    // What the result panel says, as plain lines (its state first), as a screen reader's description has it.
+    QString panelText() const { return m_panelText; }
     // A key's outcome in the window's language, as its table shows it.
     QString outcomeText(provision::Outcome outcome) const;
     // Where a key stopped, in the window's language ("Schlüsselplatz 3 schreiben").
@@ -103,6 +106,7 @@ private:
     void showPreview();
     void remember(const Setup& setup);
     void showPanel(Panel panel);
+    void renderPanel(); // m_panelText into the panel, its first line larger
     void showCounts();
     void retranslate();
     void fillRow(int r);
@@ -114,6 +118,7 @@ private:
     bool m_closeAfterStop = false; // asked to close while the line ran: close once it has stopped
     Setup m_loading;               // what the last Load asked for, remembered once it has loaded
     Panel m_panel = Panel::Idle;
+    QString m_panelText; // what the panel says, one line each: its state first
     // The key in progress: its serial and its step as the library names it (a key done is the last row).
     quint32 m_programmingSerial = 0;
     QString m_programmingStep;
