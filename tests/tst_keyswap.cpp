@@ -209,6 +209,13 @@ int quietly(F&& f, std::string* err = nullptr)
     return code;
 }
 
+// Restores the bench's backup b.json, its lines caught; the exit code, and standard error in `err`.
+int restoreFrom(Bench& b, std::string& err)
+{
+    const cli::Output out(b.global);
+    return quietly([&] { return cli::restoreKey(b.tray, out, {b.path("b.json"), "", false, false, {}}); }, &err);
+}
+
 } // namespace
 
 class TestKeySwap : public QObject {
@@ -330,13 +337,8 @@ private slots:
             if (!b.tray.log.empty() && b.tray.log.back() == "D0")
                 b.tray.keys[0].memory[100] = 0xDEAD; // after the write: a word of a block never written
         };
-        const cli::Output out(b.global);
         std::string err;
-        const int code = quietly(
-            [&] {
-                return cli::restoreKey(b.tray, out, {b.path("b.json"), "", false, false, {}});
-            },
-            &err);
+        const int code = restoreFrom(b, err);
         QCOMPARE(code, exitcode::kVerifyMismatch);
         QVERIFY2(err.find("100") != std::string::npos, err.c_str());
     }
@@ -358,13 +360,8 @@ private slots:
             values[i] = 1000 + i; // the counters the restore writes: their numbers are not their places
         saveText(b.path("b.json"), backup::encode({501, 2, "2", 4660, key(501).memory, values}));
         b.tray.faults.push_back({'C', failing, 8});
-        const cli::Output out(b.global);
         std::string err;
-        const int code = quietly(
-            [&] {
-                return cli::restoreKey(b.tray, out, {b.path("b.json"), "", false, false, {}});
-            },
-            &err);
+        const int code = restoreFrom(b, err);
         QCOMPARE(code, 8);
         QVERIFY2(err.find("writing counter " + std::to_string(failing) + ":") != std::string::npos, err.c_str());
     }

@@ -69,7 +69,7 @@ struct TrayWindow {
     explicit TrayWindow(const QStringList& serials)
     {
         trayMade = runSim(state, {"tray", "--serials", serials.join(','), "--auto-swap"}).exitCode == 0;
-        window.timing = {20, 5};
+        window.settings.timing = {20, 5};
         window.show();
     }
     bool ready() const { return trayMade && bench.initialised; }
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(runSim(state, {"fault", "add", "WriteData", "8", "--at", "0", "--serial", "8002"}).exitCode, 0);
 
         station::StationWindow window(simulatedLibrary());
-        window.logFile = state.dir() + "/station.log";
+        window.settings.log = state.dir() + "/station.log";
         window.show();
         QVERIFY(!window.startButton->isEnabled());
         QVERIFY(window.panelText().startsWith("NOT READY"));
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(!window.running());
 
         // The log has a line for every key, as keravon provision --log writes them, and no key word.
-        QFile log(window.logFile);
+        QFile log(window.settings.log);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray logged = log.readAll();
         QVERIFY(!logged.contains("286331153") && !logged.contains("11111111"));
@@ -311,8 +311,8 @@ private Q_SLOTS:
         TrayWindow tray({"8601", "8602", "8603"});
         QVERIFY(tray.ready());
         station::StationWindow& window = tray.window;
-        window.keyLimit = 2;
-        window.stationName = QStringLiteral("bench 7");
+        window.settings.count = 2;
+        window.settings.stationName = QStringLiteral("bench 7");
         tray.pullEachKey();
         QVERIFY(loadAndStart(window, tray.bench));
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
@@ -370,7 +370,7 @@ private Q_SLOTS:
         }
         QSqlDatabase::removeDatabase("crash");
         station::StationWindow window(simulatedLibrary());
-        window.stationName = QStringLiteral("bench 9");
+        window.settings.stationName = QStringLiteral("bench 9");
         window.show();
         window.profileEdit->setText(bench.profile);
         window.recordEdit->setText(bench.record);
@@ -397,7 +397,7 @@ private Q_SLOTS:
         const Bench bench(state);
         QVERIFY(bench.initialised);
         station::StationWindow window(simulatedLibrary());
-        window.timing = {20, 5};
+        window.settings.timing = {20, 5};
         window.show();
         bool pulled = false;
         QObject::connect(window.progress, &QProgressBar::valueChanged, &window, [&](int value) {
@@ -435,9 +435,9 @@ private Q_SLOTS:
         QVERIFY(tray.ready());
         station::StationWindow& window = tray.window;
         const QString results = tray.state.dir() + "/results.jsonl";
-        window.onResult = "cat >> '" + results + "'" + (failing ? "; exit 4" : "");
-        window.resultRequired = true;
-        window.keyLimit = 2;
+        window.settings.onResult = "cat >> '" + results + "'" + (failing ? "; exit 4" : "");
+        window.settings.resultRequired = true;
+        window.settings.count = 2;
         tray.pullEachKey();
         QVERIFY(loadAndStart(window, tray.bench));
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
@@ -548,7 +548,7 @@ private Q_SLOTS:
         TrayWindow tray({"8501", "8502"});
         QVERIFY(tray.ready());
         station::StationWindow& window = tray.window;
-        window.timing = {}; // the usual settle time: no key is handled in the moment after the second Start
+        window.settings.timing = {}; // the usual settle time: no key is handled in the moment after the second Start
         QVERIFY(loadAndStart(window, tray.bench));
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
         QTest::mouseClick(window.stopButton, Qt::LeftButton);

@@ -1,6 +1,7 @@
 // Holding a writing command to its key: a look before every write step and after the read-back.
 #include "cli/HeldKey.hpp"
 
+#include "common/Listing.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
 
@@ -11,16 +12,8 @@ namespace cli {
 
 namespace {
 
+using listing::listed;
 using nlohmann::json;
-
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    return text;
-}
 
 // Numbers in runs: "0, 16 and 64 to 112" (a run steps by `step`), each as `name` writes it.
 std::string runs(const std::vector<uint64_t>& values, uint64_t step, const std::function<std::string(uint64_t)>& name)
@@ -102,32 +95,30 @@ int HeldKey::writeMemory(const std::vector<uint32_t>& words, const engine::Block
                          const engine::Progress& progress)
 {
     const uint32_t total = keylogic::wholeBlockWords(static_cast<uint32_t>(words.size())) / keylogic::kBlockWords;
+    const auto address = [](uint32_t block) { return uint64_t{block} * keylogic::kBlockWords; };
     for (uint32_t b = 0; b < total;) {
         engine::Blocks group;
-        uint32_t first = total;
-        for (; b < total && group.count() < kBlocksPerLook; ++b) {
-            if (blocks.test(b)) {
-                group.set(b);
-                first = std::min(first, b);
-            }
-        }
+        for (; b < total && group.count() < kBlocksPerLook; ++b)
+            group[b] = blocks.test(b);
         if (group.none())
             break;
-        if (const int stop = before("writing the block at address " + m_out.number(uint64_t{first} * 16)); stop != 0)
+        uint32_t first = 0;
+        while (!group.test(first))
+            ++first;
+        if (const int stop = before("writing the block at address " + m_out.number(address(first))); stop != 0)
             return stop;
         const engine::Transfer t = engine::writeMemory(m_device, m_productId, words, group, progress);
         std::vector<uint64_t> sent;
         for (uint32_t i = 0; i < total; ++i) {
             if (t.moved.test(i))
-                sent.push_back(uint64_t{i} * keylogic::kBlockWords);
+                sent.push_back(address(i));
         }
         if (!sent.empty())
             wrote((sent.size() == 1 ? "the block at " : "the blocks at ") +
                   runs(sent, keylogic::kBlockWords, [this](uint64_t a) { return m_out.number(a); }));
         if (!t.ok())
-            return m_out.deviceError(
-                t.code, "writing the block at address " +
-                            m_out.number(uint64_t{static_cast<uint32_t>(t.failedAt)} * keylogic::kBlockWords));
+            return m_out.deviceError(t.code, "writing the block at address " +
+                                                 m_out.number(address(static_cast<uint32_t>(t.failedAt))));
     }
     return 0;
 }

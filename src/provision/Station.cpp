@@ -1,6 +1,7 @@
 // One key through the station: checked, planned, started, written step by step with the key looked at
 // between steps, read back, recorded.
 #include "provision/Station.hpp"
+#include "common/Listing.hpp"
 #include "engine/KeyFile.hpp"
 #include "engine/ProcessGuard.hpp"
 
@@ -108,14 +109,7 @@ std::string joined(const std::vector<std::pair<uint32_t, uint32_t>>& counters)
     return text;
 }
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    return text;
-}
+using listing::listed;
 
 // The write steps, in the order they run: the step's name, what the station shows while it runs, and what a
 // key holds of the profile once it is done.

@@ -32,10 +32,11 @@ struct Step {
     StepKind kind = StepKind::None;
     int32_t slot = -1;          // WriteKeySlot, VerifyKeySlot
     bool removedDuring = false; // the key was removed during this step
-    Step removed() const
+    // The same step, with the key removed during it, or not.
+    Step removed(bool during = true) const
     {
         Step s = *this;
-        s.removedDuring = true;
+        s.removedDuring = during;
         return s;
     }
     bool operator==(const Step&) const = default;

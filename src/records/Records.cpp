@@ -841,6 +841,8 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
     }
     if (postgres && !serverOptions(QUrl(place), options, statementMs, error))
         return nullptr;
+    // Why an SQLite record cannot be used where it is, said in place of the driver's own words.
+    const auto unwritable = [&] { return postgres ? std::string() : whyNotWritable(place); };
     std::unique_ptr<SqlRecords> records;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", name);
@@ -860,9 +862,9 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         }
         if (db.isValid() && !db.open()) { // the address may hold a password: it is not repeated
-            const std::string unwritable = postgres ? std::string() : whyNotWritable(place);
-            error = "the record " + shown + " cannot be opened: " +
-                    (unwritable.empty() ? db.lastError().text().simplified().toStdString() : unwritable);
+            const std::string why = unwritable();
+            error = "the record " + shown +
+                    " cannot be opened: " + (why.empty() ? db.lastError().text().simplified().toStdString() : why);
         } else if (db.isValid())
             records = std::make_unique<SqlRecords>(db, postgres, shown);
         // A call waits for the server's own statement limit and a little more, never for ever.
@@ -874,14 +876,14 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
         return nullptr;
     }
     if (mode == Open::Existing && !records->hasRecord()) {
-        const std::string unwritable = postgres ? std::string() : whyNotWritable(place);
-        error = unwritable.empty() ? shown + " is not a record of issued keys" + hint
-                                   : "the record " + shown + " cannot be used: " + unwritable;
+        const std::string why = unwritable();
+        error = why.empty() ? shown + " is not a record of issued keys" + hint
+                            : "the record " + shown + " cannot be used: " + why;
         return nullptr;
     }
     if (!records->createSchema(error)) {
-        const std::string unwritable = postgres ? std::string() : whyNotWritable(place);
-        error = shown + ": " + (unwritable.empty() ? error : unwritable);
+        const std::string why = unwritable();
+        error = shown + ": " + (why.empty() ? error : why);
         return nullptr;
     }
     if (!postgres)

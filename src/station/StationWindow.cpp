@@ -187,11 +187,8 @@ QString StationWindow::adviceText(provision::Advice advice) const
 QString StationWindow::stepText(const provision::Step& step) const
 {
     using provision::StepKind;
-    if (step.removedDuring) {
-        provision::Step during = step;
-        during.removedDuring = false;
-        return tr2("removed during %1").arg(stepText(during));
-    }
+    if (step.removedDuring)
+        return tr2("removed during %1").arg(stepText(step.removed(false)));
     // A slot's step: its words translated, the slot's number kept.
     if (step.kind == StepKind::WriteKeySlot)
         return tr2("write key slot %1").arg(step.slot);
@@ -214,11 +211,8 @@ QString StationWindow::reasonText(const KeyRow& row) const
     // log and the export keep it, is English).
     if (m_language == 0)
         return row.reason;
-    if (row.removed && row.step.removedDuring) {
-        provision::Step during = row.step;
-        during.removedDuring = false;
-        return tr2("The key was removed during the step %1; it is not issued.").arg(stepText(during));
-    }
+    if (row.removed && row.step.removedDuring)
+        return tr2("The key was removed during the step %1; it is not issued.").arg(stepText(row.step.removed(false)));
     if (row.exitCode == exitcode::kVerifyMismatch)
         return tr2("What was read back from the key differs from what was written (%1).").arg(stepText(row.step));
     if (row.exitCode == exitcode::kRecordsFailed)
@@ -267,11 +261,11 @@ QString StationWindow::stopText(StopReason why) const
     case StopReason::RecordFailed:
         return tr2("The station stopped: the record cannot be written.");
     case StopReason::LogFailed:
-        return tr2("The station stopped: the log cannot be written.") + " (" + logFile + ")";
+        return tr2("The station stopped: the log cannot be written.") + " (" + settings.log + ")";
     case StopReason::ResultCommandFailed:
         return tr2("The station stopped: the result command failed.");
     case StopReason::Counted:
-        return tr2("The station stopped after %1 keys, as it was asked to.").arg(keyLimit);
+        return tr2("The station stopped after %1 keys, as it was asked to.").arg(settings.count);
     case StopReason::Asked:
         return tr2("Stop was pressed.");
     case StopReason::NotPrepared:
@@ -484,16 +478,9 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
             close();
     });
     connect(loadButton, &QPushButton::clicked, this, [this] {
-        Setup s;
+        Setup s = settings;
         s.profile = profileEdit->text().trimmed();
         s.records = recordEdit->text().trimmed();
-        s.log = logFile;
-        s.stationName = stationName;
-        s.count = keyLimit;
-        s.timing = timing;
-        s.onResult = onResult;
-        s.resultSeconds = resultSeconds;
-        s.resultRequired = resultRequired;
         m_loading = s;
         startButton->setEnabled(false);
         loadButton->setEnabled(false); // until this one has loaded
@@ -629,7 +616,7 @@ void StationWindow::showPreview()
 
 void StationWindow::remember(const Setup& setup)
 {
-    QSettings settings;
+    QSettings kept;
     // A file by its whole path, so that it is found again from another working folder.
     const auto whole = [](const QString& given) {
         const bool address = records::isServerAddress(given.toStdString());
@@ -639,12 +626,12 @@ void StationWindow::remember(const Setup& setup)
                                           std::tuple{QStringLiteral("records"), whole(setup.records), recordBox}}) {
         if (value.isEmpty())
             continue;
-        QStringList list = settings.value(key).toStringList();
+        QStringList list = kept.value(key).toStringList();
         list.removeAll(value);
         list.prepend(value);
         while (list.size() > kRemembered)
             list.removeLast();
-        settings.setValue(key, list);
+        kept.setValue(key, list);
         const QString typed = box->currentText();
         box->clear();
         box->addItems(list);

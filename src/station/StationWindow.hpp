@@ -41,17 +41,10 @@ public:
     std::function<QString(const QString& caption, const QString& filter)> chooseFile;
     // Asks whether to stop after the key in progress and close; a message box, unless a test answers instead.
     std::function<bool()> askToClose;
-    // A file that gets one JSON line for every key (as keravon provision --log); "" for none. Read by Load.
-    QString logFile;
-    // As keravon provision's --station, --count, --settle and --poll: the name rows are recorded under (the host
-    // name when empty), the keys a run stops after (0: no limit), and the line's timing.
-    QString stationName;
-    int keyLimit = 0;
-    provision::LineTiming timing;
-    // As keravon provision's --on-result, --on-result-timeout and --on-result-required.
-    QString onResult;
-    int resultSeconds = 10;
-    bool resultRequired = false;
+    // What Load passes on besides the profile and the record, taken from the edits: the log, the station's
+    // name, a run's key count, the line's timing and the result command (keravon provision's --log, --station,
+    // --count, --settle, --poll and --on-result options). Read by Load.
+    Setup settings;
 
     // The profile and the record, typed or taken from the list of the last ones loaded.
     QComboBox* profileBox = nullptr;

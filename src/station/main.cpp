@@ -71,12 +71,16 @@ int main(int argc, char** argv)
                      qPrintable(option.names().constFirst()), least, most);
         return false;
     };
-    int keyLimit = 0;
-    provision::LineTiming timing;
-    int resultSeconds = 10;
-    if (!number(count, 1, 1000000, 0, keyLimit) || !number(settle, 0, 60000, timing.settleMs, timing.settleMs) ||
-        !number(poll, 1, 60000, timing.pollMs, timing.pollMs) || !number(resultTimeout, 1, 600, 10, resultSeconds))
+    station::Setup settings;
+    provision::LineTiming& timing = settings.timing;
+    if (!number(count, 1, 1000000, 0, settings.count) || !number(settle, 0, 60000, timing.settleMs, timing.settleMs) ||
+        !number(poll, 1, 60000, timing.pollMs, timing.pollMs) ||
+        !number(resultTimeout, 1, 600, settings.resultSeconds, settings.resultSeconds))
         return 2;
+    settings.log = parser.value(log);
+    settings.stationName = parser.value(station);
+    settings.onResult = parser.value(onResult);
+    settings.resultRequired = parser.isSet(resultRequired);
 
     std::string error;
     const std::optional<std::string> file =
@@ -92,13 +96,7 @@ int main(int argc, char** argv)
         window.profileEdit->setText(parser.value(profile));
     if (parser.isSet(records))
         window.recordEdit->setText(parser.value(records));
-    window.logFile = parser.value(log);
-    window.stationName = parser.value(station);
-    window.keyLimit = keyLimit;
-    window.timing = timing;
-    window.onResult = parser.value(onResult);
-    window.resultSeconds = resultSeconds;
-    window.resultRequired = parser.isSet(resultRequired);
+    window.settings = settings;
     window.resize(720, 640);
     window.show();
     return app.exec();

@@ -1,0 +1,17 @@
+// Items in a sentence, as the tool's messages list them: "a", "a and b", "a, b and c".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace listing {
+
+inline std::string listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+} // namespace listing
