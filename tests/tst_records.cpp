@@ -6,10 +6,17 @@
 #include "support/MemoryRecord.hpp"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
+#include <barrier>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -18,7 +25,16 @@ struct Pair {
     std::unique_ptr<records::Records> first, second;
     records::Records* a = nullptr;
     records::Records* b = nullptr;
+    std::string where; // the SQLite file or the server's address
 };
+
+std::optional<int64_t> start(records::Records* r, records::Row& row, const std::vector<records::Draw>& draws,
+                             std::vector<uint32_t>& drawn, std::string& error,
+                             records::Claim::Purpose purpose = records::Claim::Purpose::Issue)
+{
+    records::Claim claim{purpose, {}};
+    return r->start(row, draws, claim, drawn, error);
+}
 
 records::Row row(uint32_t serial, const std::string& profile)
 {
@@ -53,11 +69,44 @@ class TestRecords : public QObject {
         p.first = records::open(where, records::Open::CreateIfMissing, error);
         if (p.first)
             p.second = records::open(where, records::Open::Existing, error);
+        p.where = where;
         if (!p.first || !p.second)
             qFatal("cannot open the record %s: %s", where.c_str(), error.c_str());
         p.a = p.first.get();
         p.b = p.second.get();
         return p;
+    }
+
+    // Makes the row's start older than a claim lasts, as a station's that stopped long ago.
+    static void lapse(Pair& p, const QString& kind, int64_t id)
+    {
+        const QString long_ago = QDateTime::currentDateTimeUtc()
+                                     .addSecs(-60 * (records::kClaimLapses.count() + 1))
+                                     .toString(Qt::ISODateWithMs);
+        if (kind == "memory") {
+            static_cast<MemoryRecord*>(p.a)->rows.at(static_cast<size_t>(id - 1)).started = long_ago.toStdString();
+            return;
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(kind == "sqlite" ? "QSQLITE" : "QPSQL", "lapse");
+            if (kind == "sqlite") {
+                db.setDatabaseName(QString::fromStdString(p.where));
+            } else {
+                const QUrl url(QString::fromStdString(p.where));
+                db.setHostName(url.host());
+                if (url.port() > 0)
+                    db.setPort(url.port());
+                db.setDatabaseName(url.path().mid(1));
+                db.setUserName(url.userName());
+            }
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QSqlQuery q(db);
+            q.prepare("UPDATE issued_keys SET started = ? WHERE id = ?");
+            q.addBindValue(long_ago);
+            q.addBindValue(qlonglong{id});
+            QVERIFY2(q.exec() && q.numRowsAffected() == 1, qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase("lapse");
     }
 
     // A profile name of its own for every case, so that one server database serves them all.
@@ -87,11 +136,11 @@ private Q_SLOTS:
         QCOMPARE(*p.a->nextNumbers(P, licence, error), std::vector<uint64_t>{1000});
         std::vector<uint32_t> drawn;
         records::Row first = row(1, P);
-        QVERIFY2(p.a->start(first, licence, drawn, error), error.c_str());
+        QVERIFY2(start(p.a, first, licence, drawn, error), error.c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{1000});
         QCOMPARE(*p.b->nextNumbers(P, licence, error), std::vector<uint64_t>{1001});
         records::Row second = row(2, P);
-        QVERIFY2(p.b->start(second, licence, drawn, error), error.c_str());
+        QVERIFY2(start(p.b, second, licence, drawn, error), error.c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{1001});
         QVERIFY(first.id != second.id);
         const std::vector<records::Row> listed = p.a->list(1, error);
@@ -108,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(*p.b->issued(P, 1, error), true);
         QCOMPARE(*p.b->issued(profile("Q"), 1, error), false);
         records::Row again = row(1, P);
-        QVERIFY2(p.b->start(again, {}, drawn, error), error.c_str());
+        QVERIFY2(start(p.b, again, {}, drawn, error, records::Claim::Purpose::Reissue), error.c_str());
         again.result = "issued";
         again.checkValues = "1=BBBBBB";
         QVERIFY2(p.b->finish(again, error), error.c_str());
@@ -124,7 +173,7 @@ private Q_SLOTS:
 
         // A stray row: a key that may hold writes meant for another is listed as such, never as issued.
         records::Row stray = row(3, P);
-        QVERIFY2(p.a->start(stray, {}, drawn, error), error.c_str());
+        QVERIFY2(start(p.a, stray, {}, drawn, error, records::Claim::Purpose::Stray), error.c_str());
         stray.result = "stray";
         stray.step = "write memory";
         QVERIFY2(p.a->finish(stray, error), error.c_str());
@@ -143,6 +192,139 @@ private Q_SLOTS:
         QVERIFY(p.b->unfinished("another station", error).empty());
     }
 
+    // A key's serial is held by the row that started it: another station's start of the same key is refused
+    // with a row that says so and nothing drawn, until the holder completes it or its row lapses; the
+    // station's own started row (one it left) holds nothing against it, and an issued row only until the key
+    // is programmed again on purpose.
+    void aSerialIsHeldByTheRowThatStartedIt_data() { contract_data(); }
+
+    void aSerialIsHeldByTheRowThatStartedIt()
+    {
+        QFETCH(QString, kind);
+        Pair p = open(kind);
+        std::string error;
+        const std::string P = profile("Claim");
+        const std::vector<records::Draw> licence = {{"licence", 1000}};
+        std::vector<uint32_t> drawn;
+        records::Row atA = row(20, P);
+        atA.station = "A";
+        QVERIFY2(start(p.a, atA, licence, drawn, error), error.c_str());
+
+        records::Row atB = row(20, P);
+        atB.station = "B";
+        records::Claim claim;
+        error.clear();
+        QVERIFY(!p.b->start(atB, licence, claim, drawn, error));
+        QVERIFY(claim.heldBy);
+        QCOMPARE(claim.heldBy->id, atA.id);
+        QCOMPARE(claim.heldBy->station, std::string("A"));
+        QVERIFY2(error.find("serial 20 is being issued for " + P + " at station A (record row " +
+                            std::to_string(atA.id)) != std::string::npos,
+                 error.c_str());
+        const std::vector<records::Row> rows = p.a->list(20, error);
+        QCOMPARE(rows.size(), size_t{2});
+        QCOMPARE(rows[1].id, atB.id);
+        QCOMPARE(rows[1].result, std::string("refused"));
+        QCOMPARE(rows[1].step, std::string("claim"));
+        QCOMPARE(rows[1].station, std::string("B"));
+        QVERIFY(rows[1].drawnNumbers.empty());
+        QCOMPARE(*p.b->nextNumbers(P, licence, error), std::vector<uint64_t>{1001}); // nothing drawn for B
+
+        // The station's own started row is one it left: it starts the key again.
+        records::Row againAtA = row(20, P);
+        againAtA.station = "A";
+        QVERIFY2(start(p.a, againAtA, licence, drawn, error), error.c_str());
+        againAtA.result = "issued";
+        QVERIFY2(p.a->finish(againAtA, error), error.c_str());
+        // A's first row is still started; B is refused now for the issued row, unless programming it again.
+        records::Row lateB = row(20, P);
+        lateB.station = "B";
+        QVERIFY(!p.b->start(lateB, {}, claim, drawn, error));
+        QVERIFY(claim.heldBy);
+        QCOMPARE(claim.heldBy->id, atA.id); // the oldest holder is named first
+        lapse(p, kind, atA.id);
+        error.clear();
+        QVERIFY(!p.b->start(lateB, {}, claim, drawn, error));
+        QCOMPARE(claim.heldBy->id, againAtA.id);
+        QVERIFY2(error.find("was issued for " + P + " at station A") != std::string::npos, error.c_str());
+        records::Row reissue = row(20, P);
+        reissue.station = "B";
+        QVERIFY2(start(p.b, reissue, {}, drawn, error, records::Claim::Purpose::Reissue), error.c_str());
+        // And a stray row is recorded whoever holds the key.
+        records::Row stray = row(20, P);
+        stray.station = "C";
+        QVERIFY2(start(p.a, stray, {}, drawn, error, records::Claim::Purpose::Stray), error.c_str());
+    }
+
+    // Two stations start the same serial at the same moment, round after round: exactly one starts it, the
+    // other is refused for the claim, never as a record failure.
+    void twoStationsOneSerial_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << "sqlite";
+        if (qEnvironmentVariableIsSet("KRV_TEST_RECORD_URL"))
+            QTest::newRow("postgresql") << "postgresql";
+    }
+
+    void twoStationsOneSerial()
+    {
+        QFETCH(QString, kind);
+        const std::string where = open(kind).where;
+        const std::string P = profile("Race");
+        constexpr int kRounds = 25;
+        std::barrier meet(2);
+        struct Tally {
+            int started = 0, refused = 0;
+            std::string failure;
+        };
+        std::array<Tally, 2> tally;
+        const auto station = [&](int which) {
+            std::string error;
+            std::unique_ptr<records::Records> r = records::open(where, records::Open::Existing, error);
+            Tally& t = tally[static_cast<size_t>(which)];
+            for (int round = 0; round < kRounds; ++round) {
+                meet.arrive_and_wait();
+                if (!r) {
+                    t.failure = error;
+                    continue;
+                }
+                records::Row key = row(static_cast<uint32_t>(100 + round), P);
+                key.station = which ? "B" : "A";
+                std::vector<uint32_t> drawn;
+                records::Claim claim;
+                error.clear();
+                const std::optional<bool> issued = r->issued(P, key.serial, error);
+                if (issued && !*issued && r->start(key, {{"licence", 1}}, claim, drawn, error)) {
+                    ++t.started;
+                    key.result = "issued";
+                    if (!r->finish(key, error))
+                        t.failure = error;
+                } else if (claim.heldBy || (issued && *issued)) {
+                    ++t.refused;
+                } else {
+                    t.failure = error;
+                }
+            }
+        };
+        std::thread a(station, 0);
+        std::thread b(station, 1);
+        a.join();
+        b.join();
+        QVERIFY2(tally[0].failure.empty(), tally[0].failure.c_str());
+        QVERIFY2(tally[1].failure.empty(), tally[1].failure.c_str());
+        QCOMPARE(tally[0].started + tally[1].started, kRounds);
+        QCOMPARE(tally[0].refused + tally[1].refused, kRounds);
+        std::string error;
+        std::unique_ptr<records::Records> r = records::open(where, records::Open::Existing, error);
+        QVERIFY2(r, error.c_str());
+        for (int round = 0; round < kRounds; ++round) {
+            int issued = 0;
+            for (const records::Row& row : r->list(static_cast<uint32_t>(100 + round), error))
+                issued += row.profile == P && (row.result == "issued" || row.result == "reissued");
+            QCOMPARE(issued, 1);
+        }
+    }
+
     // Two stations both see the last number of a sequence free and both start a key: the record itself draws
     // it for one and refuses the other as used up, with nothing started for it.
     void theLastNumberGoesToOneStation_data() { contract_data(); }
@@ -158,11 +340,11 @@ private Q_SLOTS:
         QCOMPARE(*p.b->nextNumbers(P, draws, error), std::vector<uint64_t>{0xFFFFFFFFull});
         std::vector<uint32_t> drawn;
         records::Row one = row(10, P);
-        QVERIFY2(p.a->start(one, draws, drawn, error), error.c_str());
+        QVERIFY2(start(p.a, one, draws, drawn, error), error.c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{0xFFFFFFFFu});
         records::Row other = row(11, P);
         error.clear();
-        QVERIFY(!p.b->start(other, draws, drawn, error));
+        QVERIFY(!start(p.b, other, draws, drawn, error));
         QVERIFY2(error.find("used up") != std::string::npos, error.c_str());
         QVERIFY(p.a->list(11, error).empty());
         QVERIFY(p.b->nextNumbers(P, draws, error)->at(0) > 0xFFFFFFFFull);

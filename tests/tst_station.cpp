@@ -404,6 +404,39 @@ private Q_SLOTS:
         QVERIFY(bench.record.rows.empty());
     }
 
+    // Another station starts the same key while the question waits here: this station is refused for the
+    // claim, writes nothing to its key and records why; it is no failure of the record.
+    void aKeyAnotherStationHoldsIsNotTouched()
+    {
+        Bench bench;
+        QVERIFY(bench.load(profileText(R"("memory": {"image": "base.csv"}, )" + kFields)));
+        bench.device.keys = {blankKey(7)};
+        bench.hooks.confirm = [&](const std::string&) {
+            records::Row other;
+            other.id = 1;
+            other.serial = 7;
+            other.profile = "P";
+            other.station = "B";
+            other.result = "started";
+            other.started = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+            bench.record.rows.push_back(other);
+            return 0;
+        };
+        const provision::Result r = bench.program();
+        QCOMPARE(word(r), std::string("refused"));
+        QCOMPARE(r.exitCode, 13);
+        QCOMPARE(r.step, provision::Step{provision::StepKind::Claim});
+        QCOMPARE(r.advice, provision::Advice::SetAside);
+        QVERIFY2(r.message.find("is being issued for P at station B (record row 1") != std::string::npos,
+                 r.message.c_str());
+        QCOMPARE(QString::fromStdString(bench.device.writes()), QString());
+        QCOMPARE(bench.record.rows.size(), size_t{2});
+        QCOMPARE(r.record, bench.record.rows[1].id);
+        QCOMPARE(bench.record.rows[1].result, std::string("refused"));
+        QCOMPARE(bench.record.rows[1].step, std::string("claim"));
+        QCOMPARE(bench.record.next.count("P/licence"), size_t{0}); // nothing drawn
+    }
+
     // A dry run plans every word and the numbers it would draw, and draws none.
     void aDryRunDrawsNothing()
     {

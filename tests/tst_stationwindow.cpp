@@ -4,6 +4,7 @@
 // the same in German.
 #include "device/DeviceLibrary.hpp"
 #include "keysim/StateFile.hpp"
+#include "records/Records.hpp"
 #include "station/StationWindow.hpp"
 #include "support/Sim.hpp"
 #include "support/SimulatedLibrary.hpp"
@@ -578,6 +579,43 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
         QCOMPARE(window.panelText(), QStringLiteral("⊘ REFUSED\nSerial 8301\nSet the key aside"));
         QVERIFY2(window.reasonLabel->text().contains("slot 1"), qPrintable(window.reasonLabel->text()));
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+        QVERIFY(state.load() == before); // nothing was written
+    }
+
+    // A key whose serial another station is issuing is refused for that, in both languages, and not touched.
+    void aKeyAnotherStationIsIssuingIsLeftAlone()
+    {
+        TempState state;
+        QCOMPARE(runSim(state, {"create", "--serial", "8302", "--force"}).exitCode, 0);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
+        {
+            std::string error;
+            const std::unique_ptr<records::Records> record =
+                records::open(bench.record.toStdString(), records::Open::Existing, error);
+            QVERIFY2(record, error.c_str());
+            records::Row other;
+            other.serial = 8302;
+            other.profile = "Product W";
+            other.station = "bench 2";
+            records::Claim claim;
+            std::vector<uint32_t> drawn;
+            QVERIFY2(record->start(other, {}, claim, drawn, error), error.c_str());
+        }
+        const keysim::KeyState before = state.load();
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        QVERIFY(loadAndStart(window, bench));
+        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
+        QCOMPARE(window.panelText(), QStringLiteral("⊘ REFUSED: AT ANOTHER STATION\nSerial 8302\nSet the key aside"));
+        QVERIFY2(window.reasonLabel->text().contains("is being issued for Product W at station bench 2"),
+                 qPrintable(window.reasonLabel->text()));
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        QCOMPARE(window.panelText().section('\n', 0, 0), QStringLiteral("⊘ ABGELEHNT: AN ANDERER STATION"));
+        QVERIFY2(window.reasonLabel->text().startsWith("Eine andere Station"), qPrintable(window.reasonLabel->text()));
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
         QVERIFY(state.load() == before); // nothing was written

@@ -193,7 +193,9 @@ std::string checkAgainst(const Profile& p, const KeyConfig& config)
     for (const Field& f : p.fields) {
         if (f.address >= words)
             return "the field at word " + std::to_string(f.address) + " is past the key's memory (" +
-                   std::to_string(words) + " words)";
+                   std::to_string(words) + " words in whole blocks of " + std::to_string(keylogic::kBlockWords) +
+                   (words == config.MemorySize ? std::string(")")
+                                               : ", of its " + std::to_string(config.MemorySize) + " words)");
     }
     if (p.counters.size() > keylogic::boundedCounters(config.CounterCount))
         return "the profile sets " + std::to_string(p.counters.size()) + " counters, the key has " +

@@ -4,6 +4,7 @@
 // word is ever part of a row: slots are recorded by their check values.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,56 @@ struct Row {
     std::vector<std::pair<std::string, uint32_t>> drawnNumbers; // sequence and number, as listed from the record
 };
 
+// A key's serial is claimed by the row that starts it: no second station starts the same key for the same
+// profile while a row of another station is started and not yet completed, nor one that was issued since
+// the station looked (unless it is programmed again on purpose). A station works one key at a time, so a
+// started row of its own is one it left (a crash, a power cut); so is another station's row started longer
+// than kClaimLapses ago.
+constexpr std::chrono::minutes kClaimLapses{10};
+// The step a row refused for its claim is recorded at.
+constexpr const char* kClaimStep = "claim";
+
+struct Claim {
+    // Issue: the key is to be issued. Reissue: programmed again on purpose, so an issued row does not hold the
+    // serial. Stray: the row records a key that received writes meant for another, and claims nothing.
+    enum class Purpose { Issue, Reissue, Stray } purpose = Purpose::Issue;
+    std::optional<Row> heldBy; // when the start was refused: the row that holds the serial
+};
+
+// The row among `rows` (the profile's rows of the serial) that holds it against `row`, a start at `now`.
+// `startedAt` reads a row's start time (false when it cannot be read: such a row holds the serial).
+template <typename StartedAt>
+std::optional<Row> holderOf(const std::vector<Row>& rows, const Row& row, Claim::Purpose purpose,
+                            std::chrono::system_clock::time_point now, StartedAt startedAt)
+{
+    if (purpose == Claim::Purpose::Stray)
+        return std::nullopt;
+    const bool reissue = purpose == Claim::Purpose::Reissue;
+    for (const Row& r : rows) {
+        if (r.result == "issued" && !reissue)
+            return r;
+        if (r.result == "started" && r.station != row.station) {
+            std::chrono::system_clock::time_point at;
+            if (!startedAt(r.started, at) || now - at < kClaimLapses)
+                return r;
+        }
+    }
+    return std::nullopt;
+}
+
+// What a refused claim says: "the key with serial 9001 is being issued at station B (record row 12, started
+// …)", or that it was issued there meanwhile.
+inline std::string claimRefusal(const Row& row, const Row& holder)
+{
+    const std::string at = " at station " + (holder.station.empty() ? std::string("?") : holder.station) +
+                           " (record row " + std::to_string(holder.id);
+    if (holder.result == "issued")
+        return "the key with serial " + std::to_string(row.serial) + " was issued for " + row.profile + at +
+               ", ended " + holder.ended + ") while this station programmed it";
+    return "the key with serial " + std::to_string(row.serial) + " is being issued for " + row.profile + at +
+           ", started " + holder.started + ")";
+}
+
 class Records {
 public:
     virtual ~Records() = default;
@@ -41,10 +92,12 @@ public:
     // is used up).
     virtual std::optional<std::vector<uint64_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
                                                              std::string& error) = 0;
-    // Draws the numbers and writes the started row, in one transaction; returns the row's ID. A number that
-    // was drawn before is refused, however the sequence came to offer it again.
-    virtual std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                                         std::string& error) = 0;
+    // Claims the key's serial, draws the numbers and writes the started row, in one transaction; returns the
+    // row's ID. A number that was drawn before is refused, however the sequence came to offer it again. A
+    // serial another row holds is refused too: nothing is drawn, the row is written as refused at the step
+    // "claim", `claim.heldBy` names the holder and `error` says so.
+    virtual std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, Claim& claim,
+                                         std::vector<uint32_t>& drawn, std::string& error) = 0;
     // Completes the row with its result (an earlier issued row of the same key and profile becomes
     // "reissued" when this one is "issued").
     virtual bool finish(const Row& row, std::string& error) = 0;

@@ -282,7 +282,8 @@ std::optional<Result> KeyRun::stillThere(const Step& during, bool wrote)
         stray.station = m_job.stationName;
         std::vector<uint32_t> none;
         std::string error;
-        const bool startedRow = m_record.start(stray, {}, none, error).has_value();
+        records::Claim claim{records::Claim::Purpose::Stray, {}};
+        const bool startedRow = m_record.start(stray, {}, claim, none, error).has_value();
         stray.result = "stray";
         stray.step = stepWord(during);
         if (startedRow && m_record.finish(stray, error)) {
@@ -400,8 +401,15 @@ Result KeyRun::run()
     m_row.counters = joined(plan.counters);
     m_row.station = m_job.stationName;
     std::vector<uint32_t> drawn;
-    if (!m_record.start(m_row, plan.draws, drawn, error))
-        return recordFailed(error, Step{StepKind::WritingRecord});
+    records::Claim claim{m_job.reissue ? records::Claim::Purpose::Reissue : records::Claim::Purpose::Issue, {}};
+    if (!m_record.start(m_row, plan.draws, claim, drawn, error)) {
+        if (!claim.heldBy)
+            return recordFailed(error, Step{StepKind::WritingRecord});
+        // Another station holds the serial: this key is not touched, and its refused row says why.
+        m_result.record = m_row.id;
+        m_result.step = Step{StepKind::Claim};
+        return refusal(exitcode::kRefused, error + "; nothing was written", Advice::SetAside);
+    }
     m_result.record = m_row.id;
     for (size_t i = 0; i < plan.draws.size() && i < drawn.size(); ++i)
         m_result.drawn.emplace_back(plan.draws[i].sequence, drawn[i]);

@@ -1,6 +1,8 @@
 // The record's and the log's words for a step.
 #include "provision/Step.hpp"
 
+#include "provision/Record.hpp"
+
 namespace provision {
 
 namespace {
@@ -13,6 +15,8 @@ std::string kindWord(const Step& s)
         return {};
     case StepKind::Record:
         return "record";
+    case StepKind::Claim:
+        return records::kClaimStep;
     case StepKind::WaitingForRecord:
         return "while waiting for the record";
     case StepKind::WritingRecord:

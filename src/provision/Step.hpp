@@ -11,6 +11,7 @@ namespace provision {
 enum class StepKind {
     None,
     Record,           // the record could not be written or completed
+    Claim,            // another row holds the key's serial
     WaitingForRecord, // stopped while the record kept the station waiting
     WritingRecord,    // stopped while the record was written
     TheQuestion,

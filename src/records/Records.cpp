@@ -73,6 +73,8 @@ enum Statement {
     Demote,
     Complete,
     LastChecks,
+    ClaimLock,
+    Holders,
     StatementCount
 };
 
@@ -91,6 +93,9 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     " memory_sha256 = ? WHERE id = ?",
     "SELECT check_values FROM issued_keys WHERE profile = ? AND result IN ('issued', 'reissued')"
     " ORDER BY id DESC LIMIT 1",
+    "SELECT pg_advisory_xact_lock(?)",
+    "SELECT id, station, started, ended, result FROM issued_keys WHERE profile = ? AND serial = ?"
+    " AND result IN ('started', 'issued') ORDER BY id",
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
@@ -294,10 +299,10 @@ public:
         return guarded(
             error, [&] { return nextNumbersNow(profile, draws, error); }, Call::Reads);
     }
-    std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
+    std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, Claim& claim, std::vector<uint32_t>& drawn,
                                  std::string& error) override
     {
-        return guarded(error, [&] { return startNow(row, draws, drawn, error); });
+        return guarded(error, [&] { return startNow(row, draws, claim, drawn, error); });
     }
     bool finish(const Row& row, std::string& error) override
     {
@@ -350,14 +355,21 @@ private:
         return numbers;
     }
 
-    std::optional<int64_t> startNow(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                                    std::string& error)
+    std::optional<int64_t> startNow(Row& row, const std::vector<Draw>& draws, Claim& claim,
+                                    std::vector<uint32_t>& drawn, std::string& error)
     {
-        if (!m_db.transaction()) {
-            failDb(error);
-            return std::nullopt;
-        }
         drawn.clear();
+        claim.heldBy.reset();
+        if (!beginClaim(row.serial, error))
+            return std::nullopt;
+        std::optional<std::vector<Row>> holders = holdersOf(row, error);
+        if (!holders)
+            return std::nullopt;
+        if (std::optional<Row> holder =
+                holderOf(*holders, row, claim.purpose, std::chrono::system_clock::now(), startedAt)) {
+            claim.heldBy = std::move(holder);
+            return refuseClaim(row, *claim.heldBy, error);
+        }
         for (const Draw& d : draws) {
             QSqlQuery& make = run(MakeSequence, {qs(row.profile), qs(d.sequence), qlonglong{d.first}});
             if (make.lastError().isValid())
@@ -403,6 +415,81 @@ private:
         if (!commit(error))
             return std::nullopt;
         return row.id;
+    }
+
+    // Begins the transaction that claims a serial: on a server, with a lock of the serial's own that ends with
+    // it; an SQLite file is written by one transaction at a time, taken from its beginning.
+    bool beginClaim(uint32_t serial, std::string& error)
+    {
+        if (!m_postgres) {
+            QSqlQuery q(m_db);
+            return q.exec(QStringLiteral("BEGIN IMMEDIATE")) || fail(q, error);
+        }
+        if (!m_db.transaction())
+            return failDb(error);
+        constexpr qlonglong kSerialLocks = 728375LL << 32;
+        QSqlQuery& lock = run(ClaimLock, {kSerialLocks + qlonglong{serial}});
+        if (lock.lastError().isValid())
+            return rollback(lock, error);
+        lock.finish();
+        return true;
+    }
+
+    std::optional<std::vector<Row>> holdersOf(const Row& row, std::string& error)
+    {
+        QSqlQuery& q = run(Holders, {qs(row.profile), qlonglong{row.serial}});
+        if (q.lastError().isValid()) {
+            rollback(q, error);
+            return std::nullopt;
+        }
+        std::vector<Row> rows;
+        while (q.next()) {
+            Row r;
+            r.id = q.value(0).toLongLong();
+            r.serial = row.serial;
+            r.profile = row.profile;
+            r.station = q.value(1).toString().toStdString();
+            r.started = q.value(2).toString().toStdString();
+            r.ended = q.value(3).toString().toStdString();
+            r.result = q.value(4).toString().toStdString();
+            rows.push_back(std::move(r));
+        }
+        q.finish();
+        return rows;
+    }
+
+    static bool startedAt(const std::string& text, std::chrono::system_clock::time_point& at)
+    {
+        const QDateTime t = QDateTime::fromString(qs(text), Qt::ISODateWithMs);
+        if (!t.isValid())
+            return false;
+        at = std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+        return true;
+    }
+
+    // The row of a start that another row's claim refused: nothing drawn, and why.
+    std::optional<int64_t> refuseClaim(Row& row, const Row& holder, std::string& error)
+    {
+        row.drawn.clear();
+        row.started = now().toStdString();
+        QSqlQuery& insert =
+            run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
+                            qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
+                            qs(row.started), QStringLiteral("refused")});
+        if (insert.lastError().isValid() || !insert.next())
+            return rollbackId(insert, error);
+        row.id = insert.value(0).toLongLong();
+        insert.finish();
+        row.result = "refused";
+        row.step = kClaimStep;
+        QSqlQuery& q = run(Complete, {now(), qs(row.result), qs(row.step), QVariant(0), qs(row.checkValues),
+                                      qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id}});
+        if (q.lastError().isValid() || q.numRowsAffected() != 1)
+            return rollbackId(q, error);
+        if (!commit(error))
+            return std::nullopt;
+        error = claimRefusal(row, holder);
+        return std::nullopt;
     }
 
     bool finishNow(const Row& row, std::string& error)

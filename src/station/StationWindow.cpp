@@ -55,6 +55,7 @@ constexpr Text kTexts[] = {
     {"FAILED", "FEHLER"},
     {"REFUSED: ALREADY ISSUED", "ABGELEHNT: BEREITS AUSGEGEBEN"},
     {"REFUSED", "ABGELEHNT"},
+    {"REFUSED: AT ANOTHER STATION", "ABGELEHNT: AN ANDERER STATION"},
     {"The key is recorded as issued from this profile; it is not programmed again.",
      "Der Schlüssel ist für dieses Profil als ausgegeben aufgezeichnet; er wird nicht erneut programmiert."},
     {"INTERRUPTED", "UNTERBROCHEN"},
@@ -69,6 +70,9 @@ constexpr Text kTexts[] = {
      "Was vom Schlüssel zurückgelesen wurde, weicht vom Geschriebenen ab (%1)."},
     {"The record cannot be written; nothing more is written to the key.",
      "Die Aufzeichnung kann nicht geschrieben werden; auf den Schlüssel wird nichts mehr geschrieben."},
+    {"Another station is issuing a key with this serial, or has just issued it; nothing was written to this key.",
+     "Eine andere Station gibt gerade einen Schlüssel mit dieser Seriennummer aus oder hat ihn soeben ausgegeben; "
+     "auf diesen Schlüssel wurde nichts geschrieben."},
     {"Stopped before the step %1; the key is not issued.",
      "Vor dem Schritt %1 angehalten; der Schlüssel ist nicht ausgegeben."},
     {"Unfinished: row %1, serial %2, started %3: the key may hold part of the profile and is not issued; put it in "
@@ -143,6 +147,7 @@ constexpr Text kTexts[] = {
     {"verify key slot %1", "Schlüsselplatz %1 prüfen"},
     {"verify product ID", "Produkt-ID prüfen"},
     {"record", "Aufzeichnung"},
+    {"claim", "Belegen der Seriennummer"},
     {"removed during %1", "entfernt beim Schritt %1"},
     {"while the record was written", "beim Schreiben der Aufzeichnung"},
     {"while waiting for the record", "beim Warten auf die Aufzeichnung"},
@@ -201,6 +206,12 @@ QString StationWindow::reasonText(const KeyRow& row) const
 {
     if (row.outcome == provision::Outcome::Issued)
         return {};
+    // Another station holds the serial: the library's message names the station and its row.
+    if (row.step.kind == provision::StepKind::Claim)
+        return m_language == 0
+                   ? row.reason
+                   : tr2("Another station is issuing a key with this serial, or has just issued it; nothing was "
+                         "written to this key.");
     if (row.outcome == provision::Outcome::Refused && row.exitCode == exitcode::kRefused)
         return tr2("The key is recorded as issued from this profile; it is not programmed again.");
     // The key's own answer in the window's language, as the key manager says it.
@@ -671,9 +682,11 @@ void StationWindow::showPanel(Panel panel)
         detail << serial << step << adviceText(last.advice);
         break;
     case Panel::Refused:
-        // Already issued, or a key the profile does not fit, or a sequence used up: the reason beneath says.
-        head = QStringLiteral("⊘ ") +
-               (last.exitCode == exitcode::kRefused ? tr2("REFUSED: ALREADY ISSUED") : tr2("REFUSED"));
+        // Already issued, held by another station, or a key the profile does not fit, or a sequence used up:
+        // the reason beneath says.
+        head = QStringLiteral("⊘ ") + (last.step.kind == provision::StepKind::Claim ? tr2("REFUSED: AT ANOTHER STATION")
+                                       : last.exitCode == exitcode::kRefused        ? tr2("REFUSED: ALREADY ISSUED")
+                                                                                    : tr2("REFUSED"));
         detail << serial << adviceText(last.advice);
         break;
     case Panel::Interrupted:

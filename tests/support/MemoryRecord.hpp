@@ -5,6 +5,9 @@
 
 #include "provision/Record.hpp"
 
+#include <QDateTime>
+
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -41,11 +44,35 @@ public:
         }
         return numbers;
     }
-    std::optional<int64_t> start(records::Row& row, const std::vector<records::Draw>& draws,
+    std::optional<int64_t> start(records::Row& row, const std::vector<records::Draw>& draws, records::Claim& claim,
                                  std::vector<uint32_t>& drawn, std::string& error) override
     {
         if (!enter("start", error))
             return std::nullopt;
+        claim.heldBy.reset();
+        std::vector<records::Row> same;
+        for (const records::Row& r : rows) {
+            if (r.profile == row.profile && r.serial == row.serial)
+                same.push_back(r);
+        }
+        const auto startedAt = [](const std::string& text, std::chrono::system_clock::time_point& at) {
+            const QDateTime t = QDateTime::fromString(QString::fromStdString(text), Qt::ISODateWithMs);
+            at = std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+            return t.isValid();
+        };
+        if (std::optional<records::Row> holder =
+                records::holderOf(same, row, claim.purpose, std::chrono::system_clock::now(), startedAt)) {
+            claim.heldBy = holder;
+            row.drawn.clear();
+            row.drawnNumbers.clear();
+            row.started = row.ended = stamp();
+            row.result = "refused";
+            row.step = records::kClaimStep;
+            row.id = static_cast<int64_t>(rows.size()) + 1;
+            rows.push_back(row);
+            error = records::claimRefusal(row, *holder);
+            return std::nullopt;
+        }
         // All or nothing, as the SQL record's transaction: every number is checked before any is drawn.
         std::vector<uint64_t> numbers;
         for (const records::Draw& d : draws) {
@@ -74,6 +101,7 @@ public:
             row.drawnNumbers.emplace_back(draws[i].sequence, static_cast<uint32_t>(numbers[i]));
         }
         row.result = "started";
+        row.started = stamp();
         row.id = static_cast<int64_t>(rows.size()) + 1;
         rows.push_back(row);
         return row.id;
@@ -111,6 +139,7 @@ public:
     }
 
 private:
+    static std::string stamp() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString(); }
     bool enter(const std::string& call, std::string& error)
     {
         if (during)
