@@ -437,6 +437,26 @@ private Q_SLOTS:
         QCOMPARE(bench.record.next.count("P/licence"), size_t{0}); // nothing drawn
     }
 
+    // The record fails to complete the row of a key programmed and verified: the key is failed at the step
+    // "record", and the message names the row left started, which the record still holds as such.
+    void aRowTheRecordCannotCompleteIsNamed()
+    {
+        Bench bench;
+        QVERIFY(bench.load(profileText(R"("memory": {"image": "base.csv"}, )" + kFields)));
+        bench.device.keys = {blankKey(7)};
+        bench.record.failing = "finish";
+        const provision::Result r = bench.program();
+        QCOMPARE(word(r), std::string("failed"));
+        QCOMPARE(r.exitCode, 18);
+        QCOMPARE(r.step, provision::Step{provision::StepKind::Record});
+        QVERIFY2(r.message.find("is programmed and verified, but the record could not be completed: the record "
+                                "failed in finish; its row 1 stays started") != std::string::npos,
+                 r.message.c_str());
+        QCOMPARE(bench.record.rows.size(), size_t{1});
+        QCOMPARE(bench.record.rows[0].result, std::string("started"));
+        QCOMPARE(bench.device.keys[0].productId, 4661u); // the key holds the profile
+    }
+
     // A dry run plans every word and the numbers it would draw, and draws none.
     void aDryRunDrawsNothing()
     {

@@ -584,6 +584,39 @@ private Q_SLOTS:
         QVERIFY(state.load() == before); // nothing was written
     }
 
+    // The record keeps the line waiting (another program holds its write lock): the panel says how long, in
+    // the window's language, and the key is issued once the record is free, the waiting line gone.
+    void aRecordThatKeepsTheLineWaitingIsSaid()
+    {
+        TempState state;
+        QCOMPARE(runSim(state, {"create", "--serial", "8303", "--force"}).exitCode, 0);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "holder");
+            other.setDatabaseName(bench.record);
+            QVERIFY(other.open());
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec("BEGIN IMMEDIATE"));
+            QVERIFY(loadAndStart(window, bench));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                window.panelText().contains("warte auf die Aufzeichnung (anderswo in Gebrauch, 2 s)"), 8000);
+            QVERIFY(window.panelText().startsWith("⟳ PROGRAMMIERE\nSeriennummer 8303"));
+            QVERIFY(lock.exec("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase("holder");
+        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.panelText().startsWith("✔ OK"), 5000);
+        QVERIFY2(!window.panelText().contains("warte"), qPrintable(window.panelText()));
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+        QCOMPARE(state.load().memory.at(0), 8303u); // the key holds what the row says
+    }
+
     // A key whose serial another station is issuing is refused for that, in both languages, and not touched.
     void aKeyAnotherStationIsIssuingIsLeftAlone()
     {

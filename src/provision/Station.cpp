@@ -535,9 +535,9 @@ Result KeyRun::run()
         m_result.step = Step{StepKind::Record};
         m_result.advice = Advice::PutBack;
         m_result.message = "the key with serial " + number(serial()) +
-                           " is programmed and verified, but the record "
-                           "could not be completed: " +
-                           (error.empty() ? std::string("no reason given") : error);
+                           " is programmed and verified, but the record could not be completed: " +
+                           (error.empty() ? std::string("no reason given") : error) + "; its row " +
+                           std::to_string(m_row.id) + " stays started (the station lists it when it starts)";
         return m_result;
     }
     m_result.outcome = Outcome::Issued;

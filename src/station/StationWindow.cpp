@@ -25,8 +25,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstring>
 #include <tuple>
 
@@ -68,6 +70,10 @@ constexpr Text kTexts[] = {
      "Der Schlüssel wurde beim Schritt %1 entfernt; er ist nicht ausgegeben."},
     {"What was read back from the key differs from what was written (%1).",
      "Was vom Schlüssel zurückgelesen wurde, weicht vom Geschriebenen ab (%1)."},
+    {"The key is programmed and verified, but the record could not complete its row %1, which stays started; the "
+     "station lists it when it starts.",
+     "Der Schlüssel ist programmiert und geprüft, aber die Aufzeichnung konnte seine Zeile %1 nicht abschließen; "
+     "sie bleibt begonnen, und die Station nennt sie beim Start."},
     {"The record cannot be written; nothing more is written to the key.",
      "Die Aufzeichnung kann nicht geschrieben werden; auf den Schlüssel wird nichts mehr geschrieben."},
     {"Another station is issuing a key with this serial, or has just issued it; nothing was written to this key.",
@@ -151,10 +157,15 @@ constexpr Text kTexts[] = {
     {"removed during %1", "entfernt beim Schritt %1"},
     {"while the record was written", "beim Schreiben der Aufzeichnung"},
     {"while waiting for the record", "beim Warten auf die Aufzeichnung"},
+    {"waiting for the record (server not answering, %1 s)",
+     "warte auf die Aufzeichnung (Server antwortet nicht, %1 s)"},
+    {"waiting for the record (in use elsewhere, %1 s)", "warte auf die Aufzeichnung (anderswo in Gebrauch, %1 s)"},
 };
 
 // How many profiles and records the station offers again.
 constexpr int kRemembered = 8;
+// A record's call that takes this long is said on the panel while it waits.
+constexpr std::chrono::milliseconds kSayRecordWaitAfter{1500};
 
 } // namespace
 
@@ -226,6 +237,10 @@ QString StationWindow::reasonText(const KeyRow& row) const
         return tr2("The key was removed during the step %1; it is not issued.").arg(stepText(row.step.removed(false)));
     if (row.exitCode == exitcode::kVerifyMismatch)
         return tr2("What was read back from the key differs from what was written (%1).").arg(stepText(row.step));
+    if (row.exitCode == exitcode::kRecordsFailed && row.record.id != 0)
+        return tr2("The key is programmed and verified, but the record could not complete its row %1, which stays "
+                   "started; the station lists it when it starts.")
+            .arg(row.record.id);
     if (row.exitCode == exitcode::kRecordsFailed)
         return tr2("The record cannot be written; nothing more is written to the key.");
     if (row.outcome == provision::Outcome::Interrupted)
@@ -467,6 +482,16 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         table->scrollToBottom();
         showCounts();
     });
+    // A server that keeps the line waiting is said on the panel with the seconds it has waited, rather than a
+    // silent step; the record's own time limit ends the wait.
+    m_recordWatch = new QTimer(this);
+    m_recordWatch->setInterval(500);
+    connect(m_recordWatch, &QTimer::timeout, this, [this] {
+        const int seconds = recordWaitSeconds();
+        if (seconds != m_recordWaitS)
+            showPanel(m_panel, (seconds == 0) != (m_recordWaitS == 0));
+    });
+    m_recordWatch->start();
     connect(&m_worker, &Worker::resultCommandFailed, this, [this](quint32 serial, const QString& why) {
         // Said under the panel, after the key's own reason, until the next key; the line goes on unless it must
         // stop.
@@ -650,9 +675,16 @@ void StationWindow::remember(const Setup& setup)
     }
 }
 
-void StationWindow::showPanel(Panel panel)
+int StationWindow::recordWaitSeconds() const
+{
+    const auto waited = m_worker.recordWaiting();
+    return waited >= kSayRecordWaitAfter ? static_cast<int>(waited.count() / 1000) : 0;
+}
+
+void StationWindow::showPanel(Panel panel, bool announce)
 {
     m_panel = panel;
+    m_recordWaitS = recordWaitSeconds();
     // Told in words and a symbol, never by colour alone.
     QString head;
     QStringList detail;
@@ -671,7 +703,7 @@ void StationWindow::showPanel(Panel panel)
     case Panel::Programming:
         head = QStringLiteral("⟳ ") + tr2("PROGRAMMING");
         detail << tr2("Serial") + " " + QString::number(m_programmingSerial)
-               << tr2(m_programmingStep); // "writing memory"
+               << (m_recordWaitS ? QString() : tr2(m_programmingStep)); // "writing memory"
         break;
     case Panel::Ok:
         head = QStringLiteral("✔ ") + tr2("OK");
@@ -701,6 +733,12 @@ void StationWindow::showPanel(Panel panel)
             detail << tr2("Last key") + ": " + serial + ", " + outcomeText(last.outcome);
         break;
     }
+    if (m_recordWaitS && panel != Panel::Stopped) {
+        const bool server = m_preview && m_preview->record.startsWith(QLatin1String("postgresql:"));
+        detail << (server ? tr2("waiting for the record (server not answering, %1 s)")
+                          : tr2("waiting for the record (in use elsewhere, %1 s)"))
+                      .arg(m_recordWaitS);
+    }
     detail.removeAll(QString());
     const QString text = (QStringList{head} + detail).join('\n');
     QPalette p = resultPanel->palette();
@@ -714,6 +752,8 @@ void StationWindow::showPanel(Panel panel)
     // the whole text by the description, each change with its event.
     const qsizetype words = head.indexOf(' ') == 1 ? 2 : 0;
     resultPanel->setAccessibleName(tr2("Result of the current key") + ": " + head.mid(words));
+    if (!announce)
+        return;
     QAccessibleEvent named(resultPanel, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
     showReason(); // the description: the panel's text and the reason beneath it

@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -98,8 +99,10 @@ private:
     void setReason(const QString& text);
     void showPreview();
     void remember(const Setup& setup);
-    void showPanel(Panel panel);
-    void renderPanel(); // m_panelText into the panel, its first line larger
+    // Shows the panel's state; `announce`: with an event for a screen reader (not for a count that ticks).
+    void showPanel(Panel panel, bool announce = true);
+    void renderPanel();            // m_panelText into the panel, its first line larger
+    int recordWaitSeconds() const; // how long the record keeps the line waiting, once long enough to say
     void showCounts();
     void retranslate();
     void fillRow(int r);
@@ -115,6 +118,8 @@ private:
     // The key in progress: its serial and its step as the library names it (a key done is the last row).
     quint32 m_programmingSerial = 0;
     QString m_programmingStep;
+    QTimer* m_recordWatch = nullptr;  // looks how long the record keeps the line waiting
+    int m_recordWaitS = 0;            // that long, in seconds, as the panel says it; 0 when it says nothing
     std::optional<Preview> m_preview; // the loaded run's, kept to be shown again in another language
     QString m_previewError;           // why the last Load failed, as the library says it
     std::optional<StopReason> m_stopped;

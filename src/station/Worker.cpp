@@ -65,6 +65,7 @@ void Worker::prepare(const station::Setup& setup)
 {
     m_stop = false; // a Stop of the run before asks nothing of this one (a wait for the record's server)
     m_setup = setup;
+    m_watched.watch(nullptr);
     m_record.reset();
     processguard::wipe(m_job.keys);
     m_job = provision::Job{};
@@ -76,8 +77,10 @@ void Worker::prepare(const station::Setup& setup)
                              [this] { return m_stop.load(); });
     if (!m_record)
         return Q_EMIT notPrepared(text(error));
+    m_watched.watch(m_record.get());
     // Whatever fails from here, the run cannot start on what was opened.
     const auto failed = [&] {
+        m_watched.watch(nullptr);
         m_record.reset();
         Q_EMIT notPrepared(text(error));
     };
@@ -99,7 +102,7 @@ void Worker::prepare(const station::Setup& setup)
                                  slot.checkValue ? text(keylogic::checkValueText(*slot.checkValue)) : QString()});
     preview.productId = p.productId;
     preview.record = text(m_record->where());
-    for (const records::Row& r : m_record->unfinished(m_job.stationName, error))
+    for (const records::Row& r : m_watched.unfinished(m_job.stationName, error))
         preview.unfinished.append({r.id, r.serial, text(r.started)});
     if (!error.empty())
         return failed();
@@ -109,7 +112,7 @@ void Worker::prepare(const station::Setup& setup)
 bool Worker::readNextNumbers(QStringList& next, std::string& error)
 {
     const std::vector<records::Draw> draws = provision::drawsOf(m_job.profile);
-    const auto numbers = m_record->nextNumbers(m_job.profile.name, draws, error);
+    const auto numbers = m_watched.nextNumbers(m_job.profile.name, draws, error);
     if (!numbers)
         return false;
     next.clear();
@@ -193,7 +196,7 @@ void Worker::run()
         tellNextNumbers(); // after each key, for the preview
     };
     StopReason why = StopReason::Asked;
-    switch (provision::runLine(m_device, *m_record, m_job, hooks, line, face, m_setup.count)) {
+    switch (provision::runLine(m_device, m_watched, m_job, hooks, line, face, m_setup.count)) {
     case provision::LineStop::FaceFailed:
         why = faceStop;
         break;

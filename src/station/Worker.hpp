@@ -9,6 +9,7 @@
 #include "provision/Line.hpp"
 #include "provision/Record.hpp"
 #include "provision/Station.hpp"
+#include "provision/WatchedRecord.hpp"
 #include "records/KeyLog.hpp"
 
 #include <QObject>
@@ -90,6 +91,9 @@ public:
     // Clears an earlier stop where Start is pressed, before the run is queued: a Stop pressed from then on is
     // kept, also one pressed before the run begins. Safe from any thread.
     void armForRun();
+    // How long the record's call in progress has kept the line waiting (zero when none runs). Safe from any
+    // thread.
+    std::chrono::milliseconds recordWaiting() const { return m_watched.waiting(); }
 
 public Q_SLOTS:
     void prepare(const station::Setup& setup);
@@ -117,6 +121,7 @@ private:
     provision::Job m_job;
     processguard::WipedAtExit<engine::KeyList> m_wiped{m_job.keys};
     std::unique_ptr<records::Records> m_record;
+    provision::WatchedRecord m_watched; // m_record, its calls timed
     records::KeyLog m_log;
     std::atomic<bool> m_stop{false};
 };

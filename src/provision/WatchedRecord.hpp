@@ -1,0 +1,82 @@
+// A record whose calls are timed as they run: another thread (the station's window) asks how long the call
+// in progress has been waiting, to say "waiting for the record (server not answering, 12 s)" while a server
+// keeps the station waiting, rather than a silent progress line.
+#pragma once
+
+#include "provision/Record.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+namespace provision {
+
+class WatchedRecord final : public records::Records {
+public:
+    // The record watched from now on (none: every call fails); set while no call runs.
+    void watch(records::Records* record) { m_record = record; }
+
+    // How long the call in progress has been running; zero when none is. Safe from any thread.
+    std::chrono::milliseconds waiting() const
+    {
+        const int64_t since = m_since.load();
+        if (since == 0)
+            return std::chrono::milliseconds{0};
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()) -
+               std::chrono::milliseconds{since};
+    }
+
+    std::string where() const override { return m_record ? m_record->where() : std::string(); }
+    std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
+    {
+        return timed([&] { return m_record->issued(profile, serial, error); });
+    }
+    std::optional<std::vector<uint64_t>>
+    nextNumbers(const std::string& profile, const std::vector<records::Draw>& draws, std::string& error) override
+    {
+        return timed([&] { return m_record->nextNumbers(profile, draws, error); });
+    }
+    std::optional<int64_t> start(records::Row& row, const std::vector<records::Draw>& draws, records::Claim& claim,
+                                 std::vector<uint32_t>& drawn, std::string& error) override
+    {
+        return timed([&] { return m_record->start(row, draws, claim, drawn, error); });
+    }
+    bool finish(const records::Row& row, std::string& error) override
+    {
+        return timed([&] { return m_record->finish(row, error); });
+    }
+    std::string lastCheckValues(const std::string& profile, std::string& error) override
+    {
+        return timed([&] { return m_record->lastCheckValues(profile, error); });
+    }
+    std::vector<records::Row> list(std::optional<uint32_t> serial, std::string& error) override
+    {
+        return timed([&] { return m_record->list(serial, error); });
+    }
+    std::vector<records::Row> unfinished(const std::string& station, std::string& error) override
+    {
+        return timed([&] { return m_record->unfinished(station, error); });
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    template <class F>
+    auto timed(F&& call) -> decltype(call())
+    {
+        if (!m_record)
+            return decltype(call()){};
+        m_since.store(std::max<int64_t>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count()));
+        struct Done {
+            std::atomic<int64_t>& since;
+            ~Done() { since.store(0); }
+        } done{m_since};
+        return call();
+    }
+
+    records::Records* m_record = nullptr;
+    std::atomic<int64_t> m_since{0}; // when the call in progress began (steady clock, ms), 0 when none runs
+};
+
+} // namespace provision
