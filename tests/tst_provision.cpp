@@ -490,7 +490,14 @@ private Q_SLOTS:
                   " \"fields\": [{\"address\": 0, \"kind\": \"sequence\", \"sequence\": \"lic=1,batch\", \"first\": 7},"
                   " {\"address\": 1, \"kind\": \"sequence\", \"sequence\": \"lic\", \"first\": 20}]}",
                   0644);
-        QCOMPARE(keravon({"provision", profile(), "--records", record(), "--station", "@station", "-y"}).exitCode, 0);
+        const Run badName = keravon({"provision", profile(), "--records", record(), "--operator", "Anna\nBerg", "-y"});
+        QCOMPARE(badName.exitCode, 10);
+        QVERIFY2(badName.err.contains("--operator: a name of one line without control characters; nothing was written"),
+                 qPrintable(badName.err));
+        QCOMPARE(keravon({"provision", profile(), "--records", record(), "--station", "@station", "--operator",
+                          "=cmd|' /C calc'!A0", "-y"})
+                     .exitCode,
+                 0);
         const Run run = keravon({"records", "--records", record(), "export"});
         QCOMPARE(run.exitCode, 0);
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
@@ -501,6 +508,8 @@ private Q_SLOTS:
         QVERIFY2(lines[1].contains(",\"'=HYPERLINK(\"\"x\"\")\",issued,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",'@station,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",20,7,"), qPrintable(lines[1])); // lic, then lic=1,batch
+        QVERIFY2(lines[0].endsWith(",profileSha256,operator"), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith(",'=cmd|' /C calc'!A0"), qPrintable(lines[1]));
         const QJsonObject row =
             QJsonDocument::fromJson(keravon({"--json", "records", "--records", record(), "list"}).out.toUtf8())
                 .object()["records"]

@@ -77,36 +77,52 @@ class TestRecords : public QObject {
         return p;
     }
 
-    // Makes the row's start older than a claim lasts, as a station's that stopped long ago.
-    static void lapse(Pair& p, const QString& kind, int64_t id)
+    // Runs statements on an SQL record behind the station's back, each with its values; false with a warning
+    // when one fails.
+    static bool sqlOn(const QString& kind, const std::string& where,
+                      const std::vector<std::pair<QString, QVariantList>>& statements)
     {
-        const QString long_ago = QDateTime::currentDateTimeUtc()
-                                     .addSecs(-60 * (records::kClaimLapses.count() + 1))
-                                     .toString(Qt::ISODateWithMs);
-        if (kind == "memory") {
-            static_cast<MemoryRecord*>(p.a)->rows.at(static_cast<size_t>(id - 1)).started = long_ago.toStdString();
-            return;
-        }
+        bool done = true;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(kind == "sqlite" ? "QSQLITE" : "QPSQL", "lapse");
+            QSqlDatabase db = QSqlDatabase::addDatabase(kind == "sqlite" ? "QSQLITE" : "QPSQL", "behind");
             if (kind == "sqlite") {
-                db.setDatabaseName(QString::fromStdString(p.where));
+                db.setDatabaseName(QString::fromStdString(where));
             } else {
-                const QUrl url(QString::fromStdString(p.where));
+                const QUrl url(QString::fromStdString(where));
                 db.setHostName(url.host());
                 if (url.port() > 0)
                     db.setPort(url.port());
                 db.setDatabaseName(url.path().mid(1));
                 db.setUserName(url.userName());
             }
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            QSqlQuery q(db);
-            q.prepare("UPDATE issued_keys SET started = ? WHERE id = ?");
-            q.addBindValue(long_ago);
-            q.addBindValue(qlonglong{id});
-            QVERIFY2(q.exec() && q.numRowsAffected() == 1, qPrintable(q.lastError().text()));
+            done = db.open();
+            for (const auto& [sql, values] : statements) {
+                QSqlQuery q(db);
+                if (!values.isEmpty())
+                    q.prepare(sql); // a server prepares no statement that changes its tables
+                for (const QVariant& v : values)
+                    q.addBindValue(v);
+                if (done && !(values.isEmpty() ? q.exec(sql) : q.exec())) {
+                    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+                    done = false;
+                }
+            }
         }
-        QSqlDatabase::removeDatabase("lapse");
+        QSqlDatabase::removeDatabase("behind");
+        return done;
+    }
+
+    // Makes the row's start older than a claim lasts, as a station's that stopped long ago.
+    static bool lapse(Pair& p, const QString& kind, int64_t id)
+    {
+        const QString long_ago = QDateTime::currentDateTimeUtc()
+                                     .addSecs(-60 * (records::kClaimLapses.count() + 1))
+                                     .toString(Qt::ISODateWithMs);
+        if (kind == "memory") {
+            static_cast<MemoryRecord*>(p.a)->rows.at(static_cast<size_t>(id - 1)).started = long_ago.toStdString();
+            return true;
+        }
+        return sqlOn(kind, p.where, {{"UPDATE issued_keys SET started = ? WHERE id = ?", {long_ago, qlonglong{id}}}});
     }
 
     // A profile name of its own for every case, so that one server database serves them all.
@@ -242,7 +258,7 @@ private Q_SLOTS:
         QVERIFY(!p.b->start(lateB, {}, claim, drawn, error));
         QVERIFY(claim.heldBy);
         QCOMPARE(claim.heldBy->id, atA.id); // the oldest holder is named first
-        lapse(p, kind, atA.id);
+        QVERIFY(lapse(p, kind, atA.id));
         error.clear();
         QVERIFY(!p.b->start(lateB, {}, claim, drawn, error));
         QCOMPARE(claim.heldBy->id, againAtA.id);
@@ -323,6 +339,61 @@ private Q_SLOTS:
                 issued += row.profile == P && (row.result == "issued" || row.result == "reissued");
             QCOMPARE(issued, 1);
         }
+    }
+
+    // A record made before rows named their operator gets the column when it is opened: its rows keep
+    // everything with an empty operator, and new rows record theirs.
+    void aRecordFromBeforeTheOperatorGetsItsColumn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << "sqlite";
+        if (qEnvironmentVariableIsSet("KRV_TEST_RECORD_URL"))
+            QTest::newRow("postgresql") << "postgresql";
+    }
+
+    void aRecordFromBeforeTheOperatorGetsItsColumn()
+    {
+        QFETCH(QString, kind);
+        const std::string where = kind == "sqlite"
+                                      ? m_dir.filePath(QString("old%1.sqlite").arg(++m_opened)).toStdString()
+                                      : qEnvironmentVariable("KRV_TEST_RECORD_URL").toStdString();
+        const QString id = kind == "sqlite" ? "id INTEGER PRIMARY KEY AUTOINCREMENT" : "id BIGSERIAL PRIMARY KEY";
+        const QString old = QString::fromStdString(profile("Old"));
+        QVERIFY(sqlOn(kind, where,
+                      {{"DROP TABLE IF EXISTS issued_keys", {}},
+                       {"DROP TABLE IF EXISTS sequences", {}},
+                       {"DROP TABLE IF EXISTS drawn_numbers", {}},
+                       {"CREATE TABLE issued_keys (" + id +
+                            ", serial BIGINT NOT NULL, product_id INTEGER NOT NULL, profile TEXT NOT NULL,"
+                            " profile_sha256 TEXT NOT NULL, memory_sha256 TEXT NOT NULL, counters TEXT NOT NULL,"
+                            " check_values TEXT NOT NULL, drawn TEXT NOT NULL, station TEXT NOT NULL,"
+                            " started TEXT NOT NULL, ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER)",
+                        {}},
+                       {"CREATE TABLE sequences (profile TEXT NOT NULL, name TEXT NOT NULL, next BIGINT NOT NULL,"
+                        " PRIMARY KEY (profile, name))",
+                        {}},
+                       {"CREATE TABLE drawn_numbers (profile TEXT NOT NULL, sequence TEXT NOT NULL,"
+                        " number BIGINT NOT NULL, key_row BIGINT NOT NULL, PRIMARY KEY (profile, sequence, number))",
+                        {}},
+                       {"INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256,"
+                        " counters, check_values, drawn, station, started, ended, result) VALUES (31, 4660, ?, 'ab',"
+                        " '', '', '', '', 'A', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:01.000Z', 'issued')",
+                        {old}}}));
+        std::string error;
+        const std::unique_ptr<records::Records> r = records::open(where, records::Open::Existing, error);
+        QVERIFY2(r, error.c_str());
+        std::vector<records::Row> rows = r->list(31, error);
+        QCOMPARE(rows.size(), size_t{1});
+        QCOMPARE(rows[0].station, std::string("A"));
+        QCOMPARE(rows[0].result, std::string("issued"));
+        QCOMPARE(rows[0].operatorName, std::string());
+        records::Row next = row(32, old.toStdString());
+        next.operatorName = "Anna Berg";
+        std::vector<uint32_t> drawn;
+        QVERIFY2(start(r.get(), next, {}, drawn, error), error.c_str());
+        rows = r->list(32, error);
+        QCOMPARE(rows.size(), size_t{1});
+        QCOMPARE(rows[0].operatorName, std::string("Anna Berg"));
     }
 
     // Two stations both see the last number of a sequence free and both start a key: the record itself draws

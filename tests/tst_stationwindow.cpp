@@ -314,8 +314,13 @@ private Q_SLOTS:
         station::StationWindow& window = tray.window;
         window.settings.count = 2;
         window.settings.stationName = QStringLiteral("bench 7");
+        window.operatorEdit->setText(QStringLiteral("Anna\tBerg")); // pasted with a tab: no name for a row
+        QVERIFY(!loadAndStart(window, tray.bench) || !window.running());
+        QCOMPARE(window.reasonLabel->text(), QStringLiteral("Operator: a name of one line without control characters"));
+        window.operatorEdit->clear();
+        QTest::keyClicks(window.operatorEdit, QStringLiteral("Anna Berg"));
         tray.pullEachKey();
-        QVERIFY(loadAndStart(window, tray.bench));
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         QCOMPARE(window.table->rowCount(), 2);
         QVERIFY2(window.panelText().contains("The station stopped after 2 keys, as it was asked to."),
@@ -326,8 +331,10 @@ private Q_SLOTS:
             runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", tray.bench.record, "list"});
         const QJsonArray rows = QJsonDocument::fromJson(list.out.toUtf8()).object()["records"].toArray();
         QCOMPARE(rows.size(), 2);
-        for (const QJsonValue& row : rows)
+        for (const QJsonValue& row : rows) {
             QCOMPARE(row["station"].toString(), QStringLiteral("bench 7"));
+            QCOMPARE(row["operator"].toString(), QStringLiteral("Anna Berg"));
+        }
     }
 
     // The record fails for a key (here it was moved away) and the line stops; Start tries the same key again:

@@ -84,7 +84,8 @@ private Q_SLOTS:
             if (bench.rows.size() == 6)
                 bench.worker.requestStop();
         });
-        QMetaObject::invokeMethod(&bench.worker, "run", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &bench.worker, [&] { bench.worker.run(QString()); }, Qt::QueuedConnection);
         QVERIFY(stopped.wait(60000));
         QCOMPARE(bench.rows.size(), 6);
         QStringList results;
@@ -131,7 +132,8 @@ private Q_SLOTS:
                              if (index >= 1)
                                  bench.worker.requestStop();
                          });
-        QMetaObject::invokeMethod(&bench.worker, "run", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &bench.worker, [&] { bench.worker.run(QString()); }, Qt::QueuedConnection);
         QVERIFY(stopped.wait(60000));
         QCOMPARE(bench.rows.size(), 1);
         QCOMPARE(bench.rows[0].outcome, provision::Outcome::Interrupted);
@@ -153,7 +155,8 @@ private Q_SLOTS:
         QSignalSpy stopped(&bench.worker, &station::Worker::stopped);
         bench.worker.armForRun();   // Start
         bench.worker.requestStop(); // Stop, at once
-        QMetaObject::invokeMethod(&bench.worker, "run", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &bench.worker, [&] { bench.worker.run(QString()); }, Qt::QueuedConnection);
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 10000); // it may be told before a wait could begin
         QCOMPARE(bench.rows.size(), 0);
         QVERIFY(bench.state.load() == before);

@@ -138,6 +138,9 @@ int prepare(Station& st, const Output& out)
     provision::Job& job = st.job;
     if (const std::string failed = provision::loadJob(o.profile, job); !failed.empty())
         return out.error(exitcode::kInvalidInput, failed + "; nothing was written");
+    if (const std::string bad = provision::operatorProblem(o.operatorName); !bad.empty())
+        return out.error(exitcode::kUsage, "--operator: " + bad + "; nothing was written");
+    job.operatorName = o.operatorName;
     std::string error;
     st.record = records::open(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error,
                               [] { return g_stopAsked != 0; });
@@ -235,7 +238,7 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
             firstFailure = r.exitCode;
         out.done(); // the running line goes before the key's own
         const json object = provision::resultJson(r);
-        const bool logged = log.write(object, st.job.stationName);
+        const bool logged = log.write(object, st.job.stationName, st.job.operatorName);
         const std::string advice = r.advice == provision::Advice::None ? "" : " -> " + provision::adviceText(r.advice);
         if (!out.result(object, marks.mark(r.outcome) + "  " + r.message + advice + "\n")) {
             exitCode = exitcode::kOutputFailed;
@@ -324,7 +327,7 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     if (const int other = out.otherThanExpected(key.config.SerialNumber); other != 0)
         return other;
     const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, key);
-    if (!log.write(provision::resultJson(r), st.job.stationName))
+    if (!log.write(provision::resultJson(r), st.job.stationName, st.job.operatorName))
         out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written");
     return report(out, r);
 }

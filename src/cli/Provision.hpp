@@ -18,9 +18,10 @@ namespace cli {
 
 struct ProvisionOptions {
     std::string profile;
-    std::string records;    // "" for the default file
-    bool newRecord = false; // create the record when it is not there
-    std::string station;    // "" for the host name
+    std::string records;      // "" for the default file
+    bool newRecord = false;   // create the record when it is not there
+    std::string station;      // "" for the host name
+    std::string operatorName; // the person at the station, recorded in each row
     bool reissue = false;
     std::string log;  // a file that gets one JSON line for every key
     bool bell = true; // a failure rings the terminal's bell

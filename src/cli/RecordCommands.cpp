@@ -70,6 +70,9 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
                                 "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
     c->provisionCmd->add_option("--station", c->provision.station,
                                 "This station's name in the record (default: host name)");
+    c->provisionCmd
+        ->add_option("--operator", c->provision.operatorName, "The person at the station, recorded in each row")
+        ->type_name("NAME");
     c->provisionCmd->add_flag("--reissue", c->provision.reissue, "Program a key already recorded as issued");
     c->provisionCmd->add_flag("--new-record", c->provision.newRecord,
                               "Create the record when it is not there (else a missing record is an error)");

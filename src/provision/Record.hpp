@@ -26,6 +26,7 @@ struct Row {
     uint32_t productId = 0;
     std::string profile, profileSha256, memorySha256, counters, checkValues, drawn, station, started, ended, result,
         step;
+    std::string operatorName; // the person at the station, as the station was told ("" when it was not)
     int32_t code = 0;
     std::vector<std::pair<std::string, uint32_t>> drawnNumbers; // sequence and number, as listed from the record
 };

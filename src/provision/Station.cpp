@@ -16,6 +16,17 @@
 
 namespace provision {
 
+std::string operatorProblem(const std::string& name)
+{
+    if (name.size() > 100)
+        return "a name of at most 100 bytes";
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "a name of one line without control characters";
+    }
+    return {};
+}
+
 std::string loadJob(const std::string& profilePath, Job& job)
 {
     const profile::Loaded loaded = profile::load(profilePath);
@@ -280,6 +291,7 @@ std::optional<Result> KeyRun::stillThere(const Step& during, bool wrote)
         stray.profile = m_job.profile.name;
         stray.profileSha256 = m_job.profileSha256;
         stray.station = m_job.stationName;
+        stray.operatorName = m_job.operatorName;
         std::vector<uint32_t> none;
         std::string error;
         records::Claim claim{records::Claim::Purpose::Stray, {}};
@@ -400,6 +412,7 @@ Result KeyRun::run()
     m_row.profileSha256 = m_job.profileSha256;
     m_row.counters = joined(plan.counters);
     m_row.station = m_job.stationName;
+    m_row.operatorName = m_job.operatorName;
     std::vector<uint32_t> drawn;
     records::Claim claim{m_job.reissue ? records::Claim::Purpose::Reissue : records::Claim::Purpose::Issue, {}};
     if (!m_record.start(m_row, plan.draws, claim, drawn, error)) {
@@ -560,6 +573,7 @@ Result programKey(KeyDevice& device, records::Records& record, const Job& job, c
         r.row.profile = job.profile.name;
         r.row.profileSha256 = job.profileSha256;
         r.row.station = job.stationName;
+        r.row.operatorName = job.operatorName;
     }
     if (r.row.id != 0 && r.row.drawnNumbers.empty())
         r.row.drawnNumbers.assign(r.drawn.begin(), r.drawn.end()); // as the record lists them

@@ -28,8 +28,9 @@ struct Job {
     std::string profilePath;   // as messages name the profile
     std::string profileSha256; // of everything that decides what a key receives (profileDigest)
     std::string stationName;
-    bool reissue = false; // a key recorded as issued is programmed again
-    bool dryRun = false;  // plan and say, write nothing, draw nothing
+    std::string operatorName; // the person at the station, recorded in each row ("" when not told)
+    bool reissue = false;     // a key recorded as issued is programmed again
+    bool dryRun = false;      // plan and say, write nothing, draw nothing
 };
 
 // How the station's face takes part.
@@ -55,6 +56,10 @@ std::string profileDigest(const profile::Profile& profile, const engine::KeyList
 // Returns "" or the message that says what is wrong; the keys read so far stay in `job` for the caller to
 // wipe.
 std::string loadJob(const std::string& profilePath, Job& job);
+
+// Why a name cannot be an operator's in the record ("" when it can): one line of printable text, at most 100
+// bytes, as every face shows it.
+std::string operatorProblem(const std::string& name);
 
 // What to do with the key after a result that is not "issued". GoesOn: a key recorded as issued and presented
 // again holds its profile already; it is not scrap.

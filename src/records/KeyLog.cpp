@@ -29,12 +29,14 @@ bool KeyLog::open(const std::string& path, std::string& error)
     return true;
 }
 
-bool KeyLog::write(nlohmann::json object, const std::string& station)
+bool KeyLog::write(nlohmann::json object, const std::string& station, const std::string& operatorName)
 {
     if (!m_file.isOpen())
         return true;
     object["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
     object["station"] = station;
+    if (!operatorName.empty())
+        object["operator"] = operatorName;
     const std::string line = object.dump() + "\n";
     return m_file.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size());
 }

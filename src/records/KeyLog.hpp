@@ -16,7 +16,7 @@ public:
     // No log for "". False, with the system's reason in `error`, when the file cannot be opened.
     bool open(const std::string& path, std::string& error);
     // Appends `object` with the time (UTC) and the station's name; true when the whole line was written.
-    bool write(nlohmann::json object, const std::string& station);
+    bool write(nlohmann::json object, const std::string& station, const std::string& operatorName);
 
 private:
     QFile m_file;

@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
@@ -86,7 +87,7 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "INSERT INTO sequences (profile, name, next) VALUES (?, ?, ?) ON CONFLICT (profile, name) DO NOTHING",
     "UPDATE sequences SET next = next + 1 WHERE profile = ? AND name = ? RETURNING next - 1",
     "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
-    " drawn, station, started, result) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+    " drawn, station, started, result, operator_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
     "INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)",
     "UPDATE issued_keys SET result = 'reissued' WHERE profile = ? AND serial = ? AND result = 'issued' AND id <> ?",
     "UPDATE issued_keys SET ended = ?, result = ?, step = ?, code = ?, check_values = ?, product_id = ?,"
@@ -211,6 +212,10 @@ public:
     std::string where() const override { return m_shown; }
 
     bool hasRecord() const { return m_db.tables().contains(QStringLiteral("issued_keys")); }
+    bool hasOperatorColumn() const
+    {
+        return m_db.record(QStringLiteral("issued_keys")).contains(QStringLiteral("operator_name"));
+    }
 
     // Creates what is missing of the tables and indexes; a record made before drawn numbers had a table of
     // their own gets it, filled from its rows, and the indexes (run once by the record's owner).
@@ -223,7 +228,7 @@ public:
                 ", serial BIGINT NOT NULL, product_id INTEGER NOT NULL, profile TEXT NOT NULL,"
                 " profile_sha256 TEXT NOT NULL, memory_sha256 TEXT NOT NULL, counters TEXT NOT NULL,"
                 " check_values TEXT NOT NULL, drawn TEXT NOT NULL, station TEXT NOT NULL, started TEXT NOT NULL,"
-                " ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER)",
+                " ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER, operator_name TEXT NOT NULL DEFAULT '')",
             // One issued row for a key and a profile, whichever station asks.
             "CREATE UNIQUE INDEX IF NOT EXISTS issued_once ON issued_keys (profile, serial) WHERE result = 'issued'",
             // Every query a key makes finds its rows by index, however many rows other products have.
@@ -248,7 +253,8 @@ public:
         // A record that has every table needs no change, and a station that may only read and write rows
         // (not own the tables) can use it.
         const QStringList present = m_db.tables();
-        if (present.contains("issued_keys") && present.contains("sequences") && present.contains("drawn_numbers"))
+        if (present.contains("issued_keys") && present.contains("sequences") && present.contains("drawn_numbers") &&
+            hasOperatorColumn())
             return true;
         // Stations that start at once must not create the tables at once: PostgreSQL's IF NOT EXISTS is not
         // safe against that, so the creation is serialised by a lock that ends with the transaction.
@@ -264,9 +270,16 @@ public:
         }
         const QStringList tables = m_db.tables();
         const bool backfill = tables.contains("issued_keys") && !tables.contains("drawn_numbers");
+        // A record made before rows named the operator gets the column, empty for the rows it holds.
+        const bool addOperator = tables.contains("issued_keys") && !hasOperatorColumn();
         for (const QString& sql : statements) {
             QSqlQuery q(m_db);
             if (!q.exec(sql))
+                return rollback(q, error);
+        }
+        if (addOperator) {
+            QSqlQuery q(m_db);
+            if (!q.exec("ALTER TABLE issued_keys ADD COLUMN operator_name TEXT NOT NULL DEFAULT ''"))
                 return rollback(q, error);
         }
         if (backfill) {
@@ -395,7 +408,7 @@ private:
         QSqlQuery& insert =
             run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
                             qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
-                            qs(row.started), QStringLiteral("started")});
+                            qs(row.started), QStringLiteral("started"), qs(row.operatorName)});
         if (insert.lastError().isValid() || !insert.next())
             return rollbackId(insert, error);
         row.id = insert.value(0).toLongLong();
@@ -475,7 +488,7 @@ private:
         QSqlQuery& insert =
             run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
                             qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
-                            qs(row.started), QStringLiteral("refused")});
+                            qs(row.started), QStringLiteral("refused"), qs(row.operatorName)});
         if (insert.lastError().isValid() || !insert.next())
             return rollbackId(insert, error);
         row.id = insert.value(0).toLongLong();
@@ -533,7 +546,8 @@ private:
         const QString condition = where.isEmpty() ? QString() : " WHERE " + where;
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, serial, product_id, profile, profile_sha256, memory_sha256, counters,"
-                                 " check_values, drawn, station, started, ended, result, step, code FROM issued_keys") +
+                                 " check_values, drawn, station, started, ended, result, step, code, operator_name"
+                                 " FROM issued_keys") +
                   condition + " ORDER BY id");
         for (const QVariant& v : binds)
             q.addBindValue(v);
@@ -547,12 +561,12 @@ private:
             r.id = q.value(0).toLongLong();
             r.serial = static_cast<uint32_t>(q.value(1).toLongLong());
             r.productId = static_cast<uint32_t>(q.value(2).toLongLong());
-            std::string* texts[] = {&r.profile,     &r.profileSha256, &r.memorySha256, &r.counters,
-                                    &r.checkValues, &r.drawn,         &r.station,      &r.started,
-                                    &r.ended,       &r.result,        &r.step};
-            for (int i = 0; i < 11; ++i)
-                *texts[i] = q.value(3 + i).toString().toStdString();
-            r.code = q.value(14).toInt();
+            int column = 3;
+            for (std::string* text : {&r.profile, &r.profileSha256, &r.memorySha256, &r.counters, &r.checkValues,
+                                      &r.drawn, &r.station, &r.started, &r.ended, &r.result, &r.step})
+                *text = q.value(column++).toString().toStdString();
+            r.code = q.value(column++).toInt();
+            r.operatorName = q.value(column).toString().toStdString();
             rows.push_back(r);
         }
         q.finish();

@@ -33,6 +33,7 @@ json rowJson(const Row& r)
             {"checkValues", checks},
             {"drawn", drawn},
             {"station", r.station},
+            {"operator", r.operatorName},
             {"started", r.started},
             {"ended", r.ended},
             {"result", r.result},
@@ -53,7 +54,7 @@ std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>
     std::string text = "id,serial,productId,profile,result,step,code,station,started,ended";
     for (const std::string& sequence : sequences)
         text += "," + csv::field(csv::spreadsheetSafe("drawn " + sequence));
-    text += ",checkValues,memorySha256,profileSha256";
+    text += ",checkValues,memorySha256,profileSha256,operator"; // later columns come last: readers know the first
     text += reasons.empty() ? "\n" : ",reason\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
@@ -71,7 +72,7 @@ std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>
             }
             fields.push_back(number);
         }
-        for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256})
+        for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256, &r.operatorName})
             fields.push_back(csv::spreadsheetSafe(*t));
         if (!reasons.empty())
             fields.push_back(csv::spreadsheetSafe(i < reasons.size() ? reasons[i] : std::string()));

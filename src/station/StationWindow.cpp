@@ -48,6 +48,10 @@ constexpr Text kTexts[] = {
     {"Start", "Start"},
     {"Stop", "Stopp"},
     {"Language", "Sprache"},
+    {"Operator", "Bediener"},
+    {"The person at the station, recorded in each row", "Wer an der Station arbeitet, in jeder Zeile aufgezeichnet"},
+    {"a name of at most 100 bytes", "ein Name von höchstens 100 Bytes"},
+    {"a name of one line without control characters", "ein Name in einer Zeile ohne Steuerzeichen"},
     {"Export…", "Exportieren…"},
     {"Exported to", "Exportiert nach"},
     {"Load a profile and a record, then press Start.", "Profil und Aufzeichnung laden, dann Start drücken."},
@@ -356,8 +360,11 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     m_recordCaption = new QLabel(this);
     recordBox = typedWithHistory(this, QStringLiteral("records"));
     recordEdit = recordBox->lineEdit();
+    m_operatorCaption = new QLabel(this);
+    operatorEdit = new QLineEdit(this);
     m_profileCaption->setBuddy(profileBox);
     m_recordCaption->setBuddy(recordBox);
+    m_operatorCaption->setBuddy(operatorEdit);
     profileBrowse = new QPushButton(this);
     recordBrowse = new QPushButton(this);
     loadButton = new QPushButton(this);
@@ -367,6 +374,8 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     setup->addWidget(m_recordCaption, 1, 0);
     setup->addWidget(recordBox, 1, 1);
     setup->addWidget(recordBrowse, 1, 2);
+    setup->addWidget(m_operatorCaption, 2, 0);
+    setup->addWidget(operatorEdit, 2, 1);
     setup->addWidget(loadButton, 0, 3, 2, 1);
     setup->setColumnStretch(1, 1);
     layout->addLayout(setup);
@@ -510,6 +519,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         startButton->setEnabled(m_preview.has_value());
         stopButton->setEnabled(false);
         loadButton->setEnabled(true);
+        operatorEdit->setEnabled(true);
         if (m_closeAfterStop)
             close();
     });
@@ -523,6 +533,11 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         Q_EMIT prepareRequested(s);
     });
     connect(startButton, &QPushButton::clicked, this, [this] {
+        const QString person = operatorEdit->text().trimmed();
+        if (const std::string bad = provision::operatorProblem(person.toStdString()); !bad.empty()) {
+            setReason(tr2("Operator") + ": " + tr2(bad.c_str()));
+            return;
+        }
         m_running = true;
         m_stopped.reset();
         m_clock.start();
@@ -531,7 +546,8 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         stopButton->setEnabled(true);
         m_worker.armForRun();
         showPanel(Panel::Waiting); // no earlier result, and no STOPPED, tells of the key now in the reader
-        Q_EMIT runRequested();
+        operatorEdit->setEnabled(false);
+        Q_EMIT runRequested(person);
     });
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });
     connect(exportButton, &QPushButton::clicked, this, [this] {
@@ -590,6 +606,7 @@ void StationWindow::retranslate()
 {
     m_profileCaption->setText(tr2("Profile"));
     m_recordCaption->setText(tr2("Record"));
+    m_operatorCaption->setText(tr2("Operator"));
     profileBrowse->setText(tr2("Browse…"));
     recordBrowse->setText(tr2("Browse…"));
     profileBrowse->setAccessibleName(tr2("Choose a profile"));
@@ -603,6 +620,8 @@ void StationWindow::retranslate()
         w->setAccessibleName(tr2("Profile"));
     for (QWidget* w : {static_cast<QWidget*>(recordBox), static_cast<QWidget*>(recordEdit)})
         w->setAccessibleName(tr2("Record"));
+    operatorEdit->setAccessibleName(tr2("Operator"));
+    operatorEdit->setAccessibleDescription(tr2("The person at the station, recorded in each row"));
     table->setAccessibleName(tr2("Keys of this run"));
     progress->setAccessibleName(tr2("Progress of the key"));
     countsLabel->setAccessibleName(tr2("Counts of this run"));

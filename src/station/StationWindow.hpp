@@ -50,8 +50,9 @@ public:
     // The profile and the record, typed or taken from the list of the last ones loaded.
     QComboBox* profileBox = nullptr;
     QComboBox* recordBox = nullptr;
-    QLineEdit* profileEdit = nullptr; // profileBox's own line
-    QLineEdit* recordEdit = nullptr;  // recordBox's own line
+    QLineEdit* profileEdit = nullptr;  // profileBox's own line
+    QLineEdit* recordEdit = nullptr;   // recordBox's own line
+    QLineEdit* operatorEdit = nullptr; // the person at the station, recorded in each row of the next Start
     QPushButton* profileBrowse = nullptr;
     QPushButton* recordBrowse = nullptr;
     QPushButton* loadButton = nullptr;
@@ -68,7 +69,7 @@ public:
 
 Q_SIGNALS:
     void prepareRequested(const station::Setup& setup);
-    void runRequested();
+    void runRequested(const QString& operatorName);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,6 +131,7 @@ private:
     qint64 m_ranMs = 0;    // of the runs before, for keys per hour over every run's time
     QLabel* m_profileCaption = nullptr;
     QLabel* m_recordCaption = nullptr;
+    QLabel* m_operatorCaption = nullptr;
 };
 
 } // namespace station

@@ -121,10 +121,11 @@ bool Worker::readNextNumbers(QStringList& next, std::string& error)
     return true;
 }
 
-void Worker::run()
+void Worker::run(const QString& operatorName)
 {
     if (!m_record)
         return Q_EMIT stopped(StopReason::NotPrepared);
+    m_job.operatorName = operatorName.toStdString();
     uint32_t current = 0;
     provision::Hooks hooks;
     hooks.step = [&](const std::string& what, uint32_t index) {
@@ -176,7 +177,7 @@ void Worker::run()
         if (row.record.ended.empty())
             row.record.ended = row.time.toStdString(); // as the record completed it, to the second
         const nlohmann::json result = provision::resultJson(r);
-        const bool logged = m_log.write(result, m_job.stationName);
+        const bool logged = m_log.write(result, m_job.stationName, m_job.operatorName);
         Q_EMIT keyDone(row);
         if (!logged)
             return false;

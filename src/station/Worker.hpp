@@ -97,8 +97,9 @@ public:
 
 public Q_SLOTS:
     void prepare(const station::Setup& setup);
-    // Runs the line until a stop is asked, the record fails or no key can be issued any more.
-    void run();
+    // Runs the line until a stop is asked, the record fails or no key can be issued any more; each row names
+    // the operator (checked by provision::operatorProblem).
+    void run(const QString& operatorName);
 
 Q_SIGNALS:
     void prepared(const station::Preview& preview);

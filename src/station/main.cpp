@@ -37,6 +37,9 @@ int main(int argc, char** argv)
     const QCommandLineOption station{QStringLiteral("station"),
                                      QStringLiteral("This station's name in the record (default: the host name)."),
                                      QStringLiteral("name")};
+    const QCommandLineOption operatorName{QStringLiteral("operator"),
+                                          QStringLiteral("The person at the station, recorded in each row."),
+                                          QStringLiteral("name")};
     const QCommandLineOption count{QStringLiteral("count"), QStringLiteral("Stops a run after <n> keys."),
                                    QStringLiteral("n")};
     const QCommandLineOption settle{QStringLiteral("settle"),
@@ -54,8 +57,8 @@ int main(int argc, char** argv)
         QStringLiteral("Ends the --on-result command after <s> seconds (default 10)."), QStringLiteral("s")};
     const QCommandLineOption resultRequired{QStringLiteral("on-result-required"),
                                             QStringLiteral("Stops the line when the --on-result command fails.")};
-    parser.addOptions({library, simulated, profile, records, log, station, count, settle, poll, onResult, resultTimeout,
-                       resultRequired});
+    parser.addOptions({library, simulated, profile, records, log, station, operatorName, count, settle, poll, onResult,
+                       resultTimeout, resultRequired});
     parser.process(app);
     // The numbers as keravon provision takes them: whole numbers in its ranges, else nothing starts.
     const auto number = [&](const QCommandLineOption& option, int least, int most, int fallback, int& value) {
@@ -96,6 +99,7 @@ int main(int argc, char** argv)
         window.profileEdit->setText(parser.value(profile));
     if (parser.isSet(records))
         window.recordEdit->setText(parser.value(records));
+    window.operatorEdit->setText(parser.value(operatorName));
     window.settings = settings;
     window.resize(720, 640);
     window.show();
