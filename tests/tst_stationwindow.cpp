@@ -10,6 +10,7 @@
 #include "support/SimulatedLibrary.hpp"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,13 +20,20 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -84,6 +92,42 @@ struct TrayWindow {
         });
     }
 };
+
+// The tones in recorded sound (mono, 16-bit, `rate` samples a second): each stretch louder than a whisper,
+// with its pitch from how often it crosses zero, and its length.
+struct Heard {
+    double hertz;
+    int ms;
+};
+std::vector<Heard> tonesIn(const std::vector<int16_t>& samples, int rate)
+{
+    const auto count = static_cast<qsizetype>(samples.size());
+    const qsizetype frame = rate / 100; // 10 ms
+    std::vector<Heard> heard;
+    qsizetype begun = -1;
+    const auto close = [&](qsizetype end) {
+        int crossings = 0;
+        for (qsizetype i = begun + 1; i < end; ++i)
+            crossings += (samples[size_t(i - 1)] < 0) != (samples[size_t(i)] < 0);
+        const double seconds = double(end - begun) / rate;
+        if (seconds >= 0.04)
+            heard.push_back({crossings / 2.0 / seconds, int(seconds * 1000)});
+        begun = -1;
+    };
+    for (qsizetype at = 0; at + frame <= count; at += frame) {
+        double energy = 0;
+        for (qsizetype i = at; i < at + frame; ++i)
+            energy += double(samples[size_t(i)]) * samples[size_t(i)];
+        const bool loud = std::sqrt(energy / frame) > 1000;
+        if (loud && begun < 0)
+            begun = at;
+        if (!loud && begun >= 0)
+            close(at);
+    }
+    if (begun >= 0)
+        close(count - count % frame);
+    return heard;
+}
 
 } // namespace
 
@@ -622,6 +666,80 @@ private Q_SLOTS:
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
         QCOMPARE(state.load().memory.at(0), 8303u); // the key holds what the row says
+    }
+
+    // The person at the bench hears each result from a real sound server (tests/with_pulse.sh): two rising
+    // tones for a key issued, a low double buzz for one that failed, and nothing once Sounds is unticked.
+    void theResultIsHeard()
+    {
+        if (!qEnvironmentVariableIsSet("KRV_TEST_SOUND"))
+            QSKIP("run by tests/with_pulse.sh, with a sound server of its own");
+        QVERIFY(qEnvironmentVariableIsSet("PULSE_SERVER"));
+        // What the output plays, heard from its monitor, in a thread of its own.
+        std::vector<int16_t> recorded;
+        std::atomic<bool> listening{true};
+        std::string failed;
+        const pa_sample_spec spec = {PA_SAMPLE_S16NE, 22050, 1};
+        int error = 0;
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.fragsize = 882; // 20 ms a piece
+        pa_simple* monitor =
+            pa_simple_new(nullptr, "test", PA_STREAM_RECORD, "bench.monitor", "heard", &spec, nullptr, &attr, &error);
+        QVERIFY2(monitor, pa_strerror(error));
+        std::thread listener([&] {
+            std::array<int16_t, 441> piece{};
+            while (listening) {
+                int e = 0;
+                if (pa_simple_read(monitor, piece.data(), sizeof(piece), &e) < 0) {
+                    failed = pa_strerror(e);
+                    return;
+                }
+                recorded.insert(recorded.end(), piece.begin(), piece.end());
+            }
+        });
+        struct Done {
+            std::atomic<bool>& listening;
+            std::thread& listener;
+            pa_simple* monitor;
+            ~Done()
+            {
+                listening = false;
+                if (listener.joinable())
+                    listener.join();
+                pa_simple_free(monitor);
+            }
+        } done{listening, listener, monitor};
+
+        TrayWindow tray({"8801", "8802", "8803"});
+        QVERIFY(tray.ready());
+        QCOMPARE(runSim(tray.state, {"fault", "add", "WriteData", "8", "--at", "0", "--serial", "8802"}).exitCode, 0);
+        station::StationWindow& window = tray.window;
+        QVERIFY(window.soundBox->isChecked()); // on unless it was turned off
+        QVERIFY(loadAndStart(window, tray.bench));
+        for (int key = 1; key <= 3; ++key) {
+            QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), key, 30000);
+            QTest::qWait(900); // the sound plays out
+            if (key == 2)
+                QTest::mouseClick(window.soundBox, Qt::LeftButton);
+            QCOMPARE(runSim(tray.state, {"detach"}).exitCode, 0);
+        }
+        listening = false;
+        listener.join();
+        QVERIFY2(failed.empty(), failed.c_str());
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+        QCOMPARE(QSettings().value("sounds").toBool(), false); // the next window stays quiet too
+
+        const std::vector<Heard> heard = tonesIn(recorded, 22050);
+        QString told = QString("%1 ms recorded:").arg(recorded.size() * 1000 / 22050);
+        for (const Heard& h : heard)
+            told += QString(" %1 Hz %2 ms").arg(qRound(h.hertz)).arg(h.ms);
+        QVERIFY2(heard.size() == 4, qPrintable(told));
+        const double expected[] = {880, 1320, 220, 220};
+        for (size_t i = 0; i < 4; ++i)
+            QVERIFY2(std::abs(heard[i].hertz - expected[i]) < expected[i] * 0.08, qPrintable(told));
+        QVERIFY2(heard[2].ms >= 120 && heard[3].ms >= 120, qPrintable(told)); // a buzz is longer than a tone
     }
 
     // A key whose serial another station is issuing is refused for that, in both languages, and not touched.

@@ -1,5 +1,6 @@
 #include "station/StationWindow.hpp"
 #include "records/RowText.hpp"
+#include "station/Sounds.hpp"
 
 #include "engine/ExitCodes.hpp"
 #include "platform/Platform.hpp"
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -49,6 +51,9 @@ constexpr Text kTexts[] = {
     {"Stop", "Stopp"},
     {"Language", "Sprache"},
     {"Operator", "Bediener"},
+    {"Sounds", "Töne"},
+    {"A sound for each key: rising tones when issued, a buzz when not",
+     "Ein Ton für jeden Schlüssel: steigende Töne, wenn ausgegeben, ein Brummen, wenn nicht"},
     {"The person at the station, recorded in each row", "Wer an der Station arbeitet, in jeder Zeile aufgezeichnet"},
     {"a name of at most 100 bytes", "ein Name von höchstens 100 Bytes"},
     {"a name of one line without control characters", "ein Name in einer Zeile ohne Steuerzeichen"},
@@ -422,6 +427,17 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     exportButton = new QPushButton(this);
     buttons->addWidget(exportButton);
     buttons->addStretch();
+    m_sounds = std::make_unique<Sounds>();
+    soundBox = new QCheckBox(this);
+    soundBox->setChecked(QSettings().value(QStringLiteral("sounds"), true).toBool());
+    connect(soundBox, &QCheckBox::toggled, this, [this](bool on) {
+        QSettings().setValue(QStringLiteral("sounds"), on);
+        if (on)
+            m_sounds->open();
+    });
+    if (soundBox->isChecked())
+        m_sounds->open();
+    buttons->addWidget(soundBox);
     buttons->addWidget(languageBox);
     layout->addLayout(buttons);
     startButton->setEnabled(false);
@@ -478,6 +494,8 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
             m_tally.add(row.outcome, row.exitCode);
         m_rows << row; // first: the panel and the reason tell of the last row
         m_resultFailed.reset();
+        if (soundBox->isChecked() && row.outcome != Outcome::Interrupted)
+            m_sounds->play(row.outcome == Outcome::Issued ? Sound::Issued : Sound::NotIssued);
         if (row.outcome == Outcome::Issued)
             showPanel(Panel::Ok);
         else if (row.outcome == Outcome::Refused)
@@ -616,6 +634,8 @@ void StationWindow::retranslate()
     stopButton->setText(tr2("Stop"));
     exportButton->setText(tr2("Export…"));
     languageBox->setAccessibleName(tr2("Language"));
+    soundBox->setText(tr2("Sounds"));
+    soundBox->setAccessibleDescription(tr2("A sound for each key: rising tones when issued, a buzz when not"));
     for (QWidget* w : {static_cast<QWidget*>(profileBox), static_cast<QWidget*>(profileEdit)})
         w->setAccessibleName(tr2("Profile"));
     for (QWidget* w : {static_cast<QWidget*>(recordBox), static_cast<QWidget*>(recordEdit)})

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QTimer;
@@ -23,6 +24,8 @@ class QPushButton;
 class QTableWidget;
 
 namespace station {
+
+class Sounds;
 
 class StationWindow : public QWidget {
     Q_OBJECT
@@ -60,6 +63,7 @@ public:
     QPushButton* stopButton = nullptr;
     QPushButton* exportButton = nullptr;
     QComboBox* languageBox = nullptr;
+    QCheckBox* soundBox = nullptr; // a sound for each key's result; remembered for the next window
     QLabel* previewLabel = nullptr;
     QLabel* resultPanel = nullptr;
     QLabel* reasonLabel = nullptr; // the failure's reason in full, under the panel
@@ -119,6 +123,7 @@ private:
     // The key in progress: its serial and its step as the library names it (a key done is the last row).
     quint32 m_programmingSerial = 0;
     QString m_programmingStep;
+    std::unique_ptr<Sounds> m_sounds;
     QTimer* m_recordWatch = nullptr;  // looks how long the record keeps the line waiting
     int m_recordWaitS = 0;            // that long, in seconds, as the panel says it; 0 when it says nothing
     std::optional<Preview> m_preview; // the loaded run's, kept to be shown again in another language
