@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Pictures of keravon-station in each state of a key (waiting, programming, OK, FAILED) and once the line has
-# stopped, in English and in German, at the normal scale and at twice it:
-# OUT/{en,de}-{1x,2x}-{waiting,programming,ok,failed,stopped}.png
+# Pictures of keravon-station in each state of a key (waiting, programming, OK, FAILED, waiting for the record,
+# refused for another station's claim) and once the line has stopped, in English and in German, at the normal
+# scale and at twice it: OUT/{en,de}-{1x,2x}-{waiting,programming,ok,failed,record-wait,refused,stopped}.png
 # (OUT is shots/station unless given). Runs the built program (build/, or KRV_BUILD) on a simulated tray
 # under Xvfb, driven by the mouse over AT-SPI as the tests drive it.
 set -euo pipefail
@@ -32,10 +32,18 @@ for language in en de; do
         export KRV_SIM_STATE="$tmp/key-$language-$scale.json"
         "$sim" create --serial 1 >/dev/null
         "$sim" latency 300 >/dev/null
-        "$sim" tray --serials 502,503 >/dev/null
+        "$sim" tray --serials 502,503,504,505 >/dev/null
         "$sim" fault add WriteData 8 --at 0 --serial 503 >/dev/null
-        rm -f records.sqlite
+        rm -f records.sqlite records.sqlite-wal records.sqlite-shm
+        echo "pictures: $language at ${scale}x" >&2
         "$build/src/keravon" records --records records.sqlite init >/dev/null
+        # Another station is issuing the key with serial 505.
+        /usr/bin/python3 -c 'import sqlite3, datetime; db = sqlite3.connect("records.sqlite"); db.execute(
+            "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
+            " check_values, drawn, station, started, result) VALUES (505, 4660, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            ("Product A", "", "", "", "", "", "bench 2",
+             datetime.datetime.utcnow().strftime("%Y-%m-%dT%H:%M:%S.000Z"), "started")); db.commit()'
+
         export QT_SCALE_FACTOR=$scale # for the window, and for the driver's clicks
         "$build/src/keravon-station" --simulated --profile product-a.json --records records.sqlite \
             2>>"$tmp/station.err" &
@@ -46,7 +54,7 @@ for language in en de; do
         kill "$app_pid"
         wait "$app_pid" 2>/dev/null || true
         app_pid=
-        for state in waiting programming ok failed stopped; do
+        for state in waiting programming ok failed record-wait refused stopped; do
             mv "$tmp/shots/$state.png" "$out/$language-${scale}x-$state.png"
         done
     done

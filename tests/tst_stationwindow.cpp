@@ -767,12 +767,12 @@ private Q_SLOTS:
         window.show();
         QVERIFY(loadAndStart(window, bench));
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
-        QCOMPARE(window.panelText(), QStringLiteral("⊘ REFUSED: AT ANOTHER STATION\nSerial 8302\nSet the key aside"));
+        QCOMPARE(window.panelText(), QStringLiteral("⊘ REFUSED: OTHER STATION\nSerial 8302\nSet the key aside"));
         QVERIFY2(window.reasonLabel->text().contains("is being issued for Product W at station bench 2"),
                  qPrintable(window.reasonLabel->text()));
         window.languageBox->setFocus();
         QTest::keyClick(window.languageBox, Qt::Key_Down);
-        QCOMPARE(window.panelText().section('\n', 0, 0), QStringLiteral("⊘ ABGELEHNT: AN ANDERER STATION"));
+        QCOMPARE(window.panelText().section('\n', 0, 0), QStringLiteral("⊘ ABGELEHNT: ANDERE STATION"));
         QVERIFY2(window.reasonLabel->text().startsWith("Eine andere Station"), qPrintable(window.reasonLabel->text()));
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);

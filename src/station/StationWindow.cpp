@@ -66,7 +66,7 @@ constexpr Text kTexts[] = {
     {"FAILED", "FEHLER"},
     {"REFUSED: ALREADY ISSUED", "ABGELEHNT: BEREITS AUSGEGEBEN"},
     {"REFUSED", "ABGELEHNT"},
-    {"REFUSED: AT ANOTHER STATION", "ABGELEHNT: AN ANDERER STATION"},
+    {"REFUSED: OTHER STATION", "ABGELEHNT: ANDERE STATION"},
     {"The key is recorded as issued from this profile; it is not programmed again.",
      "Der Schlüssel ist für dieses Profil als ausgegeben aufgezeichnet; er wird nicht erneut programmiert."},
     {"INTERRUPTED", "UNTERBROCHEN"},
@@ -755,7 +755,7 @@ void StationWindow::showPanel(Panel panel, bool announce)
     case Panel::Refused:
         // Already issued, held by another station, or a key the profile does not fit, or a sequence used up:
         // the reason beneath says.
-        head = QStringLiteral("⊘ ") + (last.step.kind == provision::StepKind::Claim ? tr2("REFUSED: AT ANOTHER STATION")
+        head = QStringLiteral("⊘ ") + (last.step.kind == provision::StepKind::Claim ? tr2("REFUSED: OTHER STATION")
                                        : last.exitCode == exitcode::kRefused        ? tr2("REFUSED: ALREADY ISSUED")
                                                                                     : tr2("REFUSED"));
         detail << serial << adviceText(last.advice);
@@ -791,10 +791,10 @@ void StationWindow::showPanel(Panel panel, bool announce)
     // the whole text by the description, each change with its event.
     const qsizetype words = head.indexOf(' ') == 1 ? 2 : 0;
     resultPanel->setAccessibleName(tr2("Result of the current key") + ": " + head.mid(words));
-    if (!announce)
-        return;
-    QAccessibleEvent named(resultPanel, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    if (announce) {
+        QAccessibleEvent named(resultPanel, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
     showReason(); // the description: the panel's text and the reason beneath it
 }
 

@@ -104,7 +104,8 @@ private:
     void setReason(const QString& text);
     void showPreview();
     void remember(const Setup& setup);
-    // Shows the panel's state; `announce`: with an event for a screen reader (not for a count that ticks).
+    // Shows the panel's state; `announce`: with a name change for a screen reader to speak (not for a count
+    // that ticks: the description follows it all the same).
     void showPanel(Panel panel, bool announce = true);
     void renderPanel();            // m_panelText into the panel, its first line larger
     int recordWaitSeconds() const; // how long the record keeps the line waiting, once long enough to say

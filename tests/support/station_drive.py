@@ -8,9 +8,10 @@ waits for its row in the window's table, notes what the result panel says, and p
 `SIM detach` (the simulated tray attaches the next). Then clicks Stop and prints, one line each:
 "panel N: <the panel's text>" and "name N: <its accessible name>" for every key, and "counts: <the counts line>" as a screen reader hears them.
 LOG is the station's key log: a key is pulled only once its line is there too.
-shots: on a tray of a good key and a faulty one (no auto-swap), takes a picture of the window (DIR/NAME.png)
-in each state: waiting (the key pulled), programming (put back), OK, FAILED (the next key) and STOPPED (Stop
-pressed). With --german
+shots: on a tray of a good key, a faulty one, a good one and one whose serial another station's row holds (no
+auto-swap), takes a picture of the window (DIR/NAME.png) in each state: waiting (the key pulled), programming
+(put back), OK, FAILED (the next key), record-wait (the next, while another program holds the record),
+refused (the last) and STOPPED (Stop pressed). With --german
 the language is chosen in the window's language box first, by the mouse and the keyboard.
 """
 import os
@@ -104,6 +105,16 @@ def tray(keys, log, sim):
     print("counts: " + st.counts.description, flush=True)
 
 
+HOLD_THE_RECORD = """
+import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)
+db.execute("BEGIN IMMEDIATE")
+print("held", flush=True)
+time.sleep(9)
+db.execute("COMMIT")
+"""
+
+
 def shots(folder, sim, german):
     st = Station()
     if german:
@@ -135,6 +146,24 @@ def shots(folder, sim, german):
     subprocess.run([sim, "next"], check=True, stdout=subprocess.DEVNULL)
     st.panel_shows("✖")
     shot("failed")
+    # The record held by another program for a few seconds while the next key is programmed.
+    holder = subprocess.Popen(["/usr/bin/python3", "-c", HOLD_THE_RECORD, "records.sqlite"], stdout=subprocess.PIPE,
+                              text=True)
+    if holder.stdout.readline().strip() != "held":
+        raise SystemExit("the record could not be held")
+    subprocess.run([sim, "next"], check=True, stdout=subprocess.DEVNULL)
+    try:
+        wait_for("the panel to say the record keeps it waiting", lambda: "(" in st.panel.description.split("\n")[-1]
+                 and "s)" in st.panel.description, 20)
+    except SystemExit:
+        raise SystemExit(f"the panel did not say the record keeps it waiting: {st.panel.description!r}")
+    shot("record-wait")
+    holder.wait()
+    st.panel_shows("✔")
+    # A key whose serial another station is issuing.
+    subprocess.run([sim, "next"], check=True, stdout=subprocess.DEVNULL)
+    st.panel_shows("⊘")
+    shot("refused")
     click(st.stop)
     st.panel_shows("⊡")
     shot("stopped")
