@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <array>
 #include <memory>
 
 class TestCipher : public QObject {
@@ -221,12 +223,24 @@ private slots:
         }
     }
 
-    void randomWordsVary()
+    // New keys' words look like a uniform source's: every bit is set in about half of 1024 words (a counter
+    // or a clock's low bits leave the high ones unset), and no word comes twice (a repeat among 1024 uniform
+    // words has odds of about 1 in 8000).
+    void randomWordsLookUniform()
     {
+        constexpr int kDraws = 1024;
         QSet<uint32_t> seen;
-        for (int i = 0; i < 16; ++i)
-            seen.insert(GetRandomWord());
-        QVERIFY(seen.size() > 1);
+        std::array<int, 32> set{};
+        for (int i = 0; i < kDraws; ++i) {
+            const uint32_t w = GetRandomWord();
+            seen.insert(w);
+            for (int b = 0; b < 32; ++b)
+                set[size_t(b)] += (w >> b) & 1u;
+        }
+        QCOMPARE(seen.size(), kDraws);
+        for (int b = 0; b < 32; ++b)
+            QVERIFY2(set[size_t(b)] > kDraws * 4 / 10 && set[size_t(b)] < kDraws * 6 / 10,
+                     qPrintable(QString("bit %1 set in %2 of %3").arg(b).arg(set[size_t(b)]).arg(kDraws)));
     }
 
     void encryptAndDecrypt_data()

@@ -210,6 +210,7 @@ private slots:
         QTest::newRow("csv: out of order") << 2 << QByteArray("address,value\n0,1\n2,1\n") << "line 3: the address is not 1";
         QTest::newRow("csv: three columns") << 2 << QByteArray("address,value\n0,1,2\n") << "line 2: not two columns";
         QTest::newRow("csv: bad value") << 2 << QByteArray("address,value\n0,0x\n") << "line 2: the value";
+        QTest::newRow("csv: counters given") << 2 << QByteArray("# serial 5\ncounter,value\n0,1\n") << "line 2: the file holds counters";
         // clang-format on
     }
 

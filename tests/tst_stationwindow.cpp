@@ -525,6 +525,27 @@ private Q_SLOTS:
         QCOMPARE(german, (QStringList{"ausgegeben", "fehlerhaft", "abgelehnt", "unterbrochen"}));
     }
 
+    // What to do with a key is the library's advice in English, and German of its own, each a line that
+    // begins with a capital.
+    void everyAdviceIsWordedInBothLanguages()
+    {
+        using provision::Advice;
+        station::StationWindow window(simulatedLibrary());
+        const std::array advices = {Advice::PutBack, Advice::SetAside, Advice::CheckProfile, Advice::GoesOn};
+        for (const Advice a : advices) {
+            const QString english = window.adviceText(a);
+            QCOMPARE(english.toLower(), QString::fromStdString(provision::adviceText(a)).toLower());
+            QVERIFY(english[0].isUpper());
+        }
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        for (const Advice a : advices) {
+            const QString german = window.adviceText(a);
+            QVERIFY2(!german.contains("key") && german[0].isUpper(), qPrintable(german));
+        }
+        QCOMPARE(window.adviceText(Advice::None), QString());
+    }
+
     // Every step a key can stop at, a slot's and a removal's too, is worded in both languages: the record's
     // words in English, German ones of its own, the slot's number kept.
     void everyStepIsWordedInBothLanguages()

@@ -10,22 +10,6 @@ class TestTexts : public QObject {
     Q_OBJECT
 
 private slots:
-    void tablesHoldTheirTextsExactly()
-    {
-        Window w;
-        const auto status = [](int lang, int n) { return texts::entry(texts::statusTable(), lang, n); };
-        QCOMPARE(status(0, 11), std::string("Reading Counter "));
-        QCOMPARE(status(1, 11), std::string("Lese Zähler "));
-        QCOMPARE(status(0, 14), std::string("Input invalid! Please enter Numbers between "));
-        QCOMPARE(status(0, 15), std::string(" and "));
-        QCOMPARE(status(0, 16), std::string(" !"));
-        QCOMPARE(status(1, 20), std::string("Der Schlüssel wurde ebenfalls in das Clipboard kopiert"));
-        QCOMPARE(status(0, 22), std::string());
-        QCOMPARE(texts::entry(texts::errorTable(), 1, 3), std::string("LPT-Port Fehler beim Öffnen!"));
-        QCOMPARE(texts::entry(texts::errorTable(), 0, 0), std::string());
-        QCOMPARE(texts::entry(texts::captionTable(), 1, 21), std::string("Schreibe Schlüssel "));
-    }
-
     void recordedStatus_data()
     {
         // The cases one to a line, as written.

@@ -172,62 +172,113 @@ numbers::ScanResult unsignedHex(std::string_view text)
     return numbers::scanWhole(t, numbers::Radix::Hexadecimal);
 }
 
-Decoded decodeHex(std::string_view text, Kind kind)
+// Walks a text file's lines as both text forms have them: blank lines skipped, a line beginning with '#'
+// given to `comment` (what follows the '#'), every other to `data`, each trimmed. The first error either
+// gives ends the walk, said with its line's number.
+template <class Comment, class Data>
+std::string walkLines(std::string_view text, Comment comment, Data data)
 {
-    Image image;
-    image.kind = kind;
-    bool marked = false;
     size_t n = 0;
     for (std::string_view line : lines(text)) {
         ++n;
         line = trim(line);
         if (line.empty())
             continue;
-        if (line.front() == '#') {
-            const std::string_view comment = trim(line.substr(1));
+        if (const std::string error = line.front() == '#' ? comment(line.substr(1)) : data(line); !error.empty())
+            return lineError(n, error);
+    }
+    return {};
+}
+
+// What a file of the other kind holds, as a refusal says it.
+std::string holdsTheOther(Kind kind)
+{
+    return std::string("the file holds ") + (kind == Kind::Memory ? "counters" : "memory words");
+}
+
+Kind otherKind(Kind kind)
+{
+    return kind == Kind::Memory ? Kind::Counters : Kind::Memory;
+}
+
+// A metadata comment ("# serial: 5") into the image; "" or why it cannot be taken.
+std::string takeMetadata(std::string_view comment, Image& image)
+{
+    std::string error;
+    if (metadata(comment, image, error) && !error.empty())
+        return error;
+    return {};
+}
+
+// The values of one line of the hexadecimal form ("0010: 1 2 3"), after those already read.
+std::string hexLine(std::string_view line, Image& image)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return "no address (a line is \"ADDRESS: VALUE ...\")";
+    const auto address = unsignedHex(line.substr(0, colon));
+    if (address.status != numbers::ScanStatus::Converted || address.value != static_cast<int64_t>(image.values.size()))
+        return "the address is not " + hex(static_cast<uint32_t>(image.values.size()), 4) + ", the next one";
+    std::string_view rest = line.substr(colon + 1);
+    size_t onLine = 0;
+    while (!(rest = trim(rest)).empty()) {
+        const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+        const auto value = unsignedHex(rest.substr(0, end));
+        if (value.status != numbers::ScanStatus::Converted || value.overflow || value.value < 0 ||
+            value.value > keylogic::kMaxWord)
+            return "value " + std::to_string(onLine + 1) + " is not a hexadecimal number from 0 to FFFFFFFF";
+        if (++onLine > 8)
+            return "more than 8 values";
+        if (image.values.size() == capacity(image.kind))
+            return "more than " + std::to_string(capacity(image.kind)) + " values";
+        image.values.push_back(static_cast<uint32_t>(value.value));
+        rest = rest.substr(end);
+    }
+    return onLine == 0 ? "no values after the address" : "";
+}
+
+Decoded decodeHex(std::string_view text, Kind kind)
+{
+    Image image;
+    image.kind = kind;
+    bool marked = false;
+    const std::string error = walkLines(
+        text,
+        [&](std::string_view comment) -> std::string {
+            comment = trim(comment);
             if (comment == jsonFormat(kind)) {
                 marked = true;
-                continue;
+                return {};
             }
-            if (comment == jsonFormat(kind == Kind::Memory ? Kind::Counters : Kind::Memory))
-                return {std::nullopt, lineError(n, std::string("the file holds ") +
-                                                       (kind == Kind::Memory ? "counters" : "memory words"))};
-            std::string error;
-            if (metadata(comment, image, error) && !error.empty())
-                return {std::nullopt, lineError(n, error)};
-            continue;
-        }
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            return {std::nullopt, lineError(n, "no address (a line is \"ADDRESS: VALUE ...\")")};
-        const auto address = unsignedHex(line.substr(0, colon));
-        if (address.status != numbers::ScanStatus::Converted ||
-            address.value != static_cast<int64_t>(image.values.size()))
-            return {std::nullopt,
-                    lineError(n, "the address is not " + hex(static_cast<uint32_t>(image.values.size()), 4) +
-                                     ", the next one")};
-        std::string_view rest = line.substr(colon + 1);
-        size_t onLine = 0;
-        while (!(rest = trim(rest)).empty()) {
-            const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
-            const auto value = unsignedHex(rest.substr(0, end));
-            if (value.status != numbers::ScanStatus::Converted || value.overflow || value.value < 0 ||
-                value.value > keylogic::kMaxWord)
-                return {std::nullopt, lineError(n, "value " + std::to_string(onLine + 1) +
-                                                       " is not a hexadecimal number from 0 to FFFFFFFF")};
-            if (++onLine > 8)
-                return {std::nullopt, lineError(n, "more than 8 values")};
-            if (image.values.size() == capacity(kind))
-                return {std::nullopt, lineError(n, "more than " + std::to_string(capacity(kind)) + " values")};
-            image.values.push_back(static_cast<uint32_t>(value.value));
-            rest = rest.substr(end);
-        }
-        if (onLine == 0)
-            return {std::nullopt, lineError(n, "no values after the address")};
-    }
+            if (comment == jsonFormat(otherKind(kind)))
+                return holdsTheOther(kind);
+            return takeMetadata(comment, image);
+        },
+        [&](std::string_view line) { return hexLine(line, image); });
+    if (!error.empty())
+        return {std::nullopt, error};
     if (!marked)
         return {std::nullopt, std::string("the first lines do not say \"# ") + jsonFormat(kind) + "\""};
     return {image, {}};
+}
+
+// One row of the CSV form ("3,17"), after those already read.
+std::string csvLine(std::string_view line, Image& image)
+{
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos)
+        return "not two columns";
+    const auto index = numbers::scanValue(line.substr(0, comma), 0xFFFFFFFFull);
+    if (!index || *index != image.values.size())
+        return std::string("the ") + firstColumn(image.kind) + " is not " + std::to_string(image.values.size()) +
+               ", the next one";
+    const auto value = numbers::scanValue(line.substr(comma + 1), keylogic::kMaxWord);
+    if (!value)
+        return "the value is not a whole number from 0 to 4294967295";
+    if (image.values.size() == capacity(image.kind))
+        return "more than " + std::to_string(capacity(image.kind)) + " values";
+    image.values.push_back(static_cast<uint32_t>(*value));
+    return {};
 }
 
 Decoded decodeCsv(std::string_view text, Kind kind)
@@ -235,41 +286,23 @@ Decoded decodeCsv(std::string_view text, Kind kind)
     Image image;
     image.kind = kind;
     bool headed = false;
-    size_t n = 0;
-    for (std::string_view line : lines(text)) {
-        ++n;
-        line = trim(line);
-        if (line.empty())
-            continue;
-        if (line.front() == '#') {
-            std::string error;
-            if (metadata(line.substr(1), image, error) && !error.empty())
-                return {std::nullopt, lineError(n, error)};
-            continue;
-        }
-        if (!headed) {
-            if (line != std::string(firstColumn(kind)) + ",value")
-                return {std::nullopt,
-                        lineError(n, std::string("the header is not \"") + firstColumn(kind) + ",value\"")};
+    const std::string header = std::string(firstColumn(kind)) + ",value";
+    const std::string error = walkLines(
+        text, [&](std::string_view comment) { return takeMetadata(comment, image); },
+        [&](std::string_view line) -> std::string {
+            if (headed)
+                return csvLine(line, image);
+            if (line == std::string(firstColumn(otherKind(kind))) + ",value")
+                return holdsTheOther(kind);
+            if (line != header)
+                return "the header is not \"" + header + "\"";
             headed = true;
-            continue;
-        }
-        const size_t comma = line.find(',');
-        if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos)
-            return {std::nullopt, lineError(n, "not two columns")};
-        const auto index = numbers::scanValue(line.substr(0, comma), 0xFFFFFFFFull);
-        if (!index || *index != image.values.size())
-            return {std::nullopt, lineError(n, std::string("the ") + firstColumn(kind) + " is not " +
-                                                   std::to_string(image.values.size()) + ", the next one")};
-        const auto value = numbers::scanValue(line.substr(comma + 1), keylogic::kMaxWord);
-        if (!value)
-            return {std::nullopt, lineError(n, "the value is not a whole number from 0 to 4294967295")};
-        if (image.values.size() == capacity(kind))
-            return {std::nullopt, lineError(n, "more than " + std::to_string(capacity(kind)) + " values")};
-        image.values.push_back(static_cast<uint32_t>(*value));
-    }
+            return {};
+        });
+    if (!error.empty())
+        return {std::nullopt, error};
     if (!headed)
-        return {std::nullopt, std::string("no header \"") + firstColumn(kind) + ",value\""};
+        return {std::nullopt, "no header \"" + header + "\""};
     return {image, {}};
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,26 @@ int openForAppend(const std::string& path, std::string& error);
 // `timeoutMs` is killed with its children. Nothing of the caller's is put into the command. "" when it ended
 // with exit code 0, else what went wrong ("exit code 3", "did not end within 10 s"). (POSIX only.)
 std::string runCommand(const std::string& command, std::string_view input, int timeoutMs);
+
+// Makes `folder` and those of its parents that are missing, each readable by its owner only (mode 0700).
+// Returns "" or a message that names the folder that could not be made.
+std::string makePrivateFolders(const std::string& folder);
+
+// Why this process may not write `path` (for a folder: make files in it), as the system says it ("Permission
+// denied"); "" when it may.
+std::string whyNotWritable(const std::string& path, bool folder);
+
+// Which file `path` names now (its device and inode), to see later whether it still names the same one.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity fileIdentity(const std::string& path);
+
+// Ends both directions of a connected socket: a call blocked on it returns at once with an error.
+void shutdownSocket(int fd);
 #endif
 
 // Whether anything, a file, folder or link, has the name `path`.

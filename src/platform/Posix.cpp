@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -183,6 +184,41 @@ int openForAppend(const std::string& path, std::string& error)
         return -1;
     }
     return fd;
+}
+
+std::string makePrivateFolders(const std::string& folder)
+{
+    struct stat st {};
+    if (folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return {};
+    const size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        if (std::string failed = makePrivateFolders(folder.substr(0, slash)); !failed.empty())
+            return failed;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return folder + ": cannot be made: " + std::strerror(errno);
+    return {};
+}
+
+std::string whyNotWritable(const std::string& path, bool folder)
+{
+    if (::access(path.c_str(), folder ? W_OK | X_OK : W_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+FileIdentity fileIdentity(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void shutdownSocket(int fd)
+{
+    ::shutdown(fd, SHUT_RDWR);
 }
 
 std::string runCommand(const std::string& command, std::string_view input, int timeoutMs)

@@ -122,18 +122,20 @@ std::string joined(const std::vector<std::pair<uint32_t, uint32_t>>& counters)
 
 using listing::listed;
 
-// The write steps, in the order they run: the step's name, what the station shows while it runs, and what a
-// key holds of the profile once it is done.
+// The write steps, in the order they run: the step's name, what the station shows while it runs, where the
+// progress stands then (0 to 3 of 4: the keys and the product ID share a quarter; verifying is the last), and
+// what a key holds of the profile once it is done.
 struct WriteStepName {
     StepKind step;
     const char* progress;
+    uint32_t progressIndex;
     const char* holds;
 };
 constexpr std::array<WriteStepName, 4> kWriteSteps = {
-    {{StepKind::WriteMemory, "writing memory", "memory"},
-     {StepKind::WriteCounters, "writing counters", "counters"},
-     {StepKind::WriteKeySlots, "writing keys", "key slots"},
-     {StepKind::WriteProductId, "writing the product ID", "product ID"}}};
+    {{StepKind::WriteMemory, "writing memory", 0, "memory"},
+     {StepKind::WriteCounters, "writing counters", 1, "counters"},
+     {StepKind::WriteKeySlots, "writing keys", 2, "key slots"},
+     {StepKind::WriteProductId, "writing the product ID", 2, "product ID"}}};
 
 // One key's run through the steps; the members are what the steps share.
 class KeyRun {
@@ -439,33 +441,33 @@ Result KeyRun::run()
         bool needed;
         std::function<std::pair<int32_t, Step>()> write; // the code, and the step it failed at
     };
-    const auto ok = [](int32_t code, const Step& at) { return std::make_pair(code, at); };
+    const auto outcome = [](int32_t code, const Step& at) { return std::make_pair(code, at); };
     const std::array<WriteStep, kWriteSteps.size()> writes = {{
         {plan.writesMemory(),
          [&] {
-             return ok(engine::writeMemory(m_device, m_productId, memory, plan.blocks).code,
-                       Step{StepKind::WriteMemory});
+             return outcome(engine::writeMemory(m_device, m_productId, memory, plan.blocks).code,
+                            Step{StepKind::WriteMemory});
          }},
         {!plan.counters.empty(),
          [&] {
-             return ok(engine::writeCounterList(m_device, m_productId, plan.counters).code,
-                       Step{StepKind::WriteCounters});
+             return outcome(engine::writeCounterList(m_device, m_productId, plan.counters).code,
+                            Step{StepKind::WriteCounters});
          }},
         {!plan.slots.empty(),
          [&] {
              for (const SlotWrite& s : plan.slots) {
                  if (const int32_t code = engine::writeKey(m_device, m_productId, s.slot, m_job.keys[s.key]);
                      code != KeyStatus::Ok)
-                     return ok(code, Step{StepKind::WriteKeySlot, s.slot});
+                     return outcome(code, Step{StepKind::WriteKeySlot, s.slot});
              }
-             return ok(0, Step{});
+             return outcome(0, Step{});
          }},
         {plan.writesProductId,
          [&] {
              const int32_t code = engine::writeProductId(m_device, m_productId, plan.productId);
              if (code == KeyStatus::Ok)
                  m_productId = plan.productId;
-             return ok(code, Step{StepKind::WriteProductId});
+             return outcome(code, Step{StepKind::WriteProductId});
          }},
     }};
     for (size_t i = 0; i < writes.size(); ++i, ++m_written) {
@@ -474,7 +476,7 @@ Result KeyRun::run()
         const Step name{kWriteSteps[i].step};
         if (stopAsked())
             return stopped(name);
-        step(kWriteSteps[i].progress, static_cast<uint32_t>(std::min<size_t>(i, 2)));
+        step(kWriteSteps[i].progress, kWriteSteps[i].progressIndex);
         if (const auto [code, at] = writes[i].write(); code != KeyStatus::Ok)
             return failedCall(at, name, true, code);
         if (std::optional<Result> gone = stillThere(name, true))

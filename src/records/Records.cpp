@@ -1,6 +1,7 @@
 // The record of issued keys over Qt SQL (QSQLITE, QPSQL).
 #include "records/Records.hpp"
 #include "common/UserFolders.hpp"
+#include "platform/Platform.hpp"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,19 +20,14 @@
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace records {
 
@@ -100,12 +96,13 @@ constexpr std::array<const char*, StatementCount> kStatements = {
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
-// "licence=1000,batch=7" → each sequence and number.
+// Why a sequence can draw no more.
 std::string usedUp(const std::string& sequence, uint64_t next)
 {
     return "sequence " + sequence + " is used up: the next number " + std::to_string(next) + " does not fit a word";
 }
 
+// "licence=1000,batch=7" → each sequence and number.
 std::vector<std::pair<QString, qlonglong>> drawnItems(const QString& drawn)
 {
     std::vector<std::pair<QString, qlonglong>> items;
@@ -166,7 +163,7 @@ private:
                 continue;
             const bool stop = !m_stopSeen && stopAsked();
             if (stop || std::chrono::steady_clock::now() >= m_deadline) {
-                ::shutdown(m_fd, SHUT_RDWR);
+                platform::shutdownSocket(m_fd);
                 m_cut = stop ? Cut::Stop : Cut::Timeout;
                 m_stopSeen = m_stopSeen || stop;
                 m_fd = -1;
@@ -709,19 +706,8 @@ public:
     }
 
 private:
-    struct Identity {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    static Identity identity(const std::string& path)
-    {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
-            return {};
-        return {true, st.st_dev, st.st_ino};
-    }
+    using Identity = platform::FileIdentity;
+    static Identity identity(const std::string& path) { return platform::fileIdentity(path); }
     // A record moved away or replaced while a station runs would take rows that nobody finds again (the
     // write-ahead log stays at the old name): every call first looks that the path still names the file opened.
     bool stillAtItsPlace(std::string& error)
@@ -783,21 +769,6 @@ private:
 };
 
 int g_connections = 0;
-
-// Makes the folders of `path` that are missing, each readable by its owner only.
-bool makeFolders(const QString& folder, std::string& error)
-{
-    if (QFileInfo(folder).isDir())
-        return true;
-    const QString parent = QFileInfo(folder).absolutePath();
-    if (parent != folder && !makeFolders(parent, error))
-        return false;
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot make the record's folder " + folder.toStdString() + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
 
 // Settings that keep a station from waiting for ever on a server that does not answer; each may be
 // given in the address instead.
@@ -872,12 +843,12 @@ bool serverOptions(const QUrl& url, QString& options, int& statementMs, std::str
 // record, so the folder must take new files as well.
 std::string whyNotWritable(const QString& place)
 {
-    const QByteArray file = QFile::encodeName(place);
-    const QByteArray folder = QFile::encodeName(QFileInfo(place).absolutePath());
-    if (::access(file.constData(), W_OK) != 0)
-        return "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
-    if (::access(folder.constData(), W_OK | X_OK) != 0)
-        return "its folder " + folder.toStdString() + " cannot be written (" + std::strerror(errno) +
+    const std::string file = QFile::encodeName(place).toStdString();
+    const std::string folder = QFile::encodeName(QFileInfo(place).absolutePath()).toStdString();
+    if (const std::string why = platform::whyNotWritable(file, false); !why.empty())
+        return "the file cannot be written (" + why + ")";
+    if (const std::string why = platform::whyNotWritable(folder, true); !why.empty())
+        return "its folder " + folder + " cannot be written (" + why +
                "), and SQLite keeps the record's write-ahead log beside it";
     return {};
 }
@@ -922,14 +893,17 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
             error = "there is no record at " + shown + hint;
             return nullptr;
         }
-        if (!makeFolders(QFileInfo(place).absolutePath(), error))
-            return nullptr;
-        const int fd = ::open(QFile::encodeName(place).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            error = "cannot create the record " + shown + ": " + std::strerror(errno);
+        if (const std::string failed =
+                platform::makePrivateFolders(QFile::encodeName(QFileInfo(place).absolutePath()).toStdString());
+            !failed.empty()) {
+            error = "cannot make the record's folder " + failed;
             return nullptr;
         }
-        ::close(fd);
+        if (const std::string failed = platform::writeNewPrivateFile(QFile::encodeName(place).toStdString(), {});
+            !failed.empty()) {
+            error = "cannot create the record " + failed;
+            return nullptr;
+        }
     }
     QString options;
     int statementMs = 0;

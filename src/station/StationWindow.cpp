@@ -98,7 +98,6 @@ constexpr Text kTexts[] = {
      "Die Station hat wie verlangt nach %1 Schlüsseln angehalten."},
     {"The line stopped before it began.", "Die Linie hielt an, bevor sie begann."},
     {"Last key", "Letzter Schlüssel"},
-    {"The key is programmed already: it can go on", "Der Schlüssel ist bereits programmiert: Er kann weiter"},
     {"issued", "ausgegeben"},
     {"failed", "fehlerhaft"},
     {"refused", "abgelehnt"},
@@ -110,10 +109,12 @@ constexpr Text kTexts[] = {
     {"Numbers", "Nummern"},
     {"Result of the current key", "Ergebnis des aktuellen Schlüssels"},
     {"Keys of this run", "Schlüssel dieses Laufs"},
-    {"Put the key back to program it again", "Schlüssel zurückstecken und erneut programmieren"},
-    {"Set the key aside", "Schlüssel beiseitelegen"},
-    {"Set the key aside and check the profile's key files",
-     "Schlüssel beiseitelegen und die Schlüsseldateien des Profils prüfen"},
+    // What to do with the key, as the provisioning library says it.
+    {"put the key back to program it again", "Schlüssel zurückstecken und erneut programmieren"},
+    {"set the key aside", "Schlüssel beiseitelegen"},
+    {"the key is programmed already: it can go on", "Der Schlüssel ist bereits programmiert: Er kann weiter"},
+    {"set the key aside and check the profile's key files before the next key",
+     "Schlüssel beiseitelegen und vor dem nächsten Schlüssel die Schlüsseldateien des Profils prüfen"},
     {"Step", "Schritt"},
     {"Reason", "Grund"},
     {"Progress of the key", "Fortschritt des Schlüssels"},
@@ -194,19 +195,11 @@ QString StationWindow::outcomeText(provision::Outcome outcome) const
 
 QString StationWindow::adviceText(provision::Advice advice) const
 {
-    switch (advice) {
-    case provision::Advice::None:
-        return {};
-    case provision::Advice::PutBack:
-        return tr2("Put the key back to program it again");
-    case provision::Advice::SetAside:
-        return tr2("Set the key aside");
-    case provision::Advice::CheckProfile:
-        return tr2("Set the key aside and check the profile's key files");
-    case provision::Advice::GoesOn:
-        return tr2("The key is programmed already: it can go on");
-    }
-    return {};
+    // The library's words, translated, as a line of their own.
+    QString text = tr2(provision::adviceText(advice).c_str());
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
 }
 
 QString StationWindow::stepText(const provision::Step& step) const

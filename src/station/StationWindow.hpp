@@ -92,11 +92,12 @@ public:
     QString outcomeText(provision::Outcome outcome) const;
     // Where a key stopped, in the window's language ("Schlüsselplatz 3 schreiben").
     QString stepText(const provision::Step& step) const;
+    // What to do with the key, in the window's language, as a line of its own ("Set the key aside").
+    QString adviceText(provision::Advice advice) const;
 
 private:
     QString tr2(const char* english) const;
     QString tr2(const QString& english) const { return tr2(english.toUtf8().constData()); }
-    QString adviceText(provision::Advice advice) const;
     QString stopText(StopReason why) const;
     QString reasonText(const KeyRow& row) const;
     void showReason();
