@@ -644,15 +644,11 @@ private Q_SLOTS:
         const QString file = folder + "/records.sqlite";
         QCOMPARE(keravon({"records", "--records", file, "init"}).exitCode, 0);
         QStringList command = {QStringLiteral(KERAVON_PATH), "records", "--records", file, "list"};
-        if (::geteuid() == 0) {
-            // root writes anywhere: the record is another user's, in a folder of theirs they cannot write to
-            for (const QString& path : {folder, file})
-                QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-            QCOMPARE(::chmod(QFile::encodeName(m_dir).constData(), 0755), 0);
-            command = QStringList{"-u", "nobody", "--"} + command;
-        }
+        // root writes anywhere: it runs the command without the capabilities that pass over a file's mode.
+        if (::geteuid() == 0)
+            command = QStringList{"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"} + command;
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-        const Run run = ::geteuid() == 0 ? runProgram("runuser", command) : runProgram(command.front(), command.mid(1));
+        const Run run = runProgram(command.front(), command.mid(1));
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
         QCOMPARE(run.exitCode, 18);
         QVERIFY2(run.err.contains("cannot be written") && run.err.contains("readonly") &&

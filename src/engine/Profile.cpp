@@ -43,118 +43,147 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-Profile parse(const json& j, const std::string& path)
+// A file the profile names, relative to the profile's own folder.
+std::string besideProfile(const std::string& file, const std::string& path)
+{
+    return file.empty() || file[0] != '/' ? folderOf(path) + "/" + file : file;
+}
+
+// "memory": the words themselves, or an image file's.
+std::vector<uint32_t> memoryOf(const json& m, const std::string& path)
+{
+    onlyMembers(m, {"words", "image"}, "memory");
+    if (m.contains("words") == m.contains("image"))
+        throw Bad{"memory has either words or an image"};
+    std::vector<uint32_t> words;
+    if (m.contains("words")) {
+        if (!m["words"].is_array() || m["words"].size() > keylogic::kMaxWords)
+            throw Bad{"memory.words is not an array of at most 256 words"};
+        for (size_t i = 0; i < m["words"].size(); ++i)
+            words.push_back(whole(m["words"][i], "memory.words[" + std::to_string(i) + "]"));
+        return words;
+    }
+    if (!m["image"].is_string())
+        throw Bad{"memory.image is not a file name"};
+    const std::string file = besideProfile(m["image"].get<std::string>(), path);
+    std::string text;
+    if (std::string error = imagefile::loadText(file, text); !error.empty())
+        throw Bad{"memory.image: " + error};
+    const imagefile::Decoded d = imagefile::decode(text, imagefile::guessFormat(file, text), imagefile::Kind::Memory);
+    if (!d.image)
+        throw Bad{"memory.image: " + file + ": " + d.error};
+    return d.image->values;
+}
+
+// One of "fields": where it goes and what it holds (the serial, a sequence's next number, a constant).
+Field fieldOf(const json& f, const std::string& where)
+{
+    onlyMembers(f, {"address", "kind", "sequence", "value", "first"}, where);
+    Field field;
+    if (!f.contains("address"))
+        throw Bad{where + ".address is missing"};
+    field.address = whole(f["address"], where + ".address", keylogic::kMaxWords - 1);
+    const std::string kind = f.value("kind", "");
+    if (kind == "serial") {
+        field.kind = Field::Kind::Serial;
+    } else if (kind == "sequence") {
+        field.kind = Field::Kind::Sequence;
+        if (!f.contains("sequence") || !f["sequence"].is_string() || f["sequence"].get<std::string>().empty())
+            throw Bad{where + ".sequence is not a name"};
+        field.sequence = f["sequence"].get<std::string>();
+        field.value = f.contains("first") ? whole(f["first"], where + ".first") : 1;
+    } else if (kind == "constant") {
+        field.kind = Field::Kind::Constant;
+        if (!f.contains("value"))
+            throw Bad{where + ".value is missing"};
+        field.value = whole(f["value"], where + ".value");
+    } else {
+        throw Bad{where + ".kind is not serial, sequence or constant"};
+    }
+    return field;
+}
+
+// A slot's check value: six hexadecimal digits.
+uint32_t checkValueOf(const json& v, const std::string& where)
+{
+    const auto value = v.is_string() ? v.get<std::string>() : std::string();
+    const bool sixDigits = value.size() == 6 && std::all_of(value.begin(), value.end(), [](char c) {
+                               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                           });
+    if (!sixDigits)
+        throw Bad{where + ".checkValue is not six hexadecimal digits"};
+    return static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
+}
+
+// One of "slots": the slot, its key file, and the check value it must give, when known.
+Slot slotOf(const json& s, const std::string& where, const std::string& path)
+{
+    onlyMembers(s, {"slot", "keyFile", "checkValue"}, where);
+    Slot slot;
+    if (!s.contains("slot") || !s.contains("keyFile") || !s["keyFile"].is_string())
+        throw Bad{where + " needs slot and keyFile"};
+    slot.slot = static_cast<int32_t>(whole(s["slot"], where + ".slot", 255));
+    slot.keyFile = besideProfile(s["keyFile"].get<std::string>(), path);
+    if (s.contains("checkValue"))
+        slot.checkValue = checkValueOf(s["checkValue"], where);
+    return slot;
+}
+
+// Each item of the array `name` (if given) as `read` makes it, refused when `same` finds it given before.
+template <class T, class Read, class Same>
+std::vector<T> listOf(const json& j, const char* name, Read read, Same same, const char* twice)
+{
+    std::vector<T> items;
+    if (!j.contains(name))
+        return items;
+    if (!j[name].is_array())
+        throw Bad{std::string(name) + " is not an array"};
+    for (size_t i = 0; i < j[name].size(); ++i) {
+        const std::string where = std::string(name) + "[" + std::to_string(i) + "]";
+        T item = read(j[name][i], where);
+        if (std::any_of(items.begin(), items.end(), [&](const T& other) { return same(other, item); }))
+            throw Bad{where + twice};
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// The profile's own head: its format, version, name and product ID.
+void readHead(const json& j, Profile& p)
 {
     onlyMembers(j, {"format", "version", "name", "productId", "memory", "fields", "counters", "slots"}, "the profile");
     if (!j.contains("format") || j["format"] != "keravon-profile")
         throw Bad{"format is not \"keravon-profile\""};
     if (!j.contains("version") || j["version"] != 1)
         throw Bad{"version is not 1"};
-    Profile p;
     if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
         throw Bad{"name is not a text"};
     p.name = j["name"].get<std::string>();
     if (!j.contains("productId"))
         throw Bad{"productId is missing"};
     p.productId = whole(j["productId"], "productId", keylogic::kMaxProductId);
+}
+
+Profile parse(const json& j, const std::string& path)
+{
+    Profile p;
+    readHead(j, p);
     if (j.contains("memory")) {
-        const json& m = j["memory"];
-        onlyMembers(m, {"words", "image"}, "memory");
-        if (m.contains("words") == m.contains("image"))
-            throw Bad{"memory has either words or an image"};
         p.hasImage = true;
-        if (m.contains("words")) {
-            if (!m["words"].is_array() || m["words"].size() > keylogic::kMaxWords)
-                throw Bad{"memory.words is not an array of at most 256 words"};
-            for (size_t i = 0; i < m["words"].size(); ++i)
-                p.memory.push_back(whole(m["words"][i], "memory.words[" + std::to_string(i) + "]"));
-        } else {
-            if (!m["image"].is_string())
-                throw Bad{"memory.image is not a file name"};
-            std::string file = m["image"].get<std::string>();
-            if (file.empty() || file[0] != '/')
-                file = folderOf(path) + "/" + file;
-            std::string text;
-            if (std::string error = imagefile::loadText(file, text); !error.empty())
-                throw Bad{"memory.image: " + error};
-            const imagefile::Decoded d =
-                imagefile::decode(text, imagefile::guessFormat(file, text), imagefile::Kind::Memory);
-            if (!d.image)
-                throw Bad{"memory.image: " + file + ": " + d.error};
-            p.memory = d.image->values;
-        }
+        p.memory = memoryOf(j["memory"], path);
     }
-    if (j.contains("fields")) {
-        if (!j["fields"].is_array())
-            throw Bad{"fields is not an array"};
-        for (size_t i = 0; i < j["fields"].size(); ++i) {
-            const std::string where = "fields[" + std::to_string(i) + "]";
-            const json& f = j["fields"][i];
-            onlyMembers(f, {"address", "kind", "sequence", "value", "first"}, where);
-            Field field;
-            if (!f.contains("address"))
-                throw Bad{where + ".address is missing"};
-            field.address = whole(f["address"], where + ".address", keylogic::kMaxWords - 1);
-            const std::string kind = f.value("kind", "");
-            if (kind == "serial") {
-                field.kind = Field::Kind::Serial;
-            } else if (kind == "sequence") {
-                field.kind = Field::Kind::Sequence;
-                if (!f.contains("sequence") || !f["sequence"].is_string() || f["sequence"].get<std::string>().empty())
-                    throw Bad{where + ".sequence is not a name"};
-                field.sequence = f["sequence"].get<std::string>();
-                field.value = f.contains("first") ? whole(f["first"], where + ".first") : 1;
-            } else if (kind == "constant") {
-                field.kind = Field::Kind::Constant;
-                if (!f.contains("value"))
-                    throw Bad{where + ".value is missing"};
-                field.value = whole(f["value"], where + ".value");
-            } else {
-                throw Bad{where + ".kind is not serial, sequence or constant"};
-            }
-            for (const Field& other : p.fields) {
-                if (other.address == field.address)
-                    throw Bad{where + ".address is given to two fields"};
-            }
-            p.fields.push_back(field);
-        }
-    }
+    p.fields = listOf<Field>(
+        j, "fields", fieldOf, [](const Field& a, const Field& b) { return a.address == b.address; },
+        ".address is given to two fields");
     if (j.contains("counters")) {
         if (!j["counters"].is_array() || j["counters"].size() > keylogic::kMaxCounters)
             throw Bad{"counters is not an array of at most 64 values"};
         for (size_t i = 0; i < j["counters"].size(); ++i)
             p.counters.push_back(whole(j["counters"][i], "counters[" + std::to_string(i) + "]"));
     }
-    if (j.contains("slots")) {
-        if (!j["slots"].is_array())
-            throw Bad{"slots is not an array"};
-        for (size_t i = 0; i < j["slots"].size(); ++i) {
-            const std::string where = "slots[" + std::to_string(i) + "]";
-            const json& s = j["slots"][i];
-            onlyMembers(s, {"slot", "keyFile", "checkValue"}, where);
-            Slot slot;
-            if (!s.contains("slot") || !s.contains("keyFile") || !s["keyFile"].is_string())
-                throw Bad{where + " needs slot and keyFile"};
-            slot.slot = static_cast<int32_t>(whole(s["slot"], where + ".slot", 255));
-            slot.keyFile = s["keyFile"].get<std::string>();
-            if (slot.keyFile.empty() || slot.keyFile[0] != '/')
-                slot.keyFile = folderOf(path) + "/" + slot.keyFile;
-            if (s.contains("checkValue")) {
-                const auto value = s["checkValue"].is_string() ? s["checkValue"].get<std::string>() : std::string();
-                const bool sixDigits = value.size() == 6 && std::all_of(value.begin(), value.end(), [](char c) {
-                                           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-                                       });
-                if (!sixDigits)
-                    throw Bad{where + ".checkValue is not six hexadecimal digits"};
-                slot.checkValue = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
-            }
-            for (const Slot& other : p.keySlots) {
-                if (other.slot == slot.slot)
-                    throw Bad{where + ".slot is given twice"};
-            }
-            p.keySlots.push_back(slot);
-        }
-    }
+    p.keySlots = listOf<Slot>(
+        j, "slots", [&](const json& s, const std::string& where) { return slotOf(s, where, path); },
+        [](const Slot& a, const Slot& b) { return a.slot == b.slot; }, ".slot is given twice");
     return p;
 }
 

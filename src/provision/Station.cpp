@@ -256,6 +256,14 @@ private:
         return deviceFailed(stepName, code);
     }
     Result stopped(const Step& next);
+    // The steps of run(), each ending the run with its result, or not (nullopt).
+    std::optional<Result> lookUp(const Plan& plan, std::vector<uint32_t>& next);
+    std::optional<Result> startRow(const Plan& plan, const std::vector<uint32_t>& held, std::vector<uint32_t>& memory);
+    std::optional<Result> writeAll(const Plan& plan, const std::vector<uint32_t>& memory);
+    std::optional<Result> verifyAll(const Plan& plan, const std::vector<uint32_t>& memory);
+    std::optional<Result> verifySlot(const SlotWrite& s);
+    Result mismatch(const Step& stepName, const engine::Verification& v);
+    Result issue();
     // What the key holds of the profile now, from the steps done ("holds the profile's memory and counters").
     std::string heldNow(bool wroteCurrent) const;
 
@@ -338,19 +346,12 @@ Result KeyRun::stopped(const Step& next)
                      "stopped before " + stepWord(next) + ": " + heldNow(false), Advice::PutBack);
 }
 
-Result KeyRun::run()
+// The numbers the key would draw, after the record is asked whether it is issued already; a key to refuse, or
+// a record that fails, ends the run here.
+std::optional<Result> KeyRun::lookUp(const Plan& plan, std::vector<uint32_t>& next)
 {
     const profile::Profile& p = m_job.profile;
     std::string error;
-    const std::string recorded = m_record.lastCheckValues(p.name, error);
-    if (!error.empty())
-        return recordFailed(error, Step{StepKind::WaitingForRecord});
-    const Planned planned = makePlan(p, m_key.config, m_key.productId, recorded);
-    if (!planned.plan)
-        return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + planned.error + "; nothing was written",
-                       Advice::SetAside);
-    const Plan& plan = *planned.plan;
-    m_result.plan = plan;
     const std::optional<bool> issued = m_record.issued(p.name, serial(), error);
     if (!issued)
         return recordFailed(error, Step{StepKind::WaitingForRecord});
@@ -360,54 +361,32 @@ Result KeyRun::run()
                            "; nothing was written (--reissue programs it again)",
                        Advice::GoesOn);
     }
+    if (plan.draws.empty())
+        return std::nullopt;
     // A sequence that is used up refuses the key before anything is done, and stops the line: no later key
     // could draw from it either.
-    std::vector<uint32_t> next;
-    if (!plan.draws.empty()) {
-        const std::optional<std::vector<uint64_t>> numbers = m_record.nextNumbers(p.name, plan.draws, error);
-        if (!numbers)
-            return recordFailed(error, Step{StepKind::WaitingForRecord});
-        for (size_t i = 0; i < plan.draws.size(); ++i) {
-            if ((*numbers)[i] > keylogic::kMaxWord) {
-                m_result.stopsTheLine = true;
-                return refusal(exitcode::kInvalidInput,
-                               "sequence " + plan.draws[i].sequence + " is used up: the next number " +
-                                   std::to_string((*numbers)[i]) + " does not fit a word; nothing was written",
-                               Advice::PutBack);
-            }
-            next.push_back(static_cast<uint32_t>((*numbers)[i]));
+    const std::optional<std::vector<uint64_t>> numbers = m_record.nextNumbers(p.name, plan.draws, error);
+    if (!numbers)
+        return recordFailed(error, Step{StepKind::WaitingForRecord});
+    for (size_t i = 0; i < plan.draws.size(); ++i) {
+        if ((*numbers)[i] > keylogic::kMaxWord) {
+            m_result.stopsTheLine = true;
+            return refusal(exitcode::kInvalidInput,
+                           "sequence " + plan.draws[i].sequence + " is used up: the next number " +
+                               std::to_string((*numbers)[i]) + " does not fit a word; nothing was written",
+                           Advice::PutBack);
         }
+        next.push_back(static_cast<uint32_t>((*numbers)[i]));
     }
-    if (m_job.dryRun) {
-        for (size_t i = 0; i < plan.draws.size(); ++i)
-            m_result.drawn.emplace_back(plan.draws[i].sequence, next[i]);
-        m_result.memory = memoryFor(plan, std::vector<uint32_t>(plan.memoryWords, 0), next);
-        m_result.outcome = Outcome::DryRun;
-        m_result.message = "would " + m_what + "; nothing was written";
-        return m_result;
-    }
-    if (!m_hooks.confirm) {
-        return refusal(exitcode::kRefused, m_what + ": not confirmed, nobody could be asked; nothing was written");
-    }
-    if (const int refused = m_hooks.confirm(m_what); refused != 0)
-        return refusal(refused, {}); // the question said so already
+    return std::nullopt;
+}
 
-    // The key may have been swapped while the question waited: what is read and written is for this one.
-    m_productId = m_key.productId;
-    if (std::optional<Result> gone = stillThere(Step{StepKind::TheQuestion}, false))
-        return *gone;
-
-    // The words the profile keeps are read first, before anything is drawn or written.
-    std::vector<uint32_t> held;
-    if (plan.readsMemory()) {
-        step("reading memory", 0);
-        held.assign(plan.memoryWords, 0);
-        const engine::Transfer t = engine::readMemory(m_device, m_productId, plan.memoryWords, held.data());
-        if (!t.ok())
-            return failedCall(Step{StepKind::ReadMemory}, Step{StepKind::ReadMemory}, false, t.code);
-    }
-
-    // The started row, with the numbers drawn for this key, goes in before the first write.
+// The started row, with the numbers drawn for this key, goes in before the first write; `memory` is then the
+// key's whole blocks as they are to be.
+std::optional<Result> KeyRun::startRow(const Plan& plan, const std::vector<uint32_t>& held,
+                                       std::vector<uint32_t>& memory)
+{
+    const profile::Profile& p = m_job.profile;
     m_row.serial = serial();
     m_row.productId = p.productId;
     m_row.profile = p.name;
@@ -416,6 +395,7 @@ Result KeyRun::run()
     m_row.station = m_job.stationName;
     m_row.operatorName = m_job.operatorName;
     std::vector<uint32_t> drawn;
+    std::string error;
     records::Claim claim{m_job.reissue ? records::Claim::Purpose::Reissue : records::Claim::Purpose::Issue, {}};
     if (!m_record.start(m_row, plan.draws, claim, drawn, error)) {
         if (!claim.heldBy)
@@ -428,15 +408,16 @@ Result KeyRun::run()
     m_result.record = m_row.id;
     for (size_t i = 0; i < plan.draws.size() && i < drawn.size(); ++i)
         m_result.drawn.emplace_back(plan.draws[i].sequence, drawn[i]);
-    const std::vector<uint32_t> memory = memoryFor(plan, held, drawn);
+    memory = memoryFor(plan, held, drawn);
     // The digest is of the key's whole blocks as they are to be: what `records check` reads back.
     m_row.memorySha256 = plan.writesMemory() ? sha256::hexOfWords(memory) : std::string();
-
     // The record may have kept the station waiting: the key must still be there before the first write.
-    if (std::optional<Result> gone = stillThere(Step{StepKind::RecordingStart}, false))
-        return *gone;
+    return stillThere(Step{StepKind::RecordingStart}, false);
+}
 
-    // The writes, in the order of kWriteSteps; each is followed by a look at the key.
+// The writes, in the order of kWriteSteps; each is followed by a look at the key.
+std::optional<Result> KeyRun::writeAll(const Plan& plan, const std::vector<uint32_t>& memory)
+{
     struct WriteStep {
         bool needed;
         std::function<std::pair<int32_t, Step>()> write; // the code, and the step it failed at
@@ -480,23 +461,56 @@ Result KeyRun::run()
         if (const auto [code, at] = writes[i].write(); code != KeyStatus::Ok)
             return failedCall(at, name, true, code);
         if (std::optional<Result> gone = stillThere(name, true))
-            return *gone;
+            return gone;
     }
+    return std::nullopt;
+}
 
-    // Everything is read back; a key slot by its check value. A read-back that fails on a key pulled out is
-    // said as the removal it is.
+// A read-back that differs or fails: a key pulled out is said as the removal it is.
+Result KeyRun::mismatch(const Step& stepName, const engine::Verification& v)
+{
+    if (std::optional<Result> gone = stillThere(Step{StepKind::Verify}, false))
+        return *gone;
+    if (v.code != KeyStatus::Ok)
+        return deviceFailed(stepName, v.code);
+    return failed(stepName, 0, exitcode::kVerifyMismatch, "what was read back differs from what was written",
+                  Advice::SetAside);
+}
+
+// The slot must give the check value of the key file's key (a library that drops the write answers the
+// slot's old key), and the profile's, when it names one. The row keeps the value worked out here, never one
+// learnt from the key.
+std::optional<Result> KeyRun::verifySlot(const SlotWrite& s)
+{
+    const engine::CheckValue check = engine::checkValue(m_device, m_productId, s.slot);
+    const Step stepName{StepKind::VerifyKeySlot, s.slot};
+    if (check.code != KeyStatus::Ok)
+        return mismatch(stepName, engine::Verification{check.code, {}});
+    const uint32_t expected = engine::checkValueOf(m_job.keys[s.key]);
+    const auto differs = [&](const std::string& message, Advice advice) -> std::optional<Result> {
+        if (std::optional<Result> gone = stillThere(Step{StepKind::Verify}, false))
+            return gone;
+        return failed(stepName, 0, exitcode::kVerifyMismatch, message, advice);
+    };
+    if (check.value != expected)
+        return differs("the check value is " + checkValueText(check.value) + ", the key written gives " +
+                           checkValueText(expected) + ": the slot does not hold it",
+                       Advice::SetAside);
+    m_result.checkValues.emplace_back(s.slot, expected);
+    m_row.checkValues = checkValuesText(m_result.checkValues);
+    if (s.checkValue && *s.checkValue != check.value)
+        return differs("the check value is " + checkValueText(check.value) + ", the profile's key gives " +
+                           checkValueText(*s.checkValue),
+                       Advice::CheckProfile);
+    return std::nullopt;
+}
+
+// Everything is read back; a key slot by its check value.
+std::optional<Result> KeyRun::verifyAll(const Plan& plan, const std::vector<uint32_t>& memory)
+{
     if (stopAsked())
         return stopped(Step{StepKind::Verify});
     step("verifying", 3);
-    const Step verify{StepKind::Verify};
-    const auto mismatch = [&](const Step& stepName, const engine::Verification& v) {
-        if (std::optional<Result> gone = stillThere(verify, false))
-            return *gone;
-        if (v.code != KeyStatus::Ok)
-            return deviceFailed(stepName, v.code);
-        return failed(stepName, 0, exitcode::kVerifyMismatch, "what was read back differs from what was written",
-                      Advice::SetAside);
-    };
     if (const engine::Verification v = engine::verifyProductId(m_device, plan.productId); !v.ok())
         return mismatch(Step{StepKind::VerifyProductId}, v);
     if (plan.writesMemory()) {
@@ -506,35 +520,16 @@ Result KeyRun::run()
     if (const engine::Verification v = engine::verifyCounters(m_device, m_productId, plan.counters); !v.ok())
         return mismatch(Step{StepKind::VerifyCounters}, v);
     for (const SlotWrite& s : plan.slots) {
-        const engine::CheckValue check = engine::checkValue(m_device, m_productId, s.slot);
-        const Step stepName{StepKind::VerifyKeySlot, s.slot};
-        if (check.code != KeyStatus::Ok)
-            return mismatch(stepName, engine::Verification{check.code, {}});
-        // The key must answer what the key file's key gives: a library that drops the write answers the
-        // slot's old key. The row keeps the value worked out here, never one learnt from the key.
-        const uint32_t expected = engine::checkValueOf(m_job.keys[s.key]);
-        if (check.value != expected) {
-            if (std::optional<Result> gone = stillThere(verify, false))
-                return *gone;
-            return failed(stepName, 0, exitcode::kVerifyMismatch,
-                          "the check value is " + checkValueText(check.value) + ", the key written gives " +
-                              checkValueText(expected) + ": the slot does not hold it",
-                          Advice::SetAside);
-        }
-        m_result.checkValues.emplace_back(s.slot, expected);
-        m_row.checkValues = checkValuesText(m_result.checkValues);
-        if (s.checkValue && *s.checkValue != check.value) {
-            if (std::optional<Result> gone = stillThere(verify, false))
-                return *gone;
-            return failed(stepName, 0, exitcode::kVerifyMismatch,
-                          "the check value is " + checkValueText(check.value) + ", the profile's key gives " +
-                              checkValueText(*s.checkValue),
-                          Advice::CheckProfile);
-        }
+        if (std::optional<Result> differs = verifySlot(s))
+            return differs;
     }
-    if (std::optional<Result> gone = stillThere(verify, false))
-        return *gone;
+    return stillThere(Step{StepKind::Verify}, false);
+}
 
+// The key holds the profile, verified: its row is completed as issued.
+Result KeyRun::issue()
+{
+    std::string error;
     m_row.result = outcomeWord(Outcome::Issued);
     if (!finishRow(error) || m_result.outcome == Outcome::Interrupted) {
         if (m_result.outcome == Outcome::Interrupted) {
@@ -556,9 +551,63 @@ Result KeyRun::run()
         return m_result;
     }
     m_result.outcome = Outcome::Issued;
-    m_result.message = "issued the key with serial " + number(serial()) + " as " + p.name +
+    m_result.message = "issued the key with serial " + number(serial()) + " as " + m_job.profile.name +
                        (m_row.drawn.empty() ? "" : " (drawn: " + m_row.drawn + ")") + ", verified and recorded";
     return m_result;
+}
+
+Result KeyRun::run()
+{
+    const profile::Profile& p = m_job.profile;
+    std::string error;
+    const std::string recorded = m_record.lastCheckValues(p.name, error);
+    if (!error.empty())
+        return recordFailed(error, Step{StepKind::WaitingForRecord});
+    const Planned planned = makePlan(p, m_key.config, m_key.productId, recorded);
+    if (!planned.plan)
+        return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + planned.error + "; nothing was written",
+                       Advice::SetAside);
+    const Plan& plan = *planned.plan;
+    m_result.plan = plan;
+    std::vector<uint32_t> next;
+    if (std::optional<Result> refused = lookUp(plan, next))
+        return *refused;
+    if (m_job.dryRun) {
+        for (size_t i = 0; i < plan.draws.size(); ++i)
+            m_result.drawn.emplace_back(plan.draws[i].sequence, next[i]);
+        m_result.memory = memoryFor(plan, std::vector<uint32_t>(plan.memoryWords, 0), next);
+        m_result.outcome = Outcome::DryRun;
+        m_result.message = "would " + m_what + "; nothing was written";
+        return m_result;
+    }
+    if (!m_hooks.confirm) {
+        return refusal(exitcode::kRefused, m_what + ": not confirmed, nobody could be asked; nothing was written");
+    }
+    if (const int refused = m_hooks.confirm(m_what); refused != 0)
+        return refusal(refused, {}); // the question said so already
+
+    // The key may have been swapped while the question waited: what is read and written is for this one.
+    m_productId = m_key.productId;
+    if (std::optional<Result> gone = stillThere(Step{StepKind::TheQuestion}, false))
+        return *gone;
+
+    // The words the profile keeps are read first, before anything is drawn or written.
+    std::vector<uint32_t> held;
+    if (plan.readsMemory()) {
+        step("reading memory", 0);
+        held.assign(plan.memoryWords, 0);
+        const engine::Transfer t = engine::readMemory(m_device, m_productId, plan.memoryWords, held.data());
+        if (!t.ok())
+            return failedCall(Step{StepKind::ReadMemory}, Step{StepKind::ReadMemory}, false, t.code);
+    }
+    std::vector<uint32_t> memory;
+    if (std::optional<Result> ended = startRow(plan, held, memory))
+        return *ended;
+    if (std::optional<Result> ended = writeAll(plan, memory))
+        return *ended;
+    if (std::optional<Result> ended = verifyAll(plan, memory))
+        return *ended;
+    return issue();
 }
 
 } // namespace
