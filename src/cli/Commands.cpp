@@ -292,7 +292,8 @@ int run(int argc, char** argv)
     app.add_flag("--hex", g.hex, "Print values in hexadecimal, and read the values given here as hexadecimal");
     app.add_option("--lang", g.lang, "Language of the key's texts: en or de (default from the environment)")
         ->check(CLI::IsMember({"en", "de"}));
-    app.add_option("--library", g.library, "Bind the device library at PATH (else KRV_LIBRARY, else by name)");
+    app.add_option("--library", g.library, "Bind the device library at PATH (else KRV_LIBRARY, else by name)")
+        ->type_name("PATH");
     app.add_flag("--simulated", g.simulated, "Use the simulated key");
     app.add_flag("-y,--yes", g.yes, "Write without asking");
     app.add_flag("--dry-run", g.dryRun, "Say what a write would write, and write nothing");
@@ -320,7 +321,8 @@ int run(int argc, char** argv)
     CLI::App* memoryCmd = app.add_subcommand("memory", "Read or write the data memory");
     memoryCmd->require_subcommand(1);
     CLI::App* memoryRead = memoryCmd->add_subcommand("read", "Read the whole memory into a file or onto stdout");
-    memoryRead->add_option("-o,--output", image.file, "The image file to write (default, or -: stdout)");
+    memoryRead->add_option("-o,--output", image.file, "The image file to write (default, or -: stdout)")
+        ->type_name("FILE");
     formatOption(memoryRead);
     CLI::App* memoryWrite = memoryCmd->add_subcommand("write", "Write a memory image file to the key");
     memoryWrite->add_option("FILE", image.file, "The memory image")->required();
@@ -331,7 +333,8 @@ int run(int argc, char** argv)
     CLI::App* countersCmd = app.add_subcommand("counters", "Read or write the counters");
     countersCmd->require_subcommand(1);
     CLI::App* countersRead = countersCmd->add_subcommand("read", "Read every counter into a file or onto stdout");
-    countersRead->add_option("-o,--output", image.file, "The counter file to write (default, or -: stdout)");
+    countersRead->add_option("-o,--output", image.file, "The counter file to write (default, or -: stdout)")
+        ->type_name("FILE");
     formatOption(countersRead);
     CLI::App* countersWrite =
         countersCmd->add_subcommand("write", "Write a counter file, or single counters, to the key");
@@ -373,7 +376,8 @@ int run(int argc, char** argv)
     ImageOptions backupOptions;
     CLI::App* backupCmd =
         app.add_subcommand("backup", "The whole key (product ID, memory, counters) into one file; no key slot");
-    backupCmd->add_option("-o,--output", backupOptions.file, "The backup file (default, or -: stdout)");
+    backupCmd->add_option("-o,--output", backupOptions.file, "The backup file (default, or -: stdout)")
+        ->type_name("FILE");
     CLI::App* restoreCmd = app.add_subcommand("restore", "Write a backup back to its key, and read it all back");
     restoreCmd->add_option("FILE", backupOptions.file, "The backup file")->required();
     CLI::App* checkCmd = app.add_subcommand("check-value", "The check value of the key in a slot");

@@ -66,8 +66,10 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
     auto c = std::make_unique<Commands>();
     c->provisionCmd = app.add_subcommand("provision", "Program the attached key from a profile, verify and record it");
     c->provisionCmd->add_option("PROFILE", c->provision.profile, "The profile (JSON)")->required();
-    c->provisionCmd->add_option("--records", c->provision.records,
-                                "The record: an SQLite file or postgresql://... (default in the XDG data folder)");
+    c->provisionCmd
+        ->add_option("--records", c->provision.records,
+                     "The record: an SQLite file or postgresql://... (default in the XDG data folder)")
+        ->type_name("WHERE");
     c->provisionCmd->add_option("--station", c->provision.station,
                                 "This station's name in the record (default: host name)");
     c->provisionCmd
@@ -76,7 +78,8 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
     c->provisionCmd->add_flag("--reissue", c->provision.reissue, "Program a key already recorded as issued");
     c->provisionCmd->add_flag("--new-record", c->provision.newRecord,
                               "Create the record when it is not there (else a missing record is an error)");
-    c->provisionCmd->add_option("--log", c->provision.log, "Append one JSON line for every key to this file (0600)");
+    c->provisionCmd->add_option("--log", c->provision.log, "Append one JSON line for every key to this file (0600)")
+        ->type_name("FILE");
     c->provisionCmd->add_flag_callback(
         "--no-bell", [commands = c.get()] { commands->provision.bell = false; }, "With --loop: no bell on a failure");
     CLI::Option* loopFlag = c->provisionCmd->add_flag(
@@ -108,7 +111,8 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
         ->needs(loopFlag);
     c->recordsCmd = app.add_subcommand("records", "The record of issued keys");
     c->recordsCmd->require_subcommand(1);
-    c->recordsCmd->add_option("--records", c->records.records, "The record: an SQLite file or postgresql://...");
+    c->recordsCmd->add_option("--records", c->records.records, "The record: an SQLite file or postgresql://...")
+        ->type_name("WHERE");
     c->recordsListCmd = c->recordsCmd->add_subcommand("list", "Every recorded key");
     c->recordsExportCmd = c->recordsCmd->add_subcommand("export", "Every recorded key, as CSV (or --json)");
     c->recordsListCmd->add_flag("--csv", c->records.csv, "As CSV");
