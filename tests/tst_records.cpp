@@ -125,6 +125,15 @@ class TestRecords : public QObject {
         return sqlOn(kind, p.where, {{"UPDATE issued_keys SET started = ? WHERE id = ?", {long_ago, qlonglong{id}}}});
     }
 
+    // The SQL records a case runs on: an SQLite file, and the server when one is given.
+    static void sqlKinds()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sqlite") << "sqlite";
+        if (qEnvironmentVariableIsSet("KRV_TEST_RECORD_URL"))
+            QTest::newRow("postgresql") << "postgresql";
+    }
+
     // A profile name of its own for every case, so that one server database serves them all.
     std::string profile(const char* name) { return std::string(name) + "-" + std::to_string(++m_opened); }
 
@@ -274,13 +283,7 @@ private Q_SLOTS:
 
     // Two stations start the same serial at the same moment, round after round: exactly one starts it, the
     // other is refused for the claim, never as a record failure.
-    void twoStationsOneSerial_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("sqlite") << "sqlite";
-        if (qEnvironmentVariableIsSet("KRV_TEST_RECORD_URL"))
-            QTest::newRow("postgresql") << "postgresql";
-    }
+    void twoStationsOneSerial_data() { sqlKinds(); }
 
     void twoStationsOneSerial()
     {
@@ -343,13 +346,7 @@ private Q_SLOTS:
 
     // A record made before rows named their operator gets the column when it is opened: its rows keep
     // everything with an empty operator, and new rows record theirs.
-    void aRecordFromBeforeTheOperatorGetsItsColumn_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("sqlite") << "sqlite";
-        if (qEnvironmentVariableIsSet("KRV_TEST_RECORD_URL"))
-            QTest::newRow("postgresql") << "postgresql";
-    }
+    void aRecordFromBeforeTheOperatorGetsItsColumn_data() { sqlKinds(); }
 
     void aRecordFromBeforeTheOperatorGetsItsColumn()
     {

@@ -400,16 +400,9 @@ private:
         for (size_t i = 0; i < drawn.size(); ++i)
             drawnText += (i ? "," : "") + draws[i].sequence + "=" + std::to_string(drawn[i]);
         row.drawn = drawnText;
-        row.started = now().toStdString();
         row.result = "started";
-        QSqlQuery& insert =
-            run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
-                            qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
-                            qs(row.started), QStringLiteral("started"), qs(row.operatorName)});
-        if (insert.lastError().isValid() || !insert.next())
-            return rollbackId(insert, error);
-        row.id = insert.value(0).toLongLong();
-        insert.finish();
+        if (!insertRow(row, error))
+            return std::nullopt;
         for (size_t i = 0; i < drawn.size(); ++i) {
             QSqlQuery& keep =
                 run(KeepNumber, {qs(row.profile), qs(draws[i].sequence), qlonglong{drawn[i]}, qlonglong{row.id}});
@@ -477,20 +470,29 @@ private:
         return true;
     }
 
-    // The row of a start that another row's claim refused: nothing drawn, and why.
-    std::optional<int64_t> refuseClaim(Row& row, const Row& holder, std::string& error)
+    // Inserts the row as it is, started now with its result, within the transaction; its ID into the row. A
+    // failure rolls the transaction back.
+    bool insertRow(Row& row, std::string& error)
     {
-        row.drawn.clear();
         row.started = now().toStdString();
         QSqlQuery& insert =
             run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
                             qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
-                            qs(row.started), QStringLiteral("refused"), qs(row.operatorName)});
+                            qs(row.started), qs(row.result), qs(row.operatorName)});
         if (insert.lastError().isValid() || !insert.next())
-            return rollbackId(insert, error);
+            return rollback(insert, error);
         row.id = insert.value(0).toLongLong();
         insert.finish();
+        return true;
+    }
+
+    // The row of a start that another row's claim refused: nothing drawn, and why.
+    std::optional<int64_t> refuseClaim(Row& row, const Row& holder, std::string& error)
+    {
+        row.drawn.clear();
         row.result = "refused";
+        if (!insertRow(row, error))
+            return std::nullopt;
         row.step = kClaimStep;
         QSqlQuery& q = run(Complete, {now(), qs(row.result), qs(row.step), QVariant(0), qs(row.checkValues),
                                       qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id}});
