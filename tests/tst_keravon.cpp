@@ -577,6 +577,10 @@ private slots:
                                                       << "--out is not an option of keravon memory read";
         QTest::newRow("a command's option before it") << QStringList{"--records", "r.sqlite", "records", "list"}
                                                       << "--records is not an option of keravon (";
+        QTest::newRow("an option misspelt") << QStringList{"memory", "read", "--formt", "json"}
+                                            << "--formt is not an option of keravon memory read; did you mean --format?";
+        QTest::newRow("a global option misspelt") << QStringList{"--jsno", "info"}
+                                                  << "--jsno is not an option of keravon; did you mean --json?";
         QTest::newRow("settle without a loop") << QStringList{"provision", "p.json", "--settle", "5"}
                                                << "--settle requires --loop";
         // clang-format on

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <functional>
 #include <iostream>
@@ -217,6 +218,38 @@ std::vector<std::string> subcommandNames(const CLI::App& cmd)
     return names;
 }
 
+// "; did you mean --format?" for a long option near one of this level's or of those above it, else "".
+std::string nearestOption(const CLI::App& level, const std::string& name)
+{
+    if (name.rfind("--", 0) != 0)
+        return {};
+    std::vector<std::string> names;
+    for (const CLI::App* owner = &level; owner; owner = owner->get_parent()) {
+        for (const CLI::Option* o : owner->get_options()) {
+            for (const std::string& n : o->get_lnames())
+                names.push_back("--" + n);
+        }
+    }
+    const std::string near = nearest(name, names);
+    return near.empty() ? std::string() : "; did you mean " + near + "?";
+}
+
+// An option word: one of this level's or of those above it is passed over, with its value when it takes
+// one (an option's value is not a command word; i moves past it); another is said.
+std::string passOption(CLI::App& level, const std::string& path, const std::string& arg, int& i)
+{
+    const std::string name = arg.substr(0, arg.find('='));
+    const CLI::Option* option = nullptr;
+    for (CLI::App* owner = &level; owner && !option; owner = owner->get_parent())
+        option = owner->get_option_no_throw(name);
+    if (!option && name != "--help" && name != "-h" && name != "--version")
+        return name + " is not an option of " + path + nearestOption(level, name) + " (" + path +
+               " --help lists its options; a command's own options go after it)";
+    if (option && option->get_expected_min() > 0 && arg.find('=') == std::string::npos)
+        ++i;
+    return {};
+}
+
 // A command word that is no command of its level ("keravon memroy read"), named with the nearest one; ""
 // when the command words are all known (or there is none, which the parser then says).
 std::string unknownCommand(CLI::App& app, int argc, char** argv)
@@ -228,16 +261,8 @@ std::string unknownCommand(CLI::App& app, int argc, char** argv)
         if (arg == "--")
             break;
         if (!arg.empty() && arg[0] == '-') {
-            // An option's value is not a command word: options of this level and of those above it.
-            const std::string name = arg.substr(0, arg.find('='));
-            const CLI::Option* option = nullptr;
-            for (CLI::App* owner = level; owner && !option; owner = owner->get_parent())
-                option = owner->get_option_no_throw(name);
-            if (!option && name != "--help" && name != "-h" && name != "--version")
-                return name + " is not an option of " + path + " (" + path +
-                       " --help lists its options; a command's own options go after it)";
-            if (option && option->get_expected_min() > 0 && arg.find('=') == std::string::npos)
-                ++i;
+            if (const std::string unknown = passOption(*level, path, arg, i); !unknown.empty())
+                return unknown;
             continue;
         }
         const std::vector<std::string> names = subcommandNames(*level);
@@ -263,20 +288,77 @@ std::string unknownCommand(CLI::App& app, int argc, char** argv)
 std::string extrasMessage(CLI::App& app, int argc, char** argv, const CLI::ExtrasError& e)
 {
     std::string path = "keravon";
-    for (const CLI::App* cmd = &app;;) {
-        const std::vector<const CLI::App*> parsed = cmd->get_subcommands([](const CLI::App* c) { return c->parsed(); });
+    const CLI::App* deepest = &app;
+    for (;;) {
+        const std::vector<const CLI::App*> parsed =
+            deepest->get_subcommands([](const CLI::App* c) { return c->parsed(); });
         if (parsed.empty())
             break;
-        cmd = parsed.front();
-        path += " " + cmd->get_name();
+        deepest = parsed.front();
+        path += " " + deepest->get_name();
     }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.size() > 1 && arg[0] == '-' && std::string(e.what()).find(arg) != std::string::npos &&
             arg.find_first_of("0123456789") == std::string::npos)
-            return arg + " is not an option of " + path + " (" + path + " --help lists its options)";
+            return arg + " is not an option of " + path + nearestOption(*deepest, arg.substr(0, arg.find('='))) + " (" +
+                   path + " --help lists its options)";
     }
     return withoutNumbersGiven(e.what(), argc, argv) + " (" + path + " --help)";
+}
+
+// The right key before anything else: a command given the serial it is meant for touches no other key. 0,
+// or the exit code of the refusal.
+int theNamedKey(KeyDevice& device, const Output& out, const Global& g, const RecordCommands* recordCommands)
+{
+    if (!g.expectedSerial)
+        return 0;
+    if (recordCommands && recordCommands->takesManyKeys())
+        return out.error(exitcode::kUsage, "--expect-serial names one key; a production line (--loop) takes many");
+    return expectedKey(device, out);
+}
+
+// Every subcommand's help names the options that apply to it from the top.
+void addFooters(CLI::App& cmd)
+{
+    for (CLI::App* sub : cmd.get_subcommands([](const CLI::App*) { return true; })) {
+        sub->footer(kGlobalOptions);
+        addFooters(*sub);
+    }
+}
+
+// Parses the command line; when it ends there (help, the version, a mistake said), the exit code.
+std::optional<int> parseOrSay(CLI::App& app, int argc, char** argv, Global& g)
+{
+    if (const std::string unknown = unknownCommand(app, argc, argv); !unknown.empty()) {
+        for (int i = 1; i < argc; ++i)
+            g.json = g.json || std::string(argv[i]) == "--json"; // the error in the form asked for
+        return Output(g).error(exitcode::kUsage, unknown);
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ExtrasError& e) {
+        return Output(g).error(exitcode::kUsage, extrasMessage(app, argc, argv, e));
+    } catch (const CLI::ParseError& e) {
+        return Output(g).error(exitcode::kUsage, withoutNumbersGiven(e.what(), argc, argv) + " (keravon --help)");
+    }
+    return std::nullopt;
+}
+
+// Given is given: an empty or padded serial (an unset variable in a script) is refused, never taken as "any
+// key". 0, or the exit code of the refusal.
+int takeExpectedSerial(const Output& out, Global& g)
+{
+    const bool padded = g.expectSerial.find_first_of(" \t\r\n\v\f") != std::string::npos;
+    const auto expected = padded ? std::nullopt : out.scanNumber(g.expectSerial, keylogic::kMaxWord);
+    if (!expected)
+        return out.error(exitcode::kUsage, "--expect-serial takes a serial number (keravon info shows the key's)");
+    g.expectedSerial = static_cast<uint32_t>(*expected);
+    return 0;
 }
 
 } // namespace
@@ -385,42 +467,13 @@ int run(int argc, char** argv)
 
     const std::unique_ptr<RecordCommands> recordCommands = addRecordCommands(app);
 
-    // Every subcommand's help names the options that apply to it from the top.
-    const std::function<void(CLI::App*)> footers = [&footers](CLI::App* cmd) {
-        for (CLI::App* sub : cmd->get_subcommands([](const CLI::App*) { return true; })) {
-            sub->footer(kGlobalOptions);
-            footers(sub);
-        }
-    };
-    footers(&app);
-    if (const std::string unknown = unknownCommand(app, argc, argv); !unknown.empty()) {
-        for (int i = 1; i < argc; ++i)
-            g.json = g.json || std::string(argv[i]) == "--json"; // the error in the form asked for
-        Output out(g);
-        return out.error(exitcode::kUsage, unknown);
-    }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ExtrasError& e) {
-        Output out(g);
-        return out.error(exitcode::kUsage, extrasMessage(app, argc, argv, e));
-    } catch (const CLI::ParseError& e) {
-        Output out(g);
-        return out.error(exitcode::kUsage, withoutNumbersGiven(e.what(), argc, argv) + " (keravon --help)");
-    }
+    addFooters(app);
+    if (const std::optional<int> ended = parseOrSay(app, argc, argv, g))
+        return *ended;
     Output out(g);
-    // Given is given: an empty or padded serial (an unset variable in a script) is refused, never taken as
-    // "any key".
     if (expectOption->count()) {
-        const bool padded = g.expectSerial.find_first_of(" \t\r\n\v\f") != std::string::npos;
-        const auto expected = padded ? std::nullopt : out.scanNumber(g.expectSerial, keylogic::kMaxWord);
-        if (!expected)
-            return out.error(exitcode::kUsage, "--expect-serial takes a serial number (keravon info shows the key's)");
-        g.expectedSerial = static_cast<uint32_t>(*expected);
+        if (const int refused = takeExpectedSerial(out, g); refused != 0)
+            return refused;
     }
     if (slotOption->count() && !checks.destructive)
         return out.error(exitcode::kUsage, "--slot needs --destructive");
@@ -442,39 +495,29 @@ int run(int argc, char** argv)
     std::unique_ptr<DeviceLibrary> device = bindLibrary(g, out, exitCode);
     if (!device)
         return exitCode;
-    // The right key before anything else: a command given the serial it is meant for touches no other key.
-    if (g.expectedSerial) {
-        if (recordCommands && recordCommands->takesManyKeys())
-            return out.error(exitcode::kUsage, "--expect-serial names one key; a production line (--loop) takes many");
-        if (const int refused = expectedKey(*device, out); refused != 0)
-            return refused;
+    if (const int refused = theNamedKey(*device, out, g, recordCommands.get()); refused != 0)
+        return refused;
+    // The commands that talk to the key, each with what it runs.
+    const std::array<std::pair<const CLI::App*, std::function<int()>>, 14> byKey = {{
+        {infoCmd, [&] { return info(*device, out); }},
+        {conformanceCmd, [&] { return conformanceCommand(*device, out, checks); }},
+        {memoryRead, [&] { return cli::memoryRead(*device, out, image); }},
+        {memoryWrite, [&] { return cli::memoryWrite(*device, out, image); }},
+        {countersRead, [&] { return cli::countersRead(*device, out, image); }},
+        {countersWrite, [&] { return cli::countersWrite(*device, out, image); }},
+        {productIdSetCmd, [&] { return productIdSet(*device, out, newId); }},
+        {keyWriteCmd, [&] { return keyWrite(*device, out, slots); }},
+        {keyGenerateCmd, [&] { return keyGenerate(device.get(), out, slots); }},
+        {encryptCmd, [&] { return cipher(*device, out, slots, 0); }},
+        {decryptCmd, [&] { return cipher(*device, out, slots, 1); }},
+        {checkCmd, [&] { return checkValue(*device, out, slots); }},
+        {backupCmd, [&] { return backupKey(*device, out, backupOptions); }},
+        {restoreCmd, [&] { return restoreKey(*device, out, backupOptions); }},
+    }};
+    for (const auto& [cmd, command] : byKey) {
+        if (cmd->parsed())
+            return command();
     }
-    if (*infoCmd)
-        return info(*device, out);
-    if (*conformanceCmd)
-        return conformanceCommand(*device, out, checks);
-    if (*memoryRead)
-        return cli::memoryRead(*device, out, image);
-    if (*memoryWrite)
-        return cli::memoryWrite(*device, out, image);
-    if (*countersRead)
-        return cli::countersRead(*device, out, image);
-    if (*countersWrite)
-        return cli::countersWrite(*device, out, image);
-    if (*productIdSetCmd)
-        return productIdSet(*device, out, newId);
-    if (*keyWriteCmd)
-        return keyWrite(*device, out, slots);
-    if (*keyGenerateCmd)
-        return keyGenerate(device.get(), out, slots);
-    if (*encryptCmd || *decryptCmd)
-        return cipher(*device, out, slots, *encryptCmd ? 0 : 1);
-    if (*checkCmd)
-        return checkValue(*device, out, slots);
-    if (*backupCmd)
-        return backupKey(*device, out, backupOptions);
-    if (*restoreCmd)
-        return restoreKey(*device, out, backupOptions);
     if (recordCommands) {
         if (const std::optional<int> done = recordCommands->runWithKey(*device, out))
             return *done;
