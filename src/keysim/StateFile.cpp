@@ -150,6 +150,33 @@ std::vector<Fault> faultList(const json& faults, const std::string& name)
     return out;
 }
 
+// The tray of a state file of the tray's format: the keys waiting, each with its faults.
+Tray trayOf(const json& t)
+{
+    onlyMembers(t, {"auto_swap", "product_id", "waiting"}, "tray");
+    Tray tray;
+    const json& autoSwap = member(t, "auto_swap", "tray.");
+    if (!autoSwap.is_boolean())
+        fail("tray.auto_swap is not true or false");
+    tray.autoSwap = autoSwap.get<bool>();
+    tray.productId = u32(member(t, "product_id", "tray."), "tray.product_id");
+    const json& waiting = member(t, "waiting", "tray.");
+    if (!waiting.is_array())
+        fail("tray.waiting is not an array");
+    if (waiting.size() > kMaxTrayKeys)
+        fail("tray.waiting holds " + std::to_string(waiting.size()) + " keys, over the limit of " +
+             std::to_string(kMaxTrayKeys));
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        const std::string where = "tray.waiting[" + std::to_string(i) + "]";
+        onlyMembers(waiting[i], {"faults", "serial"}, where);
+        TrayKey key;
+        key.serial = u32(member(waiting[i], "serial", "tray.waiting[]."), (where + ".serial").c_str());
+        key.faults = faultList(member(waiting[i], "faults", "tray.waiting[]."), where + ".faults");
+        tray.waiting.push_back(std::move(key));
+    }
+    return tray;
+}
+
 KeyState fromJson(const json& j)
 {
     if (!j.is_object())
@@ -205,31 +232,8 @@ KeyState fromJson(const json& j)
             fail("key_slots[" + std::to_string(i) + "] is not four words from 0 to 4294967295");
     }
     s.faults = faultList(member(j, "faults", ""), "faults");
-    if (format.get<int64_t>() == kTrayFormatVersion) {
-        const json& t = member(j, "tray", "");
-        onlyMembers(t, {"auto_swap", "product_id", "waiting"}, "tray");
-        Tray tray;
-        const json& autoSwap = member(t, "auto_swap", "tray.");
-        if (!autoSwap.is_boolean())
-            fail("tray.auto_swap is not true or false");
-        tray.autoSwap = autoSwap.get<bool>();
-        tray.productId = u32(member(t, "product_id", "tray."), "tray.product_id");
-        const json& waiting = member(t, "waiting", "tray.");
-        if (!waiting.is_array())
-            fail("tray.waiting is not an array");
-        if (waiting.size() > kMaxTrayKeys)
-            fail("tray.waiting holds " + std::to_string(waiting.size()) + " keys, over the limit of " +
-                 std::to_string(kMaxTrayKeys));
-        for (size_t i = 0; i < waiting.size(); ++i) {
-            const std::string where = "tray.waiting[" + std::to_string(i) + "]";
-            onlyMembers(waiting[i], {"faults", "serial"}, where);
-            TrayKey key;
-            key.serial = u32(member(waiting[i], "serial", "tray.waiting[]."), (where + ".serial").c_str());
-            key.faults = faultList(member(waiting[i], "faults", "tray.waiting[]."), where + ".faults");
-            tray.waiting.push_back(std::move(key));
-        }
-        s.tray = std::move(tray);
-    }
+    if (format.get<int64_t>() == kTrayFormatVersion)
+        s.tray = trayOf(member(j, "tray", ""));
     if (const std::string problem = validate(s); !problem.empty())
         fail(problem);
     return s;

@@ -55,6 +55,27 @@ std::string formatNumber(int64_t value, NumberFormat format)
     return out;
 }
 
+// The magnitude is gathered up to 2^63, the largest that a signed 64-bit result can hold (as its minimum):
+// the digits from `i` on (i ends past them); whether there was one.
+constexpr uint64_t kLimit = uint64_t{1} << 63;
+static bool gatherDigits(std::string_view text, Radix radix, unsigned base, size_t& i, uint64_t& magnitude, bool& overflow)
+{
+    bool digitSeen = false;
+    for (; i < text.size(); ++i) {
+        const int d = digitValue(text[i], radix);
+        if (d < 0)
+            break;
+        digitSeen = true;
+        if (overflow)
+            continue;
+        if (magnitude > (kLimit - static_cast<uint64_t>(d)) / base)
+            overflow = true;
+        else
+            magnitude = magnitude * base + static_cast<uint64_t>(d);
+    }
+    return digitSeen;
+}
+
 ScanResult scanNumber(std::string_view text, Radix radix)
 {
     size_t i = 0;
@@ -76,22 +97,9 @@ ScanResult scanNumber(std::string_view text, Radix radix)
         i += i + 2 < text.size() && digitValue(text[i + 2], radix) >= 0 ? 2 : 1;
     }
 
-    // The magnitude is gathered up to 2^63, the largest that a signed 64-bit result can hold (as its minimum).
-    constexpr uint64_t kLimit = uint64_t{1} << 63;
     uint64_t magnitude = 0;
     bool overflow = false;
-    for (; i < text.size(); ++i) {
-        const int d = digitValue(text[i], radix);
-        if (d < 0)
-            break;
-        digitSeen = true;
-        if (!overflow) {
-            if (magnitude > (kLimit - static_cast<uint64_t>(d)) / base)
-                overflow = true;
-            else
-                magnitude = magnitude * base + static_cast<uint64_t>(d);
-        }
-    }
+    digitSeen = gatherDigits(text, radix, base, i, magnitude, overflow) || digitSeen;
     if (!digitSeen)
         return {ScanStatus::NoNumber, 0, false, 0};
 

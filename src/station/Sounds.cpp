@@ -106,6 +106,22 @@ void Sounds::play(Sound sound)
     m_asked.notify_all();
 }
 
+bool Sounds::playOut(pa_simple* stream, const std::vector<int16_t>& sound)
+{
+    // Written 20 ms at a time, so that a newer sound cuts this one short; then played out.
+    constexpr size_t kPiece = kSoundRate / 50;
+    int error = 0;
+    for (size_t at = 0; at < sound.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, sound.size() - at);
+        if (pa_simple_write(stream, sound.data() + at, n * sizeof(int16_t), &error) < 0)
+            return false;
+        const std::lock_guard<std::mutex> peek(m_mutex);
+        if (m_hasNext || m_quit)
+            return true;
+    }
+    return pa_simple_drain(stream, &error) >= 0;
+}
+
 void Sounds::run()
 {
     std::unique_ptr<Stream> stream;
@@ -122,23 +138,8 @@ void Sounds::run()
         lock.unlock();
         if (!stream || !stream->s)
             stream = std::make_unique<Stream>(); // a server that did not answer is asked again at the next sound
-        if (stream->s && !sound.empty()) {
-            // Written 20 ms at a time, so that a newer sound cuts this one short; then played out.
-            constexpr size_t kPiece = kSoundRate / 50;
-            int error = 0;
-            bool cut = false;
-            for (size_t at = 0; at < sound.size() && !cut; at += kPiece) {
-                const size_t n = std::min(kPiece, sound.size() - at);
-                if (pa_simple_write(stream->s, sound.data() + at, n * sizeof(int16_t), &error) < 0) {
-                    stream.reset(); // the server went away: a new connection for the next sound
-                    break;
-                }
-                const std::lock_guard<std::mutex> peek(m_mutex);
-                cut = m_hasNext || m_quit;
-            }
-            if (stream && !cut && pa_simple_drain(stream->s, &error) < 0)
-                stream.reset();
-        }
+        if (stream->s && !sound.empty() && !playOut(stream->s, sound))
+            stream.reset(); // the server went away: a new connection for the next sound
         lock.lock();
         if (stream && !stream->s)
             m_connect = false; // no server: tried again only when a sound is asked for

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+struct pa_simple;
+
 namespace station {
 
 enum class Sound { Issued, NotIssued };
@@ -32,6 +34,8 @@ public:
 
 private:
     void run(); // the sound thread: connects, and plays what is asked
+    // Plays the sound out, or until a newer one is asked for; false when the server went away.
+    bool playOut(pa_simple* stream, const std::vector<int16_t>& sound);
 
     std::mutex m_mutex;
     std::condition_variable m_asked;
