@@ -41,7 +41,10 @@ json rowJson(const Row& r)
             {"code", r.code}};
 }
 
-std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>& reasons)
+namespace {
+
+// Every sequence any row drew from, sorted: a column each.
+std::vector<std::string> sequencesOf(const std::vector<Row>& rows)
 {
     std::vector<std::string> sequences;
     for (const Row& r : rows) {
@@ -51,29 +54,47 @@ std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>
         }
     }
     std::sort(sequences.begin(), sequences.end());
+    return sequences;
+}
+
+// The number the row drew from the sequence, or "".
+std::string drawnFrom(const Row& r, const std::string& sequence)
+{
+    for (const auto& [name, value] : r.drawnNumbers) {
+        if (name == sequence)
+            return std::to_string(value);
+    }
+    return {};
+}
+
+// One row's fields, in the columns' order; texts made safe for a spreadsheet.
+std::vector<std::string> rowFields(const Row& r, const std::vector<std::string>& sequences)
+{
+    std::vector<std::string> fields = {std::to_string(r.id), std::to_string(r.serial), std::to_string(r.productId)};
+    for (const std::string* t : {&r.profile, &r.result, &r.step})
+        fields.push_back(csv::spreadsheetSafe(*t));
+    fields.push_back(std::to_string(r.code));
+    for (const std::string* t : {&r.station, &r.started, &r.ended})
+        fields.push_back(csv::spreadsheetSafe(*t));
+    for (const std::string& sequence : sequences)
+        fields.push_back(drawnFrom(r, sequence));
+    for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256, &r.operatorName})
+        fields.push_back(csv::spreadsheetSafe(*t));
+    return fields;
+}
+
+} // namespace
+
+std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>& reasons)
+{
+    const std::vector<std::string> sequences = sequencesOf(rows);
     std::string text = "id,serial,productId,profile,result,step,code,station,started,ended";
     for (const std::string& sequence : sequences)
         text += "," + csv::field(csv::spreadsheetSafe("drawn " + sequence));
     text += ",checkValues,memorySha256,profileSha256,operator"; // later columns come last: readers know the first
     text += reasons.empty() ? "\n" : ",reason\n";
     for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        std::vector<std::string> fields = {std::to_string(r.id), std::to_string(r.serial), std::to_string(r.productId)};
-        for (const std::string* t : {&r.profile, &r.result, &r.step})
-            fields.push_back(csv::spreadsheetSafe(*t));
-        fields.push_back(std::to_string(r.code));
-        for (const std::string* t : {&r.station, &r.started, &r.ended})
-            fields.push_back(csv::spreadsheetSafe(*t));
-        for (const std::string& sequence : sequences) {
-            std::string number;
-            for (const auto& [name, value] : r.drawnNumbers) {
-                if (name == sequence)
-                    number = std::to_string(value);
-            }
-            fields.push_back(number);
-        }
-        for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256, &r.operatorName})
-            fields.push_back(csv::spreadsheetSafe(*t));
+        std::vector<std::string> fields = rowFields(rows[i], sequences);
         if (!reasons.empty())
             fields.push_back(csv::spreadsheetSafe(i < reasons.size() ? reasons[i] : std::string()));
         for (size_t f = 0; f < fields.size(); ++f)
