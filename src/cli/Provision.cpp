@@ -89,28 +89,32 @@ struct Marks {
     }
 };
 
+// The memory a dry run would write, for a person: the blocks, and each field's word.
+std::string memoryPlanText(const Output& out, const provision::Result& r)
+{
+    const provision::Plan& plan = *r.plan;
+    std::string blocks;
+    for (uint32_t b = 0; b < engine::kBlocks; ++b) {
+        if (plan.blocks.test(b))
+            blocks += (blocks.empty() ? "" : ", ") + std::to_string(b);
+    }
+    std::string text = "  memory: block" + std::string(plan.blocks.count() == 1 ? " " : "s ") + blocks +
+                       (plan.keepsKeyWords ? "; their other words keep what the key holds" : ", from the profile's image") +
+                       "\n";
+    for (const profile::Field& f : plan.fields) {
+        const std::string what = f.kind == profile::Field::Kind::Serial     ? "the serial"
+                                 : f.kind == profile::Field::Kind::Sequence ? "the next " + f.sequence
+                                                                            : "constant";
+        text += "    word " + std::to_string(f.address) + " = " + out.number(r.memory[f.address]) + " (" + what + ")\n";
+    }
+    return text;
+}
+
 // What a dry run would write, for a person.
 std::string planText(const Output& out, const provision::Result& r)
 {
     const provision::Plan& plan = *r.plan;
-    std::string text;
-    if (plan.writesMemory()) {
-        std::string blocks;
-        for (uint32_t b = 0; b < engine::kBlocks; ++b) {
-            if (plan.blocks.test(b))
-                blocks += (blocks.empty() ? "" : ", ") + std::to_string(b);
-        }
-        text += "  memory: block" + std::string(plan.blocks.count() == 1 ? " " : "s ") + blocks +
-                (plan.keepsKeyWords ? "; their other words keep what the key holds" : ", from the profile's image") +
-                "\n";
-        for (const profile::Field& f : plan.fields) {
-            const std::string what = f.kind == profile::Field::Kind::Serial     ? "the serial"
-                                     : f.kind == profile::Field::Kind::Sequence ? "the next " + f.sequence
-                                                                                : "constant";
-            text +=
-                "    word " + std::to_string(f.address) + " = " + out.number(r.memory[f.address]) + " (" + what + ")\n";
-        }
-    }
+    std::string text = plan.writesMemory() ? memoryPlanText(out, r) : std::string();
     if (!plan.counters.empty()) {
         std::string counters;
         for (const auto& [index, value] : plan.counters)
@@ -209,6 +213,21 @@ void pause(int ms)
     ::nanosleep(&wait, nullptr); // a signal ends it early
 }
 
+// Runs the --on-result command, if any, with the key's result; its failure is said. False when the line must
+// stop for it.
+bool tellTheCommand(const Output& out, const ProvisionOptions& o, const json& result, uint32_t serial)
+{
+    if (o.onResult.empty())
+        return true;
+    const std::string failed = platform::runCommand(o.onResult, result.dump() + "\n", o.resultSeconds * 1000);
+    if (failed.empty())
+        return true;
+    out.error(exitcode::kOutputFailed, "the --on-result command failed for the key with serial " +
+                                           out.number(serial) + ": " + failed +
+                                           (o.resultRequired ? "; the station stops" : ""));
+    return !o.resultRequired;
+}
+
 int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log)
 {
     const ProvisionOptions& o = st.options;
@@ -251,17 +270,9 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
             exitCode = exitcode::kOutputFailed;
             return false;
         }
-        if (!o.onResult.empty()) {
-            const std::string failed = platform::runCommand(o.onResult, object.dump() + "\n", o.resultSeconds * 1000);
-            if (!failed.empty()) {
-                out.error(exitcode::kOutputFailed, "the --on-result command failed for the key with serial " +
-                                                       out.number(r.serial) + ": " + failed +
-                                                       (o.resultRequired ? "; the station stops" : ""));
-                if (o.resultRequired) {
-                    exitCode = exitcode::kOutputFailed;
-                    return false;
-                }
-            }
+        if (!tellTheCommand(out, o, object, r.serial)) {
+            exitCode = exitcode::kOutputFailed;
+            return false;
         }
         return true;
     };
