@@ -362,6 +362,29 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
                                   verifiedText(out));
 }
 
+// Each --set N=VALUE into `counters`; 0, or the exit code of what is wrong with one.
+static int takeSets(const Output& out, const std::vector<std::string>& sets,
+                    std::vector<std::pair<uint32_t, uint32_t>>& counters)
+{
+    for (const std::string& set : sets) {
+        const size_t eq = set.find('=');
+        const auto index =
+            eq == std::string::npos ? std::nullopt : numbers::scanValue(set.substr(0, eq), keylogic::kMaxCounters - 1);
+        const auto value =
+            eq == std::string::npos ? std::nullopt : out.scanNumber(set.substr(eq + 1), keylogic::kMaxWord);
+        if (!index || !value)
+            return out.error(exitcode::kInvalidInput,
+                             "--set " + set + " is not N=VALUE (N from 0 to 63, VALUE from 0 to 4294967295)");
+        // A counter named twice would be written twice and could never read back as both values.
+        const auto twice = [&](const auto& earlier) { return earlier.first == *index; };
+        if (std::any_of(counters.begin(), counters.end(), twice))
+            return out.error(exitcode::kInvalidInput,
+                             "counter " + std::to_string(*index) + " is given twice; nothing was written");
+        counters.emplace_back(static_cast<uint32_t>(*index), static_cast<uint32_t>(*value));
+    }
+    return 0;
+}
+
 int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
 {
     std::vector<std::pair<uint32_t, uint32_t>> counters;
@@ -374,23 +397,8 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
         if (const int failed = loadImage(out, o, Kind::Counters, image); failed != 0)
             return failed;
     }
-    for (const std::string& set : o.sets) {
-        const size_t eq = set.find('=');
-        const auto index =
-            eq == std::string::npos ? std::nullopt : numbers::scanValue(set.substr(0, eq), keylogic::kMaxCounters - 1);
-        const auto value =
-            eq == std::string::npos ? std::nullopt : out.scanNumber(set.substr(eq + 1), keylogic::kMaxWord);
-        if (!index || !value)
-            return out.error(exitcode::kInvalidInput,
-                             "--set " + set + " is not N=VALUE (N from 0 to 63, VALUE from 0 to 4294967295)");
-        // A counter named twice would be written twice and could never read back as both values.
-        for (const auto& earlier : counters) {
-            if (earlier.first == *index)
-                return out.error(exitcode::kInvalidInput,
-                                 "counter " + std::to_string(*index) + " is given twice; nothing was written");
-        }
-        counters.emplace_back(static_cast<uint32_t>(*index), static_cast<uint32_t>(*value));
-    }
+    if (const int failed = takeSets(out, o.sets, counters); failed != 0)
+        return failed;
     engine::Properties key;
     if (const int failed = openKey(device, out, key, true); failed != 0)
         return failed;
@@ -403,12 +411,11 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
         for (uint32_t i = 0; i < count; ++i)
             counters.emplace_back(i, image.values[i]);
     }
-    for (const auto& [index, value] : counters) {
-        if (index >= count)
-            return out.error(exitcode::kInvalidInput, "counter " + std::to_string(index) +
-                                                          " is not a counter of the attached key (it has " +
-                                                          std::to_string(count) + ")");
-    }
+    const auto past = std::find_if(counters.begin(), counters.end(), [&](const auto& c) { return c.first >= count; });
+    if (past != counters.end())
+        return out.error(exitcode::kInvalidInput, "counter " + std::to_string(past->first) +
+                                                      " is not a counter of the attached key (it has " +
+                                                      std::to_string(count) + ")");
     json list = json::array();
     for (const auto& [index, value] : counters)
         list.push_back({{"counter", index}, {"value", value}});
@@ -583,6 +590,57 @@ int backupKey(KeyDevice& device, const Output& out, const ImageOptions& o)
                                   " counters) to " + o.file + "\n");
 }
 
+// A backup goes back to another key than its own only when --expect-serial names that key, and only to a key
+// of its sizes. 0, or the exit code of the refusal.
+static int fitsTheKey(const Output& out, const std::string& file, const backup::Backup& b,
+                      const engine::Properties& key)
+{
+    const uint32_t serial = key.config.SerialNumber;
+    if (b.serial != serial && !out.global().expectedSerial) {
+        return out.error(exitcode::kRefused,
+                         file + " is the backup of the key with serial " + out.number(b.serial) +
+                             ", the attached key has serial " + out.number(serial) +
+                             "; nothing was written (--expect-serial " + out.number(serial) +
+                             " restores it to this key)",
+                         json{{"backupSerial", b.serial}, {"serial", serial}});
+    }
+    const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
+    const uint32_t count = keylogic::boundedCounters(key.config.CounterCount);
+    if (b.memory.size() != words || b.counters.size() != count) {
+        return out.error(exitcode::kInvalidInput, file + " holds " + std::to_string(b.memory.size()) + " words and " +
+                                                      std::to_string(b.counters.size()) +
+                                                      " counters, the attached key takes " + std::to_string(words) +
+                                                      " and " + std::to_string(count) + "; nothing was written");
+    }
+    return 0;
+}
+
+// What differs goes to the key: the blocks, the counters, and the product ID last (`pid` follows it). 0, or
+// the exit code of the step that failed.
+static int writeDifferences(KeyDevice& device, const Output& out, HeldKey& held, const backup::Backup& b,
+                            const engine::Blocks& blocks, const std::vector<std::pair<uint32_t, uint32_t>>& counters,
+                            uint32_t& pid)
+{
+    if (blocks.any()) {
+        if (const int failed = held.writeMemory(b.memory, blocks, progressLine(out, "writing block")); failed != 0)
+            return failed;
+    }
+    if (!counters.empty()) {
+        if (const int failed = held.writeCounters(counters, progressLine(out, "writing counter")); failed != 0)
+            return failed;
+    }
+    if (b.productId == pid)
+        return 0;
+    if (const int stop = held.before("writing the product ID"); stop != 0)
+        return stop;
+    if (const int32_t code = engine::writeProductId(device, pid, b.productId); code != KeyStatus::Ok)
+        return out.deviceError(code, "writing the product ID");
+    held.wrote("the product ID " + out.number(b.productId));
+    pid = b.productId;
+    held.movedTo(pid);
+    return 0;
+}
+
 int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
 {
     std::string text;
@@ -595,24 +653,11 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
     engine::Properties key;
     if (const int failed = openKey(device, out, key, true); failed != 0)
         return failed;
-    // Another key than the one backed up only when --expect-serial names it.
+    if (const int refused = fitsTheKey(out, o.file, b, key); refused != 0)
+        return refused;
     const uint32_t serial = key.config.SerialNumber;
-    if (b.serial != serial && !out.global().expectedSerial) {
-        return out.error(exitcode::kRefused,
-                         o.file + " is the backup of the key with serial " + out.number(b.serial) +
-                             ", the attached key has serial " + out.number(serial) +
-                             "; nothing was written (--expect-serial " + out.number(serial) +
-                             " restores it to this key)",
-                         json{{"backupSerial", b.serial}, {"serial", serial}});
-    }
     const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
     const uint32_t count = keylogic::boundedCounters(key.config.CounterCount);
-    if (b.memory.size() != words || b.counters.size() != count) {
-        return out.error(exitcode::kInvalidInput, o.file + " holds " + std::to_string(b.memory.size()) + " words and " +
-                                                      std::to_string(b.counters.size()) +
-                                                      " counters, the attached key takes " + std::to_string(words) +
-                                                      " and " + std::to_string(count) + "; nothing was written");
-    }
     // What differs from what the key holds now is what is written.
     backup::Backup now;
     if (const int failed = readWholeKey(device, out, key, now); failed != 0)
@@ -632,14 +677,17 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         counterList.push_back({{"counter", index}, {"value", value}});
     json result = {
         {"serial", serial}, {"blocks", blockAddresses(blocks)}, {"counters", counterList}, {"productId", productId}};
-    std::string differs;
+    std::vector<std::string> parts;
     if (blocks.any())
-        differs += std::to_string(blocks.count()) + " of " + std::to_string(words / keylogic::kBlockWords) + " blocks";
+        parts.push_back(std::to_string(blocks.count()) + " of " + std::to_string(words / keylogic::kBlockWords) +
+                        " blocks");
     if (!counters.empty())
-        differs += (differs.empty() ? "" : ", ") + std::to_string(counters.size()) + " counters";
+        parts.push_back(std::to_string(counters.size()) + " counters");
     if (productId)
-        differs += (differs.empty() ? "" : ", ") + std::string("the product ID ") + out.number(now.productId) + " -> " +
-                   out.number(b.productId);
+        parts.push_back("the product ID " + out.number(now.productId) + " -> " + out.number(b.productId));
+    std::string differs;
+    for (const std::string& part : parts)
+        differs += (differs.empty() ? "" : ", ") + part;
     if (differs.empty())
         return out.finish(result, "nothing to restore: the key holds the backup already\n");
     const std::string what = "restore " + differs + " to the key with serial " + out.number(serial);
@@ -647,23 +695,8 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         return *stop;
     uint32_t pid = key.productId;
     HeldKey held(device, out, serial, pid);
-    if (blocks.any()) {
-        if (const int failed = held.writeMemory(b.memory, blocks, progressLine(out, "writing block")); failed != 0)
-            return failed;
-    }
-    if (!counters.empty()) {
-        if (const int failed = held.writeCounters(counters, progressLine(out, "writing counter")); failed != 0)
-            return failed;
-    }
-    if (productId) {
-        if (const int stop = held.before("writing the product ID"); stop != 0)
-            return stop;
-        if (const int32_t code = engine::writeProductId(device, pid, b.productId); code != KeyStatus::Ok)
-            return out.deviceError(code, "writing the product ID");
-        held.wrote("the product ID " + out.number(b.productId));
-        pid = b.productId;
-        held.movedTo(pid);
-    }
+    if (const int failed = writeDifferences(device, out, held, b, blocks, counters, pid); failed != 0)
+        return failed;
     // Everything is read back, not only what was written: the key must now be the backup.
     std::vector<std::pair<uint32_t, uint32_t>> every;
     for (uint32_t i = 0; i < count; ++i)

@@ -98,9 +98,9 @@ std::string memoryPlanText(const Output& out, const provision::Result& r)
         if (plan.blocks.test(b))
             blocks += (blocks.empty() ? "" : ", ") + std::to_string(b);
     }
-    std::string text = "  memory: block" + std::string(plan.blocks.count() == 1 ? " " : "s ") + blocks +
-                       (plan.keepsKeyWords ? "; their other words keep what the key holds" : ", from the profile's image") +
-                       "\n";
+    std::string text =
+        "  memory: block" + std::string(plan.blocks.count() == 1 ? " " : "s ") + blocks +
+        (plan.keepsKeyWords ? "; their other words keep what the key holds" : ", from the profile's image") + "\n";
     for (const profile::Field& f : plan.fields) {
         const std::string what = f.kind == profile::Field::Kind::Serial     ? "the serial"
                                  : f.kind == profile::Field::Kind::Sequence ? "the next " + f.sequence
@@ -222,9 +222,8 @@ bool tellTheCommand(const Output& out, const ProvisionOptions& o, const json& re
     const std::string failed = platform::runCommand(o.onResult, result.dump() + "\n", o.resultSeconds * 1000);
     if (failed.empty())
         return true;
-    out.error(exitcode::kOutputFailed, "the --on-result command failed for the key with serial " +
-                                           out.number(serial) + ": " + failed +
-                                           (o.resultRequired ? "; the station stops" : ""));
+    out.error(exitcode::kOutputFailed, "the --on-result command failed for the key with serial " + out.number(serial) +
+                                           ": " + failed + (o.resultRequired ? "; the station stops" : ""));
     return !o.resultRequired;
 }
 

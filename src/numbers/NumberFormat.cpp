@@ -58,7 +58,8 @@ std::string formatNumber(int64_t value, NumberFormat format)
 // The magnitude is gathered up to 2^63, the largest that a signed 64-bit result can hold (as its minimum):
 // the digits from `i` on (i ends past them); whether there was one.
 constexpr uint64_t kLimit = uint64_t{1} << 63;
-static bool gatherDigits(std::string_view text, Radix radix, unsigned base, size_t& i, uint64_t& magnitude, bool& overflow)
+static bool gatherDigits(std::string_view text, Radix radix, unsigned base, size_t& i, uint64_t& magnitude,
+                         bool& overflow)
 {
     bool digitSeen = false;
     for (; i < text.size(); ++i) {
