@@ -240,13 +240,8 @@ public:
         // NOLINTEND(bugprone-suspicious-missing-comma)
         // An SQLite record keeps a write-ahead log, flushed at every commit: as durable as the default journal,
         // with one flush a transaction instead of two or three, and readers never wait for the station.
-        if (!m_postgres) {
-            for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
-                QSqlQuery q(m_db);
-                if (!q.exec(QString::fromLatin1(sql)))
-                    return fail(q, error);
-            }
-        }
+        if (!m_postgres && !execAll({"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}, error))
+            return false;
         // A record that has every table needs no change, and a station that may only read and write rows
         // (not own the tables) can use it.
         const QStringList present = m_db.tables();
@@ -257,45 +252,55 @@ public:
         // safe against that, so the creation is serialised by a lock that ends with the transaction.
         if (!m_db.transaction())
             return failDb(error);
-        if (m_postgres) {
-            for (const char* sql :
-                 {"SET LOCAL client_min_messages TO WARNING", "SELECT pg_advisory_xact_lock(728374)"}) {
-                QSqlQuery q(m_db);
-                if (!q.exec(QString::fromLatin1(sql)))
-                    return rollback(q, error);
-            }
-        }
+        if (m_postgres &&
+            !execAll({"SET LOCAL client_min_messages TO WARNING", "SELECT pg_advisory_xact_lock(728374)"}, error))
+            return rollbackOnly();
         const QStringList tables = m_db.tables();
         const bool backfill = tables.contains("issued_keys") && !tables.contains("drawn_numbers");
         // A record made before rows named the operator gets the column, empty for the rows it holds.
         const bool addOperator = tables.contains("issued_keys") && !hasOperatorColumn();
+        QStringList changes = statements;
+        if (addOperator)
+            changes << "ALTER TABLE issued_keys ADD COLUMN operator_name TEXT NOT NULL DEFAULT ''";
+        if (!execAll(changes, error) || (backfill && !backfillDrawnNumbers(error)))
+            return rollbackOnly();
+        return commit(error);
+    }
+
+    // Runs each statement in turn; false with the first one's error.
+    bool execAll(const QStringList& statements, std::string& error)
+    {
         for (const QString& sql : statements) {
             QSqlQuery q(m_db);
             if (!q.exec(sql))
-                return rollback(q, error);
+                return fail(q, error);
         }
-        if (addOperator) {
-            QSqlQuery q(m_db);
-            if (!q.exec("ALTER TABLE issued_keys ADD COLUMN operator_name TEXT NOT NULL DEFAULT ''"))
-                return rollback(q, error);
-        }
-        if (backfill) {
-            QSqlQuery rows(m_db);
-            if (!rows.exec("SELECT id, profile, drawn FROM issued_keys WHERE drawn <> ''"))
-                return rollback(rows, error);
-            while (rows.next()) {
-                for (const auto& [sequence, number] : drawnItems(rows.value(2).toString())) {
-                    QSqlQuery keep(m_db);
-                    keep.prepare("INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)"
-                                 " ON CONFLICT DO NOTHING");
-                    for (const QVariant& v : {rows.value(1), QVariant(sequence), QVariant(number), rows.value(0)})
-                        keep.addBindValue(v);
-                    if (!keep.exec())
-                        return rollback(keep, error);
-                }
+        return true;
+    }
+    bool rollbackOnly()
+    {
+        m_db.rollback();
+        return false;
+    }
+
+    // A record made before drawn numbers had a table of their own: the table gets every row's numbers.
+    bool backfillDrawnNumbers(std::string& error)
+    {
+        QSqlQuery rows(m_db);
+        if (!rows.exec("SELECT id, profile, drawn FROM issued_keys WHERE drawn <> ''"))
+            return fail(rows, error);
+        while (rows.next()) {
+            for (const auto& [sequence, number] : drawnItems(rows.value(2).toString())) {
+                QSqlQuery keep(m_db);
+                keep.prepare("INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)"
+                             " ON CONFLICT DO NOTHING");
+                for (const QVariant& v : {rows.value(1), QVariant(sequence), QVariant(number), rows.value(0)})
+                    keep.addBindValue(v);
+                if (!keep.exec())
+                    return fail(keep, error);
             }
         }
-        return commit(error);
+        return true;
     }
 
     std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
@@ -878,93 +883,144 @@ std::string shownLocation(const std::string& where)
     return place;
 }
 
-std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error, std::function<bool()> stopAsked)
+namespace {
+
+// A new, empty SQLite record file, readable by its owner only, in folders made as they are missing.
+bool createFile(const QString& place, std::string& error)
 {
-    const QString name = QStringLiteral("keravon-records-%1").arg(++g_connections);
-    const QString place = QString::fromStdString(where.empty() ? defaultLocation() : where);
-    const bool postgres = isServerAddress(place.toStdString());
-    const std::string shown = shownLocation(where);
-    const std::string hint = " (keravon records init" + (where.empty() ? std::string() : " --records " + shown) +
-                             " creates it" + (where.empty() ? ", in the default place" : "") + ")";
-    if (!postgres && place.isEmpty()) {
-        error = "no record file: give --records, or set XDG_DATA_HOME or HOME";
-        return nullptr;
+    if (const std::string failed =
+            platform::makePrivateFolders(QFile::encodeName(QFileInfo(place).absolutePath()).toStdString());
+        !failed.empty()) {
+        error = "cannot make the record's folder " + failed;
+        return false;
     }
-    if (!postgres && !QFileInfo::exists(place)) {
-        if (mode == Open::Existing) {
-            error = "there is no record at " + shown + hint;
-            return nullptr;
-        }
-        if (const std::string failed =
-                platform::makePrivateFolders(QFile::encodeName(QFileInfo(place).absolutePath()).toStdString());
-            !failed.empty()) {
-            error = "cannot make the record's folder " + failed;
-            return nullptr;
-        }
-        if (const std::string failed = platform::writeNewPrivateFile(QFile::encodeName(place).toStdString(), {});
-            !failed.empty()) {
-            error = "cannot create the record " + failed;
-            return nullptr;
-        }
+    if (const std::string failed = platform::writeNewPrivateFile(QFile::encodeName(place).toStdString(), {});
+        !failed.empty()) {
+        error = "cannot create the record " + failed;
+        return false;
     }
-    QString options;
-    int statementMs = 0;
-    if (postgres && !QUrl(place).password().isEmpty()) {
+    return true;
+}
+
+// A server's address as the connection takes it; false, and why, for one that must not be used.
+bool serverSettings(const QString& place, QString& options, int& statementMs, std::string& error)
+{
+    if (!QUrl(place).password().isEmpty()) {
         // Every user of the machine can read a command line (ps, /proc): the password is not taken from it.
         error = "the record's address holds a password, which every user of this machine could read while the "
                 "station runs; give it through PGPASSWORD, a password file (~/.pgpass or PGPASSFILE, mode 0600) or "
                 "a service entry (?service=NAME), and leave it out of the address";
-        return nullptr;
+        return false;
     }
-    if (postgres && !serverOptions(QUrl(place), options, statementMs, error))
-        return nullptr;
+    return serverOptions(QUrl(place), options, statementMs, error);
+}
+
+// Points the connection at the record: the server and its options, or the file.
+void point(QSqlDatabase& db, const QString& place, bool postgres, const QString& options)
+{
+    if (!postgres) {
+        db.setDatabaseName(place);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        return;
+    }
+    const QUrl url(place);
+    db.setHostName(url.host());
+    if (url.port() > 0)
+        db.setPort(url.port());
+    db.setDatabaseName(url.path().mid(1));
+    db.setUserName(url.userName());
+    db.setConnectOptions(options);
+}
+
+} // namespace
+
+namespace {
+
+// Where a record is and how it is shown and hinted at, as open() works it out.
+struct Place {
+    QString place;
+    bool postgres = false;
+    std::string shown, hint;
     // Why an SQLite record cannot be used where it is, said in place of the driver's own words.
-    const auto unwritable = [&] { return postgres ? std::string() : whyNotWritable(place); };
-    std::unique_ptr<SqlRecords> records;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(postgres ? "QPSQL" : "QSQLITE", name);
-        if (!db.isValid()) {
-            error = std::string("the record needs Qt's ") + (postgres ? "PostgreSQL" : "SQLite") + " driver (Debian " +
-                    (postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")";
-        } else if (postgres) {
-            const QUrl url(place);
-            db.setHostName(url.host());
-            if (url.port() > 0)
-                db.setPort(url.port());
-            db.setDatabaseName(url.path().mid(1));
-            db.setUserName(url.userName());
-            db.setConnectOptions(options);
-        } else {
-            db.setDatabaseName(place);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        }
-        if (db.isValid() && !db.open()) { // the address may hold a password: it is not repeated
-            const std::string why = unwritable();
-            error = "the record " + shown +
-                    " cannot be opened: " + (why.empty() ? db.lastError().text().simplified().toStdString() : why);
-        } else if (db.isValid())
-            records = std::make_unique<SqlRecords>(db, postgres, shown);
-        // A call waits for the server's own statement limit and a little more, never for ever.
-        if (records && postgres)
-            records->guardWaits(std::chrono::milliseconds(statementMs + 2000), std::move(stopAsked));
+    std::string unwritable() const { return postgres ? std::string() : whyNotWritable(place); }
+};
+
+// The connection named `name`, opened; nullptr with why not (the address may hold a password: it is not
+// repeated).
+std::unique_ptr<SqlRecords> connect(const QString& name, const Place& at, const QString& options, std::string& error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(at.postgres ? "QPSQL" : "QSQLITE", name);
+    if (!db.isValid()) {
+        error = std::string("the record needs Qt's ") + (at.postgres ? "PostgreSQL" : "SQLite") + " driver (Debian " +
+                (at.postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")";
+        return nullptr;
     }
+    point(db, at.place, at.postgres, options);
+    if (!db.open()) {
+        const std::string why = at.unwritable();
+        error = "the record " + at.shown +
+                " cannot be opened: " + (why.empty() ? db.lastError().text().simplified().toStdString() : why);
+        return nullptr;
+    }
+    return std::make_unique<SqlRecords>(db, at.postgres, at.shown);
+}
+
+// Whether the open connection holds a record (or, when it may, now does); false with why not.
+bool usable(SqlRecords& records, const Place& at, Open mode, std::string& error)
+{
+    if (mode == Open::Existing && !records.hasRecord()) {
+        const std::string why = at.unwritable();
+        error = why.empty() ? at.shown + " is not a record of issued keys" + at.hint
+                            : "the record " + at.shown + " cannot be used: " + why;
+        return false;
+    }
+    if (!records.createSchema(error)) {
+        const std::string why = at.unwritable();
+        error = at.shown + ": " + (why.empty() ? error : why);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error, std::function<bool()> stopAsked)
+{
+    const QString name = QStringLiteral("keravon-records-%1").arg(++g_connections);
+    Place at;
+    at.place = QString::fromStdString(where.empty() ? defaultLocation() : where);
+    at.postgres = isServerAddress(at.place.toStdString());
+    at.shown = shownLocation(where);
+    at.hint = " (keravon records init" + (where.empty() ? std::string() : " --records " + at.shown) + " creates it" +
+              (where.empty() ? ", in the default place" : "") + ")";
+    if (!at.postgres && at.place.isEmpty()) {
+        error = "no record file: give --records, or set XDG_DATA_HOME or HOME";
+        return nullptr;
+    }
+    if (!at.postgres && !QFileInfo::exists(at.place)) {
+        if (mode == Open::Existing) {
+            error = "there is no record at " + at.shown + at.hint;
+            return nullptr;
+        }
+        if (!createFile(at.place, error))
+            return nullptr;
+    }
+    QString options;
+    int statementMs = 0;
+    if (at.postgres && !serverSettings(at.place, options, statementMs, error))
+        return nullptr;
+    std::unique_ptr<SqlRecords> records = connect(name, at, options, error);
     if (!records) {
         QSqlDatabase::removeDatabase(name); // no handle of it is left
         return nullptr;
     }
-    if (mode == Open::Existing && !records->hasRecord()) {
-        const std::string why = unwritable();
-        error = why.empty() ? shown + " is not a record of issued keys" + hint
-                            : "the record " + shown + " cannot be used: " + why;
+    // A call waits for the server's own statement limit and a little more, never for ever.
+    if (at.postgres)
+        records->guardWaits(std::chrono::milliseconds(statementMs + 2000), std::move(stopAsked));
+    if (!usable(*records, at, mode, error))
         return nullptr;
-    }
-    if (!records->createSchema(error)) {
-        const std::string why = unwritable();
-        error = shown + ": " + (why.empty() ? error : why);
-        return nullptr;
-    }
-    if (!postgres)
-        records->rememberPlace(place);
+    if (!at.postgres)
+        records->rememberPlace(at.place);
     return records;
 }
 
