@@ -436,6 +436,28 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     startButton->setEnabled(false);
     stopButton->setEnabled(false);
 
+    connectWorker();
+    connectControls();
+    chooseExportFile = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, tr2("Export…"), suggested,
+                                            QStringLiteral("CSV (*.csv);;JSON (*.json)"));
+    };
+    chooseFile = [this](const QString& caption, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    };
+    askToClose = [this] {
+        return QMessageBox::question(this, windowTitle(), tr2("A key is being programmed. Stop after it and close?")) ==
+               QMessageBox::Yes;
+    };
+    m_thread.start();
+    retranslate();
+    showPanel(Panel::Idle);
+    showCounts();
+}
+
+// The worker's news into the window: the preview, the key in progress, each key's result, the stop.
+void StationWindow::connectWorker()
+{
     m_worker.moveToThread(&m_thread);
     connect(this, &StationWindow::prepareRequested, &m_worker, &Worker::prepare, Qt::QueuedConnection);
     connect(this, &StationWindow::runRequested, &m_worker, &Worker::run, Qt::QueuedConnection);
@@ -475,33 +497,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         m_programmingStep = step;
         showPanel(Panel::Programming);
     });
-    connect(&m_worker, &Worker::keyDone, this, [this](const KeyRow& row) {
-        using provision::Outcome;
-        progress->setValue(row.outcome == Outcome::Issued ? 4 : progress->value());
-        // A key the record failed for, tried again after a Start, is one key: it is counted once.
-        const auto recordFailed = [](const KeyRow& r) {
-            return r.outcome == Outcome::Failed && r.step.kind == provision::StepKind::Record;
-        };
-        if (!(recordFailed(row) && !m_rows.isEmpty() && recordFailed(m_rows.last()) &&
-              m_rows.last().serial == row.serial))
-            m_tally.add(row.outcome, row.exitCode);
-        m_rows << row; // first: the panel and the reason tell of the last row
-        m_resultFailed.reset();
-        if (soundBox->isChecked() && row.outcome != Outcome::Interrupted)
-            m_sounds->play(row.outcome == Outcome::Issued ? Sound::Issued : Sound::NotIssued);
-        if (row.outcome == Outcome::Issued)
-            showPanel(Panel::Ok);
-        else if (row.outcome == Outcome::Refused)
-            showPanel(Panel::Refused);
-        else if (row.outcome == Outcome::Interrupted)
-            showPanel(Panel::Interrupted);
-        else
-            showPanel(Panel::Failed);
-        table->insertRow(table->rowCount());
-        fillRow(table->rowCount() - 1);
-        table->scrollToBottom();
-        showCounts();
-    });
+    connect(&m_worker, &Worker::keyDone, this, &StationWindow::showKeyDone);
     // A server that keeps the line waiting is said on the panel with the seconds it has waited, rather than a
     // silent step; the record's own time limit ends the wait.
     m_recordWatch = new QTimer(this);
@@ -534,6 +530,11 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         if (m_closeAfterStop)
             close();
     });
+}
+
+// The window's own controls: Load, Start, Stop, Export…, Browse…, the language.
+void StationWindow::connectControls()
+{
     connect(loadButton, &QPushButton::clicked, this, [this] {
         Setup s = settings;
         s.profile = profileEdit->text().trimmed();
@@ -543,23 +544,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         loadButton->setEnabled(false); // until this one has loaded
         Q_EMIT prepareRequested(s);
     });
-    connect(startButton, &QPushButton::clicked, this, [this] {
-        const QString person = operatorEdit->text().trimmed();
-        if (const std::string bad = provision::operatorProblem(person.toStdString()); !bad.empty()) {
-            setReason(tr2("Operator") + ": " + tr2(bad.c_str()));
-            return;
-        }
-        m_running = true;
-        m_stopped.reset();
-        m_clock.start();
-        startButton->setEnabled(false);
-        loadButton->setEnabled(false);
-        stopButton->setEnabled(true);
-        m_worker.armForRun();
-        showPanel(Panel::Waiting); // no earlier result, and no STOPPED, tells of the key now in the reader
-        operatorEdit->setEnabled(false);
-        Q_EMIT runRequested(person);
-    });
+    connect(startButton, &QPushButton::clicked, this, &StationWindow::start);
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });
     connect(exportButton, &QPushButton::clicked, this, [this] {
         const QString path =
@@ -580,21 +565,56 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
             recordEdit->setText(path);
     });
     connect(languageBox, &QComboBox::activated, this, [this](int index) { setLanguage(index); });
-    chooseExportFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, tr2("Export…"), suggested,
-                                            QStringLiteral("CSV (*.csv);;JSON (*.json)"));
+}
+
+// A key is done: counted (a key the record failed for, tried again after a Start, is one key), heard, shown
+// on the panel and in the table.
+void StationWindow::showKeyDone(const KeyRow& row)
+{
+    using provision::Outcome;
+    progress->setValue(row.outcome == Outcome::Issued ? 4 : progress->value());
+    // A key the record failed for, tried again after a Start, is one key: it is counted once.
+    const auto recordFailed = [](const KeyRow& r) {
+        return r.outcome == Outcome::Failed && r.step.kind == provision::StepKind::Record;
     };
-    chooseFile = [this](const QString& caption, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, caption, QString(), filter);
-    };
-    askToClose = [this] {
-        return QMessageBox::question(this, windowTitle(), tr2("A key is being programmed. Stop after it and close?")) ==
-               QMessageBox::Yes;
-    };
-    m_thread.start();
-    retranslate();
-    showPanel(Panel::Idle);
+    if (!(recordFailed(row) && !m_rows.isEmpty() && recordFailed(m_rows.last()) && m_rows.last().serial == row.serial))
+        m_tally.add(row.outcome, row.exitCode);
+    m_rows << row; // first: the panel and the reason tell of the last row
+    m_resultFailed.reset();
+    if (soundBox->isChecked() && row.outcome != Outcome::Interrupted)
+        m_sounds->play(row.outcome == Outcome::Issued ? Sound::Issued : Sound::NotIssued);
+    if (row.outcome == Outcome::Issued)
+        showPanel(Panel::Ok);
+    else if (row.outcome == Outcome::Refused)
+        showPanel(Panel::Refused);
+    else if (row.outcome == Outcome::Interrupted)
+        showPanel(Panel::Interrupted);
+    else
+        showPanel(Panel::Failed);
+    table->insertRow(table->rowCount());
+    fillRow(table->rowCount() - 1);
+    table->scrollToBottom();
     showCounts();
+}
+
+// Start: the run begins with the operator named (a name no row may hold is said, and nothing starts).
+void StationWindow::start()
+{
+    const QString person = operatorEdit->text().trimmed();
+    if (const std::string bad = provision::operatorProblem(person.toStdString()); !bad.empty()) {
+        setReason(tr2("Operator") + ": " + tr2(bad.c_str()));
+        return;
+    }
+    m_running = true;
+    m_stopped.reset();
+    m_clock.start();
+    startButton->setEnabled(false);
+    loadButton->setEnabled(false);
+    stopButton->setEnabled(true);
+    m_worker.armForRun();
+    showPanel(Panel::Waiting); // no earlier result, and no STOPPED, tells of the key now in the reader
+    operatorEdit->setEnabled(false);
+    Q_EMIT runRequested(person);
 }
 
 StationWindow::~StationWindow()

@@ -108,6 +108,10 @@ private:
     // Shows the panel's state; `announce`: with a name change for a screen reader to speak (not for a count
     // that ticks: the description follows it all the same).
     void showPanel(Panel panel, bool announce = true);
+    void connectWorker();
+    void connectControls();
+    void showKeyDone(const KeyRow& row);
+    void start();
     void renderPanel();            // m_panelText into the panel, its first line larger
     int recordWaitSeconds() const; // how long the record keeps the line waiting, once long enough to say
     void showCounts();
