@@ -195,6 +195,52 @@ complete -F _keravon keravon
     return s;
 }
 
+// The names of a level's options that take a value.
+std::vector<std::string> takingValues(const Command& c)
+{
+    std::vector<std::string> taking;
+    for (const Option& o : c.options) {
+        if (o.takesValue)
+            taking.insert(taking.end(), o.names.begin(), o.names.end());
+    }
+    return taking;
+}
+
+// What fish offers after an option or in a command's positional place.
+std::string fishFollows(const Values& v)
+{
+    switch (v.kind) {
+    case Values::Kind::Words:
+        return " -x -a '" + joined(v.words) + "'";
+    case Values::Kind::Files:
+        return " -r -F";
+    case Values::Kind::Slots:
+        return " -x -a '(__keravon_slots)'";
+    case Values::Kind::None:
+        break;
+    }
+    return " -x";
+}
+
+// One level's complete lines: its subcommands, its positional's values, its options (for it and below).
+std::string fishLines(const Command& c)
+{
+    std::string s;
+    const std::string is = " -n '__keravon_is \"" + c.path + "\"'";
+    const std::string in = c.path == "keravon" ? "" : " -n '__keravon_in \"" + c.path + "\"'";
+    if (!c.subcommands.empty())
+        s += "complete -c keravon" + is + " -a '" + joined(c.subcommands) + "'\n";
+    if (c.positional.kind != Values::Kind::None && c.subcommands.empty())
+        s += "complete -c keravon" + is + fishFollows(c.positional) + "\n";
+    for (const Option& o : c.options) {
+        std::string names;
+        for (const std::string& name : o.names)
+            names += name.rfind("--", 0) == 0 ? " -l " + name.substr(2) : " -s " + name.substr(1);
+        s += "complete -c keravon" + in + names + (o.takesValue ? fishFollows(o.values) : "") + "\n";
+    }
+    return s;
+}
+
 std::string fish(const std::vector<Command>& commands)
 {
     // fish expands a command substitution only outside quotes: the conditions are functions of their own.
@@ -251,43 +297,13 @@ std::string fish(const std::vector<Command>& commands)
          "        set level (string trim -- \"$level $part\")\n"
          "        switch \"$level\"\n";
     for (const Command& c : commands) {
-        std::vector<std::string> taking;
-        for (const Option& o : c.options) {
-            if (o.takesValue)
-                taking.insert(taking.end(), o.names.begin(), o.names.end());
-        }
-        if (!taking.empty())
+        if (const std::vector<std::string> taking = takingValues(c); !taking.empty())
             s += "            case '" + c.path + "'\n                string split ' ' -- '" + joined(taking) + "'\n";
     }
     s += "        end\n    end\nend\n"
          "complete -c keravon -f\n";
-    const auto follows = [](const Values& v) -> std::string {
-        switch (v.kind) {
-        case Values::Kind::Words:
-            return " -x -a '" + joined(v.words) + "'";
-        case Values::Kind::Files:
-            return " -r -F";
-        case Values::Kind::Slots:
-            return " -x -a '(__keravon_slots)'";
-        case Values::Kind::None:
-            break;
-        }
-        return " -x";
-    };
-    for (const Command& c : commands) {
-        const std::string is = " -n '__keravon_is \"" + c.path + "\"'";
-        const std::string in = c.path == "keravon" ? "" : " -n '__keravon_in \"" + c.path + "\"'";
-        if (!c.subcommands.empty())
-            s += "complete -c keravon" + is + " -a '" + joined(c.subcommands) + "'\n";
-        if (c.positional.kind != Values::Kind::None && c.subcommands.empty())
-            s += "complete -c keravon" + is + follows(c.positional) + "\n";
-        for (const Option& o : c.options) {
-            std::string names;
-            for (const std::string& name : o.names)
-                names += name.rfind("--", 0) == 0 ? " -l " + name.substr(2) : " -s " + name.substr(1);
-            s += "complete -c keravon" + in + names + (o.takesValue ? follows(o.values) : "") + "\n";
-        }
-    }
+    for (const Command& c : commands)
+        s += fishLines(c);
     return s;
 }
 

@@ -271,6 +271,103 @@ struct Request {
     std::function<bool(KeyState&)> change;
 };
 
+// A change of the key's data memory: the words from the address on.
+std::function<bool(KeyState&)> setWords(const Given& g)
+{
+    const int64_t first = number(g.address, 0, kMaxMemoryWords - 1, "word address");
+    std::vector<uint32_t> words;
+    for (const std::string& w : g.words)
+        words.push_back(word(w, "word"));
+    return [first, words](KeyState& s) {
+        if (s.memory.empty())
+            throw UsageError{"the key has no data memory"};
+        inRange(first, 0, static_cast<int64_t>(s.memory.size()) - 1, "word address");
+        if (static_cast<size_t>(first) + words.size() > s.memory.size())
+            throw UsageError{"the words run past the end of the memory"};
+        std::copy(words.begin(), words.end(), s.memory.begin() + first);
+        return true;
+    };
+}
+
+// A change of one counter.
+std::function<bool(KeyState&)> setOneCounter(const Given& g)
+{
+    const int64_t n = number(g.counter, 0, kMaxCounters - 1, "counter");
+    const uint32_t value = word(g.value, "value");
+    return [n, value](KeyState& s) {
+        if (s.counters.empty())
+            throw UsageError{"the key has no counters"};
+        inRange(n, 0, static_cast<int64_t>(s.counters.size()) - 1, "counter");
+        s.counters[static_cast<size_t>(n)] = value;
+        return true;
+    };
+}
+
+// The faults of the key with this serial: the attached one's, or one's on the tray.
+std::vector<Fault>& faultsOf(KeyState& s, std::optional<uint32_t> serial)
+{
+    if (!serial || *serial == s.config.SerialNumber)
+        return s.faults;
+    for (size_t i = 0; s.tray && i < s.tray->waiting.size(); ++i) {
+        if (s.tray->waiting[i].serial == *serial)
+            return s.tray->waiting[i].faults;
+    }
+    throw Refused{"no key with serial " + std::to_string(*serial) + " is attached or on the tray"};
+}
+
+// A fault added to the attached key, or to the key of the serial given.
+std::function<bool(KeyState&)> addFault(const Given& g)
+{
+    const Fault f = faultOf(g);
+    std::optional<uint32_t> serial;
+    if (!g.faultSerial.empty())
+        serial = word(g.faultSerial, "--serial");
+    return [f, serial](KeyState& s) {
+        faultsOf(s, serial).push_back(f);
+        return true;
+    };
+}
+
+bool listFaults(KeyState& s)
+{
+    for (const Fault& f : s.faults)
+        std::cout << callName(f.call) << (f.at ? " at " + std::to_string(*f.at) : "") << " answers " << f.code << "\n";
+    return false;
+}
+
+// A tray of blank keys of these serials, the first attached now.
+std::function<bool(KeyState&)> makeTray(const Given& g)
+{
+    const std::vector<uint32_t> serials = traySerials(g);
+    return [serials, autoSwap = g.autoSwap](KeyState& s) {
+        s.tray = Tray{s.productId, autoSwap, {}};
+        for (uint32_t serial : serials)
+            s.tray->waiting.push_back({serial, {}});
+        attachNext(s);
+        return true;
+    };
+}
+
+// Parses the command line; help and the version end it (Finished), a mistake is said (UsageError).
+void parseOrThrow(CLI::App& app, const CLI::App& fault, int argc, char** argv)
+{
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) { // --help, --version
+        throw Finished{e.get_name() == "CallForVersion" ? std::string("keravon-sim ") + krv::kVersion + "\n"
+                                                        : app.help()};
+    } catch (const CLI::ParseError& e) {
+        if (app.get_subcommands().empty() && e.get_name() == "RequiredError")
+            throw UsageError{commandMissing(argc, argv)};
+        const auto parsedSub = [&] {
+            return !fault.get_subcommands([](const CLI::App* c) { return c->parsed(); }).empty();
+        };
+        if (fault.parsed() && e.get_name() == "RequiredError" && !parsedSub())
+            throw UsageError{"fault needs add, list or clear"};
+        throw UsageError{e.what()};
+    }
+}
+
 // The commands, defined once for the parser and the help.
 Request parse(int argc, char** argv)
 {
@@ -325,19 +422,7 @@ Request parse(int argc, char** argv)
     CLI::App* next = app.add_subcommand("next", "Remove the current key and attach the next one of the tray");
     CLI::App* path = app.add_subcommand("path", "Print the state file's path");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& e) { // --help, --version
-        throw Finished{e.get_name() == "CallForVersion" ? std::string("keravon-sim ") + krv::kVersion + "\n"
-                                                        : app.help()};
-    } catch (const CLI::ParseError& e) {
-        if (app.get_subcommands().empty() && e.get_name() == "RequiredError")
-            throw UsageError{commandMissing(argc, argv)};
-        if (fault->parsed() && e.get_name() == "RequiredError" && !faultAdd->parsed() && !faultList->parsed() &&
-            !faultClear->parsed())
-            throw UsageError{"fault needs add, list or clear"};
-        throw UsageError{e.what()};
-    }
+    parseOrThrow(app, *fault, argc, argv);
 
     Request r;
     r.name = app.get_subcommands().front()->get_name();
@@ -352,30 +437,10 @@ Request parse(int argc, char** argv)
         };
     } else if (setWord->parsed()) {
         r.name += " " + g.address;
-        const int64_t first = number(g.address, 0, kMaxMemoryWords - 1, "word address");
-        std::vector<uint32_t> words;
-        for (const std::string& w : g.words)
-            words.push_back(word(w, "word"));
-        r.change = [first, words](KeyState& s) {
-            if (s.memory.empty())
-                throw UsageError{"the key has no data memory"};
-            inRange(first, 0, static_cast<int64_t>(s.memory.size()) - 1, "word address");
-            if (static_cast<size_t>(first) + words.size() > s.memory.size())
-                throw UsageError{"the words run past the end of the memory"};
-            std::copy(words.begin(), words.end(), s.memory.begin() + first);
-            return true;
-        };
+        r.change = setWords(g);
     } else if (setCounter->parsed()) {
         r.name += " " + g.counter;
-        const int64_t n = number(g.counter, 0, kMaxCounters - 1, "counter");
-        const uint32_t value = word(g.value, "value");
-        r.change = [n, value](KeyState& s) {
-            if (s.counters.empty())
-                throw UsageError{"the key has no counters"};
-            inRange(n, 0, static_cast<int64_t>(s.counters.size()) - 1, "counter");
-            s.counters[static_cast<size_t>(n)] = value;
-            return true;
-        };
+        r.change = setOneCounter(g);
     } else if (attach->parsed() || detach->parsed()) {
         r.change = [on = attach->parsed()](KeyState& s) {
             s.attached = on;
@@ -390,32 +455,10 @@ Request parse(int argc, char** argv)
         };
     } else if (faultAdd->parsed()) {
         r.name = "fault add";
-        const Fault f = faultOf(g);
-        std::optional<uint32_t> serial;
-        if (!g.faultSerial.empty())
-            serial = word(g.faultSerial, "--serial");
-        r.change = [f, serial](KeyState& s) {
-            std::vector<Fault>* faults = &s.faults;
-            if (serial && *serial != s.config.SerialNumber) {
-                faults = nullptr;
-                for (size_t i = 0; s.tray && i < s.tray->waiting.size() && !faults; ++i) {
-                    if (s.tray->waiting[i].serial == *serial)
-                        faults = &s.tray->waiting[i].faults;
-                }
-                if (!faults)
-                    throw Refused{"no key with serial " + std::to_string(*serial) + " is attached or on the tray"};
-            }
-            faults->push_back(f);
-            return true;
-        };
+        r.change = addFault(g);
     } else if (faultList->parsed()) {
         r.reports = false;
-        r.change = [](KeyState& s) {
-            for (const Fault& f : s.faults)
-                std::cout << callName(f.call) << (f.at ? " at " + std::to_string(*f.at) : "") << " answers " << f.code
-                          << "\n";
-            return false;
-        };
+        r.change = listFaults;
     } else if (faultClear->parsed()) {
         r.name = "fault clear";
         r.change = [](KeyState& s) {
@@ -423,14 +466,7 @@ Request parse(int argc, char** argv)
             return true;
         };
     } else if (tray->parsed()) {
-        const std::vector<uint32_t> serials = traySerials(g);
-        r.change = [serials, autoSwap = g.autoSwap](KeyState& s) {
-            s.tray = Tray{s.productId, autoSwap, {}};
-            for (uint32_t serial : serials)
-                s.tray->waiting.push_back({serial, {}});
-            attachNext(s);
-            return true;
-        };
+        r.change = makeTray(g);
     } else if (next->parsed()) {
         r.change = [](KeyState& s) {
             attachNext(s);
