@@ -39,7 +39,7 @@ echo "installed: $(command -v keravon) $(command -v keravon-manager) $(command -
 export KRV_SIM_STATE="$tmp/key.json"
 /usr/bin/keravon --simulated info
 /usr/bin/keravon-manager --version
-QT_QPA_PLATFORM=offscreen /usr/bin/keravon-station --version
+/usr/bin/keravon-station --version
 
 Xvfb -displayfd 3 -screen 0 400x520x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
 xvfb=$!

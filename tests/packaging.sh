@@ -8,6 +8,11 @@ made=$2
 for entry in keravon-manager keravon-station; do
     out=$(desktop-file-validate "$packaging/$entry.desktop" 2>&1)
     [ -z "$out" ] || { echo "desktop-file-validate: $out"; exit 1; }
+    # Named and described in German too, and started on the simulated key from the menu.
+    for key in "Name[de]=" "Comment[de]=" "Actions=Simulated;" "Name[de]=Simulierter Schlüssel" \
+        "Exec=$entry --simulated"; do
+        grep -qF -- "$key" "$packaging/$entry.desktop" || { echo "$entry.desktop lacks $key"; exit 1; }
+    done
 done
 appstreamcli validate --no-net "$made/com.keravon.KeravonManager.metainfo.xml"
 for page in "$made"/*.1; do

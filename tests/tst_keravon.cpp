@@ -484,7 +484,7 @@ private slots:
         state.save(changed);
         const Run dry = keravon({"--dry-run", "restore", file});
         QCOMPARE(dry.exitCode, 0);
-        QVERIFY2(dry.out.contains("would restore 2 of 16 blocks, 1 counters, the product ID 77 -> 4660"),
+        QVERIFY2(dry.out.contains("would restore 2 of 16 blocks, 1 counter, the product ID 77 -> 4660"),
                  qPrintable(dry.out));
         QVERIFY(state.load() == changed);
         QCOMPARE(keravon({"restore", file, "-y"}).exitCode, 0);
@@ -581,6 +581,8 @@ private slots:
                                             << "--formt is not an option of keravon memory read; did you mean --format?";
         QTest::newRow("a global option misspelt") << QStringList{"--jsno", "info"}
                                                   << "--jsno is not an option of keravon; did you mean --json?";
+        QTest::newRow("half a block") << QStringList{"encrypt", "--slot", "1", "1"}
+                                      << "a block is two words, WORD0 WORD1 (keravon encrypt --help)";
         QTest::newRow("settle without a loop") << QStringList{"provision", "p.json", "--settle", "5"}
                                                << "--settle requires --loop";
         // clang-format on
@@ -639,8 +641,12 @@ private slots:
         QCOMPARE(keravon({"--expect-serial", serial, "counters", "write", "--set", "1=2", "-y"}).exitCode, 0);
         QCOMPARE(state.load().counters[1], 2u);
         const Run refused = keravon({"--expect-serial", "5", "counters", "write", "--set", "1=3", "-y"});
-        QVERIFY2(refused.err.contains("the attached key has serial " + serial + ", not 5; nothing was written"),
+        QVERIFY2(refused.err.contains("the attached key has serial " + serial +
+                                      ", not 5; nothing was read from it or written to it"),
                  qPrintable(refused.err));
+        const Run read = keravon({"--expect-serial", "5", "info"}); // a read is refused in the words of a read too
+        QCOMPARE(read.exitCode, 13);
+        QVERIFY2(read.err.contains(", not 5; nothing was read from it or written to it"), qPrintable(read.err));
         for (const char* name : {"image", "image.txt"}) {
             QCOMPARE(keravon({"memory", "read", "-o", state.dir() + "/" + QString::fromLatin1(name)}).exitCode, 0);
             QFile file(state.dir() + "/" + QString::fromLatin1(name));
@@ -783,7 +789,7 @@ private slots:
         TempState state(sampleKey());
         const Run run = keravon({"--lang", "de", "counters", "write", "--set", "1=1", "-y"});
         // The key's text in quotes, the rest of the line keravon's own English.
-        QVERIFY2(run.out.startsWith("\"Zähler erfolgreich geschrieben!\" 1 counters (read back and verified)"),
+        QVERIFY2(run.out.startsWith("\"Zähler erfolgreich geschrieben!\" 1 counter (read back and verified)"),
                  qPrintable(run.out));
         keysim::KeyState key = sampleKey();
         key.attached = false;

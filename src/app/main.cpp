@@ -4,6 +4,7 @@
 #include "app/Application.hpp"
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
+#include "common/HelpOrVersion.hpp"
 #include "device/DeviceLibrary.hpp"
 #include "engine/ProcessGuard.hpp"
 
@@ -31,24 +32,13 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.addOptions({options.library, options.simulated});
 }
 
-// --help and --version answer without a display, as command-line tools do.
-bool asksForHelpOrVersion(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h" || arg == "--help-all" || arg == "--version" || arg == "-v")
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     processguard::harden(); // the window handles keys: no core dump, no attaching
     const Options options;
-    if (asksForHelpOrVersion(argc, argv)) {
+    if (helporversion::asked(argc, argv)) {
         QCoreApplication core(argc, argv);
         core.setApplicationName(QString::fromLatin1(kApplicationTitle));
         core.setApplicationVersion(QString::fromLatin1(krv::kVersion));

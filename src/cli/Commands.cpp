@@ -283,25 +283,33 @@ std::string unknownCommand(CLI::App& app, int argc, char** argv)
     return {};
 }
 
+// The deepest command the parser took, and its path ("keravon memory read").
+const CLI::App& deepest(const CLI::App& app)
+{
+    const CLI::App* cmd = &app;
+    for (;;) {
+        const std::vector<const CLI::App*> parsed = cmd->get_subcommands([](const CLI::App* c) { return c->parsed(); });
+        if (parsed.empty())
+            return *cmd;
+        cmd = parsed.front();
+    }
+}
+std::string pathOf(const CLI::App& cmd)
+{
+    return cmd.get_parent() ? pathOf(*cmd.get_parent()) + " " + cmd.get_name() : std::string("keravon");
+}
+
 // Arguments the command does not take: an option is named with the command whose help lists the right ones;
 // other words by their position only (a key word may be among them).
 std::string extrasMessage(CLI::App& app, int argc, char** argv, const CLI::ExtrasError& e)
 {
-    std::string path = "keravon";
-    const CLI::App* deepest = &app;
-    for (;;) {
-        const std::vector<const CLI::App*> parsed =
-            deepest->get_subcommands([](const CLI::App* c) { return c->parsed(); });
-        if (parsed.empty())
-            break;
-        deepest = parsed.front();
-        path += " " + deepest->get_name();
-    }
+    const CLI::App& cmd = deepest(app);
+    const std::string path = pathOf(cmd);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.size() > 1 && arg[0] == '-' && std::string(e.what()).find(arg) != std::string::npos &&
             arg.find_first_of("0123456789") == std::string::npos)
-            return arg + " is not an option of " + path + nearestOption(*deepest, arg.substr(0, arg.find('='))) + " (" +
+            return arg + " is not an option of " + path + nearestOption(cmd, arg.substr(0, arg.find('='))) + " (" +
                    path + " --help lists its options)";
     }
     return withoutNumbersGiven(e.what(), argc, argv) + " (" + path + " --help)";
@@ -343,6 +351,13 @@ std::optional<int> parseOrSay(CLI::App& app, int argc, char** argv, Global& g)
         return app.exit(e);
     } catch (const CLI::ExtrasError& e) {
         return Output(g).error(exitcode::kUsage, extrasMessage(app, argc, argv, e));
+    } catch (const CLI::ArgumentMismatch& e) {
+        // A block of the cipher is two words: said so, with the command's own help (its words are not repeated).
+        const std::string what = e.what();
+        if (what.rfind("WORDS:", 0) == 0)
+            return Output(g).error(exitcode::kUsage,
+                                   "a block is two words, WORD0 WORD1 (" + pathOf(deepest(app)) + " --help)");
+        return Output(g).error(exitcode::kUsage, withoutNumbersGiven(what, argc, argv) + " (keravon --help)");
     } catch (const CLI::ParseError& e) {
         return Output(g).error(exitcode::kUsage, withoutNumbersGiven(e.what(), argc, argv) + " (keravon --help)");
     }

@@ -1,6 +1,7 @@
 // Reading and programming the key from the command line, on the engine's actions.
 #include "cli/KeyCommands.hpp"
 #include "cli/HeldKey.hpp"
+#include "common/Listing.hpp"
 
 #include "engine/Backup.hpp"
 #include "engine/Engine.hpp"
@@ -358,8 +359,8 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
                      {{[&] { return engine::verifyMemory(device, key.productId, image.values, blocks); }, "words"}});
         failed != 0)
         return failed;
-    return out.finish(result, out.statusText(texts::DataWritten) + " " + std::to_string(blocks.count()) + " blocks" +
-                                  verifiedText(out));
+    return out.finish(result, out.statusText(texts::DataWritten) + " " +
+                                  listing::counted(blocks.count(), "block", "blocks") + verifiedText(out));
 }
 
 // Each --set N=VALUE into `counters`; 0, or the exit code of what is wrong with one.
@@ -420,8 +421,8 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
     for (const auto& [index, value] : counters)
         list.push_back({{"counter", index}, {"value", value}});
     json result = {{"serial", key.config.SerialNumber}, {"counters", list}};
-    const std::string what = "write " + std::to_string(counters.size()) + " counters to the key with serial " +
-                             out.number(key.config.SerialNumber);
+    const std::string what = "write " + listing::counted(counters.size(), "counter", "counters") +
+                             " to the key with serial " + out.number(key.config.SerialNumber);
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
     HeldKey held(device, out, key.config.SerialNumber, key.productId);
@@ -431,8 +432,8 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
             out, result, held, {{[&] { return engine::verifyCounters(device, key.productId, counters); }, "counters"}});
         failed != 0)
         return failed;
-    return out.finish(result, out.statusText(texts::CounterWritten) + " " + std::to_string(counters.size()) +
-                                  " counters" + verifiedText(out));
+    return out.finish(result, out.statusText(texts::CounterWritten) + " " +
+                                  listing::counted(counters.size(), "counter", "counters") + verifiedText(out));
 }
 
 int productIdSet(KeyDevice& device, const Output& out, const std::string& id)
@@ -682,7 +683,7 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         parts.push_back(std::to_string(blocks.count()) + " of " + std::to_string(words / keylogic::kBlockWords) +
                         " blocks");
     if (!counters.empty())
-        parts.push_back(std::to_string(counters.size()) + " counters");
+        parts.push_back(listing::counted(counters.size(), "counter", "counters"));
     if (productId)
         parts.push_back("the product ID " + out.number(now.productId) + " -> " + out.number(b.productId));
     std::string differs;

@@ -97,7 +97,7 @@ int Output::otherThanExpected(uint32_t serial) const
         return 0;
     return error(exitcode::kRefused,
                  "the attached key has serial " + number(serial) + ", not " + number(*m_global.expectedSerial) +
-                     "; nothing was written",
+                     "; nothing was read from it or written to it",
                  json{{"serial", serial}, {"expectedSerial", *m_global.expectedSerial}});
 }
 

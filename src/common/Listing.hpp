@@ -14,4 +14,10 @@ inline std::string listed(const std::vector<std::string>& items)
     return text;
 }
 
+// A count with its noun, one or many: "1 block", "3 blocks".
+inline std::string counted(size_t n, const std::string& one, const std::string& many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 } // namespace listing

@@ -171,8 +171,9 @@ std::unique_ptr<DeviceLibrary> DeviceLibrary::bind(const std::string& file, std:
     void* handle = openLibrary(file, reason);
     if (!handle) {
         error = "The device library " + file + " cannot be loaded: " + reason +
-                ". Name the key maker's library with --library PATH or KRV_LIBRARY, or use the simulated key "
-                "with --simulated.";
+                ". Install the key maker's library, or name it with --library PATH or KRV_LIBRARY; to try the "
+                "tool without a key, use the simulated key: --simulated, or \"Simulated key\" in the program's "
+                "menu entry (right-click it).";
         return nullptr;
     }
     auto fn = std::make_unique<Functions>();

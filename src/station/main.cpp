@@ -1,6 +1,7 @@
 // keravon-station's entry point: the device library bound as the other two programs bind it (--library,
 // KRV_LIBRARY, --simulated, else by name), or a box naming what is missing; then the station window.
 #include "Version.hpp"
+#include "common/HelpOrVersion.hpp"
 #include "device/DeviceLibrary.hpp"
 #include "engine/ProcessGuard.hpp"
 #include "station/StationWindow.hpp"
@@ -11,11 +12,16 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
     processguard::harden(); // the station holds the profile's keys: no core dump, no attaching
-    QApplication app(argc, argv);
+    // Asked only for its help or its version, it needs no display.
+    const std::unique_ptr<QCoreApplication> application = helporversion::asked(argc, argv)
+                                                              ? std::make_unique<QCoreApplication>(argc, argv)
+                                                              : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = *application;
     app.setOrganizationName(QStringLiteral("Keravon"));
     app.setApplicationName(QStringLiteral("keravon-station"));
     app.setApplicationVersion(QString::fromLatin1(krv::kVersion));
