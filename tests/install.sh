@@ -23,6 +23,13 @@ for f in bin/keravon-manager bin/keravon bin/keravon-sim share/applications/kera
          share/icons/hicolor/scalable/apps/keravon-station.svg; do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
+# Every page or picture an installed guide links to is installed beside it.
+docs=$prefix/share/doc/keravon-manager
+for page in "$docs"/*.md; do
+    for link in $(grep -o '](\([^)#]*\))' "$page" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*://'); do
+        [ -e "$docs/$link" ] || fail "$(basename "$page") links to $link, which is not installed"
+    done
+done
 sim=$(find "$prefix" -path '*/keravon-manager/simulated/libKrvW32.so.1.15' -type f)
 [ -n "$sim" ] || fail "the simulated key is not in its private folder"
 [ -z "$(find "$prefix" -name 'libKrvW32*' -not -path '*/keravon-manager/simulated/*')" ] ||
