@@ -122,6 +122,18 @@ std::string joined(const std::vector<std::pair<uint32_t, uint32_t>>& counters)
 
 using listing::listed;
 
+// Names the row for the key of this serial and product ID as the job names its rows: the profile and its
+// digest, the station and the person at it. The rest of the row stays as it is.
+void nameRow(records::Row& row, const Job& job, uint32_t serial, uint32_t productId)
+{
+    row.serial = serial;
+    row.productId = productId;
+    row.profile = job.profile.name;
+    row.profileSha256 = job.profileSha256;
+    row.station = job.stationName;
+    row.operatorName = job.operatorName;
+}
+
 // The write steps, in the order they run: the step's name, what the station shows while it runs, where the
 // progress stands then (0 to 3 of 4: the keys and the product ID share a quarter; verifying is the last), and
 // what a key holds of the profile once it is done.
@@ -296,12 +308,7 @@ std::optional<Result> KeyRun::stillThere(const Step& during, bool wrote)
         const uint32_t other = now.config.SerialNumber;
         m_result.stray = other;
         records::Row stray;
-        stray.serial = other;
-        stray.productId = now.productId;
-        stray.profile = m_job.profile.name;
-        stray.profileSha256 = m_job.profileSha256;
-        stray.station = m_job.stationName;
-        stray.operatorName = m_job.operatorName;
+        nameRow(stray, m_job, other, now.productId);
         std::vector<uint32_t> none;
         std::string error;
         records::Claim claim{records::Claim::Purpose::Stray, {}};
@@ -386,14 +393,8 @@ std::optional<Result> KeyRun::lookUp(const Plan& plan, std::vector<uint32_t>& ne
 std::optional<Result> KeyRun::startRow(const Plan& plan, const std::vector<uint32_t>& held,
                                        std::vector<uint32_t>& memory)
 {
-    const profile::Profile& p = m_job.profile;
-    m_row.serial = serial();
-    m_row.productId = p.productId;
-    m_row.profile = p.name;
-    m_row.profileSha256 = m_job.profileSha256;
+    nameRow(m_row, m_job, serial(), m_job.profile.productId);
     m_row.counters = joined(plan.counters);
-    m_row.station = m_job.stationName;
-    m_row.operatorName = m_job.operatorName;
     std::vector<uint32_t> drawn;
     std::string error;
     records::Claim claim{m_job.reissue ? records::Claim::Purpose::Reissue : records::Claim::Purpose::Issue, {}};
@@ -618,14 +619,8 @@ Result programKey(KeyDevice& device, records::Records& record, const Job& job, c
     KeyRun run(device, record, job, hooks, key);
     Result r = run.run();
     r.row = run.row();
-    if (r.row.id == 0) {
-        r.row.serial = r.serial;
-        r.row.productId = key.productId;
-        r.row.profile = job.profile.name;
-        r.row.profileSha256 = job.profileSha256;
-        r.row.station = job.stationName;
-        r.row.operatorName = job.operatorName;
-    }
+    if (r.row.id == 0)
+        nameRow(r.row, job, r.serial, key.productId);
     if (r.row.id != 0 && r.row.drawnNumbers.empty())
         r.row.drawnNumbers.assign(r.drawn.begin(), r.drawn.end()); // as the record lists them
     r.row.result = outcomeWord(r.outcome);

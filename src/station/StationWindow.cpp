@@ -468,6 +468,7 @@ void StationWindow::connectWorker()
         loadButton->setEnabled(true);
         showPreview();
         startButton->setEnabled(true);
+        m_recordWatch->stop();
         showPanel(Panel::Idle);
     });
     connect(&m_worker, &Worker::notPrepared, this, [this](const QString& error) {
@@ -476,6 +477,7 @@ void StationWindow::connectWorker()
         loadButton->setEnabled(true);
         showPreview();
         startButton->setEnabled(false);
+        m_recordWatch->stop();
         showPanel(Panel::Idle);
     });
     connect(&m_worker, &Worker::nextNumbers, this, [this](const QStringList& next) {
@@ -499,7 +501,8 @@ void StationWindow::connectWorker()
     });
     connect(&m_worker, &Worker::keyDone, this, &StationWindow::showKeyDone);
     // A server that keeps the line waiting is said on the panel with the seconds it has waited, rather than a
-    // silent step; the record's own time limit ends the wait.
+    // silent step; the record's own time limit ends the wait. Looked at only while the worker may be in a
+    // record's call: from Load until it has loaded, from Start until the line stops.
     m_recordWatch = new QTimer(this);
     m_recordWatch->setInterval(500);
     connect(m_recordWatch, &QTimer::timeout, this, [this] {
@@ -507,7 +510,6 @@ void StationWindow::connectWorker()
         if (seconds != m_recordWaitS)
             showPanel(m_panel, (seconds == 0) != (m_recordWaitS == 0));
     });
-    m_recordWatch->start();
     connect(&m_worker, &Worker::resultCommandFailed, this, [this](quint32 serial, const QString& why) {
         // Said under the panel, after the key's own reason, until the next key; the line goes on unless it must
         // stop.
@@ -520,6 +522,7 @@ void StationWindow::connectWorker()
         if (m_clock.isValid())
             m_ranMs += m_clock.elapsed();
         m_clock.invalidate();
+        m_recordWatch->stop();
         // The last key's result no longer tells of the key in the reader: the panel says the line stopped.
         showPanel(Panel::Stopped);
         showCounts();
@@ -542,6 +545,7 @@ void StationWindow::connectControls()
         m_loading = s;
         startButton->setEnabled(false);
         loadButton->setEnabled(false); // until this one has loaded
+        m_recordWatch->start();
         Q_EMIT prepareRequested(s);
     });
     connect(startButton, &QPushButton::clicked, this, &StationWindow::start);
@@ -614,6 +618,7 @@ void StationWindow::start()
     m_worker.armForRun();
     showPanel(Panel::Waiting); // no earlier result, and no STOPPED, tells of the key now in the reader
     operatorEdit->setEnabled(false);
+    m_recordWatch->start();
     Q_EMIT runRequested(person);
 }
 
