@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Each folder of src/ is one layer and one target, and every include names its folder. A layer may include
-# only the folders below it; the toolkit-free ones (device, numbers, text, engine, provision, keysim) include
+# only the folders below it; the toolkit-free ones (device, numbers, text, engine, session, provision, keysim) include
 # no Qt header at all, and the command line nothing of the window.
 set -euo pipefail
 src=$1
@@ -16,10 +16,10 @@ declare -A allowed=(
     [records]="platform records provision engine device numbers text common"
     [station]="platform station records provision engine device numbers text common"
     [cli]="platform cli records provision engine device numbers text common"
-    [actions]="platform actions app engine device numbers text common"
-    [app]="platform app actions engine device numbers text common"
+    [session]="platform session engine device numbers text common"
+    [app]="platform app session engine device numbers text common"
 )
-toolkit_free="common platform device numbers text engine provision keysim"
+toolkit_free="common platform device numbers text engine session provision keysim"
 failed=0
 for folder in "$src"/*/; do
     folder=$(basename "$folder")

@@ -1,5 +1,5 @@
 // The Cryptography page: writing keys into slots, random keys on the clipboard, encrypting and decrypting.
-#include "actions/RandomWord.hpp"
+#include "session/RandomWord.hpp"
 #include "support/Window.hpp"
 
 #include <QClipboard>

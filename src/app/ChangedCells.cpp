@@ -1,4 +1,4 @@
-// Value cells that differ from what the key holds, as far as the images know it, are drawn bold: the user
+// Value cells that differ from what the key holds, as far as the session knows it, are drawn bold: the user
 // sees what the next write sends. A read, a write or a radix switch that makes them equal again clears the
 // mark.
 #include "app/TForm1.hpp"
@@ -22,14 +22,7 @@ void TForm1::watchChangedCells()
 std::optional<uint32_t> TForm1::heldValue(const QTableWidget* grid, int row) const
 {
     const auto index = static_cast<size_t>(row - 1);
-    if (grid == StringGrid1) {
-        if (m_memoryRead && index < m_memoryImage.size() && m_blocksRead.test(index / keylogic::kBlockWords))
-            return m_memoryImage[index];
-        return std::nullopt;
-    }
-    if (m_countersRead && row - 1 < m_countersHeld)
-        return m_counterImage[index];
-    return std::nullopt;
+    return grid == StringGrid1 ? m_session.heldWord(index) : m_session.heldCounter(index);
 }
 
 void TForm1::markCell(QTableWidget* grid, int row)
@@ -38,10 +31,8 @@ void TForm1::markCell(QTableWidget* grid, int row)
     if (!item)
         return;
     bool changed = false;
-    if (const std::optional<uint32_t> held = heldValue(grid, row)) {
-        const numbers::ScanResult scan = numbers::scanWhole(item->text().toStdString(), m_parseFormat.radix);
-        changed = scan.status != numbers::ScanStatus::Converted || scan.overflow || scan.value != int64_t{*held};
-    }
+    if (const std::optional<uint32_t> held = heldValue(grid, row))
+        changed = m_session.differs(*held, item->text().toStdString());
     if (item->font().bold() != changed) { // the font change signals once more, and then finds it set
         QFont font = item->font();
         font.setBold(changed);

@@ -76,8 +76,8 @@ QString TForm1::suggestedFileName(const QTableWidget* grid) const
 {
     // "memory-10000001.json": what the file holds and, once read, from which key.
     QString name = grid == StringGrid1 ? QStringLiteral("memory") : QStringLiteral("counters");
-    if (m_serialShown)
-        name += QLatin1Char('-') + QString::number(m_serialNumber);
+    if (const std::optional<uint32_t> serial = m_session.shownSerial())
+        name += QLatin1Char('-') + QString::number(*serial);
     name += QStringLiteral(".json");
     return m_fileFolder.isEmpty() ? name : QDir(m_fileFolder).filePath(name);
 }
@@ -92,19 +92,16 @@ bool TForm1::exportGrid(QTableWidget* grid, const QString& path, imagefile::Form
 {
     imagefile::Image image;
     image.kind = kindOf(*this, grid);
-    if (m_serialShown)
-        image.serial = m_serialNumber;
-    if (m_productIdShown)
-        image.productId = m_productId;
+    image.serial = m_session.shownSerial();
+    image.productId = m_session.shownProductId();
     for (int row = 1; row <= valueRows(grid); ++row) {
-        const numbers::ScanResult scan =
-            numbers::scanWhole(widgets::cell(grid, 1, row).toStdString(), m_parseFormat.radix);
-        if (scan.status != numbers::ScanStatus::Converted || scan.overflow || scan.value < 0 ||
-            scan.value > keylogic::kMaxWord) {
+        const std::optional<int64_t> value =
+            m_session.parse(widgets::cell(grid, 1, row).toStdString(), 0, keylogic::kMaxWord);
+        if (!value) {
             showError(statusText(texts::ExportFailed) + statusText(texts::NoNumberInRow) + widgets::cell(grid, 0, row));
             return false;
         }
-        image.values.push_back(static_cast<uint32_t>(scan.value));
+        image.values.push_back(static_cast<uint32_t>(*value));
     }
     const std::string error =
         imagefile::saveText(QFile::encodeName(path).toStdString(), imagefile::encode(image, format));

@@ -1,4 +1,4 @@
-// The recorded status (error flag, status code, error code), the status line that shows it, and the
+// The recorded status in the current language, the status line that shows it, and the
 // window's three kinds of message box with their texts in the current language.
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
@@ -35,22 +35,19 @@ void TForm1::InitErrorText()
 
 void TForm1::KrvSetError(int32_t code)
 {
-    m_errorFlag = 1;
-    m_errorCode = code;
+    m_session.recordError(code);
 }
 
 void TForm1::KrvSetSuccess(int32_t code)
 {
-    m_errorFlag = 0;
-    m_statusCode = code;
+    m_session.recordSuccess(code);
 }
 
 QString TForm1::KrvGetStatusStr() const
 {
     // A code outside the tables (a library may answer anything) reads as an empty text.
-    if (m_errorFlag != 0)
-        return errorText(m_errorCode);
-    return statusText(m_statusCode);
+    const session::Entry recorded = m_session.recorded();
+    return recorded.error ? errorText(recorded.number) : statusText(recorded.number);
 }
 
 void TForm1::showStatus()

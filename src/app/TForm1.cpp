@@ -29,7 +29,7 @@ QAccessibleInterface* windowAccessible(const QString& className, QObject* object
 }
 } // namespace
 
-TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(device)
+TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(device), m_session(device)
 {
     static const bool kFactoryInstalled = [] {
         QAccessible::installFactory(windowAccessible);
@@ -47,11 +47,6 @@ TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(d
     InitErrorText();
     SetLabelText(m_languageIndex);
 
-    m_memoryRead = 0;
-    m_countersRead = 0;
-    m_serialShown = 0;
-    m_productIdShown = 0;
-
     for (QTableWidget* grid : {StringGrid1, StringGrid2}) {
         grid->setColumnWidth(0, kAddressWidth);
         grid->setColumnWidth(1, kValueWidth);
@@ -65,8 +60,6 @@ TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(d
     widgets::setRowCount(StringGrid2, keylogic::kCounterRows);
 
     RadioButtonRadixDez->setChecked(true); // runs RadioButtonRadixDezClick
-    m_displayFormat = numbers::kDecimal;
-    m_parseFormat = numbers::kDecimal;
 
     ComboBox1->setMaxVisibleItems(kDefaultSlots);
     for (int i = 0; i < kDefaultSlots; ++i)
@@ -83,7 +76,7 @@ TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(d
     EditProdId->setFocus(Qt::OtherFocusReason);
     // Nothing that is written reaches a real key: the user must see that at once.
     if (m_device.simulated()) {
-        KrvSetSuccess(texts::SimulatedKeyInUse);
+        m_session.recordSuccess(texts::SimulatedKeyInUse);
         showStatus();
     }
 }

@@ -1,5 +1,7 @@
-// The main window and the holder of all of the tool's state. Its method definitions live in the folder of
-// the concern they serve: reading and writing the key in actions/, texts in text/, numbers in numbers/.
+// The main window: the view of a key-manager session (session/KeySession, which holds what was read of the
+// key, the recorded status and the radix, and holds the rules). Its handlers read the controls into the
+// session, call it, and show what it holds and returns; they live in one file of app/ per concern (ReadKey,
+// WriteKey, KeysAndCipher, StatusLine, Radix, Captions, ChangedCells, GridFiles).
 #pragma once
 
 #include "app/SecretClipboard.hpp"
@@ -7,12 +9,12 @@
 #include "engine/ImageFile.hpp"
 #include "engine/KeyLogic.hpp"
 #include "numbers/NumberFormat.hpp"
+#include "session/KeySession.hpp"
 #include "text/TextTables.hpp"
 
 #include <QWidget>
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -141,18 +143,19 @@ public:
     SecretClipboard& clipboardKey() { return m_clipboardKey; }
 
     // Read-only views of the state, for tests and benchmarks.
+    const session::KeySession& keySession() const { return m_session; }
     int32_t languageIndex() const { return m_languageIndex; }
-    numbers::NumberFormat displayFormat() const { return m_displayFormat; }
-    numbers::NumberFormat parseFormat() const { return m_parseFormat; }
-    int32_t errorFlag() const { return m_errorFlag; }
-    int32_t statusCode() const { return m_statusCode; }
-    int32_t errorCode() const { return m_errorCode; }
-    uint32_t productIdField() const { return m_productId; }
-    uint32_t memoryWord(int index) const { return m_memoryImage.at(static_cast<size_t>(index)); }
-    int32_t wordCount() const { return m_wordCount; }
-    bool memoryRead() const { return m_memoryRead != 0; }
-    bool countersRead() const { return m_countersRead != 0; }
-    uint32_t counterWord(int index) const { return m_counterImage.at(static_cast<size_t>(index)); }
+    numbers::NumberFormat displayFormat() const { return m_session.displayFormat(); }
+    numbers::NumberFormat parseFormat() const { return m_session.parseFormat(); }
+    int32_t errorFlag() const { return m_session.errorFlag(); }
+    int32_t statusCode() const { return m_session.statusCode(); }
+    int32_t errorCode() const { return m_session.errorCode(); }
+    uint32_t productIdField() const { return m_session.productId(); }
+    uint32_t memoryWord(int index) const { return m_session.memoryWord(static_cast<size_t>(index)); }
+    int32_t wordCount() const { return m_session.wordCount(); }
+    bool memoryRead() const { return m_session.memoryRead(); }
+    bool countersRead() const { return m_session.countersRead(); }
+    uint32_t counterWord(int index) const { return m_session.counterWord(static_cast<size_t>(index)); }
 
 private:
     void buildLayout();
@@ -181,23 +184,25 @@ private:
     void showCounterProgress(int statusEntry, uint32_t counter, bool paint);
     bool confirmChange();
     void showError(const QString& text);
-    void switchRadix(numbers::NumberFormat addressFormat, numbers::NumberFormat displayFormat,
-                     numbers::NumberFormat parseFormat);
-    // The guards a memory or counter write shares: read first, confirmation, lookup, configuration, model.
-    bool beginImageWrite(bool imageRead, int notReadText, uint32_t& productId, KeyConfig& config);
+    void switchRadix(numbers::Radix radix);
+    // The guards a memory or counter write shares: read first, confirmation, then the session's start (lookup,
+    // configuration, model, the question before another key).
+    bool beginImageWrite(bool imageRead, int notReadText, session::WriteTarget& target);
     void setGridRows(QTableWidget* grid, int rows);
-    // Looks the key up; on failure records the code, blanks the displayed values and shows the status.
-    bool lookUpKey(uint32_t& productId);
+    // The grids' rows for the key read, and which memory rows take input.
+    void showGridSizes(const KeyConfig& config);
+    // Looks the key up (into `productId`, or the session's own when null); on failure the session records
+    // the code, and the displayed values are blanked and the status shown.
+    bool lookUpKey(uint32_t* productId);
     bool parseValueColumn(const QTableWidget* grid, uint32_t count, std::vector<uint32_t>& values);
     void readMemory(const KeyConfig& config);
     void readCounters(const KeyConfig& config);
     void fillKeySlots(uint32_t slotCount);
     QString counterProgress(int statusEntry, uint32_t counter) const;
+    // Shows 32-bit words in edits as a generated key word shows: ten decimal digits or eight hexadecimal.
     void setWordsTenDigits(const std::initializer_list<std::pair<QLineEdit*, uint32_t>>& words);
-    // Shows a 32-bit word in an edit as a generated key word shows: ten decimal digits or eight hexadecimal.
-    QString wordText(uint32_t word) const;
     // The key and cipher edits follow a radix switch where they hold a valid number of the old radix.
-    void convertWordEdits(numbers::Radix from, numbers::Radix to);
+    void convertWordEdits(numbers::Radix from);
     // Asks before writing to a key other than the one read; true when the user answers OK.
     bool confirmOtherKey(uint32_t attachedSerial);
 
@@ -209,30 +214,11 @@ private:
     std::array<QAction*, 2> m_importActions{};
     QString m_fileFolder; // the folder of the last file exported or imported
 
-    // The state fields, in the order the window keeps them.
-    numbers::NumberFormat m_parseFormat{};
-    numbers::NumberFormat m_displayFormat{};
-    int32_t m_errorFlag = 0;
-    int32_t m_statusCode = 0;
-    int32_t m_errorCode = 0;
+    session::KeySession m_session;
     int32_t m_languageIndex = 0;
     // The text tables, bound in the constructor by InitLabelText, InitStatusText and InitErrorText.
     const texts::Table* m_captionTable = nullptr;
     const texts::Table* m_helpTable = nullptr;
     const texts::Table* m_statusTable = nullptr;
     const texts::Table* m_errorTable = nullptr;
-    uint32_t m_productId = 0;
-    uint8_t m_productIdShown = 0;
-    uint32_t m_serialNumber = 0;
-    uint8_t m_serialShown = 0;
-    std::array<uint32_t, keylogic::kMaxWords> m_memoryImage{};
-    int32_t m_wordCount = 0;
-    uint8_t m_memoryRead = 0;
-    std::array<uint32_t, keylogic::kMaxCounters> m_counterImage{};
-    int32_t m_counterCount = 0;
-    uint8_t m_countersRead = 0;
-    // What the images hold of the key: the blocks of the memory image and the leading counters of the
-    // counter image that were read from it or written to it since the last blanking.
-    std::bitset<keylogic::kMaxWords / keylogic::kBlockWords> m_blocksRead;
-    int32_t m_countersHeld = 0;
 };

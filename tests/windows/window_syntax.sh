@@ -12,6 +12,6 @@ compile() {
         -I"$src" -I"$generated" "$1" || { echo "does not compile for Windows: $1"; return 1; }
 }
 export -f compile
-files=("$src"/app/*.cpp "$src"/actions/*.cpp)
+files=("$src"/app/*.cpp "$src"/session/*.cpp)
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -I{} bash -c 'compile "$1"' _ {}
 echo "window: ${#files[@]} sources compile for Windows"

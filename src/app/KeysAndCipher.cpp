@@ -1,11 +1,10 @@
 // The Cryptography page: writing a 128-bit key into a key slot, generating a random key onto the clipboard,
 // and letting the key encrypt or decrypt one 64-bit block with the key in a slot.
-#include "actions/RandomWord.hpp"
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
 #include "app/Widgets.hpp"
-#include "engine/Engine.hpp"
 #include "engine/ProcessGuard.hpp"
+#include "session/RandomWord.hpp"
 #include "text/TextTables.hpp"
 
 #include <QComboBox>
@@ -20,23 +19,17 @@ void TForm1::ButtonWriteKeyClick()
     engine::Key key{};
     const auto wipeKey = qScopeGuard([&key] { processguard::wipe(key); }); // no key words left behind
     QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < key.size(); ++i) {
         int64_t word = 0;
         if (!KrvStrToInt64(edits[i]->text(), word, 0, keylogic::kMaxWord))
             return;
-        key[static_cast<size_t>(i)] = static_cast<uint32_t>(word);
+        key[i] = static_cast<uint32_t>(word);
     }
     uint32_t productId = 0;
-    if (!lookUpKey(productId))
+    if (!lookUpKey(&productId))
         return;
-    if (const int32_t code = engine::writeKey(m_device, productId, widgets::selectedIndex(ComboBox1), key);
-        code != KeyStatus::Ok) {
-        KrvSetError(code);
-        if (code == KeyStatus::KeyNotFound)
-            ClearScreenValues();
-    } else {
-        KrvSetSuccess(texts::KeyWritten);
-    }
+    if (m_session.writeKey(productId, widgets::selectedIndex(ComboBox1), key) == session::SlotWrite::KeyGone)
+        ClearScreenValues();
     showStatus();
 }
 
@@ -69,15 +62,10 @@ void TForm1::KrvCrypt(int32_t direction)
     if (!KrvStrToInt64(EditInDataCrypt0->text(), word0, 0, keylogic::kMaxWord) ||
         !KrvStrToInt64(EditInDataCrypt1->text(), word1, 0, keylogic::kMaxWord))
         return;
-    if (!lookUpKey(m_productId))
+    if (!lookUpKey(nullptr))
         return;
     std::array<uint32_t, 2> block = {static_cast<uint32_t>(word0), static_cast<uint32_t>(word1)};
-    if (const int32_t code = engine::crypt(m_device, m_productId, widgets::selectedIndex(ComboBox1), direction, block);
-        code != KeyStatus::Ok) {
-        KrvSetError(code);
-    } else {
-        KrvSetSuccess(direction == 0 ? texts::EncryptionDone : texts::DecryptionDone);
+    if (m_session.crypt(widgets::selectedIndex(ComboBox1), direction, block))
         setWordsTenDigits({{EditOutDataCrypt0, block[0]}, {EditOutDataCrypt1, block[1]}});
-    }
     showStatus();
 }
