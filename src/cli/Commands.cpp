@@ -8,6 +8,7 @@
 #include "cli/KeyCommands.hpp"
 #include "cli/Output.hpp"
 #include "cli/RecordCommands.hpp"
+#include "cli/UpdateCommands.hpp"
 #include "device/DeviceLibrary.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
@@ -480,6 +481,13 @@ int run(int argc, char** argv)
     CLI::App* checkCmd = app.add_subcommand("check-value", "The check value of the key in a slot");
     checkCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
 
+    std::string updateFile;
+    CLI::App* updateCmd = app.add_subcommand("update", "Field updates of an issued key (docs/updates.md)");
+    updateCmd->require_subcommand(1);
+    CLI::App* updateApplyCmd = updateCmd->add_subcommand(
+        "apply", "Apply an update file to the attached key, and write the key's receipt beside it");
+    updateApplyCmd->add_option("FILE", updateFile, "The update (SERIAL-N.keravon-update)")->required();
+
     const std::unique_ptr<RecordCommands> recordCommands = addRecordCommands(app);
 
     addFooters(app);
@@ -513,7 +521,7 @@ int run(int argc, char** argv)
     if (const int refused = theNamedKey(*device, out, g, recordCommands.get()); refused != 0)
         return refused;
     // The commands that talk to the key, each with what it runs.
-    const std::array<std::pair<const CLI::App*, std::function<int()>>, 14> byKey = {{
+    const std::array<std::pair<const CLI::App*, std::function<int()>>, 15> byKey = {{
         {infoCmd, [&] { return info(*device, out); }},
         {conformanceCmd, [&] { return conformanceCommand(*device, out, checks); }},
         {memoryRead, [&] { return cli::memoryRead(*device, out, image); }},
@@ -528,6 +536,7 @@ int run(int argc, char** argv)
         {checkCmd, [&] { return checkValue(*device, out, slots); }},
         {backupCmd, [&] { return backupKey(*device, out, backupOptions); }},
         {restoreCmd, [&] { return restoreKey(*device, out, backupOptions); }},
+        {updateApplyCmd, [&] { return updateApply(*device, out, updateFile); }},
     }};
     for (const auto& [cmd, command] : byKey) {
         if (cmd->parsed())

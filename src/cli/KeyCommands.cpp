@@ -1,6 +1,7 @@
 // Reading and programming the key from the command line, on the engine's actions.
 #include "cli/KeyCommands.hpp"
 #include "cli/HeldKey.hpp"
+#include "cli/WriteSteps.hpp"
 #include "common/Listing.hpp"
 
 #include "engine/Backup.hpp"
@@ -20,10 +21,31 @@
 
 namespace cli {
 
+using nlohmann::json;
+
+std::optional<int> dryRunOrRefused(const Output& out, json& result, const std::string& what, bool stdinTaken)
+{
+    if (out.global().dryRun) {
+        result["dryRun"] = true;
+        return out.finish(result, "would " + what + "; nothing was written\n");
+    }
+    if (const int refused = out.confirm(what, stdinTaken); refused != 0)
+        return refused;
+    return std::nullopt;
+}
+
+// The progress line of a long action: one update as each block or counter begins.
+engine::Progress progressLine(const Output& out, const char* what)
+{
+    return [&out, what](const engine::Step& s) {
+        if (!s.done)
+            out.progress(what, s.index, s.total);
+    };
+}
+
 namespace {
 
 using imagefile::Kind;
-using nlohmann::json;
 
 // The key looked up and its configuration read; with `storage`, it must have memory and counters.
 int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool storage)
@@ -154,17 +176,6 @@ std::string verifiedText(const Output& out)
 
 // Before a write: with --dry-run, says what would be written and stops there (0); else asks. Empty when the
 // write goes ahead.
-std::optional<int> dryRunOrRefused(const Output& out, json& result, const std::string& what, bool stdinTaken = false)
-{
-    if (out.global().dryRun) {
-        result["dryRun"] = true;
-        return out.finish(result, "would " + what + "; nothing was written\n");
-    }
-    if (const int refused = out.confirm(what, stdinTaken); refused != 0)
-        return refused;
-    return std::nullopt;
-}
-
 // After a write: runs each read-back (unless --no-verify) and says in the result whether it did, then looks
 // once more that the key read back is the key written; 0 when the key holds what was written.
 using ReadBack = std::pair<std::function<engine::Verification()>, const char*>;
@@ -216,15 +227,6 @@ int openSlot(KeyDevice& device, const Output& out, int slot, engine::Properties&
         return failed;
     int exitCode = 0;
     return slotNumber(out, key, slot, exitCode) ? 0 : exitCode;
-}
-
-// The progress line of a long action: one update as each block or counter begins.
-engine::Progress progressLine(const Output& out, const char* what)
-{
-    return [&out, what](const engine::Step& s) {
-        if (!s.done)
-            out.progress(what, s.index, s.total);
-    };
 }
 
 uint64_t blockAddress(int32_t block)
@@ -616,11 +618,9 @@ static int fitsTheKey(const Output& out, const std::string& file, const backup::
     return 0;
 }
 
-// What differs goes to the key: the blocks, the counters, and the product ID last (`pid` follows it). 0, or
-// the exit code of the step that failed.
-static int writeDifferences(KeyDevice& device, const Output& out, HeldKey& held, const backup::Backup& b,
-                            const engine::Blocks& blocks, const std::vector<std::pair<uint32_t, uint32_t>>& counters,
-                            uint32_t& pid)
+int writeDifferences(KeyDevice& device, const Output& out, HeldKey& held, const backup::Backup& b,
+                     const engine::Blocks& blocks, const std::vector<std::pair<uint32_t, uint32_t>>& counters,
+                     uint32_t& pid)
 {
     if (blocks.any()) {
         if (const int failed = held.writeMemory(b.memory, blocks, progressLine(out, "writing block")); failed != 0)

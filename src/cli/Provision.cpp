@@ -399,7 +399,7 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
     const std::vector<records::Row> rows = record->list(serial, error);
     if (!error.empty())
         return out.error(exitcode::kRecordsFailed, error);
-    const records::Row* row = provision::lastIssued(rows, serial);
+    const records::Row* row = provision::lastHeld(rows, serial);
     if (!row) {
         return out.error(exitcode::kRefused,
                          "the key with serial " + out.number(serial) + " was never issued in " + record->where(),
@@ -411,8 +411,9 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
         return out.deviceError(check.code, check.during);
     bool allEqual = true;
     json items = json::array();
-    std::string text = "the key with serial " + out.number(serial) + ", issued as " + row->profile + " (record " +
-                       std::to_string(row->id) + ", " + row->ended + "):\n";
+    const bool updated = row->result == "updated";
+    std::string text = "the key with serial " + out.number(serial) + (updated ? ", updated" : ", issued") + " as " +
+                       row->profile + " (record " + std::to_string(row->id) + ", " + row->ended + "):\n";
     for (const provision::CheckItem& item : check.items) {
         allEqual = allEqual && item.equal();
         items.push_back(
@@ -420,7 +421,8 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
         text += std::string(item.equal() ? "  equal      " : "  DIFFERENT  ") + item.item + ": " +
                 (item.equal() ? item.held : "recorded " + item.recorded + ", the key holds " + item.held) + "\n";
     }
-    text += allEqual ? "the key holds what it was issued with\n" : "the key differs from what it was issued with\n";
+    const std::string given = updated ? "what its last update gave it\n" : "what it was issued with\n";
+    text += allEqual ? "the key holds " + given : "the key differs from " + given;
     const json object = {
         {"serial", serial}, {"record", row->id}, {"profile", row->profile}, {"equal", allEqual}, {"items", items}};
     return out.finish(object, text, allEqual ? exitcode::kSuccess : exitcode::kVerifyMismatch);

@@ -1,6 +1,7 @@
 // provision and records on the command line: their options, and the calls into the station and the record.
 #include "cli/RecordCommands.hpp"
 #include "cli/Provision.hpp"
+#include "cli/UpdateIssue.hpp"
 
 #include <QCoreApplication>
 
@@ -40,6 +41,10 @@ struct Commands final : RecordCommands {
     CLI::App* recordsShowCmd = nullptr;
     CLI::App* recordsInitCmd = nullptr;
     CLI::App* recordsCheckCmd = nullptr;
+    UpdateMakeOptions updateMake;
+    ReceiptOptions receipt;
+    CLI::App* updateMakeCmd = nullptr;
+    CLI::App* recordsReceiptCmd = nullptr;
     // The record goes through Qt SQL, whose drivers are plugins found through the application object.
     std::unique_ptr<QCoreApplication> qt;
 
@@ -123,15 +128,52 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
         c->recordsCmd->add_subcommand("init", "Create the record (an SQLite file, or the tables on a server)");
     c->recordsCheckCmd =
         c->recordsCmd->add_subcommand("check", "Compare the attached key with its last issued row (a returned key)");
+    c->recordsReceiptCmd = c->recordsCmd->add_subcommand(
+        "receipt", "Check a key's receipt of a field update, and record the state the key holds now");
+    c->recordsReceiptCmd->add_option("FILE", c->receipt.file, "The receipt (SERIAL-N.keravon-receipt)")->required();
+    c->recordsReceiptCmd
+        ->add_option("--profile", c->receipt.profile, "The profile the key was issued with (its authSlot)")
+        ->type_name("FILE")
+        ->required();
+    c->recordsReceiptCmd->add_option("--station", c->receipt.station, "This station's name in the record");
+
+    UpdateMakeOptions& m = c->updateMake;
+    c->updateMakeCmd = app.get_subcommand("update")->add_subcommand(
+        "make", "Make an update file for an issued key, from what the record says it holds");
+    c->updateMakeCmd->add_option("SERIAL", m.serial, "The key's serial number")->required();
+    c->updateMakeCmd->add_option("--profile", m.profile, "The profile the key was issued with (its authSlot)")
+        ->type_name("FILE")
+        ->required();
+    c->updateMakeCmd->add_option("--to", m.to, "A new profile: the key gets what it gives (no key slot)")
+        ->type_name("FILE");
+    c->updateMakeCmd->add_option("--set-word", m.setWords, "ADDRESS=VALUE: the word gets VALUE (repeatable)");
+    c->updateMakeCmd->add_option("--set-counter", m.setCounters, "N=VALUE: counter N gets VALUE (repeatable)");
+    c->updateMakeCmd->add_option("--product-id", m.productId, "The key's new product ID")->type_name("ID");
+    c->updateMakeCmd->add_option("--valid-until", m.validUntil, "The last day it may be applied (YYYY-MM-DD, UTC)")
+        ->type_name("DAY");
+    c->updateMakeCmd->add_option("--valid-days", m.validDays, "Days from today it may be applied (default 30)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 3660).description(""));
+    c->updateMakeCmd->add_option("--out", m.outFolder, "The folder the update file goes to (default .)")
+        ->type_name("PATH");
+    c->updateMakeCmd->add_option("--station", m.station, "This station's name in the record (default: host name)");
+    c->updateMakeCmd->add_option("--records", m.records, "The record: an SQLite file or postgresql://...")
+        ->type_name("WHERE");
     return c;
 }
 
 std::optional<int> Commands::runWithoutKey(const Output& out, bool json)
 {
     Commands* c = this;
-    if (!*c->provisionCmd && !*c->recordsCmd)
+    if (!*c->provisionCmd && !*c->recordsCmd && !*c->updateMakeCmd)
         return std::nullopt;
     c->startQt(out.global().json);
+    if (*c->updateMakeCmd)
+        return cli::updateMake(out, c->updateMake);
+    if (*c->recordsReceiptCmd) {
+        c->receipt.records = c->records.records;
+        return recordsReceipt(out, c->receipt);
+    }
     if (*c->recordsInitCmd)
         return recordsInit(out, c->records);
     if (*c->recordsListCmd || *c->recordsExportCmd || *c->recordsShowCmd) {

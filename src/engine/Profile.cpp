@@ -151,7 +151,8 @@ std::vector<T> listOf(const json& j, const char* name, Read read, Same same, con
 // The profile's own head: its format, version, name and product ID.
 void readHead(const json& j, Profile& p)
 {
-    onlyMembers(j, {"format", "version", "name", "productId", "memory", "fields", "counters", "slots"}, "the profile");
+    onlyMembers(j, {"format", "version", "name", "productId", "memory", "fields", "counters", "slots", "authSlot"},
+                "the profile");
     if (!j.contains("format") || j["format"] != "keravon-profile")
         throw Bad{"format is not \"keravon-profile\""};
     if (!j.contains("version") || j["version"] != 1)
@@ -184,6 +185,11 @@ Profile parse(const json& j, const std::string& path)
     p.keySlots = listOf<Slot>(
         j, "slots", [&](const json& s, const std::string& where) { return slotOf(s, where, path); },
         [](const Slot& a, const Slot& b) { return a.slot == b.slot; }, ".slot is given twice");
+    if (j.contains("authSlot")) {
+        p.authSlot = static_cast<int32_t>(whole(j["authSlot"], "authSlot", 255));
+        if (!p.authenticatingSlot())
+            throw Bad{"authSlot " + std::to_string(*p.authSlot) + " is not one of the profile's slots"};
+    }
     return p;
 }
 

@@ -1,6 +1,7 @@
 // A provisioning profile: what every key of a product gets. The product ID, the data memory (inline words or
 // a memory image file) with per-key fields at word addresses, the counters, and a key file for each slot to
-// fill. Read from JSON ("keravon-profile", version 1); errors name the member, never a key word.
+// fill, and optionally the slot that authenticates field updates. Read from JSON ("keravon-profile", version
+// 1); errors name the member, never a key word.
 #pragma once
 
 #include "engine/Engine.hpp"
@@ -36,6 +37,17 @@ struct Profile {
     std::vector<Field> fields;
     std::vector<uint32_t> counters;
     std::vector<Slot> keySlots;
+    // The slot whose key authenticates field updates and their receipts (one of keySlots); keys issued with
+    // it can be updated where the customer is.
+    std::optional<int32_t> authSlot;
+    const Slot* authenticatingSlot() const
+    {
+        for (const Slot& s : keySlots) {
+            if (authSlot && s.slot == *authSlot)
+                return &s;
+        }
+        return nullptr;
+    }
 };
 
 struct Loaded {

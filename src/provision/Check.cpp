@@ -25,11 +25,11 @@ std::vector<uint32_t> leadingNumbers(const std::string& text)
 
 } // namespace
 
-const records::Row* lastIssued(const std::vector<records::Row>& rows, uint32_t serial)
+const records::Row* lastHeld(const std::vector<records::Row>& rows, uint32_t serial)
 {
     const records::Row* last = nullptr;
     for (const records::Row& r : rows) {
-        if (r.serial == serial && r.result == "issued")
+        if (r.serial == serial && (r.result == "issued" || r.result == "updated"))
             last = &r;
     }
     return last;

@@ -1,6 +1,6 @@
-// A returned key against its record: what the key holds now, item by item, beside what its last issued row
-// says it was given (the product ID, the memory's digest, the counters written, each slot's check value).
-// Never a key word: slots are compared by their check values.
+// A returned key against its record: what the key holds now, item by item, beside what its last row says it
+// holds (issued, or updated by a field update's receipt) (the product ID, the memory's digest, the counters written,
+// each slot's check value). Never a key word: slots are compared by their check values.
 #pragma once
 
 #include "device/KeyDevice.hpp"
@@ -29,7 +29,8 @@ struct KeyCheck {
 KeyCheck checkAgainstRow(KeyDevice& device, const records::Row& row,
                          const std::function<std::string(uint64_t)>& number);
 
-// The last issued row of the serial, if any.
-const records::Row* lastIssued(const std::vector<records::Row>& rows, uint32_t serial);
+// The last row of the serial that says what the key holds: the one it was issued with, or one that recorded
+// a field update's receipt since.
+const records::Row* lastHeld(const std::vector<records::Row>& rows, uint32_t serial);
 
 } // namespace provision

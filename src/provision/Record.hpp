@@ -18,8 +18,10 @@ struct Draw {
     uint32_t first = 1; // where a new sequence starts
 };
 
-// result: started, issued, reissued (an issued row of a key programmed again), failed, interrupted, or stray
-// (a key that received writes meant for another, when that key was swapped for it mid-step).
+// result: started, issued, reissued (an issued row of a key programmed again), failed, interrupted, stray
+// (a key that received writes meant for another, when that key was swapped for it mid-step), refused, and
+// for field updates update-made (an update file was made for the key) and updated (its receipt came back: the
+// row holds what the key now holds).
 struct Row {
     int64_t id = 0;
     uint32_t serial = 0;
@@ -27,6 +29,9 @@ struct Row {
     std::string profile, profileSha256, memorySha256, counters, checkValues, drawn, station, started, ended, result,
         step;
     std::string operatorName; // the person at the station, as the station was told ("" when it was not)
+    // A field update's row (update-made, updated): the update's number and digest, and for updated the key's
+    // state from its receipt, as one JSON object ("" on every other row).
+    std::string detail;
     int32_t code = 0;
     std::vector<std::pair<std::string, uint32_t>> drawnNumbers; // sequence and number, as listed from the record
 };
@@ -99,6 +104,9 @@ public:
     // "claim", `claim.heldBy` names the holder and `error` says so.
     virtual std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, Claim& claim,
                                          std::vector<uint32_t>& drawn, std::string& error) = 0;
+    // Writes a row that is complete as it is (a field update's), started and ended now: nothing is claimed or
+    // drawn. Returns its ID.
+    virtual std::optional<int64_t> append(Row& row, std::string& error) = 0;
     // Completes the row with its result (an earlier issued row of the same key and profile becomes
     // "reissued" when this one is "issued").
     virtual bool finish(const Row& row, std::string& error) = 0;

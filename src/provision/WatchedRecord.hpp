@@ -41,6 +41,10 @@ public:
     {
         return timed([&] { return m_record->start(row, draws, claim, drawn, error); });
     }
+    std::optional<int64_t> append(records::Row& row, std::string& error) override
+    {
+        return timed([&] { return m_record->append(row, error); });
+    }
     bool finish(const records::Row& row, std::string& error) override
     {
         return timed([&] { return m_record->finish(row, error); });

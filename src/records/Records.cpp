@@ -72,6 +72,7 @@ enum Statement {
     LastChecks,
     ClaimLock,
     Holders,
+    AppendRow,
     StatementCount
 };
 
@@ -93,6 +94,9 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "SELECT pg_advisory_xact_lock(?)",
     "SELECT id, station, started, ended, result FROM issued_keys WHERE profile = ? AND serial = ?"
     " AND result IN ('started', 'issued') ORDER BY id",
+    "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
+    " drawn, station, started, ended, result, step, code, operator_name, detail)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
@@ -209,9 +213,9 @@ public:
     std::string where() const override { return m_shown; }
 
     bool hasRecord() const { return m_db.tables().contains(QStringLiteral("issued_keys")); }
-    bool hasOperatorColumn() const
+    bool hasColumn(const char* name) const
     {
-        return m_db.record(QStringLiteral("issued_keys")).contains(QStringLiteral("operator_name"));
+        return m_db.record(QStringLiteral("issued_keys")).contains(QLatin1String(name));
     }
 
     // Creates what is missing of the tables and indexes; a record made before drawn numbers had a table of
@@ -225,7 +229,8 @@ public:
                 ", serial BIGINT NOT NULL, product_id INTEGER NOT NULL, profile TEXT NOT NULL,"
                 " profile_sha256 TEXT NOT NULL, memory_sha256 TEXT NOT NULL, counters TEXT NOT NULL,"
                 " check_values TEXT NOT NULL, drawn TEXT NOT NULL, station TEXT NOT NULL, started TEXT NOT NULL,"
-                " ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER, operator_name TEXT NOT NULL DEFAULT '')",
+                " ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER, operator_name TEXT NOT NULL DEFAULT '',"
+                " detail TEXT NOT NULL DEFAULT '')",
             // One issued row for a key and a profile, whichever station asks.
             "CREATE UNIQUE INDEX IF NOT EXISTS issued_once ON issued_keys (profile, serial) WHERE result = 'issued'",
             // Every query a key makes finds its rows by index, however many rows other products have.
@@ -246,7 +251,7 @@ public:
         // (not own the tables) can use it.
         const QStringList present = m_db.tables();
         if (present.contains("issued_keys") && present.contains("sequences") && present.contains("drawn_numbers") &&
-            hasOperatorColumn())
+            hasColumn("operator_name") && hasColumn("detail"))
             return true;
         // Stations that start at once must not create the tables at once: PostgreSQL's IF NOT EXISTS is not
         // safe against that, so the creation is serialised by a lock that ends with the transaction.
@@ -257,11 +262,14 @@ public:
             return rollbackOnly();
         const QStringList tables = m_db.tables();
         const bool backfill = tables.contains("issued_keys") && !tables.contains("drawn_numbers");
-        // A record made before rows named the operator gets the column, empty for the rows it holds.
-        const bool addOperator = tables.contains("issued_keys") && !hasOperatorColumn();
+        // A record made before rows named the operator or held field updates gets the columns, empty for the
+        // rows it holds.
         QStringList changes = statements;
-        if (addOperator)
-            changes << "ALTER TABLE issued_keys ADD COLUMN operator_name TEXT NOT NULL DEFAULT ''";
+        for (const char* column : {"operator_name", "detail"}) {
+            if (tables.contains("issued_keys") && !hasColumn(column))
+                changes << QStringLiteral("ALTER TABLE issued_keys ADD COLUMN %1 TEXT NOT NULL DEFAULT ''")
+                               .arg(QLatin1String(column));
+        }
         if (!execAll(changes, error) || (backfill && !backfillDrawnNumbers(error)))
             return rollbackOnly();
         return commit(error);
@@ -318,6 +326,10 @@ public:
                                  std::string& error) override
     {
         return guarded(error, [&] { return startNow(row, draws, claim, drawn, error); });
+    }
+    std::optional<int64_t> append(Row& row, std::string& error) override
+    {
+        return guarded(error, [&] { return appendNow(row, error); });
     }
     bool finish(const Row& row, std::string& error) override
     {
@@ -509,6 +521,25 @@ private:
         return std::nullopt;
     }
 
+    std::optional<int64_t> appendNow(Row& row, std::string& error)
+    {
+        row.started = now().toStdString();
+        row.ended = row.started;
+        QSqlQuery& insert =
+            run(AppendRow,
+                {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
+                 qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
+                 qs(row.started), qs(row.ended), qs(row.result), row.step.empty() ? QVariant() : QVariant(qs(row.step)),
+                 QVariant(row.code), qs(row.operatorName), qs(row.detail)});
+        if (insert.lastError().isValid() || !insert.next()) {
+            fail(insert, error);
+            return std::nullopt;
+        }
+        row.id = insert.value(0).toLongLong();
+        insert.finish();
+        return row.id;
+    }
+
     bool finishNow(const Row& row, std::string& error)
     {
         if (!m_db.transaction())
@@ -550,8 +581,8 @@ private:
         const QString condition = where.isEmpty() ? QString() : " WHERE " + where;
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, serial, product_id, profile, profile_sha256, memory_sha256, counters,"
-                                 " check_values, drawn, station, started, ended, result, step, code, operator_name"
-                                 " FROM issued_keys") +
+                                 " check_values, drawn, station, started, ended, result, step, code, operator_name,"
+                                 " detail FROM issued_keys") +
                   condition + " ORDER BY id");
         for (const QVariant& v : binds)
             q.addBindValue(v);
@@ -570,7 +601,8 @@ private:
                                       &r.drawn, &r.station, &r.started, &r.ended, &r.result, &r.step})
                 *text = q.value(column++).toString().toStdString();
             r.code = q.value(column++).toInt();
-            r.operatorName = q.value(column).toString().toStdString();
+            r.operatorName = q.value(column++).toString().toStdString();
+            r.detail = q.value(column).toString().toStdString();
             rows.push_back(r);
         }
         q.finish();

@@ -1,6 +1,7 @@
 // The columns and members of an exported row.
 #include "records/RowText.hpp"
 #include "common/Csv.hpp"
+#include "engine/JsonText.hpp"
 #include "provision/Plan.hpp"
 
 #include <algorithm>
@@ -9,6 +10,19 @@
 namespace records {
 
 using nlohmann::json;
+
+namespace {
+
+// A field update's detail as the object it is; null on every other row.
+json detailJson(const std::string& detail)
+{
+    if (detail.empty())
+        return nullptr;
+    const jsontext::Parsed parsed = jsontext::parse(detail);
+    return parsed.value ? *parsed.value : json(detail);
+}
+
+} // namespace
 
 json rowJson(const Row& r)
 {
@@ -38,7 +52,8 @@ json rowJson(const Row& r)
             {"ended", r.ended},
             {"result", r.result},
             {"step", r.step},
-            {"code", r.code}};
+            {"code", r.code},
+            {"detail", detailJson(r.detail)}};
 }
 
 namespace {

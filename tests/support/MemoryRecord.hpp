@@ -106,6 +106,15 @@ public:
         rows.push_back(row);
         return row.id;
     }
+    std::optional<int64_t> append(records::Row& row, std::string& error) override
+    {
+        if (!enter("append", error))
+            return std::nullopt;
+        row.started = row.ended = stamp();
+        row.id = static_cast<int64_t>(rows.size()) + 1;
+        rows.push_back(row);
+        return row.id;
+    }
     bool finish(const records::Row& row, std::string& error) override
     {
         if (!enter("finish", error))

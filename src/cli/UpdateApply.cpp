@@ -1,0 +1,171 @@
+// `keravon update apply FILE`: an update checked by the key itself, then written where it is not yet, read
+// back whole, and answered by the key's receipt beside the file.
+#include "cli/HeldKey.hpp"
+#include "cli/UpdateCommands.hpp"
+#include "cli/WriteSteps.hpp"
+#include "common/Listing.hpp"
+#include "engine/Engine.hpp"
+#include "engine/ExitCodes.hpp"
+#include "engine/ImageFile.hpp"
+#include "platform/Platform.hpp"
+#include "update/FieldUpdate.hpp"
+
+#include <filesystem>
+
+namespace cli {
+
+namespace {
+
+using nlohmann::json;
+using update::Holds;
+
+// What the update covers of the key: the product ID it answers to, the first `words` words, the first
+// `counters` counters. 0, or the exit code with the error said.
+int readState(KeyDevice& device, const Output& out, uint32_t productId, uint32_t words, uint32_t counters,
+              update::KeyState& state)
+{
+    state.productId = productId;
+    state.memory.assign(words, 0);
+    state.counters.assign(counters, 0);
+    if (const engine::Transfer t = engine::readMemory(device, productId, words, state.memory.data()); !t.ok())
+        return out.deviceError(t.code, "reading the memory");
+    if (const engine::Transfer t = engine::readCounters(device, productId, counters, state.counters.data()); !t.ok())
+        return out.deviceError(t.code, "reading counter " + std::to_string(t.failedAt));
+    return 0;
+}
+
+std::string refusal(const std::string& why)
+{
+    return why + "; nothing was written";
+}
+
+// The update's file, read and checked against the key attached: its serial, the key's own MAC, the date.
+// 0, or the exit code of the refusal.
+int checkedUpdate(KeyDevice& device, const Output& out, const std::string& file, update::Update& u,
+                  engine::Properties& key)
+{
+    std::string text;
+    if (std::string error = imagefile::loadText(file, text); !error.empty())
+        return out.error(exitcode::kInvalidInput, error);
+    update::DecodedUpdate decoded = update::decodeUpdate(text);
+    if (!decoded.update)
+        return out.error(exitcode::kInvalidInput, file + ": " + refusal(decoded.error));
+    u = *decoded.update;
+    key = engine::readProperties(device);
+    if (!key.ok())
+        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+    const uint32_t serial = key.config.SerialNumber;
+    if (const int refused = out.otherThanExpected(serial); refused != 0)
+        return refused;
+    if (serial != u.serial)
+        return out.error(exitcode::kRefused,
+                         refusal(file + " is an update for the key with serial " + out.number(u.serial) +
+                                 ", the attached key has serial " + out.number(serial)),
+                         json{{"updateSerial", u.serial}, {"serial", serial}});
+    if (u.authSlot < 0 || static_cast<uint32_t>(u.authSlot) >= key.config.KeySlotCount)
+        return out.error(exitcode::kVerifyMismatch,
+                         refusal("the key has no slot " + std::to_string(u.authSlot) + " to confirm " + file));
+    const update::KeyMac mac = update::macByKey(device, key.productId, u.authSlot, update::canonicalText(u));
+    if (mac.code != KeyStatus::Ok)
+        return out.deviceError(mac.code, "letting the key check the update");
+    if (mac.mac != u.mac)
+        return out.error(exitcode::kVerifyMismatch,
+                         refusal("the key does not confirm " + file +
+                                 ": it was changed, or made for another key or with another key slot"));
+    if (update::today() > u.validUntil)
+        return out.error(exitcode::kInvalidInput, refusal(file + " was valid until " + u.validUntil));
+    return 0;
+}
+
+// The key's receipt for the update, written beside its file. 0, or the exit code with the error said.
+int writeReceipt(KeyDevice& device, const Output& out, const std::string& file, const update::Update& u,
+                 const engine::Properties& key, uint32_t productId, json& result)
+{
+    update::Receipt receipt{u.serial, u.number, update::digestOf(u), {}, {}};
+    // The receipt tells the issuer what the key now holds: its whole memory, even where the update did not
+    // cover it.
+    const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
+    if (const int failed = readState(device, out, productId, words, u.counterCount, receipt.state); failed != 0)
+        return failed;
+    const update::KeyMac mac = update::macByKey(device, productId, u.authSlot, update::canonicalText(receipt));
+    if (mac.code != KeyStatus::Ok)
+        return out.deviceError(mac.code, "letting the key sign the receipt");
+    receipt.mac = mac.mac;
+    const std::filesystem::path beside = std::filesystem::path(file).parent_path();
+    const std::string path = (beside / update::fileName(u.serial, u.number, update::kReceiptSuffix)).string();
+    if (const std::string error = platform::replaceFile(path, update::encode(receipt)); !error.empty())
+        return out.error(exitcode::kOutputFailed, "the key holds update " + std::to_string(u.number) +
+                                                      ", but its receipt could not be written: " + error +
+                                                      " (apply the same file again to write it)");
+    result["receipt"] = path;
+    return 0;
+}
+
+} // namespace
+
+int updateApply(KeyDevice& device, const Output& out, const std::string& file)
+{
+    update::Update u;
+    engine::Properties key;
+    if (const int refused = checkedUpdate(device, out, file, u, key); refused != 0)
+        return refused;
+    // Memory the update covers is the key's whole blocks.
+    const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
+    update::KeyState now;
+    if (const int failed = readState(device, out, key.productId, u.memoryWords == 0 ? 0 : words, u.counterCount, now);
+        failed != 0)
+        return failed;
+    const Holds holds = update::classify(u, now);
+    json result = {{"serial", u.serial}, {"update", u.number}, {"changes", u.changes.size()}};
+    if (holds == Holds::Other)
+        return out.error(exitcode::kVerifyMismatch,
+                         refusal("the key holds neither the state update " + std::to_string(u.number) +
+                                 " was made for nor that state with part of the update written (it was "
+                                 "changed since, or another update came first)"),
+                         result);
+    const update::KeyState target = update::withChanges(now, u.changes);
+    const std::vector<update::Change> left = update::changesBetween(now, target);
+    std::string text;
+    uint32_t pid = key.productId;
+    result["written"] = !left.empty();
+    if (left.empty()) {
+        text = "the key with serial " + out.number(u.serial) + " holds update " + std::to_string(u.number) +
+               " already; nothing was written\n";
+    } else {
+        const std::string what = "apply update " + std::to_string(u.number) + " to the key with serial " +
+                                 out.number(u.serial) + " (" + listing::counted(left.size(), "change", "changes") +
+                                 (holds == Holds::HalfApplied ? " left" : "") + ")";
+        if (const auto stop = dryRunOrRefused(out, result, what))
+            return *stop;
+        engine::Blocks blocks;
+        std::vector<std::pair<uint32_t, uint32_t>> counters;
+        for (const update::Change& c : left) {
+            if (c.kind == update::Change::Kind::Word)
+                blocks.set(c.index / keylogic::kBlockWords);
+            else if (c.kind == update::Change::Kind::Counter)
+                counters.emplace_back(c.index, c.to);
+        }
+        const backup::Backup image{u.serial, key.config.TypeCode, {}, target.productId, target.memory, {}};
+        HeldKey held(device, out, u.serial, pid);
+        if (const int failed = writeDifferences(device, out, held, image, blocks, counters, pid); failed != 0)
+            return failed;
+        // All of it is read back: the key must now hold the state the update makes.
+        update::KeyState readBack;
+        if (const int failed = readState(device, out, pid, target.memory.size(), u.counterCount, readBack); failed != 0)
+            return failed;
+        if (const int swapped = held.afterWrites(); swapped != 0)
+            return swapped;
+        if (readBack != target)
+            return out.error(exitcode::kVerifyMismatch,
+                             "update " + std::to_string(u.number) +
+                                 " was written, but the key reads back otherwise; no receipt was written",
+                             result);
+        text = "applied update " + std::to_string(u.number) + " to the key with serial " + out.number(u.serial) + ": " +
+               listing::counted(left.size(), "change", "changes") + " written and read back\n";
+    }
+    if (const int failed = writeReceipt(device, out, file, u, key, pid, result); failed != 0)
+        return failed;
+    return out.finish(result, text + "the key's receipt: " + result["receipt"].get<std::string>() + "\n");
+}
+
+} // namespace cli

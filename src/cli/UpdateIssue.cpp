@@ -1,0 +1,429 @@
+// The issuer's side of field updates: an update made from what the record says the key holds, and a
+// receipt whose MAC only the key could have made, recorded as the key's new state.
+#include "cli/UpdateIssue.hpp"
+
+#include "common/Xtea.hpp"
+#include "engine/ExitCodes.hpp"
+#include "engine/ImageFile.hpp"
+#include "engine/JsonText.hpp"
+#include "engine/KeyFile.hpp"
+#include "engine/ProcessGuard.hpp"
+#include "engine/Profile.hpp"
+#include "engine/Sha256.hpp"
+#include "platform/Platform.hpp"
+#include "provision/Plan.hpp"
+#include "provision/Station.hpp"
+#include "records/Records.hpp"
+#include "update/FieldUpdate.hpp"
+
+#include <QString>
+#include <QSysInfo>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+using nlohmann::json;
+using update::KeyState;
+
+// A refusal of the issuer's commands: its exit code and what to say.
+struct Refusal {
+    int code = 0;
+    std::string message;
+};
+
+std::string joined(const std::vector<uint32_t>& values)
+{
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i ? "," : "") + std::to_string(values[i]);
+    return text;
+}
+
+// A row's detail, or an empty object.
+json detailOf(const records::Row& row)
+{
+    if (row.detail.empty())
+        return json::object();
+    const jsontext::Parsed parsed = jsontext::parse(row.detail);
+    return parsed.value && parsed.value->is_object() ? *parsed.value : json::object();
+}
+
+uint32_t updateNumberOf(const records::Row& row)
+{
+    const json d = detailOf(row);
+    return d.contains("update") && d["update"].is_number_unsigned() ? d["update"].get<uint32_t>() : 0;
+}
+
+// The key's rows of the profile that tell what it holds (issued, updated), the last one.
+const records::Row* lastOf(const std::vector<records::Row>& rows, const std::string& profile,
+                           std::initializer_list<const char*> results)
+{
+    const records::Row* last = nullptr;
+    for (const records::Row& r : rows) {
+        for (const char* result : results) {
+            if (r.profile == profile && r.result == result)
+                last = &r;
+        }
+    }
+    return last;
+}
+
+// The memory a profile gives the key of `serial`, over `held` where it keeps the key's words, with the
+// numbers the key drew when it was issued.
+std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_t serial, const records::Row& issued,
+                                              const std::vector<uint32_t>& held, Refusal& refusal)
+{
+    KeyConfig config{};
+    config.SerialNumber = serial;
+    config.TypeCode = 2;
+    config.MemorySize = static_cast<uint32_t>(p.hasImage ? p.memory.size() : held.size());
+    config.CounterCount = keylogic::kMaxCounters;
+    config.KeySlotCount = 256;
+    const provision::Planned planned = provision::makePlan(p, config, issued.productId, issued.checkValues);
+    if (!planned.plan) {
+        refusal = {exitcode::kInvalidInput, p.name + ": " + planned.error};
+        return std::nullopt;
+    }
+    std::vector<uint32_t> drawn;
+    for (const records::Draw& d : planned.plan->draws) {
+        const auto it = std::find_if(issued.drawnNumbers.begin(), issued.drawnNumbers.end(),
+                                     [&](const auto& n) { return n.first == d.sequence; });
+        if (it == issued.drawnNumbers.end()) {
+            refusal = {exitcode::kInvalidInput, "the profile draws from the sequence " + d.sequence +
+                                                    ", from which the key drew no number when it was issued"};
+            return std::nullopt;
+        }
+        drawn.push_back(it->second);
+    }
+    return provision::memoryFor(*planned.plan, held, drawn);
+}
+
+// What the key holds by its last row: the state its receipt proved, or what it was issued with (its memory
+// when the record can tell it: a profile with a memory image whose words the record's digest confirms).
+std::optional<KeyState> stateBy(const records::Row& last, const records::Row& issued, const profile::Profile& p,
+                                Refusal& refusal)
+{
+    KeyState state;
+    if (last.result == "updated") {
+        const json s = detailOf(last).value("state", json::object());
+        state.productId = s.value("productId", 0u);
+        state.memory = s.value("memory", std::vector<uint32_t>{});
+        state.counters = s.value("counters", std::vector<uint32_t>{});
+        return state;
+    }
+    state.productId = last.productId;
+    for (const std::string& value : provision::listItems(last.counters))
+        state.counters.push_back(static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10)));
+    if (p.hasImage) {
+        const std::optional<std::vector<uint32_t>> memory = memoryBy(p, last.serial, issued, {}, refusal);
+        if (!memory)
+            return std::nullopt;
+        if (sha256::hexOfWords(*memory) != last.memorySha256) {
+            refusal = {exitcode::kInvalidInput, "the memory the profile " + p.name +
+                                                    " gives is not what the record says the key was issued with "
+                                                    "(the profile was changed since)"};
+            return std::nullopt;
+        }
+        state.memory = *memory;
+    }
+    return state;
+}
+
+// "A=V" with both numbers as the command line reads them.
+std::optional<std::pair<uint32_t, uint32_t>> assignment(const Output& out, const std::string& text)
+{
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos)
+        return std::nullopt;
+    const auto index = out.scanNumber(text.substr(0, eq), keylogic::kMaxWords);
+    const auto value = out.scanNumber(text.substr(eq + 1), keylogic::kMaxWord);
+    if (!index || !value)
+        return std::nullopt;
+    return std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(*index), static_cast<uint32_t>(*value)};
+}
+
+// The digest of a new profile as the record keeps a profile's; its slots must hold the keys the key was
+// issued with, since an update writes no key slot.
+std::optional<std::string> newProfileDigest(const profile::Profile& to, const records::Row& issued, Refusal& refusal)
+{
+    engine::KeyList keys;
+    for (const profile::Slot& s : to.keySlots) {
+        const keyfile::Read read = keyfile::readFile(s.keyFile);
+        if (!read.key) {
+            refusal = {exitcode::kInvalidInput, read.error};
+            return std::nullopt;
+        }
+        keys.push_back(*read.key);
+        if (provision::recordedCheck(issued.checkValues, s.slot) != engine::checkValueOf(*read.key)) {
+            refusal = {exitcode::kInvalidInput, "the new profile gives slot " + std::to_string(s.slot) +
+                                                    " another key than the key was issued with: an update "
+                                                    "writes no key slot"};
+            return std::nullopt;
+        }
+    }
+    return provision::profileDigest(to, keys);
+}
+
+// The state the key is to hold: the new profile's, then each change given on the command line; with a new
+// profile, `profileSha256` gets its digest.
+std::optional<KeyState> targetOf(const Output& out, const UpdateMakeOptions& o, const KeyState& before,
+                                 const records::Row& issued, std::string& profileSha256, Refusal& refusal)
+{
+    KeyState target = before;
+    if (!o.to.empty()) {
+        const profile::Loaded loaded = profile::load(o.to);
+        if (!loaded.profile) {
+            refusal = {exitcode::kInvalidInput, loaded.error};
+            return std::nullopt;
+        }
+        const profile::Profile& to = *loaded.profile;
+        const std::optional<std::string> digest = newProfileDigest(to, issued, refusal);
+        if (!digest)
+            return std::nullopt;
+        profileSha256 = *digest;
+        if (before.memory.empty() && (to.hasImage || !to.fields.empty())) {
+            refusal = {exitcode::kInvalidInput, "the record does not tell this key's memory (its profile has no "
+                                                "memory image): an update cannot change its words"};
+            return std::nullopt;
+        }
+        if (!before.memory.empty()) {
+            const std::optional<std::vector<uint32_t>> memory =
+                memoryBy(to, issued.serial, issued, before.memory, refusal);
+            if (!memory)
+                return std::nullopt;
+            if (memory->size() != before.memory.size()) {
+                refusal = {exitcode::kInvalidInput, o.to + " gives " + std::to_string(memory->size()) +
+                                                        " words, the key holds " +
+                                                        std::to_string(before.memory.size())};
+                return std::nullopt;
+            }
+            target.memory = *memory;
+        }
+        if (to.counters.size() > before.counters.size()) {
+            refusal = {exitcode::kInvalidInput, o.to + " sets " + std::to_string(to.counters.size()) +
+                                                    " counters; the record knows " +
+                                                    std::to_string(before.counters.size()) + " of this key"};
+            return std::nullopt;
+        }
+        std::copy(to.counters.begin(), to.counters.end(), target.counters.begin());
+        target.productId = to.productId;
+    }
+    for (const std::string& set : o.setWords) {
+        const auto a = assignment(out, set);
+        if (!a || a->first >= target.memory.size()) {
+            refusal = {exitcode::kInvalidInput, "--set-word " + set + ": not ADDRESS=VALUE with an address of the " +
+                                                    std::to_string(target.memory.size()) +
+                                                    " words the record knows of this key"};
+            return std::nullopt;
+        }
+        target.memory[a->first] = a->second;
+    }
+    for (const std::string& set : o.setCounters) {
+        const auto a = assignment(out, set);
+        if (!a || a->first >= target.counters.size()) {
+            refusal = {exitcode::kInvalidInput, "--set-counter " + set + ": not N=VALUE with one of the " +
+                                                    std::to_string(target.counters.size()) +
+                                                    " counters the record knows of this key"};
+            return std::nullopt;
+        }
+        target.counters[a->first] = a->second;
+    }
+    if (!o.productId.empty()) {
+        const auto id = out.scanNumber(o.productId, keylogic::kMaxProductId);
+        if (!id) {
+            refusal = {exitcode::kInvalidInput, "--product-id takes a product ID from 0 to 65535"};
+            return std::nullopt;
+        }
+        target.productId = static_cast<uint32_t>(*id);
+    }
+    return target;
+}
+
+// The profile with its authentication slot's key words. `key` is wiped by its owner.
+std::optional<profile::Profile> authenticatingProfile(const std::string& path, engine::Key& key, Refusal& refusal)
+{
+    const profile::Loaded loaded = profile::load(path);
+    if (!loaded.profile) {
+        refusal = {exitcode::kInvalidInput, loaded.error};
+        return std::nullopt;
+    }
+    const profile::Slot* slot = loaded.profile->authenticatingSlot();
+    if (!slot) {
+        refusal = {exitcode::kInvalidInput, path + " names no authSlot: keys issued with it cannot be updated"};
+        return std::nullopt;
+    }
+    const keyfile::Read read = keyfile::readFile(slot->keyFile);
+    if (!read.key) {
+        refusal = {exitcode::kInvalidInput, read.error};
+        return std::nullopt;
+    }
+    key = *read.key;
+    return loaded.profile;
+}
+
+std::unique_ptr<records::Records> openRecord(const std::string& where, std::string& error)
+{
+    return records::open(where, records::Open::Existing, error);
+}
+
+std::string stationOf(const std::string& station)
+{
+    return station.empty() ? QSysInfo::machineHostName().toStdString() : station;
+}
+
+} // namespace
+
+int updateMake(const Output& out, const UpdateMakeOptions& o)
+{
+    engine::Key key{};
+    const processguard::WipedAtExit<engine::Key> wipeKey(key);
+    Refusal refusal;
+    const std::optional<profile::Profile> p = authenticatingProfile(o.profile, key, refusal);
+    if (!p)
+        return out.error(refusal.code, refusal.message);
+    const auto serial = out.scanNumber(o.serial, keylogic::kMaxWord);
+    if (!serial)
+        return out.error(exitcode::kInvalidInput, "the serial " + o.serial + " is not a whole number");
+    std::string validUntil = o.validUntil.empty() ? update::daysFromToday(o.validDays) : o.validUntil;
+    if (!update::isDate(validUntil) || validUntil < update::today())
+        return out.error(exitcode::kInvalidInput, "--valid-until takes a day from today on, as YYYY-MM-DD");
+    std::string error;
+    const std::unique_ptr<records::Records> record = openRecord(o.records, error);
+    if (!record)
+        return out.error(exitcode::kRecordsFailed, error);
+    const std::vector<records::Row> rows = record->list(static_cast<uint32_t>(*serial), error);
+    if (!error.empty())
+        return out.error(exitcode::kRecordsFailed, error);
+    const records::Row* issued = lastOf(rows, p->name, {"issued"});
+    const records::Row* last = lastOf(rows, p->name, {"issued", "updated"});
+    if (!issued || !last)
+        return out.error(exitcode::kRefused, "the key with serial " + out.number(*serial) + " was never issued as " +
+                                                 p->name + " in " + record->where());
+    const std::optional<KeyState> before = stateBy(*last, *issued, *p, refusal);
+    if (!before)
+        return out.error(refusal.code, refusal.message);
+    std::string profileSha256 = last->profileSha256;
+    const std::optional<KeyState> target = targetOf(out, o, *before, *issued, profileSha256, refusal);
+    if (!target)
+        return out.error(refusal.code, refusal.message);
+
+    update::Update u;
+    u.serial = static_cast<uint32_t>(*serial);
+    u.profile = p->name;
+    for (const records::Row& r : rows) {
+        if (r.profile == p->name && r.result == "update-made")
+            u.number = std::max(u.number, updateNumberOf(r) + 1);
+    }
+    u.validUntil = validUntil;
+    u.authSlot = *p->authSlot;
+    u.memoryWords = static_cast<uint32_t>(before->memory.size());
+    u.counterCount = static_cast<uint32_t>(before->counters.size());
+    u.productId = before->productId;
+    u.before = update::stateDigest(*before);
+    u.changes = update::changesBetween(*before, *target);
+    if (u.changes.empty())
+        return out.error(exitcode::kInvalidInput, "the update would change nothing the key holds");
+    u.mac = update::macWithKey(update::canonicalText(u), key);
+    const std::string text = update::encode(u);
+    const std::string name = update::fileName(u.serial, u.number, update::kUpdateSuffix);
+    const std::string path = (std::filesystem::path(o.outFolder) / name).string();
+    json result = json::parse(text);
+    result["file"] = path;
+    if (out.global().dryRun) {
+        result["dryRun"] = true;
+        return out.finish(result, text + "would write " + path + "; nothing was written\n");
+    }
+    if (const std::string failed = platform::writeNewPrivateFile(path, text); !failed.empty())
+        return out.error(exitcode::kOutputFailed, failed);
+    records::Row row;
+    row.serial = u.serial;
+    row.productId = target->productId;
+    row.profile = p->name;
+    row.profileSha256 = profileSha256;
+    row.memorySha256 = target->memory.empty() ? last->memorySha256 : sha256::hexOfWords(target->memory);
+    row.counters = joined(target->counters);
+    row.checkValues = last->checkValues;
+    row.station = stationOf(o.station);
+    row.result = "update-made";
+    row.detail =
+        json{{"update", u.number}, {"sha256", update::digestOf(u)}, {"validUntil", u.validUntil}, {"file", name}}
+            .dump();
+    if (!record->append(row, error)) {
+        std::remove(path.c_str()); // an update the record does not know could never be taken back
+        return out.error(exitcode::kRecordsFailed, error + "; no update was made");
+    }
+    result["record"] = row.id;
+    return out.finish(result, "made update " + std::to_string(u.number) + " for the key with serial " +
+                                  out.number(u.serial) + " (" + std::to_string(u.changes.size()) +
+                                  (u.changes.size() == 1 ? " change" : " changes") + ", valid until " + u.validUntil +
+                                  "): " + path + "\n");
+}
+
+int recordsReceipt(const Output& out, const ReceiptOptions& o)
+{
+    engine::Key key{};
+    const processguard::WipedAtExit<engine::Key> wipeKey(key);
+    Refusal refusal;
+    const std::optional<profile::Profile> p = authenticatingProfile(o.profile, key, refusal);
+    if (!p)
+        return out.error(refusal.code, refusal.message);
+    std::string text;
+    if (std::string error = imagefile::loadText(o.file, text); !error.empty())
+        return out.error(exitcode::kInvalidInput, error);
+    const update::DecodedReceipt decoded = update::decodeReceipt(text);
+    if (!decoded.receipt)
+        return out.error(exitcode::kInvalidInput, o.file + ": " + decoded.error + "; nothing was recorded");
+    const update::Receipt& r = *decoded.receipt;
+    if (update::macWithKey(update::canonicalText(r), key) != r.mac)
+        return out.error(exitcode::kVerifyMismatch,
+                         o.file + ": its MAC is not the key's (the receipt was changed, or not made by the key of " +
+                             p->name + "); nothing was recorded");
+    std::string error;
+    const std::unique_ptr<records::Records> record = openRecord(o.records, error);
+    if (!record)
+        return out.error(exitcode::kRecordsFailed, error);
+    const std::vector<records::Row> rows = record->list(r.serial, error);
+    if (!error.empty())
+        return out.error(exitcode::kRecordsFailed, error);
+    const records::Row* made = nullptr;
+    for (const records::Row& row : rows) {
+        if (row.profile == p->name && row.result == "updated" && updateNumberOf(row) == r.update)
+            return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"recorded", false}},
+                              "the receipt of update " + std::to_string(r.update) + " for the key with serial " +
+                                  out.number(r.serial) + " is recorded already (row " + std::to_string(row.id) +
+                                  "); nothing was recorded\n");
+        if (row.profile == p->name && row.result == "update-made" && updateNumberOf(row) == r.update)
+            made = &row;
+    }
+    if (!made || detailOf(*made).value("sha256", "") != r.updateSha256)
+        return out.error(exitcode::kVerifyMismatch, o.file + ": no such update " + std::to_string(r.update) +
+                                                        " was made for the key with serial " + out.number(r.serial) +
+                                                        " in " + record->where() + "; nothing was recorded");
+    records::Row row;
+    row.serial = r.serial;
+    row.productId = r.state.productId;
+    row.profile = p->name;
+    row.profileSha256 = made->profileSha256;
+    row.memorySha256 = sha256::hexOfWords(r.state.memory);
+    row.counters = joined(r.state.counters);
+    row.checkValues = made->checkValues;
+    row.station = stationOf(o.station);
+    row.result = "updated";
+    row.detail =
+        json{{"update", r.update},
+             {"sha256", r.updateSha256},
+             {"state", {{"productId", r.state.productId}, {"memory", r.state.memory}, {"counters", r.state.counters}}}}
+            .dump();
+    if (!record->append(row, error))
+        return out.error(exitcode::kRecordsFailed, error + "; nothing was recorded");
+    return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"recorded", true}},
+                      "recorded the receipt of update " + std::to_string(r.update) + " for the key with serial " +
+                          out.number(r.serial) + ": row " + std::to_string(row.id) + " holds what the key holds now\n");
+}
+
+} // namespace cli
