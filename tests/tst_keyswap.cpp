@@ -5,12 +5,14 @@
 #include "cli/Conformance.hpp"
 #include "cli/KeyCommands.hpp"
 #include "cli/Output.hpp"
+#include "cli/UpdateCommands.hpp"
 #include "common/Xtea.hpp"
 #include "engine/Backup.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/KeyFile.hpp"
 #include "support/TrayDevice.hpp"
+#include "update/FieldUpdate.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -119,6 +121,30 @@ Case memoryCase(const char* name, bool allBlocks)
             [](const keysim::KeyState& k, const Bench&) { return k.memory == image(); }};
 }
 
+// An update for key 501 (its slot 2 holds the key of zeros): two words, a counter and the product ID.
+update::Update updateFor501()
+{
+    const keysim::KeyState k = key(501);
+    const update::KeyState before{k.productId, k.memory, k.counters};
+    update::KeyState after = before;
+    after.memory[5] = 5555;
+    after.memory[100] = 100100;
+    after.counters[3] = 33;
+    after.productId = 4662;
+    update::Update u;
+    u.serial = 501;
+    u.profile = "Product A";
+    u.validUntil = update::daysFromToday(1);
+    u.authSlot = 2;
+    u.memoryWords = static_cast<uint32_t>(before.memory.size());
+    u.counterCount = static_cast<uint32_t>(before.counters.size());
+    u.productId = before.productId;
+    u.before = update::stateDigest(before);
+    u.changes = update::changesBetween(before, after);
+    u.mac = update::macWithKey(update::canonicalText(u), {0, 0, 0, 0});
+    return u;
+}
+
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all = {
@@ -171,6 +197,12 @@ const std::vector<Case>& cases()
          },
          [](const keysim::KeyState& k, const Bench&) {
              return k.memory == image() && k.counters == counterValues() && k.productId == 4661;
+         }},
+        {"update apply", [](Bench& b) { saveText(b.path("501-1.keravon-update"), update::encode(updateFor501())); },
+         [](Bench& b, const cli::Output& out) { return cli::updateApply(b.tray, out, b.path("501-1.keravon-update")); },
+         [](const keysim::KeyState& k, const Bench&) {
+             const update::Update u = updateFor501();
+             return update::classify(u, {k.productId, k.memory, k.counters}) == update::Holds::Applied;
          }},
         {"conformance --destructive", [](Bench&) {},
          [](Bench& b, const cli::Output&) {

@@ -20,18 +20,21 @@ using nlohmann::json;
 using update::Holds;
 
 // What the update covers of the key: the product ID it answers to, the first `words` words, the first
-// `counters` counters. 0, or the exit code with the error said.
-int readState(KeyDevice& device, const Output& out, uint32_t productId, uint32_t words, uint32_t counters,
-              update::KeyState& state)
+// `counters` counters. A failed read's device code (0 when none) and what it was reading.
+struct Read {
+    int32_t code = 0;
+    std::string during;
+};
+Read readState(KeyDevice& device, uint32_t productId, uint32_t words, uint32_t counters, update::KeyState& state)
 {
     state.productId = productId;
     state.memory.assign(words, 0);
     state.counters.assign(counters, 0);
     if (const engine::Transfer t = engine::readMemory(device, productId, words, state.memory.data()); !t.ok())
-        return out.deviceError(t.code, "reading the memory");
+        return {t.code, "reading the memory"};
     if (const engine::Transfer t = engine::readCounters(device, productId, counters, state.counters.data()); !t.ok())
-        return out.deviceError(t.code, "reading counter " + std::to_string(t.failedAt));
-    return 0;
+        return {t.code, "reading counter " + std::to_string(t.failedAt)};
+    return {};
 }
 
 std::string refusal(const std::string& why)
@@ -77,17 +80,24 @@ int checkedUpdate(KeyDevice& device, const Output& out, const std::string& file,
     return 0;
 }
 
-// The key's receipt for the update, written beside its file. 0, or the exit code with the error said.
-int writeReceipt(KeyDevice& device, const Output& out, const std::string& file, const update::Update& u,
-                 const engine::Properties& key, uint32_t productId, json& result)
+// The key's receipt for the update, made by the key and written beside the update's file once the key is
+// seen to be the one held. 0, or the exit code with the error said.
+int writeReceipt(KeyDevice& device, const Output& out, HeldKey& held, const std::string& file, const update::Update& u,
+                 const engine::Properties& key, json& result)
 {
     update::Receipt receipt{u.serial, u.number, update::digestOf(u), {}, {}};
     // The receipt tells the issuer what the key now holds: its whole memory, even where the update did not
     // cover it.
     const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
-    if (const int failed = readState(device, out, productId, words, u.counterCount, receipt.state); failed != 0)
-        return failed;
-    const update::KeyMac mac = update::macByKey(device, productId, u.authSlot, update::canonicalText(receipt));
+    const Read read = readState(device, held.productId(), words, u.counterCount, receipt.state);
+    const update::KeyMac mac =
+        read.code == 0 ? update::macByKey(device, held.productId(), u.authSlot, update::canonicalText(receipt))
+                       : update::KeyMac{read.code, {}};
+    // What another key answered is never this key's receipt.
+    if (const int swapped = held.afterWrites(); swapped != 0)
+        return swapped;
+    if (read.code != KeyStatus::Ok)
+        return out.deviceError(read.code, read.during + " for the receipt");
     if (mac.code != KeyStatus::Ok)
         return out.deviceError(mac.code, "letting the key sign the receipt");
     receipt.mac = mac.mac;
@@ -98,6 +108,39 @@ int writeReceipt(KeyDevice& device, const Output& out, const std::string& file, 
                                                       ", but its receipt could not be written: " + error +
                                                       " (apply the same file again to write it)");
     result["receipt"] = path;
+    return 0;
+}
+
+// What is left of the update goes to the held key (the blocks of its changed words, its changed counters, the
+// product ID last), and all of it is read back. 0, or the exit code with the error said.
+int writeAndReadBack(KeyDevice& device, const Output& out, HeldKey& held, const update::Update& u,
+                     const engine::Properties& key, const update::KeyState& target,
+                     const std::vector<update::Change>& left, uint32_t& pid, json& result)
+{
+    engine::Blocks blocks;
+    std::vector<std::pair<uint32_t, uint32_t>> counters;
+    for (const update::Change& c : left) {
+        if (c.kind == update::Change::Kind::Word)
+            blocks.set(c.index / keylogic::kBlockWords);
+        else if (c.kind == update::Change::Kind::Counter)
+            counters.emplace_back(c.index, c.to);
+    }
+    const backup::Backup image{u.serial, key.config.TypeCode, {}, target.productId, target.memory, {}};
+    if (const int failed = writeDifferences(device, out, held, image, blocks, counters, pid); failed != 0)
+        return failed;
+    // All of it is read back: the key must now hold the state the update makes.
+    update::KeyState readBack;
+    const Read read = readState(device, pid, static_cast<uint32_t>(target.memory.size()), u.counterCount, readBack);
+    // A read-back that fails or differs on a key swapped meanwhile tells of the swap, not of the key.
+    if (const int swapped = held.afterWrites(); swapped != 0)
+        return swapped;
+    if (read.code != KeyStatus::Ok)
+        return out.deviceError(read.code, read.during + " back");
+    if (readBack != target)
+        return out.error(exitcode::kVerifyMismatch,
+                         "update " + std::to_string(u.number) +
+                             " was written, but the key reads back otherwise; no receipt was written",
+                         result);
     return 0;
 }
 
@@ -112,9 +155,9 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
     // Memory the update covers is the key's whole blocks.
     const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
     update::KeyState now;
-    if (const int failed = readState(device, out, key.productId, u.memoryWords == 0 ? 0 : words, u.counterCount, now);
-        failed != 0)
-        return failed;
+    if (const Read read = readState(device, key.productId, u.memoryWords == 0 ? 0 : words, u.counterCount, now);
+        read.code != KeyStatus::Ok)
+        return out.deviceError(read.code, read.during);
     const Holds holds = update::classify(u, now);
     json result = {{"serial", u.serial}, {"update", u.number}, {"changes", u.changes.size()}};
     if (holds == Holds::Other)
@@ -127,43 +170,27 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
     const std::vector<update::Change> left = update::changesBetween(now, target);
     std::string text;
     uint32_t pid = key.productId;
+    HeldKey held(device, out, u.serial, pid);
     result["written"] = !left.empty();
     if (left.empty()) {
         text = "the key with serial " + out.number(u.serial) + " holds update " + std::to_string(u.number) +
                " already; nothing was written\n";
+        if (out.global().dryRun) {
+            result["dryRun"] = true;
+            return out.finish(result, text);
+        }
     } else {
         const std::string what = "apply update " + std::to_string(u.number) + " to the key with serial " +
                                  out.number(u.serial) + " (" + listing::counted(left.size(), "change", "changes") +
                                  (holds == Holds::HalfApplied ? " left" : "") + ")";
         if (const auto stop = dryRunOrRefused(out, result, what))
             return *stop;
-        engine::Blocks blocks;
-        std::vector<std::pair<uint32_t, uint32_t>> counters;
-        for (const update::Change& c : left) {
-            if (c.kind == update::Change::Kind::Word)
-                blocks.set(c.index / keylogic::kBlockWords);
-            else if (c.kind == update::Change::Kind::Counter)
-                counters.emplace_back(c.index, c.to);
-        }
-        const backup::Backup image{u.serial, key.config.TypeCode, {}, target.productId, target.memory, {}};
-        HeldKey held(device, out, u.serial, pid);
-        if (const int failed = writeDifferences(device, out, held, image, blocks, counters, pid); failed != 0)
+        if (const int failed = writeAndReadBack(device, out, held, u, key, target, left, pid, result); failed != 0)
             return failed;
-        // All of it is read back: the key must now hold the state the update makes.
-        update::KeyState readBack;
-        if (const int failed = readState(device, out, pid, target.memory.size(), u.counterCount, readBack); failed != 0)
-            return failed;
-        if (const int swapped = held.afterWrites(); swapped != 0)
-            return swapped;
-        if (readBack != target)
-            return out.error(exitcode::kVerifyMismatch,
-                             "update " + std::to_string(u.number) +
-                                 " was written, but the key reads back otherwise; no receipt was written",
-                             result);
         text = "applied update " + std::to_string(u.number) + " to the key with serial " + out.number(u.serial) + ": " +
                listing::counted(left.size(), "change", "changes") + " written and read back\n";
     }
-    if (const int failed = writeReceipt(device, out, file, u, key, pid, result); failed != 0)
+    if (const int failed = writeReceipt(device, out, held, file, u, key, result); failed != 0)
         return failed;
     return out.finish(result, text + "the key's receipt: " + result["receipt"].get<std::string>() + "\n");
 }

@@ -169,77 +169,85 @@ std::optional<std::string> newProfileDigest(const profile::Profile& to, const re
     return provision::profileDigest(to, keys);
 }
 
+// What the new profile at `path` gives the key over `before` (an update writes no key slot); `profileSha256`
+// gets its digest.
+std::optional<KeyState> byNewProfile(const std::string& path, const KeyState& before, const records::Row& issued,
+                                     std::string& profileSha256, Refusal& refusal)
+{
+    const profile::Loaded loaded = profile::load(path);
+    if (!loaded.profile) {
+        refusal = {exitcode::kInvalidInput, loaded.error};
+        return std::nullopt;
+    }
+    const profile::Profile& to = *loaded.profile;
+    const std::optional<std::string> digest = newProfileDigest(to, issued, refusal);
+    if (!digest)
+        return std::nullopt;
+    profileSha256 = *digest;
+    KeyState target = before;
+    if (before.memory.empty() && (to.hasImage || !to.fields.empty())) {
+        refusal = {exitcode::kInvalidInput, "the record does not tell this key's memory (its profile has no "
+                                            "memory image): an update cannot change its words"};
+        return std::nullopt;
+    }
+    if (!before.memory.empty()) {
+        const std::optional<std::vector<uint32_t>> memory = memoryBy(to, issued.serial, issued, before.memory, refusal);
+        if (!memory)
+            return std::nullopt;
+        if (memory->size() != before.memory.size()) {
+            refusal = {exitcode::kInvalidInput, path + " gives " + std::to_string(memory->size()) +
+                                                    " words, the key holds " + std::to_string(before.memory.size())};
+            return std::nullopt;
+        }
+        target.memory = *memory;
+    }
+    if (to.counters.size() > before.counters.size()) {
+        refusal = {exitcode::kInvalidInput, path + " sets " + std::to_string(to.counters.size()) +
+                                                " counters; the record knows " +
+                                                std::to_string(before.counters.size()) + " of this key"};
+        return std::nullopt;
+    }
+    std::copy(to.counters.begin(), to.counters.end(), target.counters.begin());
+    target.productId = to.productId;
+    return target;
+}
+
+// Each "INDEX=VALUE" of `sets` into `values`; false with the refusal when one is not of them.
+bool setEach(const Output& out, const std::vector<std::string>& sets, const char* option, const char* items,
+             std::vector<uint32_t>& values, Refusal& refusal)
+{
+    for (const std::string& set : sets) {
+        const auto a = assignment(out, set);
+        if (!a || a->first >= values.size()) {
+            refusal = {exitcode::kInvalidInput, std::string(option) + " " + set + ": not " +
+                                                    (std::string(option) == "--set-word" ? "ADDRESS" : "N") +
+                                                    "=VALUE with one of the " + std::to_string(values.size()) + " " +
+                                                    items + " the record knows of this key"};
+            return false;
+        }
+        values[a->first] = a->second;
+    }
+    return true;
+}
+
 // The state the key is to hold: the new profile's, then each change given on the command line; with a new
 // profile, `profileSha256` gets its digest.
 std::optional<KeyState> targetOf(const Output& out, const UpdateMakeOptions& o, const KeyState& before,
                                  const records::Row& issued, std::string& profileSha256, Refusal& refusal)
 {
-    KeyState target = before;
-    if (!o.to.empty()) {
-        const profile::Loaded loaded = profile::load(o.to);
-        if (!loaded.profile) {
-            refusal = {exitcode::kInvalidInput, loaded.error};
-            return std::nullopt;
-        }
-        const profile::Profile& to = *loaded.profile;
-        const std::optional<std::string> digest = newProfileDigest(to, issued, refusal);
-        if (!digest)
-            return std::nullopt;
-        profileSha256 = *digest;
-        if (before.memory.empty() && (to.hasImage || !to.fields.empty())) {
-            refusal = {exitcode::kInvalidInput, "the record does not tell this key's memory (its profile has no "
-                                                "memory image): an update cannot change its words"};
-            return std::nullopt;
-        }
-        if (!before.memory.empty()) {
-            const std::optional<std::vector<uint32_t>> memory =
-                memoryBy(to, issued.serial, issued, before.memory, refusal);
-            if (!memory)
-                return std::nullopt;
-            if (memory->size() != before.memory.size()) {
-                refusal = {exitcode::kInvalidInput, o.to + " gives " + std::to_string(memory->size()) +
-                                                        " words, the key holds " +
-                                                        std::to_string(before.memory.size())};
-                return std::nullopt;
-            }
-            target.memory = *memory;
-        }
-        if (to.counters.size() > before.counters.size()) {
-            refusal = {exitcode::kInvalidInput, o.to + " sets " + std::to_string(to.counters.size()) +
-                                                    " counters; the record knows " +
-                                                    std::to_string(before.counters.size()) + " of this key"};
-            return std::nullopt;
-        }
-        std::copy(to.counters.begin(), to.counters.end(), target.counters.begin());
-        target.productId = to.productId;
-    }
-    for (const std::string& set : o.setWords) {
-        const auto a = assignment(out, set);
-        if (!a || a->first >= target.memory.size()) {
-            refusal = {exitcode::kInvalidInput, "--set-word " + set + ": not ADDRESS=VALUE with an address of the " +
-                                                    std::to_string(target.memory.size()) +
-                                                    " words the record knows of this key"};
-            return std::nullopt;
-        }
-        target.memory[a->first] = a->second;
-    }
-    for (const std::string& set : o.setCounters) {
-        const auto a = assignment(out, set);
-        if (!a || a->first >= target.counters.size()) {
-            refusal = {exitcode::kInvalidInput, "--set-counter " + set + ": not N=VALUE with one of the " +
-                                                    std::to_string(target.counters.size()) +
-                                                    " counters the record knows of this key"};
-            return std::nullopt;
-        }
-        target.counters[a->first] = a->second;
-    }
+    std::optional<KeyState> target = before;
+    if (!o.to.empty())
+        target = byNewProfile(o.to, before, issued, profileSha256, refusal);
+    if (!target || !setEach(out, o.setWords, "--set-word", "words", target->memory, refusal) ||
+        !setEach(out, o.setCounters, "--set-counter", "counters", target->counters, refusal))
+        return std::nullopt;
     if (!o.productId.empty()) {
         const auto id = out.scanNumber(o.productId, keylogic::kMaxProductId);
         if (!id) {
             refusal = {exitcode::kInvalidInput, "--product-id takes a product ID from 0 to 65535"};
             return std::nullopt;
         }
-        target.productId = static_cast<uint32_t>(*id);
+        target->productId = static_cast<uint32_t>(*id);
     }
     return target;
 }

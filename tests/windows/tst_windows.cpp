@@ -10,6 +10,7 @@
 #include "engine/KeyFile.hpp"
 #include "keysim/StateFile.hpp"
 #include "platform/Platform.hpp"
+#include "update/FieldUpdate.hpp"
 
 #include <windows.h>
 
@@ -161,6 +162,23 @@ void engineWorksTheSimulatedKey()
     check(engine::crypt(device, productId, 3, 0, block) == 0 &&
               block == xtea::encrypt({305419896u, 42u}, {key[0], key[1], key[2], key[3]}),
           "the key encrypts with XTEA");
+}
+
+// A field update's MAC made by the key through the DLL is the one the tool's XTEA makes, on the fixed vector.
+void updateMacsAgree()
+{
+    std::string error;
+    auto library = DeviceLibrary::bind("KrvW32.dll", error);
+    if (!library)
+        return check(false, "the update's MAC needs the simulated key: " + error);
+    uint32_t productId = 0;
+    check(engine::lookUp(*library, productId) == 0, "the key is looked up");
+    const std::array<uint32_t, 4> key{0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210};
+    check(engine::writeKey(*library, productId, 2, key) == 0, "the authentication key goes into slot 2");
+    const update::KeyMac byKey = update::macByKey(*library, productId, 2, "");
+    check(byKey.code == 0 && byKey.mac == update::macWithKey("", key) &&
+              update::macText(byKey.mac) == KRV_UPDATE_VECTOR,
+          "the key's MAC of the empty text is the tool's and the fixed vector: " + update::macText(byKey.mac));
 }
 
 // Grants `group` read access to `path`, beside what is there.
@@ -334,6 +352,7 @@ int main()
                                            findsPlainAndDecoratedExports,
                                            readsTheVersionResource,
                                            engineWorksTheSimulatedKey,
+                                           updateMacsAgree,
                                            keyFilesAreTheUsersAlone,
                                            imageFilesAreReplacedWhole,
                                            theSimulatedKeyKeepsItsStateInLocalAppData};

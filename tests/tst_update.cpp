@@ -1,0 +1,520 @@
+// Field updates on keys held in memory by the simulated key's rules: every shape of update against every
+// state a key can be in (before, stopped at each write, applied, changed by hand), forged updates and
+// receipts, and the MACs of the key and of the tool's own cipher on fixed vectors. What the key holds is read
+// from its state, not from what the command printed.
+#include "cli/Output.hpp"
+#include "cli/UpdateCommands.hpp"
+#include "cli/UpdateIssue.hpp"
+#include "device/DeviceLibrary.hpp"
+#include "engine/ExitCodes.hpp"
+#include "engine/KeyFile.hpp"
+#include "engine/Sha256.hpp"
+#include "keysim/StateFile.hpp"
+#include "records/Records.hpp"
+#include "support/TrayDevice.hpp"
+#include "update/FieldUpdate.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kAuthSlot = 2;
+const std::array<uint32_t, 4> kAuthKey = {0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210};
+const std::array<uint32_t, 4> kWrongKey = {0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543211};
+constexpr uint32_t kSerial = 9001;
+
+keysim::KeyState issuedKey(uint32_t serial = kSerial)
+{
+    keysim::KeyState k = keysim::defaultKey();
+    k.config.SerialNumber = serial;
+    k.config.MemorySize = 64;
+    k.config.CounterCount = 8;
+    k.config.KeySlotCount = 4;
+    k.productId = 4661;
+    k.memory.resize(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        k.memory[i] = 100 + i;
+    k.counters = {5, 6, 7, 0, 0, 0, 0, 0};
+    k.keySlots.assign(4, {0, 0, 0, 0});
+    k.keySlots[kAuthSlot] = kAuthKey;
+    return k;
+}
+
+update::KeyState stateOf(const keysim::KeyState& k, uint32_t counters = 3)
+{
+    return {k.productId, k.memory, std::vector<uint32_t>(k.counters.begin(), k.counters.begin() + counters)};
+}
+
+// An update of the given shape for the issued key, made as the issuer makes one.
+update::Update makeUpdate(const std::string& shape, const std::array<uint32_t, 4>& key = kAuthKey,
+                          uint32_t serial = kSerial)
+{
+    const update::KeyState before = stateOf(issuedKey(serial));
+    update::KeyState after = before;
+    if (shape == "words" || shape == "together") {
+        after.memory[5] = 555;
+        after.memory[40] = 4040; // another block
+    }
+    if (shape == "counters" || shape == "together") {
+        after.counters[0] = 50;
+        after.counters[2] = 70;
+    }
+    if (shape == "product ID" || shape == "together")
+        after.productId = 4700;
+    update::Update u;
+    u.serial = serial;
+    u.profile = "Product A";
+    u.number = 1;
+    u.validUntil = update::daysFromToday(30);
+    u.authSlot = kAuthSlot;
+    u.memoryWords = 64;
+    u.counterCount = 3;
+    u.productId = before.productId;
+    u.before = update::stateDigest(before);
+    u.changes = update::changesBetween(before, after);
+    u.mac = update::macWithKey(update::canonicalText(u), key);
+    return u;
+}
+
+update::KeyState targetOf(const update::Update& u)
+{
+    return update::withChanges(stateOf(issuedKey(u.serial)), u.changes);
+}
+
+void save(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+template <class F>
+int quietly(F&& f, std::string* err = nullptr)
+{
+    std::ostringstream o;
+    std::ostringstream e;
+    std::streambuf* out = std::cout.rdbuf(o.rdbuf());
+    std::streambuf* error = std::cerr.rdbuf(e.rdbuf());
+    const int code = f();
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(error);
+    if (err)
+        *err = e.str();
+    return code;
+}
+
+// The simulated key's library, with the process killed right after its `cut`-th write call returns.
+class KilledAfter final : public KeyDevice {
+public:
+    KilledAfter(KeyDevice& inner, int cut) : m_inner(inner), m_cut(cut) {}
+    std::string fileVersion() const override { return m_inner.fileVersion(); }
+    int32_t readProductId(uint32_t* p) override { return m_inner.readProductId(p); }
+    int32_t readConfig(uint32_t p, int32_t s, KeyConfig* c) override { return m_inner.readConfig(p, s, c); }
+    int32_t readData(uint32_t p, int32_t a, int32_t n, uint32_t* w) override { return m_inner.readData(p, a, n, w); }
+    int32_t writeData(uint32_t p, int32_t a, int32_t n, const uint32_t* w) override
+    {
+        return wrote(m_inner.writeData(p, a, n, w));
+    }
+    int32_t readCounter(uint32_t p, int32_t i, uint32_t* v) override { return m_inner.readCounter(p, i, v); }
+    int32_t writeCounter(uint32_t p, int32_t i, uint32_t v) override { return wrote(m_inner.writeCounter(p, i, v)); }
+    int32_t writeProductId(uint32_t p, uint32_t n) override { return wrote(m_inner.writeProductId(p, n)); }
+    int32_t writeKey(uint32_t p, int32_t s, const uint32_t* k) override { return wrote(m_inner.writeKey(p, s, k)); }
+    int32_t cryptLock(uint32_t p, int32_t s, int32_t d, int32_t n, uint32_t* b) override
+    {
+        return m_inner.cryptLock(p, s, d, n, b);
+    }
+
+private:
+    int32_t wrote(int32_t code)
+    {
+        if (++m_writes == m_cut)
+            ::kill(getpid(), SIGKILL);
+        return code;
+    }
+    KeyDevice& m_inner;
+    int m_cut;
+    int m_writes = 0;
+};
+
+struct Bench {
+    TrayDevice tray;
+    QTemporaryDir dir;
+    cli::Global global;
+    Bench()
+    {
+        tray.keys = {issuedKey(), issuedKey(kSerial + 1)};
+        global.yes = true;
+        global.json = true;
+    }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    std::string file() const { return path("9001-1.keravon-update"); }
+    int apply(std::string* err = nullptr)
+    {
+        const cli::Output out(global);
+        return quietly([&] { return cli::updateApply(tray, out, file()); }, err);
+    }
+    // The receipt written beside the update, checked with the slot's key words as the issuer checks it.
+    std::optional<update::Receipt> receipt() const
+    {
+        const update::DecodedReceipt r = update::decodeReceipt(load(path("9001-1.keravon-receipt")));
+        if (!r.receipt || update::macWithKey(update::canonicalText(*r.receipt), kAuthKey) != r.receipt->mac)
+            return std::nullopt;
+        return r.receipt;
+    }
+    int writesSince(size_t from) const
+    {
+        int writes = 0;
+        for (size_t i = from; i < tray.log.size(); ++i)
+            writes += tray.log[i][0] == 'D' || tray.log[i][0] == 'C' || tray.log[i][0] == 'P';
+        return writes;
+    }
+};
+
+QStringList shapes()
+{
+    return {"counters", "words", "product ID", "together"};
+}
+
+} // namespace
+
+class TestUpdate : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The key applies an update made for it from the state it was made for, and its receipt proves the state
+    // it then holds; applied again, nothing is written and the receipt is made again.
+    void appliedFromBefore_data()
+    {
+        QTest::addColumn<QString>("shape");
+        for (const QString& s : shapes())
+            QTest::newRow(qPrintable(s)) << s;
+    }
+
+    void appliedFromBefore()
+    {
+        QFETCH(QString, shape);
+        Bench b;
+        const update::Update u = makeUpdate(shape.toStdString());
+        save(b.file(), update::encode(u));
+        QCOMPARE(b.apply(), 0);
+        QCOMPARE(stateOf(b.tray.keys[0]), targetOf(u));
+        QCOMPARE(b.tray.keys[1].memory, issuedKey(kSerial + 1).memory);
+        const std::optional<update::Receipt> receipt = b.receipt();
+        QVERIFY(receipt);
+        QCOMPARE(receipt->state, targetOf(u));
+        QCOMPARE(receipt->updateSha256, update::digestOf(u));
+        const size_t before = b.tray.log.size();
+        QFile::remove(QString::fromStdString(b.path("9001-1.keravon-receipt")));
+        QCOMPARE(b.apply(), 0); // already applied
+        QCOMPARE(b.writesSince(before), 0);
+        QVERIFY(b.receipt());
+    }
+
+    // The key pulled out at each write of an update: the same file applied again finishes it.
+    void stoppedAtEachWrite_data()
+    {
+        QTest::addColumn<QString>("shape");
+        for (const QString& s : shapes())
+            QTest::newRow(qPrintable(s)) << s;
+    }
+
+    void stoppedAtEachWrite()
+    {
+        QFETCH(QString, shape);
+        const update::Update u = makeUpdate(shape.toStdString());
+        int writes = 0;
+        {
+            Bench whole;
+            save(whole.file(), update::encode(u));
+            QCOMPARE(whole.apply(), 0);
+            writes = whole.writesSince(0);
+        }
+        QVERIFY(writes >= 1);
+        for (int cut = 0; cut < writes; ++cut) {
+            Bench b;
+            save(b.file(), update::encode(u));
+            int seen = 0;
+            b.tray.before = [&](int) {
+                const std::string& last = b.tray.log.empty() ? std::string() : b.tray.log.back();
+                if (!last.empty() && (last[0] == 'D' || last[0] == 'C' || last[0] == 'P') && ++seen > cut)
+                    b.tray.pull();
+            };
+            QVERIFY2(b.apply() != 0, qPrintable(QString("stopped after write %1").arg(cut + 1)));
+            QVERIFY(!b.receipt());
+            b.tray.before = nullptr;
+            b.tray.attached = 0;
+            QCOMPARE(update::classify(u, stateOf(b.tray.keys[0])),
+                     cut + 1 == writes ? update::Holds::Applied : update::Holds::HalfApplied);
+            QCOMPARE(b.apply(), 0);
+            QCOMPARE(stateOf(b.tray.keys[0]), targetOf(u));
+            QVERIFY(b.receipt());
+        }
+    }
+
+    // A key changed by hand since (a word the update does not change, or a changed one to a third value) is
+    // refused, and nothing is written.
+    void changedByHand_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("word");
+        QTest::addColumn<uint32_t>("value");
+        for (const QString& s : shapes()) {
+            QTest::addRow("%s, another word", qPrintable(s)) << s << 9 << 9999u;
+            QTest::addRow("%s, a changed word", qPrintable(s)) << s << 5 << 7777u;
+        }
+    }
+
+    void changedByHand()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, word);
+        QFETCH(uint32_t, value);
+        Bench b;
+        b.tray.keys[0].memory[static_cast<size_t>(word)] = value;
+        save(b.file(), update::encode(makeUpdate(shape.toStdString())));
+        QCOMPARE(b.apply(), exitcode::kVerifyMismatch);
+        QCOMPARE(b.writesSince(0), 0);
+    }
+
+    // A forged update is refused before anything is written.
+    void forgedUpdates_data()
+    {
+        QTest::addColumn<QString>("forgery");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("one byte changed") << "byte" << exitcode::kVerifyMismatch;
+        QTest::newRow("MAC with the wrong key") << "wrong key" << exitcode::kVerifyMismatch;
+        QTest::newRow("MAC of another update") << "copied MAC" << exitcode::kVerifyMismatch;
+        QTest::newRow("another slot named") << "slot" << exitcode::kVerifyMismatch;
+        QTest::newRow("for another serial") << "serial" << exitcode::kRefused;
+        QTest::newRow("expired") << "expired" << exitcode::kInvalidInput;
+        QTest::newRow("not JSON") << "garbage" << exitcode::kInvalidInput;
+        QTest::newRow("a member it does not know") << "member" << exitcode::kInvalidInput;
+    }
+
+    void forgedUpdates()
+    {
+        QFETCH(QString, forgery);
+        QFETCH(int, exitCode);
+        Bench b;
+        update::Update u = makeUpdate("together");
+        std::string text;
+        if (forgery == "byte") {
+            text = update::encode(u);
+            const size_t at = text.find("\"to\": 555");
+            QVERIFY(at != std::string::npos);
+            text[at + 8] = '6';
+        } else if (forgery == "wrong key") {
+            text = update::encode(makeUpdate("together", kWrongKey));
+        } else if (forgery == "copied MAC") {
+            u.mac = makeUpdate("words").mac;
+            text = update::encode(u);
+        } else if (forgery == "slot") {
+            u.authSlot = 1;
+            text = update::encode(u);
+        } else if (forgery == "serial") {
+            text = update::encode(makeUpdate("together", kAuthKey, kSerial + 1));
+        } else if (forgery == "expired") {
+            u.validUntil = update::daysFromToday(-1);
+            u.mac = update::macWithKey(update::canonicalText(u), kAuthKey);
+            text = update::encode(u);
+        } else if (forgery == "garbage") {
+            text = "{\"format\": \"keravon-update\", ";
+        } else {
+            text = update::encode(u);
+            text.insert(1, "\"extra\": 1, ");
+        }
+        save(b.file(), text);
+        QCOMPARE(b.apply(), exitCode);
+        QCOMPARE(b.writesSince(0), 0);
+        QVERIFY(!QFile::exists(QString::fromStdString(b.path("9001-1.keravon-receipt"))));
+    }
+
+    // The MAC the key computes with its slot and the one the tool's XTEA computes with the slot's words agree,
+    // on fixed vectors; the first is pinned, so that a change of the construction cannot pass unseen (the
+    // Windows build checks the same vector through the simulated key's DLL).
+    void macsAgree_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("a line") << "keravon-update 1\n";
+        QTest::newRow("long") << QString(1000, 'x');
+    }
+
+    void macsAgree()
+    {
+        QFETCH(QString, text);
+        TrayDevice tray;
+        tray.keys = {issuedKey()};
+        const update::KeyMac byKey = update::macByKey(tray, 4661, kAuthSlot, text.toStdString());
+        QCOMPARE(byKey.code, 0);
+        QCOMPARE(byKey.mac, update::macWithKey(text.toStdString(), kAuthKey));
+        QCOMPARE(tray.log.size(), size_t{4}); // four cipher calls
+        if (text.isEmpty())
+            QCOMPARE(QString::fromStdString(update::macText(byKey.mac)), QStringLiteral(KRV_UPDATE_VECTOR));
+    }
+
+    // The issuer's side on a real SQLite record: an update made from the issued row, applied, its receipt
+    // recorded once; a forged receipt is refused and records nothing.
+    void receiptsOnTheRecord_data()
+    {
+        QTest::addColumn<QString>("forgery");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("the key's own") << "" << 0;
+        QTest::newRow("one byte changed") << "byte" << exitcode::kVerifyMismatch;
+        QTest::newRow("MAC with the wrong key") << "wrong key" << exitcode::kVerifyMismatch;
+        QTest::newRow("MAC of another receipt") << "copied MAC" << exitcode::kVerifyMismatch;
+        QTest::newRow("for another serial") << "serial" << exitcode::kVerifyMismatch;
+        QTest::newRow("for an update never made") << "unmade" << exitcode::kVerifyMismatch;
+    }
+
+    void receiptsOnTheRecord()
+    {
+        QFETCH(QString, forgery);
+        QFETCH(int, exitCode);
+        Bench b;
+        const std::string where = b.path("record.sqlite");
+        std::string error;
+        {
+            std::unique_ptr<records::Records> record = records::open(where, records::Open::CreateIfMissing, error);
+            QVERIFY2(record, error.c_str());
+            records::Row issued;
+            issued.serial = kSerial;
+            issued.productId = 4661;
+            issued.profile = "Product A";
+            issued.memorySha256 = sha256::hexOfWords(issuedKey().memory);
+            issued.counters = "5,6,7";
+            issued.result = "issued";
+            QVERIFY(record->append(issued, error));
+        }
+        QVERIFY(keyfile::writeNewFile(b.path("auth.key"), kAuthKey).empty());
+        QVERIFY(keyfile::writeNewFile(b.path("other.key"), {1, 2, 3, 4}).empty());
+        std::string words;
+        for (uint32_t w : issuedKey().memory)
+            words += (words.empty() ? "" : ",") + std::to_string(w);
+        save(b.path("p.json"), "{\"format\": \"keravon-profile\", \"version\": 1, \"name\": \"Product A\", "
+                               "\"productId\": 4661, \"memory\": {\"words\": [" +
+                                   words +
+                                   "]}, \"counters\": [5, 6, 7], \"slots\": [{\"slot\": 1, \"keyFile\": "
+                                   "\"other.key\"}, {\"slot\": 2, \"keyFile\": \"auth.key\"}], \"authSlot\": 2}");
+        const cli::Output out(b.global);
+        cli::UpdateMakeOptions make;
+        make.profile = b.path("p.json");
+        make.serial = "9001";
+        make.setCounters = {"2=70"};
+        make.setWords = {"5=555"};
+        make.outFolder = b.dir.path().toStdString();
+        make.records = where;
+        QCOMPARE(quietly([&] { return cli::updateMake(out, make); }), 0);
+        QCOMPARE(b.apply(), 0);
+        QCOMPARE(b.tray.keys[0].counters[2], 70u);
+        QCOMPARE(b.tray.keys[0].memory[5], 555u);
+        update::Receipt r = *b.receipt();
+        if (forgery == "byte")
+            r.state.counters[2] = 71;
+        else if (forgery == "wrong key")
+            r.mac = update::macWithKey(update::canonicalText(r), kWrongKey);
+        else if (forgery == "copied MAC")
+            r.mac = makeUpdate("words").mac;
+        else if (forgery == "serial")
+            r.serial = kSerial + 1;
+        else if (forgery == "unmade") {
+            r.update = 2;
+            r.mac = update::macWithKey(update::canonicalText(r), kAuthKey); // as if the key had made it
+        }
+        save(b.path("receipt"), update::encode(r));
+        const cli::ReceiptOptions receipt{b.path("p.json"), b.path("receipt"), where, "office"};
+        QCOMPARE(quietly([&] { return cli::recordsReceipt(out, receipt); }), exitCode);
+        std::unique_ptr<records::Records> record = records::open(where, records::Open::Existing, error);
+        const std::vector<records::Row> rows = record->list(kSerial, error);
+        QCOMPARE(rows.size(), exitCode == 0 ? size_t{3} : size_t{2});
+        QCOMPARE(rows[1].result, std::string("update-made"));
+        if (exitCode != 0)
+            return;
+        QCOMPARE(rows[2].result, std::string("updated"));
+        QCOMPARE(rows[2].memorySha256, sha256::hexOfWords(b.tray.keys[0].memory));
+        QCOMPARE(rows[2].counters, std::string("5,6,70"));
+        // Told, not recorded twice.
+        QCOMPARE(quietly([&] { return cli::recordsReceipt(out, receipt); }), 0);
+        QCOMPARE(record->list(kSerial, error).size(), size_t{3});
+        // The next update starts from what the key now holds.
+        make.setCounters = {"2=80"};
+        make.setWords = {};
+        QCOMPARE(quietly([&] { return cli::updateMake(out, make); }), 0);
+        const update::DecodedUpdate next = update::decodeUpdate(load(b.path("9001-2.keravon-update")));
+        QVERIFY(next.update);
+        QCOMPARE(next.update->changes, (std::vector<update::Change>{{update::Change::Kind::Counter, 2, 70, 80}}));
+        QCOMPARE(next.update->before, update::stateDigest(stateOf(b.tray.keys[0])));
+    }
+
+    // The process killed (SIGKILL) right after each write of an update, on the simulated key's library and its
+    // durable state file: the same file applied again ends with the key in the new state and a receipt that
+    // verifies.
+    void killedAtEachWrite()
+    {
+        QTemporaryDir dir;
+        const std::string state = dir.filePath("key.json").toStdString();
+        const std::string file = dir.filePath("9001-1.keravon-update").toStdString();
+        qputenv("KRV_SIM_STATE", QByteArray::fromStdString(state));
+        std::string error;
+        const std::unique_ptr<DeviceLibrary> library = DeviceLibrary::bind(simulatedLibraryPath(), error);
+        QVERIFY2(library, error.c_str());
+        const update::Update u = makeUpdate("together");
+        save(file, update::encode(u));
+        cli::Global g;
+        g.yes = true;
+        g.json = true;
+        const cli::Output out(g);
+        for (int cut = 1;; ++cut) {
+            QVERIFY(keysim::saveState(state, issuedKey()).empty());
+            const pid_t child = fork();
+            if (child == 0) {
+                KilledAfter device(*library, cut);
+                _exit(quietly([&] { return cli::updateApply(device, out, file); }));
+            }
+            int status = 0;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            if (WIFEXITED(status)) {
+                QCOMPARE(WEXITSTATUS(status), 0); // no write was left to be killed at
+                QVERIFY(cut > 4);
+                break;
+            }
+            QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            QVERIFY(!QFile::exists(dir.filePath("9001-1.keravon-receipt")));
+            QCOMPARE(quietly([&] { return cli::updateApply(*library, out, file); }), 0);
+            const keysim::LoadResult held = keysim::loadState(state);
+            QVERIFY(held.state);
+            QCOMPARE(stateOf(*held.state), targetOf(u));
+            const update::DecodedReceipt r =
+                update::decodeReceipt(load(dir.filePath("9001-1.keravon-receipt").toStdString()));
+            QVERIFY(r.receipt);
+            QCOMPARE(update::macWithKey(update::canonicalText(*r.receipt), kAuthKey), r.receipt->mac);
+            QCOMPARE(r.receipt->state, targetOf(u));
+            QFile::remove(dir.filePath("9001-1.keravon-receipt"));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv); // the record's SQL drivers are plugins
+    TestUpdate test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_update.moc"
