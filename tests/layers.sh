@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Each folder of src/ is one layer and one target, and every include names its folder. A layer may include
-# only the folders below it; the toolkit-free ones (device, numbers, text, engine, session, update, provision, keysim) include
+# only the folders below it; the toolkit-free ones (device, numbers, text, engine, session, update, report, provision, keysim) include
 # no Qt header at all, and the command line nothing of the window.
 set -euo pipefail
 src=$1
@@ -13,14 +13,15 @@ declare -A allowed=(
     [engine]="platform engine device numbers text common"
     [provision]="platform provision engine device numbers text common"
     [update]="platform update engine device numbers text common"
+    [report]="platform report provision engine device numbers text common"
     [keysim]="platform keysim device common"
     [records]="platform records provision engine device numbers text common"
-    [station]="platform station records provision engine device numbers text common"
-    [cli]="platform cli records provision update engine device numbers text common"
+    [station]="platform station records report provision engine device numbers text common"
+    [cli]="platform cli records report provision update engine device numbers text common"
     [session]="platform session engine device numbers text common"
     [app]="platform app session engine device numbers text common"
 )
-toolkit_free="common platform device numbers text engine session update provision keysim"
+toolkit_free="common platform device numbers text engine session update report provision keysim"
 failed=0
 for folder in "$src"/*/; do
     folder=$(basename "$folder")

@@ -35,6 +35,8 @@ public:
     explicit Output(const Global& g);
 
     const Global& global() const { return m_global; }
+    // The language of the texts: 0 English, 1 German.
+    int language() const { return m_language; }
     std::string number(uint64_t value) const;
     // A value typed on the command line (a word, counter value, product ID or serial), read as `number`
     // prints it: with --hex hexadecimal with or without 0x, else decimal or 0x hexadecimal; nothing when it

@@ -2,6 +2,7 @@
 // commands.
 #include "cli/Provision.hpp"
 
+#include "common/Listing.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyFile.hpp"
@@ -17,6 +18,7 @@
 #include "records/KeyLog.hpp"
 #include "records/Records.hpp"
 #include "records/RowText.hpp"
+#include "report/Report.hpp"
 
 #include <QString>
 #include <QSysInfo>
@@ -371,6 +373,38 @@ int recordsList(const Output& out, const RecordsOptions& o)
         }
     }
     return out.finish(json{{"records", list}}, text);
+}
+
+int recordsReport(const Output& out, const RecordsOptions& o)
+{
+    for (const std::string* t : {&o.since, &o.until}) {
+        if (!t->empty() && !report::isTimePrefix(*t))
+            return out.error(exitcode::kUsage, "--since and --until take a UTC time as YYYY-MM-DD[THH[:MM[:SS]]]");
+    }
+    std::string error;
+    std::string library;
+    if (o.format == "html" && (library = report::chartLibrary(error)).empty())
+        return out.error(exitcode::kInvalidInput, error);
+    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::Existing, error);
+    if (!record)
+        return out.error(exitcode::kRecordsFailed, error);
+    const std::vector<records::Row> rows = record->list(std::nullopt, error);
+    if (!error.empty())
+        return out.error(exitcode::kRecordsFailed, error);
+    report::Figures figures = report::figuresOf(rows, {o.profile, o.station, o.since, o.until});
+    figures.where = record->where();
+    const std::string text = o.format == "json"  ? report::toJson(figures).dump(2) + "\n"
+                             : o.format == "csv" ? report::toCsv(figures)
+                                                 : report::toHtml(figures, out.language(), library);
+    if (o.output.empty() || o.output == "-") {
+        std::cout << text << std::flush;
+        return std::cout ? exitcode::kSuccess : exitcode::kOutputFailed;
+    }
+    if (const std::string failed = platform::replaceFile(o.output, text); !failed.empty())
+        return out.error(exitcode::kOutputFailed, failed);
+    return out.finish(json{{"report", o.output}, {"format", o.format}, {"keys", figures.keys}},
+                      "wrote the report of " + listing::counted(static_cast<size_t>(figures.keys), "key", "keys") +
+                          " in " + record->where() + " to " + o.output + "\n");
 }
 
 int recordsInit(const Output& out, const RecordsOptions& o)

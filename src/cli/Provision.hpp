@@ -57,12 +57,18 @@ struct RecordsOptions {
     std::string records;
     bool csv = false;
     std::string serial; // records show SERIAL
+    // records report
+    std::string profile, station, since, until;
+    std::string output;          // "" or "-" for stdout
+    std::string format = "html"; // html, json or csv
 };
 
 // Every row, or with a serial the rows of that key.
 int recordsList(const Output& out, const RecordsOptions& o);
 // Creates the record (an SQLite file 0600 in a 0700 folder, or the tables in a server's database).
 int recordsInit(const Output& out, const RecordsOptions& o);
+// The record's figures as one HTML page with charts (or JSON, CSV), of the rows the options select.
+int recordsReport(const Output& out, const RecordsOptions& o);
 // Reads the attached key and compares it with its last issued row.
 int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o);
 

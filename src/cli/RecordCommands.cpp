@@ -41,6 +41,7 @@ struct Commands final : RecordCommands {
     CLI::App* recordsShowCmd = nullptr;
     CLI::App* recordsInitCmd = nullptr;
     CLI::App* recordsCheckCmd = nullptr;
+    CLI::App* recordsReportCmd = nullptr;
     UpdateMakeOptions updateMake;
     ReceiptOptions receipt;
     CLI::App* updateMakeCmd = nullptr;
@@ -128,6 +129,19 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
         c->recordsCmd->add_subcommand("init", "Create the record (an SQLite file, or the tables on a server)");
     c->recordsCheckCmd =
         c->recordsCmd->add_subcommand("check", "Compare the attached key with its last issued row (a returned key)");
+    RecordsOptions& r = c->records;
+    c->recordsReportCmd = c->recordsCmd->add_subcommand(
+        "report", "The record at a glance: one HTML page with charts that opens offline (or JSON, CSV)");
+    c->recordsReportCmd->add_option("-o,--output", r.output, "The file to write (default, or -: stdout)")
+        ->type_name("FILE");
+    c->recordsReportCmd->add_option("--format", r.format, "html (the default), json or csv")
+        ->check(CLI::IsMember({"html", "json", "csv"}));
+    c->recordsReportCmd->add_option("--profile", r.profile, "Only the keys of this profile")->type_name("NAME");
+    c->recordsReportCmd->add_option("--station", r.station, "Only the keys of this station")->type_name("NAME");
+    c->recordsReportCmd->add_option("--since", r.since, "Only keys started from then on (UTC, YYYY-MM-DD[THH[:MM]])")
+        ->type_name("TIME");
+    c->recordsReportCmd->add_option("--until", r.until, "Only keys started up to then, with it (UTC)")
+        ->type_name("TIME");
     c->recordsReceiptCmd = c->recordsCmd->add_subcommand(
         "receipt", "Check a key's receipt of a field update, and record the state the key holds now");
     c->recordsReceiptCmd->add_option("FILE", c->receipt.file, "The receipt (SERIAL-N.keravon-receipt)")->required();
@@ -140,14 +154,16 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
     UpdateMakeOptions& m = c->updateMake;
     c->updateMakeCmd = app.get_subcommand("update")->add_subcommand(
         "make", "Make an update file for an issued key, from what the record says it holds");
-    c->updateMakeCmd->add_option("SERIAL", m.serial, "The key's serial number")->required();
+    c->updateMakeCmd->add_option("SERIAL", m.serial, "The key's serial number")->required()->type_name("N");
     c->updateMakeCmd->add_option("--profile", m.profile, "The profile the key was issued with (its authSlot)")
         ->type_name("FILE")
         ->required();
     c->updateMakeCmd->add_option("--to", m.to, "A new profile: the key gets what it gives (no key slot)")
         ->type_name("FILE");
-    c->updateMakeCmd->add_option("--set-word", m.setWords, "ADDRESS=VALUE: the word gets VALUE (repeatable)");
-    c->updateMakeCmd->add_option("--set-counter", m.setCounters, "N=VALUE: counter N gets VALUE (repeatable)");
+    c->updateMakeCmd->add_option("--set-word", m.setWords, "ADDRESS=VALUE: the word gets VALUE (repeatable)")
+        ->type_name("A=V");
+    c->updateMakeCmd->add_option("--set-counter", m.setCounters, "N=VALUE: counter N gets VALUE (repeatable)")
+        ->type_name("N=V");
     c->updateMakeCmd->add_option("--product-id", m.productId, "The key's new product ID")->type_name("ID");
     c->updateMakeCmd->add_option("--valid-until", m.validUntil, "The last day it may be applied (YYYY-MM-DD, UTC)")
         ->type_name("DAY");
@@ -176,6 +192,8 @@ std::optional<int> Commands::runWithoutKey(const Output& out, bool json)
     }
     if (*c->recordsInitCmd)
         return recordsInit(out, c->records);
+    if (*c->recordsReportCmd)
+        return recordsReport(out, c->records);
     if (*c->recordsListCmd || *c->recordsExportCmd || *c->recordsShowCmd) {
         if (*c->recordsExportCmd && !json)
             c->records.csv = true;

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The record's report in a real browser. A test record is made by keravon provision on the simulated key:
+# two stations, failures at two steps, a key interrupted by Ctrl+C. Its report (`records report`) is opened
+# in headless Chromium with no network: it must load with no console message and no request leaving the
+# file, every chart must be drawn (pixels painted) from the numbers of `--format json`, and every figure in
+# its tables must be the JSON's. A screenshot is left in SHOT_DIR. Arguments: BIN_DIR SIM_DIR SHOT_DIR.
+set -euo pipefail
+bin=$(realpath "$1") sim=$(realpath "$2") shots=$(realpath -m "$3")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export PATH="$bin:$sim:$PATH" KRV_SIM_STATE="$work/key.json" LC_ALL=C.UTF-8
+cd "$work"
+browser=$(command -v chromium || command -v chromium-browser || true)
+[ -n "$browser" ] || { echo "chromium is not installed (Debian's chromium)"; exit 1; }
+
+(echo address,value; for i in $(seq 0 31); do echo "$i,$i"; done) > a.csv
+keravon key generate --out a.key >/dev/null
+cat > a.json <<'JSON'
+{"format": "keravon-profile", "version": 1, "name": "Product A", "productId": 4661,
+ "memory": {"image": "a.csv"},
+ "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 1000}],
+ "counters": [5, 6, 7], "slots": [{"slot": 1, "keyFile": "a.key"}]}
+JSON
+keravon records --records r.sqlite init >/dev/null
+key() { keravon-sim create --force --serial "$1" --memory 32 --counters 8 --slots 4 >/dev/null; }
+issue() { keravon --simulated --yes provision a.json --records r.sqlite --station "$1" >/dev/null 2>&1 || true; }
+for s in 101 102 103 104 105; do key $s; issue "Station A"; done
+for s in 201 202 203; do key $s; issue "Station B"; done
+key 301; keravon-sim fault add KrvWriteCounter 3 >/dev/null; issue "Station B"   # fails writing counters
+key 302; keravon-sim fault add KrvReadData 8 >/dev/null; issue "Station A"       # fails verifying memory
+key 303; keravon-sim fault add KrvReadData 8 >/dev/null; issue "Station A"
+key 401; keravon-sim latency 150 >/dev/null
+keravon --simulated --yes provision a.json --records r.sqlite --station "Station B" >/dev/null 2>&1 &
+sleep 1.5; kill -INT $! ; wait $! || true                                          # interrupted by Ctrl+C
+
+keravon records --records r.sqlite report --format json -o figures.json >/dev/null
+keravon records --records r.sqlite report -o report.html >/dev/null
+keravon --lang de records --records r.sqlite report -o bericht.html >/dev/null
+grep -q '<html lang="de">' bericht.html && grep -q 'Ausbeute' bericht.html
+
+flags=(--headless=new --disable-gpu --no-first-run --disable-background-networking --disable-component-update
+       --disable-sync --disable-quic --disable-extensions --user-data-dir="$work/profile" --enable-logging=stderr
+       --v=0 --virtual-time-budget=5000 --window-size=1100,2600)
+[ "$(id -u)" -ne 0 ] || flags+=(--no-sandbox)
+"$browser" "${flags[@]}" --log-net-log="$work/netlog.json" --dump-dom "file://$work/report.html" \
+    >"$work/dom.html" 2>"$work/console.log"
+"$browser" "${flags[@]}" --screenshot="$work/report.png" "file://$work/report.html" >/dev/null 2>&1
+mkdir -p "$shots" && cp "$work/report.png" "$shots/report.png"
+
+python3 - "$work" <<'PY'
+import json, re, sys
+from html.parser import HTMLParser
+work = sys.argv[1]
+figures = json.load(open(f"{work}/figures.json"))
+# The record is what the script made: two stations, failures at two steps, one interrupted key.
+assert figures["results"] == {"issued": 8, "failed": 3, "interrupted": 1}, figures["results"]
+steps = {f["step"]: f["keys"] for f in figures["failuresByStep"]}
+assert steps.get("write counters") == 1 and steps.get("verify memory") == 2, steps
+assert figures["stations"] == ["Station A", "Station B"], figures["stations"]
+console = [l for l in open(f"{work}/console.log") if "CONSOLE" in l]
+assert not console, "console messages: " + "".join(console)
+# No request left the file: every request the page made (Chromium's own carry "not an origin") is the page.
+log = json.load(open(f"{work}/netlog.json"))
+start = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+made = [e["params"] for e in log["events"] if e["type"] == start and "url" in e.get("params", {})]
+page = [p["url"] for p in made if p.get("initiator") != "not an origin"]
+assert made, "the network log saw no request at all: it cannot tell"
+outside = [u for u in page if u != f"file://{work}/report.html"]
+assert not outside, "requests: %s" % outside
+
+class Dom(HTMLParser):
+    def __init__(self):
+        super().__init__(); self.canvases = {}; self.cells = {}; self.body = {}; self.figure = None
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "canvas": self.canvases[a["id"]] = a
+        if tag == "body": self.body = a
+        if "data-figure" in a: self.figure = a["data-figure"]; self.cells[self.figure] = ""
+    def handle_data(self, data):
+        if self.figure: self.cells[self.figure] += data
+    def handle_endtag(self, tag):
+        if tag in ("td", "span"): self.figure = None
+dom = Dom(); dom.feed(open(f"{work}/dom.html").read())
+assert dom.body.get("data-charts") == "drawn", "the charts' script did not end"
+sums = {
+    "per-period": sum(sum(v) for v in figures["issuedPerPeriod"].values()),
+    "by-step": sum(f["keys"] for f in figures["failuresByStep"]),
+    "by-code": sum(f["keys"] for f in figures["failuresByCode"]),
+    "time-per-key": sum(b["keys"] for b in figures["timePerKey"]["bins"]),
+}
+assert sums["per-period"] == 8 and sums["time-per-key"] == 8 and sums["by-step"] == 4 and sums["by-code"] == 3, sums
+for chart, total in sums.items():
+    c = dom.canvases[chart]
+    assert int(c["data-values"]) == total, (chart, c["data-values"], total)
+    assert int(c["data-painted"]) > 2000, (chart, "not drawn", c["data-painted"])
+def figure(path):
+    value = figures
+    for part in path.split("."):
+        if isinstance(value, list):
+            value = next(v for v in value if v.get("step", v.get("name", str(v.get("code")))) == part)
+            value = value.get("keys", value)
+        else:
+            value = value[part] if part in value else value[int(part)]
+    return value
+checked = 0
+for path, text in dom.cells.items():
+    shown = text.strip()
+    if path == "yield":
+        assert shown == "%.1f %%" % (figures["yield"] * 100), (path, shown)
+    elif path == "timePerKey.medianSeconds":
+        assert abs(float(shown) - figures["timePerKey"]["medianSeconds"]) < 0.01, (path, shown)
+    elif path.startswith("results."):
+        assert int(shown) == figures["results"].get(path.split(".")[1], 0), (path, shown)
+    else:
+        assert int(shown) == figure(path), (path, shown, figure(path))
+    checked += 1
+assert checked >= 15, checked
+print("report: %d figures in the page equal --format json; 4 charts drawn; no console message, no request" % checked)
+PY
