@@ -6,6 +6,7 @@
 #include "keysim/StateFile.hpp"
 #include "records/Records.hpp"
 #include "station/StationWindow.hpp"
+#include "station/Summary.hpp"
 #include "support/Sim.hpp"
 #include "support/SimulatedLibrary.hpp"
 
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include <QBarSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -379,6 +382,70 @@ private Q_SLOTS:
             QCOMPARE(row["station"].toString(), QStringLiteral("bench 7"));
             QCOMPARE(row["operator"].toString(), QStringLiteral("Anna Berg"));
         }
+    }
+
+    // Summary… shows this station's figures since the window started, with the keys per hour as a chart; Export…
+    // to a name ending in .html writes the shift's report, one page with its chart library inside.
+    void theShiftsSummaryAndReport()
+    {
+        TrayWindow tray({"8701", "8702", "8703"});
+        QVERIFY(tray.ready());
+        station::StationWindow& window = tray.window;
+        window.settings.count = 3;
+        tray.pullEachKey();
+        QVERIFY(loadAndStart(window, tray.bench));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        QCOMPARE(window.table->rowCount(), 3);
+        QTest::mouseClick(window.summaryButton, Qt::LeftButton);
+        QVERIFY(window.summary && window.summary->isVisible());
+        QVERIFY2(window.summary->figuresLabel->text().contains("issued 3 · failed 0"),
+                 qPrintable(window.summary->figuresLabel->text()));
+        qreal charted = 0;
+        for (int i = 0; i < window.summary->issued->count(); ++i)
+            charted += window.summary->issued->at(i);
+        QCOMPARE(charted, 3.0);
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        QVERIFY(window.summary->figuresLabel->text().contains("ausgegeben 3"));
+        const QString path = tray.state.dir() + "/shift.html";
+        window.chooseExportFile = [&](const QString&) { return path; };
+        QTest::mouseClick(window.exportButton, Qt::LeftButton);
+        QFile page(path);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QByteArray html = page.readAll();
+        QVERIFY(html.contains("<html lang=\"de\">"));
+        QVERIFY(html.contains("id=\"per-period\""));
+        QVERIFY(html.contains("Chart.js v"));
+        QVERIFY(html.contains("\"issued\":3"));
+    }
+
+    // The line's timing given on the command line is remembered for the next window, each value on its own,
+    // and the preview says it, in both languages.
+    void theLineTimingIsRememberedAndShown()
+    {
+        using station::StationWindow;
+        QCOMPARE(StationWindow::lineTiming(std::nullopt, std::nullopt).settleMs, 500);
+        QCOMPARE(StationWindow::lineTiming(700, std::nullopt).pollMs, 50);
+        QCOMPARE(StationWindow::lineTiming(std::nullopt, 20).settleMs, 700);
+        const provision::LineTiming timing = StationWindow::lineTiming(std::nullopt, std::nullopt);
+        QCOMPARE(timing.settleMs, 700);
+        QCOMPARE(timing.pollMs, 20);
+        TempState state;
+        Bench bench(state);
+        StationWindow window(simulatedLibrary());
+        window.settings.timing = timing;
+        window.show();
+        window.profileEdit->setText(bench.profile);
+        window.recordEdit->setText(bench.record);
+        QTest::mouseClick(window.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
+        QVERIFY2(window.previewLabel->text().contains("a new key waits 700 ms before it is touched; the place is "
+                                                      "looked at every 20 ms"),
+                 qPrintable(window.previewLabel->text()));
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        QVERIFY2(window.previewLabel->text().contains("wartet 700 ms"), qPrintable(window.previewLabel->text()));
+        StationWindow::lineTiming(500, 50); // as it was, for the other tests
     }
 
     // The record fails for a key (here it was moved away) and the line stops; Start tries the same key again:

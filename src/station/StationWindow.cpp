@@ -1,6 +1,7 @@
 #include "station/StationWindow.hpp"
 #include "records/RowText.hpp"
 #include "station/Sounds.hpp"
+#include "station/Summary.hpp"
 
 #include "engine/ExitCodes.hpp"
 #include "platform/Platform.hpp"
@@ -58,6 +59,10 @@ constexpr Text kTexts[] = {
     {"a name of at most 100 bytes", "ein Name von höchstens 100 Bytes"},
     {"a name of one line without control characters", "ein Name in einer Zeile ohne Steuerzeichen"},
     {"Export…", "Exportieren…"},
+    {"Summary…", "Übersicht…"},
+    {"The keys of this run as CSV or JSON, or the shift's report (.html)",
+     "Die Schlüssel dieses Laufs als CSV oder JSON, oder der Bericht der Schicht (.html)"},
+    {"The figures of this station since it was started", "Die Zahlen dieser Station seit ihrem Start"},
     {"Exported to", "Exportiert nach"},
     {"Load a profile and a record, then press Start.", "Profil und Aufzeichnung laden, dann Start drücken."},
     {"WAITING FOR A KEY", "WARTE AUF SCHLÜSSEL"},
@@ -134,6 +139,9 @@ constexpr Text kTexts[] = {
     {"key slot %1 (check value %2)", "Schlüsselplatz %1 (Prüfwert %2)"},
     {"product ID: %1", "Produkt-ID: %1"},
     {"Next", "Nächste"},
+    {"Timing", "Zeiten"},
+    {"a new key waits %1 ms before it is touched; the place is looked at every %2 ms",
+     "ein neuer Schlüssel wartet %1 ms, bevor er berührt wird; der Platz wird alle %2 ms angesehen"},
     {"Writes", "Schreibt"},
     {"The station stopped: no key can be issued from this profile any more.",
      "Die Station hat angehalten: Aus diesem Profil kann kein Schlüssel mehr ausgegeben werden."},
@@ -419,6 +427,8 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     buttons->addWidget(stopButton);
     exportButton = new QPushButton(this);
     buttons->addWidget(exportButton);
+    summaryButton = new QPushButton(this);
+    buttons->addWidget(summaryButton);
     buttons->addStretch();
     m_sounds = std::make_unique<Sounds>();
     soundBox = new QCheckBox(this);
@@ -550,6 +560,13 @@ void StationWindow::connectControls()
     });
     connect(startButton, &QPushButton::clicked, this, &StationWindow::start);
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });
+    connect(summaryButton, &QPushButton::clicked, this, [this] {
+        if (!summary)
+            summary = new SummaryView(this);
+        summary->showFigures(shiftFigures(), m_language);
+        summary->show();
+        summary->raise();
+    });
     connect(exportButton, &QPushButton::clicked, this, [this] {
         const QString path =
             chooseExportFile(QStringLiteral("station-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
@@ -651,6 +668,11 @@ void StationWindow::retranslate()
     startButton->setText(tr2("Start"));
     stopButton->setText(tr2("Stop"));
     exportButton->setText(tr2("Export…"));
+    exportButton->setAccessibleDescription(tr2("The keys of this run as CSV or JSON, or the shift's report (.html)"));
+    summaryButton->setText(tr2("Summary…"));
+    summaryButton->setAccessibleDescription(tr2("The figures of this station since it was started"));
+    if (summary && summary->isVisible())
+        summary->showFigures(shiftFigures(), m_language);
     languageBox->setAccessibleName(tr2("Language"));
     soundBox->setText(tr2("Sounds"));
     soundBox->setAccessibleDescription(tr2("A sound for each key: rising tones when issued, a buzz when not"));
@@ -691,7 +713,11 @@ void StationWindow::showPreview()
         }
         writes << tr2("product ID: %1").arg(p.productId);
         QStringList lines{p.profileName + "  (" + p.profilePath + ")", "SHA-256 " + p.digest,
-                          tr2("Writes") + ": " + writes.join(", "), tr2("Record") + ": " + p.record};
+                          tr2("Writes") + ": " + writes.join(", "), tr2("Record") + ": " + p.record,
+                          tr2("Timing") + ": " +
+                              tr2("a new key waits %1 ms before it is touched; the place is looked at every %2 ms")
+                                  .arg(settings.timing.settleMs)
+                                  .arg(settings.timing.pollMs)};
         if (!p.next.isEmpty())
             lines << tr2("Next") + ": " + p.next.join(", ");
         // A key this station was programming when it stopped last (a crash): it is not issued.
@@ -705,6 +731,19 @@ void StationWindow::showPreview()
     }
     previewLabel->setText(text);
     previewLabel->setAccessibleDescription(text);
+}
+
+provision::LineTiming StationWindow::lineTiming(std::optional<int> settleMs, std::optional<int> pollMs)
+{
+    QSettings kept;
+    provision::LineTiming timing;
+    for (const auto& [key, given, value] : {std::tuple{QStringLiteral("settleMs"), settleMs, &timing.settleMs},
+                                            std::tuple{QStringLiteral("pollMs"), pollMs, &timing.pollMs}}) {
+        if (given)
+            kept.setValue(key, *given);
+        *value = kept.value(key, *value).toInt();
+    }
+    return timing;
 }
 
 void StationWindow::remember(const Setup& setup)
@@ -867,8 +906,26 @@ void StationWindow::fillRow(int r)
         table->setItem(r, c, new QTableWidgetItem(cells[c]));
 }
 
+report::Figures StationWindow::shiftFigures() const
+{
+    std::vector<records::Row> rows;
+    for (const KeyRow& row : m_rows)
+        rows.push_back(row.record);
+    report::Figures figures = report::figuresOf(rows, {});
+    figures.where = m_preview ? m_preview->record.toStdString() : std::string();
+    return figures;
+}
+
 QString StationWindow::exportRun(const QString& path) const
 {
+    if (path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive)) {
+        std::string error;
+        const std::string library = report::chartLibrary(error);
+        if (library.empty())
+            return QString::fromStdString(error);
+        return QString::fromStdString(
+            platform::replaceFile(path.toStdString(), report::toHtml(shiftFigures(), m_language, library)));
+    }
     // The columns and members of keravon records export, for this run's keys, and the library's message.
     std::vector<records::Row> rows;
     std::vector<std::string> reasons;

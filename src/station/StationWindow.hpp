@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/KeyDevice.hpp"
+#include "report/Report.hpp"
 #include "station/Worker.hpp"
 
 #include <QColor>
@@ -26,6 +27,7 @@ class QTableWidget;
 namespace station {
 
 class Sounds;
+class SummaryView;
 
 class StationWindow : public QWidget {
     Q_OBJECT
@@ -36,9 +38,15 @@ public:
 
     // English (0) or German (1).
     void setLanguage(int language);
+    // The line's timing: the values given (the command line's --settle and --poll), remembered for the next
+    // window; for one not given, the one given last (500 ms and 50 ms at first).
+    static provision::LineTiming lineTiming(std::optional<int> settleMs, std::optional<int> pollMs);
     bool running() const { return m_running; }
-    // Writes the run's table to `path`: JSON for a name ending in .json, else CSV. "" or why it could not.
+    // Writes the run's table to `path`: JSON for a name ending in .json, the report of the station's shift (one
+    // HTML page with charts) for .html, else CSV. "" or why it could not.
     QString exportRun(const QString& path) const;
+    // The record's figures for the keys this window has programmed since it was started.
+    report::Figures shiftFigures() const;
     // Asks where Export… writes, given the suggested name; the file dialog, unless a test answers instead.
     std::function<QString(const QString& suggested)> chooseExportFile;
     // Asks for a profile or a record file to open (Browse…), given the caption and the file types.
@@ -62,6 +70,8 @@ public:
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
     QPushButton* exportButton = nullptr;
+    QPushButton* summaryButton = nullptr;
+    SummaryView* summary = nullptr; // made when Summary… is first pressed
     QComboBox* languageBox = nullptr;
     QCheckBox* soundBox = nullptr; // a sound for each key's result; remembered for the next window
     QLabel* previewLabel = nullptr;

@@ -49,10 +49,12 @@ int main(int argc, char** argv)
     const QCommandLineOption count{QStringLiteral("count"), QStringLiteral("Stops a run after <n> keys."),
                                    QStringLiteral("n")};
     const QCommandLineOption settle{QStringLiteral("settle"),
-                                    QStringLiteral("A new key is touched after it has stayed <ms> (default 500)."),
+                                    QStringLiteral("A new key is touched after it has stayed <ms> (default: the "
+                                                   "last one given, at first 500); remembered."),
                                     QStringLiteral("ms")};
     const QCommandLineOption poll{QStringLiteral("poll"),
-                                  QStringLiteral("Looks at an empty place every <ms> (default 50)."),
+                                  QStringLiteral("Looks at an empty place every <ms> (default: the last one "
+                                                 "given, at first 50); remembered."),
                                   QStringLiteral("ms")};
     const QCommandLineOption onResult{
         QStringLiteral("on-result"),
@@ -81,11 +83,15 @@ int main(int argc, char** argv)
         return false;
     };
     station::Setup settings;
-    provision::LineTiming& timing = settings.timing;
-    if (!number(count, 1, 1000000, 0, settings.count) || !number(settle, 0, 60000, timing.settleMs, timing.settleMs) ||
-        !number(poll, 1, 60000, timing.pollMs, timing.pollMs) ||
+    int settleMs = 0;
+    int pollMs = 0;
+    if (!number(count, 1, 1000000, 0, settings.count) || !number(settle, 0, 60000, 0, settleMs) ||
+        !number(poll, 1, 60000, 0, pollMs) ||
         !number(resultTimeout, 1, 600, settings.resultSeconds, settings.resultSeconds))
         return 2;
+    // Given ones are remembered for the next window; else the ones given last.
+    settings.timing = station::StationWindow::lineTiming(parser.isSet(settle) ? std::optional(settleMs) : std::nullopt,
+                                                         parser.isSet(poll) ? std::optional(pollMs) : std::nullopt);
     settings.log = parser.value(log);
     settings.stationName = parser.value(station);
     settings.onResult = parser.value(onResult);
