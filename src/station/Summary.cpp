@@ -101,7 +101,8 @@ void SummaryView::showFigures(const report::Figures& f, int language)
     y->setMin(0);
     // A tick for each whole number of keys, at most eleven.
     const int step = (most + 9) / 10;
-    y->setMax((most + step - 1) / step * step);
+    const int top = (most + step - 1) / step * step;
+    y->setMax(top);
     y->setTickCount((most + step - 1) / step + 1);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
