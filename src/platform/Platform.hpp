@@ -54,6 +54,10 @@ int openForAppend(const std::string& path, std::string& error);
 // with exit code 0, else what went wrong ("exit code 3", "did not end within 10 s"). (POSIX only.)
 std::string runCommand(const std::string& command, std::string_view input, int timeoutMs);
 
+// A function of a library that the process has loaded already (by its file name, "libpq.so.5"), or nullptr
+// when the library is not loaded or has no such function. Nothing is loaded. (POSIX only.)
+void* loadedFunction(const char* library, const char* function);
+
 // Makes `folder` and those of its parents that are missing, each readable by its owner only (mode 0700).
 // Returns "" or a message that names the folder that could not be made.
 std::string makePrivateFolders(const std::string& folder);

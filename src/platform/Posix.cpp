@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -279,6 +280,16 @@ bool exists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+void* loadedFunction(const char* library, const char* function)
+{
+    void* handle = ::dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle)
+        return nullptr;
+    void* found = ::dlsym(handle, function);
+    ::dlclose(handle); // the reference RTLD_NOLOAD took; the library stays as loaded as it was
+    return found;
 }
 
 } // namespace platform

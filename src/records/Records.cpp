@@ -33,6 +33,28 @@ namespace records {
 
 namespace {
 
+// The three calls of libpq the record makes on a server's connection, looked up in the libpq that Qt's
+// PostgreSQL driver has loaded: a program that never opens a server's record never loads libpq.
+struct Libpq {
+    int (*socket)(const PGconn*) = nullptr;
+    ConnStatusType (*status)(const PGconn*) = nullptr;
+    PQnoticeProcessor (*setNoticeProcessor)(PGconn*, PQnoticeProcessor, void*) = nullptr;
+};
+
+const Libpq& libpq()
+{
+    static const Libpq loaded = [] {
+        Libpq l;
+        constexpr const char* kLibrary = "libpq.so.5";
+        l.socket = reinterpret_cast<decltype(l.socket)>(platform::loadedFunction(kLibrary, "PQsocket"));
+        l.status = reinterpret_cast<decltype(l.status)>(platform::loadedFunction(kLibrary, "PQstatus"));
+        l.setNoticeProcessor = reinterpret_cast<decltype(l.setNoticeProcessor)>(
+            platform::loadedFunction(kLibrary, "PQsetNoticeProcessor"));
+        return l;
+    }();
+    return loaded;
+}
+
 // The server's connection under Qt's driver, or nullptr (SQLite). The driver names the type as libpq declares it.
 PGconn* connectionOf(const QSqlDatabase& db)
 {
@@ -47,8 +69,8 @@ PGconn* connectionOf(const QSqlDatabase& db)
 // them on stderr itself.
 void noticesAsWarnings(const QSqlDatabase& db)
 {
-    if (PGconn* conn = connectionOf(db)) {
-        PQsetNoticeProcessor(
+    if (PGconn* conn = connectionOf(db); conn && libpq().setNoticeProcessor) {
+        libpq().setNoticeProcessor(
             conn, [](void*, const char* message) { qWarning("%s", QByteArray(message).trimmed().constData()); },
             nullptr);
     }
@@ -731,7 +753,7 @@ private:
     bool connectionLost() const
     {
         PGconn* conn = connectionOf(m_db);
-        return conn && PQstatus(conn) == CONNECTION_BAD;
+        return conn && libpq().status && libpq().status(conn) == CONNECTION_BAD;
     }
 
 public:
@@ -771,7 +793,7 @@ private:
     int socket() const
     {
         PGconn* conn = connectionOf(m_db);
-        return conn ? PQsocket(conn) : -1;
+        return conn && libpq().socket ? libpq().socket(conn) : -1;
     }
 
     // After a cut the server may still not answer: the station waits for a new connection only briefly.
