@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them in a real X server (Xvfb), printing the tables of docs/benchmarks.md.
-#   bash scripts/bench.sh [actions|startup|sim|provision|all]
+#   bash scripts/bench.sh [actions|startup|cli|sim|provision|all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target keravon-bench-actions keravon-bench-sim keravon-bench-provision KrvW32 keravon-manager bare-window firstpaint >/dev/null
+cmake --build build -j "$(nproc)" --target keravon-bench-actions keravon-bench-sim keravon-bench-provision KrvW32 keravon-manager bare-window firstpaint keravon keravon-sim cli-info >/dev/null
 what=${1:-all}
 
 tmp=$(mktemp -d)
@@ -20,6 +20,9 @@ if [ "$what" = actions ] || [ "$what" = all ]; then
 fi
 if [ "$what" = startup ] || [ "$what" = all ]; then
     bash bench/startup.sh build/src/keravon-manager build/bench/bare-window 40
+fi
+if [ "$what" = cli ] || [ "$what" = all ]; then
+    bash bench/cli_startup.sh build/src/keravon build/bench/cli-info build/keysim/libKrvW32.so.1 200
 fi
 if [ "$what" = sim ] || [ "$what" = all ]; then
     build/bench/keravon-bench-sim build/keysim/libKrvW32.so.1 15 1000

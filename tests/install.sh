@@ -37,6 +37,13 @@ sim=$(find "$prefix" -path '*/keravon-manager/simulated/libKrvW32.so.1.15' -type
 for exe in keravon-manager keravon keravon-station; do
     ! readelf -d "$prefix/bin/$exe" | grep -q 'RPATH\|RUNPATH' || fail "$exe has a run path"
 done
+# The record's commands run from the module in the private folder; the key's commands load no Qt at all.
+[ -n "$(find "$prefix" -path '*/keravon-manager/libkeravon-record.so' -type f)" ] ||
+    fail "the record's module is not in the private folder"
+! readelf -d "$prefix/bin/keravon" | grep -q 'libQt6' || fail "keravon itself links Qt"
+out=$(cd "$tmp" && "$prefix/bin/keravon" records --records "$tmp/installed.sqlite" init) ||
+    fail "keravon records init from the installed tree: $out"
+case "$out" in *created*) ;; *) fail "records init said: $out" ;; esac
 
 unset KRV_LIBRARY LD_LIBRARY_PATH
 export KRV_SIM_STATE=$tmp/key.json

@@ -1,35 +1,17 @@
 // provision and records on the command line: their options, and the calls into the station and the record.
 #include "cli/RecordCommands.hpp"
-#include "cli/Provision.hpp"
-#include "cli/UpdateIssue.hpp"
+#include "cli/RecordModule.hpp"
+#include "device/DeviceLibrary.hpp"
+#include "engine/ExitCodes.hpp"
 
-#include <QCoreApplication>
+#include <dlfcn.h>
 
-#include <iostream>
-#include <mutex>
-#include <set>
+#include <filesystem>
 #include <string>
 
 namespace cli {
 
 namespace {
-
-// Qt's own messages (the SQL drivers' warnings when a server goes away: "Unable to free statement: no
-// connection to the server", once for every statement) go through keravon: each once, as a keravon line on
-// stderr; under --json never, so that stderr stays the one JSON object of the error, which says what failed.
-bool g_jsonErrors = false;
-
-void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (g_jsonErrors || type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    static std::mutex lock;
-    static std::set<std::string> said;
-    const std::string text = message.toStdString();
-    const std::lock_guard<std::mutex> held(lock); // the record's watchdog thread may speak too
-    if (said.insert(text).second)
-        std::cerr << "keravon: " << text << '\n' << std::flush;
-}
 
 struct Commands final : RecordCommands {
     ProvisionOptions provision;
@@ -46,18 +28,21 @@ struct Commands final : RecordCommands {
     ReceiptOptions receipt;
     CLI::App* updateMakeCmd = nullptr;
     CLI::App* recordsReceiptCmd = nullptr;
-    // The record goes through Qt SQL, whose drivers are plugins found through the application object.
-    std::unique_ptr<QCoreApplication> qt;
-
-    void startQt(bool json)
+    // The record's module, loaded for the first command that uses the record.
+    const RecordModule* module = nullptr;
+    ~Commands() override
     {
-        g_jsonErrors = json;
-        qInstallMessageHandler(qtMessage);
-        static int qtArgc = 1;
-        static char qtName[] = "keravon";
-        static char* qtArgv[] = {qtName, nullptr};
-        if (!qt)
-            qt = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+        if (module)
+            module->endQt();
+    }
+    const RecordModule* loaded(const Output& out, int& exitCode)
+    {
+        std::string error;
+        if (!module && (module = loadRecordModule(error)) != nullptr)
+            module->startQt(out.global().json);
+        if (!module)
+            exitCode = out.error(exitcode::kRecordsFailed, error);
+        return module;
     }
 
     std::optional<int> runWithoutKey(const Output& out, bool json) override;
@@ -181,23 +166,27 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
 std::optional<int> Commands::runWithoutKey(const Output& out, bool json)
 {
     Commands* c = this;
-    if (!*c->provisionCmd && !*c->recordsCmd && !*c->updateMakeCmd)
+    // provision and records check work on the key: they are run with it.
+    if (*c->provisionCmd || *c->recordsCheckCmd || (!*c->recordsCmd && !*c->updateMakeCmd))
         return std::nullopt;
-    c->startQt(out.global().json);
+    int exitCode = 0;
+    const RecordModule* m = loaded(out, exitCode);
+    if (!m)
+        return exitCode;
     if (*c->updateMakeCmd)
-        return cli::updateMake(out, c->updateMake);
+        return m->updateMake(out, c->updateMake);
     if (*c->recordsReceiptCmd) {
         c->receipt.records = c->records.records;
-        return recordsReceipt(out, c->receipt);
+        return m->recordsReceipt(out, c->receipt);
     }
     if (*c->recordsInitCmd)
-        return recordsInit(out, c->records);
+        return m->recordsInit(out, c->records);
     if (*c->recordsReportCmd)
-        return recordsReport(out, c->records);
+        return m->recordsReport(out, c->records);
     if (*c->recordsListCmd || *c->recordsExportCmd || *c->recordsShowCmd) {
         if (*c->recordsExportCmd && !json)
             c->records.csv = true;
-        return recordsList(out, c->records); // show has the serial set
+        return m->recordsList(out, c->records); // show has the serial set
     }
     return std::nullopt;
 }
@@ -205,11 +194,44 @@ std::optional<int> Commands::runWithoutKey(const Output& out, bool json)
 std::optional<int> Commands::runWithKey(KeyDevice& device, const Output& out)
 {
     Commands* c = this;
+    if (!*c->recordsCheckCmd && !*c->provisionCmd)
+        return std::nullopt;
+    int exitCode = 0;
+    const RecordModule* m = loaded(out, exitCode);
+    if (!m)
+        return exitCode;
     if (*c->recordsCheckCmd)
-        return recordsCheck(device, out, c->records);
-    if (*c->provisionCmd)
-        return cli::provision(device, out, c->provision);
-    return std::nullopt;
+        return m->recordsCheck(device, out, c->records);
+    return m->provision(device, out, c->provision);
+}
+
+namespace {
+
+std::string moduleFile()
+{
+    const std::string folder = programFolder();
+    std::error_code ec;
+    if (const auto installed = std::filesystem::path(folder) / KRV_RECORD_MODULE_RELATIVE;
+        !folder.empty() && std::filesystem::exists(installed, ec))
+        return installed.string();
+    return KRV_RECORD_MODULE_BUILT;
+}
+
+} // namespace
+
+const RecordModule* loadRecordModule(std::string& error)
+{
+    const std::string file = moduleFile();
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using Entry = const RecordModule* (*)();
+    const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, "keravon_record_module")) : nullptr;
+    if (!entry) {
+        const char* why = ::dlerror();
+        error = "the record's module " + file + " cannot be loaded" + (why ? std::string(": ") + why : "") +
+                " (it comes with keravon; reinstall the package)";
+        return nullptr;
+    }
+    return entry(); // kept loaded for the rest of the run
 }
 
 } // namespace cli

@@ -54,7 +54,7 @@ std::string loadedPath(void* handle, const std::string& file)
     const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(handle), path, MAX_PATH);
     return n > 0 && n < MAX_PATH ? std::string(path, n) : file;
 }
-std::string programFolder()
+std::string ownFolder()
 {
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -86,7 +86,7 @@ std::string loadedPath(void* handle, const std::string& file)
         return map->l_name;
     return file;
 }
-std::string programFolder()
+std::string ownFolder()
 {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -123,6 +123,11 @@ bool resolve(void* handle, const char* name, F& target, std::string& missing)
 
 } // namespace
 
+std::string programFolder()
+{
+    return ownFolder();
+}
+
 std::string defaultLibraryName()
 {
 #if defined(_WIN32)
@@ -134,7 +139,7 @@ std::string defaultLibraryName()
 
 std::string simulatedLibraryPath()
 {
-    const std::string folder = programFolder();
+    const std::string folder = ownFolder();
     const std::filesystem::path installed =
         std::filesystem::path(folder) / KRV_SIMULATED_RELATIVE / defaultLibraryName();
     std::error_code ec;

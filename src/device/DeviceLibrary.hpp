@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 
+// The folder of the running program ("" when it cannot be told).
+std::string programFolder();
+
 // The name the system loader is asked for when no library is given.
 std::string defaultLibraryName();
 
