@@ -7,6 +7,7 @@
 #include "common/HelpOrVersion.hpp"
 #include "device/DeviceLibrary.hpp"
 #include "engine/ProcessGuard.hpp"
+#include "engine/Trace.hpp"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +23,10 @@ struct Options {
                                QStringLiteral("path")};
     QCommandLineOption simulated{QStringLiteral("simulated"),
                                  QStringLiteral("Uses the simulated key instead of the device library.")};
+    QCommandLineOption trace{QStringLiteral("trace"),
+                             QStringLiteral("Appends every device call to <file>, one JSON line each, no key "
+                                            "words (else KRV_TRACE)."),
+                             QStringLiteral("file")};
 };
 
 void describe(QCommandLineParser& parser, const Options& options)
@@ -29,7 +34,7 @@ void describe(QCommandLineParser& parser, const Options& options)
     parser.setApplicationDescription(QStringLiteral("Inspects and programs the attached Keravon key."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({options.library, options.simulated});
+    parser.addOptions({options.library, options.simulated, options.trace});
 }
 
 } // namespace
@@ -61,5 +66,16 @@ int main(int argc, char** argv)
                             KrvMessageBox::Error);
         return 1;
     }
-    return runMainWindow(app, [&device] { return std::make_unique<TForm1>(*device); });
+    // With a trace asked for, every call goes through it.
+    std::unique_ptr<trace::TracedDevice> traced;
+    if (const std::string path = trace::traceFile(parser.value(options.trace).toStdString()); !path.empty()) {
+        traced = trace::TracedDevice::open(*device, path, std::string("keravon-manager ") + krv::kVersion, error);
+        if (!traced) {
+            KrvMessageBox::show(nullptr, QString::fromStdString(error), QString::fromLatin1(kApplicationTitle),
+                                KrvMessageBox::Error);
+            return 1;
+        }
+    }
+    KeyDevice& key = traced ? static_cast<KeyDevice&>(*traced) : *device;
+    return runMainWindow(app, [&key] { return std::make_unique<TForm1>(key); });
 }

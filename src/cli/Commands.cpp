@@ -13,6 +13,7 @@
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
+#include "engine/Trace.hpp"
 #include "numbers/NumberFormat.hpp"
 
 #include <CLI/CLI.hpp>
@@ -48,7 +49,7 @@ std::unique_ptr<DeviceLibrary> bindLibrary(const Global& g, const Output& out, i
     return library;
 }
 
-int info(DeviceLibrary& device, const Output& out)
+int info(KeyDevice& device, const DeviceLibrary& library, const Output& out)
 {
     uint32_t productId = 0;
     if (const int32_t code = device.readProductId(&productId); code != KeyStatus::Ok)
@@ -67,7 +68,7 @@ int info(DeviceLibrary& device, const Output& out)
         {"memoryWords", c.MemorySize},
         {"counterCount", c.CounterCount},
         {"keySlotCount", c.KeySlotCount},
-        {"library", libraryJson(device)},
+        {"library", libraryJson(library)},
         {"simulated", device.simulated()},
     };
     std::string text;
@@ -79,12 +80,13 @@ int info(DeviceLibrary& device, const Output& out)
     text += "memory:           " + std::to_string(c.MemorySize) + " words\n";
     text += "counters:         " + std::to_string(c.CounterCount) + "\n";
     text += "key slots:        " + std::to_string(c.KeySlotCount) + "\n";
-    text += "library:          " + device.boundPath() + " (version " + device.fileVersion() + ")\n";
+    text += "library:          " + library.boundPath() + " (version " + library.fileVersion() + ")\n";
     text += std::string("simulated:        ") + (device.simulated() ? "true" : "false") + "\n";
     return out.finish(object, text);
 }
 
-int conformanceCommand(DeviceLibrary& device, const Output& out, const conformance::Options& options)
+int conformanceCommand(KeyDevice& device, const DeviceLibrary& library, const Output& out,
+                       const conformance::Options& options)
 {
     // The destructive checks write like any other command: asked first, or only said with --dry-run.
     if (options.destructive) {
@@ -96,7 +98,7 @@ int conformanceCommand(DeviceLibrary& device, const Output& out, const conforman
         for (size_t i = 1; i < changes.size(); ++i)
             what += "; " + changes[i];
         if (out.global().dryRun) {
-            return out.finish(json{{"dryRun", true}, {"wouldChange", changes}, {"library", libraryJson(device)}},
+            return out.finish(json{{"dryRun", true}, {"wouldChange", changes}, {"library", libraryJson(library)}},
                               "would " + what + "; nothing was written\n");
         }
         if (const int refused = out.confirm(what); refused != 0)
@@ -128,7 +130,7 @@ int conformanceCommand(DeviceLibrary& device, const Output& out, const conforman
     }
     text += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed" +
             (skipped ? ", " + std::to_string(skipped) + " skipped" : "") + "\n";
-    const json object = {{"library", libraryJson(device)},
+    const json object = {{"library", libraryJson(library)},
                          {"destructive", options.destructive},
                          {"checks", list},
                          {"passed", passed},
@@ -316,6 +318,22 @@ std::string extrasMessage(CLI::App& app, int argc, char** argv, const CLI::Extra
     return withoutNumbersGiven(e.what(), argc, argv) + " (" + path + " --help)";
 }
 
+// The trace of the device calls, when --trace or KRV_TRACE asks for one: nullptr without; `exitCode` set when
+// it cannot be opened.
+std::unique_ptr<trace::TracedDevice> tracedDevice(DeviceLibrary& library, const Global& g, const Output& out,
+                                                  int& exitCode)
+{
+    const std::string file = trace::traceFile(g.trace);
+    if (file.empty())
+        return nullptr;
+    std::string error;
+    std::unique_ptr<trace::TracedDevice> traced =
+        trace::TracedDevice::open(library, file, std::string("keravon ") + krv::kVersion, error);
+    if (!traced)
+        exitCode = out.error(exitcode::kOutputFailed, error);
+    return traced;
+}
+
 // The right key before anything else: a command given the serial it is meant for touches no other key. 0,
 // or the exit code of the refusal.
 int theNamedKey(KeyDevice& device, const Output& out, const Global& g, const RecordCommands* recordCommands)
@@ -396,6 +414,9 @@ int run(int argc, char** argv)
     app.add_flag("-y,--yes", g.yes, "Write without asking");
     app.add_flag("--dry-run", g.dryRun, "Say what a write would write, and write nothing");
     app.add_flag("--no-verify", g.noVerify, "Do not read back what was written");
+    app.add_option("--trace", g.trace,
+                   "Append every device call to FILE, one JSON line each, no key words (else KRV_TRACE)")
+        ->type_name("FILE");
     CLI::Option* expectOption =
         app.add_option("--expect-serial", g.expectSerial,
                        "Touch the key only when the attached one has this serial (see keravon info)")
@@ -515,22 +536,27 @@ int run(int argc, char** argv)
     if (*keyGenerateCmd && !generateSlot->count())
         return keyGenerate(nullptr, out, slots);
     int exitCode = 0;
-    std::unique_ptr<DeviceLibrary> device = bindLibrary(g, out, exitCode);
-    if (!device)
+    std::unique_ptr<DeviceLibrary> library = bindLibrary(g, out, exitCode);
+    if (!library)
         return exitCode;
+    // With a trace asked for, every call goes through it.
+    std::unique_ptr<trace::TracedDevice> traced = tracedDevice(*library, g, out, exitCode);
+    if (exitCode != 0)
+        return exitCode;
+    KeyDevice* const device = traced ? static_cast<KeyDevice*>(traced.get()) : library.get();
     if (const int refused = theNamedKey(*device, out, g, recordCommands.get()); refused != 0)
         return refused;
     // The commands that talk to the key, each with what it runs.
     const std::array<std::pair<const CLI::App*, std::function<int()>>, 15> byKey = {{
-        {infoCmd, [&] { return info(*device, out); }},
-        {conformanceCmd, [&] { return conformanceCommand(*device, out, checks); }},
+        {infoCmd, [&] { return info(*device, *library, out); }},
+        {conformanceCmd, [&] { return conformanceCommand(*device, *library, out, checks); }},
         {memoryRead, [&] { return cli::memoryRead(*device, out, image); }},
         {memoryWrite, [&] { return cli::memoryWrite(*device, out, image); }},
         {countersRead, [&] { return cli::countersRead(*device, out, image); }},
         {countersWrite, [&] { return cli::countersWrite(*device, out, image); }},
         {productIdSetCmd, [&] { return productIdSet(*device, out, newId); }},
         {keyWriteCmd, [&] { return keyWrite(*device, out, slots); }},
-        {keyGenerateCmd, [&] { return keyGenerate(device.get(), out, slots); }},
+        {keyGenerateCmd, [&] { return keyGenerate(device, out, slots); }},
         {encryptCmd, [&] { return cipher(*device, out, slots, 0); }},
         {decryptCmd, [&] { return cipher(*device, out, slots, 1); }},
         {checkCmd, [&] { return checkValue(*device, out, slots); }},

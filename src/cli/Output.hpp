@@ -20,6 +20,7 @@ struct Global {
     std::string lang;
     std::string library;
     bool simulated = false;
+    std::string trace; // --trace FILE: every device call appended to it
     // For writes.
     bool yes = false;
     bool dryRun = false;

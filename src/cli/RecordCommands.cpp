@@ -224,7 +224,7 @@ const RecordModule* loadRecordModule(std::string& error)
     const std::string file = moduleFile();
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     using Entry = const RecordModule* (*)();
-    const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, "keravon_record_module")) : nullptr;
+    const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, "keravonRecordModule")) : nullptr;
     if (!entry) {
         const char* why = ::dlerror();
         error = "the record's module " + file + " cannot be loaded" + (why ? std::string(": ") + why : "") +

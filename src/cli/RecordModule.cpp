@@ -55,7 +55,7 @@ const RecordModule kModule = {startQt,       endQt,        provision,  recordsLi
 
 } // namespace cli
 
-extern "C" __attribute__((visibility("default"))) const cli::RecordModule* keravon_record_module()
+extern "C" __attribute__((visibility("default"))) const cli::RecordModule* keravonRecordModule()
 {
     return &cli::kModule;
 }

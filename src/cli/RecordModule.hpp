@@ -33,4 +33,4 @@ const RecordModule* loadRecordModule(std::string& error);
 } // namespace cli
 
 // The module's one export.
-extern "C" const cli::RecordModule* keravon_record_module();
+extern "C" const cli::RecordModule* keravonRecordModule();

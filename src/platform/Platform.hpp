@@ -41,12 +41,15 @@ std::string writeNewPrivateFile(const std::string& path, std::string_view text);
 // crash leaves the old file or the new one. Returns "" or a message that names the path.
 std::string replaceFile(const std::string& path, std::string_view text);
 
-#ifndef _WIN32
 // Opens `path` to append to it, created for the user alone (mode 0600) when missing: a link (dangling or
 // not), anything but a regular file and a file of another user are refused, as -o refuses them. Returns the
-// descriptor, or -1 with a message that names the path in `error`. (The key log's; POSIX only, as the record
-// is.)
+// descriptor, or -1 with a message that names the path in `error`. (The key log's and the trace's; on Windows
+// a plain file in the user's own folders, created readable by the user.)
 int openForAppend(const std::string& path, std::string& error);
+// Closes a descriptor that openForAppend opened.
+void closeFile(int fd);
+
+#ifndef _WIN32
 
 // Runs `command` with /bin/sh, `input` on its standard input and its standard output sent to standard error
 // (a caller's own output stays its own), in a process group of its own; one that has not ended after

@@ -187,6 +187,11 @@ int openForAppend(const std::string& path, std::string& error)
     return fd;
 }
 
+void closeFile(int fd)
+{
+    ::close(fd);
+}
+
 std::string makePrivateFolders(const std::string& folder)
 {
     struct stat st {};

@@ -9,9 +9,14 @@
 #include <bcrypt.h>
 #include <sddl.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
@@ -275,6 +280,20 @@ std::string replaceFile(const std::string& path, std::string_view text)
 bool exists(const std::string& path)
 {
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int openForAppend(const std::string& path, std::string& error)
+{
+    const int fd =
+        ::_open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        error = path + ": cannot be written: " + std::strerror(errno);
+    return fd;
+}
+
+void closeFile(int fd)
+{
+    ::_close(fd);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "common/HelpOrVersion.hpp"
 #include "device/DeviceLibrary.hpp"
 #include "engine/ProcessGuard.hpp"
+#include "engine/Trace.hpp"
 #include "station/StationWindow.hpp"
 
 #include <QApplication>
@@ -65,8 +66,12 @@ int main(int argc, char** argv)
         QStringLiteral("Ends the --on-result command after <s> seconds (default 10)."), QStringLiteral("s")};
     const QCommandLineOption resultRequired{QStringLiteral("on-result-required"),
                                             QStringLiteral("Stops the line when the --on-result command fails.")};
+    const QCommandLineOption traceOption{
+        QStringLiteral("trace"),
+        QStringLiteral("Appends every device call to <file>, one JSON line each, no key words (else KRV_TRACE)."),
+        QStringLiteral("file")};
     parser.addOptions({library, simulated, profile, records, log, station, operatorName, count, settle, poll, onResult,
-                       resultTimeout, resultRequired});
+                       resultTimeout, resultRequired, traceOption});
     parser.process(app);
     // The numbers as keravon provision takes them: whole numbers in its ranges, else nothing starts.
     const auto number = [&](const QCommandLineOption& option, int least, int most, int fallback, int& value) {
@@ -105,7 +110,16 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, QStringLiteral("Keravon Station"), QString::fromStdString(error));
         return 1;
     }
-    station::StationWindow window(*device);
+    // With a trace asked for, every call goes through it.
+    std::unique_ptr<trace::TracedDevice> traced;
+    if (const std::string path = trace::traceFile(parser.value(traceOption).toStdString()); !path.empty()) {
+        traced = trace::TracedDevice::open(*device, path, std::string("keravon-station ") + krv::kVersion, error);
+        if (!traced) {
+            QMessageBox::critical(nullptr, QStringLiteral("Keravon Station"), QString::fromStdString(error));
+            return 1;
+        }
+    }
+    station::StationWindow window(traced ? static_cast<KeyDevice&>(*traced) : *device);
     // Given ones first; else the last ones loaded, as the window offers them.
     if (parser.isSet(profile))
         window.profileEdit->setText(parser.value(profile));
