@@ -318,20 +318,19 @@ std::string extrasMessage(CLI::App& app, int argc, char** argv, const CLI::Extra
     return withoutNumbersGiven(e.what(), argc, argv) + " (" + path + " --help)";
 }
 
-// The trace of the device calls, when --trace or KRV_TRACE asks for one: nullptr without; `exitCode` set when
-// it cannot be opened.
-std::unique_ptr<trace::TracedDevice> tracedDevice(DeviceLibrary& library, const Global& g, const Output& out,
-                                                  int& exitCode)
+// The device the commands talk to: the library, or a trace of its calls when --trace or KRV_TRACE asks for
+// one (kept in `traced`); nullptr with `exitCode` set when the trace cannot be opened.
+KeyDevice* deviceToUse(DeviceLibrary& library, std::unique_ptr<trace::TracedDevice>& traced, const Global& g,
+                       const Output& out, int& exitCode)
 {
     const std::string file = trace::traceFile(g.trace);
     if (file.empty())
-        return nullptr;
+        return &library;
     std::string error;
-    std::unique_ptr<trace::TracedDevice> traced =
-        trace::TracedDevice::open(library, file, std::string("keravon ") + krv::kVersion, error);
+    traced = trace::TracedDevice::open(library, file, std::string("keravon ") + krv::kVersion, error);
     if (!traced)
         exitCode = out.error(exitcode::kOutputFailed, error);
-    return traced;
+    return traced.get();
 }
 
 // The right key before anything else: a command given the serial it is meant for touches no other key. 0,
@@ -540,10 +539,10 @@ int run(int argc, char** argv)
     if (!library)
         return exitCode;
     // With a trace asked for, every call goes through it.
-    std::unique_ptr<trace::TracedDevice> traced = tracedDevice(*library, g, out, exitCode);
-    if (exitCode != 0)
+    std::unique_ptr<trace::TracedDevice> traced;
+    KeyDevice* const device = deviceToUse(*library, traced, g, out, exitCode);
+    if (!device)
         return exitCode;
-    KeyDevice* const device = traced ? static_cast<KeyDevice*>(traced.get()) : library.get();
     if (const int refused = theNamedKey(*device, out, g, recordCommands.get()); refused != 0)
         return refused;
     // The commands that talk to the key, each with what it runs.
