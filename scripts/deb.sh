@@ -38,6 +38,7 @@ trap cleanup EXIT
 echo "installed: $(command -v keravon) $(command -v keravon-manager) $(command -v keravon-station)"
 export KRV_SIM_STATE="$tmp/key.json"
 /usr/bin/keravon --simulated info
+/usr/bin/keravon records --records "$tmp/package.sqlite" init   # the record module, from the package
 /usr/bin/keravon-manager --version
 /usr/bin/keravon-station --version
 

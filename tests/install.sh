@@ -38,7 +38,7 @@ for exe in keravon-manager keravon keravon-station; do
     ! readelf -d "$prefix/bin/$exe" | grep -q 'RPATH\|RUNPATH' || fail "$exe has a run path"
 done
 # The record's commands run from the module in the private folder; the key's commands load no Qt at all.
-[ -n "$(find "$prefix" -path '*/keravon-manager/libkeravon-record.so' -type f)" ] ||
+[ -n "$(find "$prefix" -path '*/keravon-manager/record/libkeravon-record.so' -type f)" ] ||
     fail "the record's module is not in the private folder"
 ! readelf -d "$prefix/bin/keravon" | grep -q 'libQt6' || fail "keravon itself links Qt"
 out=$(cd "$tmp" && "$prefix/bin/keravon" records --records "$tmp/installed.sqlite" init) ||

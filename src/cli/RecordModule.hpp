@@ -1,7 +1,7 @@
 // The record's commands live in a module of their own, libkeravon-record.so, with Qt SQL and everything the
 // record needs: keravon loads it only for a command that uses the record (provision, records, update make),
 // so that the commands which only talk to the key start without Qt. The module is found in its private folder
-// beside the installed program (PREFIX/lib/keravon-manager/), else where it was built.
+// beside the installed program (PREFIX/lib/keravon-manager/record/), else where it was built.
 #pragma once
 
 #include "cli/Output.hpp"
