@@ -11,6 +11,7 @@
 #include "engine/ExitCodes.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/KeyFile.hpp"
+#include "support/Quietly.hpp"
 #include "support/TrayDevice.hpp"
 #include "update/FieldUpdate.hpp"
 
@@ -223,22 +224,6 @@ const std::vector<Case>& cases()
          false},
     };
     return all;
-}
-
-// Runs `f` with standard output and error caught: the command's own lines are not the test's.
-template <class F>
-int quietly(F&& f, std::string* err = nullptr)
-{
-    std::ostringstream o;
-    std::ostringstream e;
-    std::streambuf* out = std::cout.rdbuf(o.rdbuf());
-    std::streambuf* error = std::cerr.rdbuf(e.rdbuf());
-    const int code = f();
-    std::cout.rdbuf(out);
-    std::cerr.rdbuf(error);
-    if (err)
-        *err = e.str();
-    return code;
 }
 
 // Restores the bench's backup b.json, its lines caught; the exit code, and standard error in `err`.

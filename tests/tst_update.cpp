@@ -11,6 +11,7 @@
 #include "engine/Sha256.hpp"
 #include "keysim/StateFile.hpp"
 #include "records/Records.hpp"
+#include "support/Quietly.hpp"
 #include "support/TrayDevice.hpp"
 #include "update/FieldUpdate.hpp"
 
@@ -103,21 +104,6 @@ std::string load(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-template <class F>
-int quietly(F&& f, std::string* err = nullptr)
-{
-    std::ostringstream o;
-    std::ostringstream e;
-    std::streambuf* out = std::cout.rdbuf(o.rdbuf());
-    std::streambuf* error = std::cerr.rdbuf(e.rdbuf());
-    const int code = f();
-    std::cout.rdbuf(out);
-    std::cerr.rdbuf(error);
-    if (err)
-        *err = e.str();
-    return code;
 }
 
 // The simulated key's library, with the process killed right after its `cut`-th write call returns.

@@ -78,8 +78,9 @@ void TForm1::showCounterProgress(int statusEntry, uint32_t counter, bool paint)
 {
     const QString text = counterProgress(statusEntry, counter);
     if (!paint) {
+        // The label holds each counter's text, but between two paints no one sees it: it is fitted to its text
+        // and told to a screen reader (one change, not one for every counter) only when a frame is due.
         LabelStatus->setText(text);
-        announceStatus(text);
         return;
     }
     setStatusLine(text);

@@ -179,8 +179,8 @@ private:
     void showStatus();
     void setStatusLine(const QString& text);
     void announceStatus(const QString& text);
-    // A counter's progress text in the status line; fitted to its text and painted only when `paint` is true
-    // (a frame is due), since between two paints no one can see the label.
+    // A counter's progress text in the status line; fitted to its text, told to a screen reader and painted
+    // only when `paint` is true (a frame is due), since between two paints no one can see the label.
     void showCounterProgress(int statusEntry, uint32_t counter, bool paint);
     bool confirmChange();
     void showError(const QString& text);

@@ -2,6 +2,7 @@
 // receipt whose MAC only the key could have made, recorded as the key's new state.
 #include "cli/UpdateIssue.hpp"
 
+#include "common/Listing.hpp"
 #include "common/Xtea.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/ImageFile.hpp"
@@ -274,6 +275,16 @@ std::optional<profile::Profile> authenticatingProfile(const std::string& path, e
     return loaded.profile;
 }
 
+// The issuer's side of a command: the profile the key was issued with and its authentication slot's key
+// words, wiped when the command ends.
+struct Issuer {
+    engine::Key key{};
+    processguard::WipedAtExit<engine::Key> wipe{key};
+    Refusal refusal;
+    std::optional<profile::Profile> profile;
+    explicit Issuer(const std::string& path) { profile = authenticatingProfile(path, key, refusal); }
+};
+
 std::unique_ptr<records::Records> openRecord(const std::string& where, std::string& error)
 {
     return records::open(where, records::Open::Existing, error);
@@ -288,12 +299,12 @@ std::string stationOf(const std::string& station)
 
 int updateMake(const Output& out, const UpdateMakeOptions& o)
 {
-    engine::Key key{};
-    const processguard::WipedAtExit<engine::Key> wipeKey(key);
+    const Issuer issuer(o.profile);
+    if (!issuer.profile)
+        return out.error(issuer.refusal.code, issuer.refusal.message);
+    const profile::Profile* const p = &*issuer.profile;
+    const engine::Key& key = issuer.key;
     Refusal refusal;
-    const std::optional<profile::Profile> p = authenticatingProfile(o.profile, key, refusal);
-    if (!p)
-        return out.error(refusal.code, refusal.message);
     const auto serial = out.scanNumber(o.serial, keylogic::kMaxWord);
     if (!serial)
         return out.error(exitcode::kInvalidInput, "the serial " + o.serial + " is not a whole number");
@@ -367,19 +378,18 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     }
     result["record"] = row.id;
     return out.finish(result, "made update " + std::to_string(u.number) + " for the key with serial " +
-                                  out.number(u.serial) + " (" + std::to_string(u.changes.size()) +
-                                  (u.changes.size() == 1 ? " change" : " changes") + ", valid until " + u.validUntil +
-                                  "): " + path + "\n");
+                                  out.number(u.serial) + " (" +
+                                  listing::counted(u.changes.size(), "change", "changes") + ", valid until " +
+                                  u.validUntil + "): " + path + "\n");
 }
 
 int recordsReceipt(const Output& out, const ReceiptOptions& o)
 {
-    engine::Key key{};
-    const processguard::WipedAtExit<engine::Key> wipeKey(key);
-    Refusal refusal;
-    const std::optional<profile::Profile> p = authenticatingProfile(o.profile, key, refusal);
-    if (!p)
-        return out.error(refusal.code, refusal.message);
+    const Issuer issuer(o.profile);
+    if (!issuer.profile)
+        return out.error(issuer.refusal.code, issuer.refusal.message);
+    const profile::Profile* const p = &*issuer.profile;
+    const engine::Key& key = issuer.key;
     std::string text;
     if (std::string error = imagefile::loadText(o.file, text); !error.empty())
         return out.error(exitcode::kInvalidInput, error);

@@ -1,0 +1,22 @@
+// Runs a command's function with standard output and error caught: the command's own lines are not the test's.
+#pragma once
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+// The function's exit code; what it wrote on standard error in `err` when given.
+template <class F>
+int quietly(F&& f, std::string* err = nullptr)
+{
+    std::ostringstream o;
+    std::ostringstream e;
+    std::streambuf* out = std::cout.rdbuf(o.rdbuf());
+    std::streambuf* error = std::cerr.rdbuf(e.rdbuf());
+    const int code = f();
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(error);
+    if (err)
+        *err = e.str();
+    return code;
+}
