@@ -53,7 +53,7 @@ private slots:
         QTest::newRow("counters read") << QStringList{"counters", "read"} << "\"keravon-counters\"" << "counters";
         QTest::newRow("check value") << QStringList{"check-value", "--slot", "1"} << "" << "checkValue";
         QTest::newRow("encrypt") << QStringList{"encrypt", "--slot", "1", "1", "0x2"} << " " << "words";
-        QTest::newRow("hexadecimal") << QStringList{"--hex", "info"} << "serial:           00989681" << "serial";
+        QTest::newRow("hexadecimal") << QStringList{"--hex", "info"} << "product ID:       00001234" << "serial";
         // clang-format on
     }
 
@@ -626,8 +626,17 @@ private slots:
         const Run back = keravon({"--hex", "decrypt", "--slot", "1", block[0].trimmed(), block[1].trimmed()});
         QCOMPARE(back.exitCode, 0);
         QCOMPARE(back.out, QStringLiteral("0000000A 0000000B\n"));
+        // A serial is an identity: shown and read in decimal whatever --hex says (or typed with 0x).
         const QString serial = keravon({"--hex", "info"}).out.section("serial:", 1).section('\n', 0, 0).trimmed();
+        QCOMPARE(serial, QString::number(sampleKey().config.SerialNumber));
         QCOMPARE(keravon({"--hex", "--expect-serial", serial, "counters", "write", "--set", "2=ff", "-y"}).exitCode, 0);
+        const QString hexSerial = "0x" + QString::number(sampleKey().config.SerialNumber, 16);
+        QCOMPARE(keravon({"--hex", "--expect-serial", hexSerial, "counters", "write", "--set", "2=fe", "-y"}).exitCode,
+                 0);
+        const Run other = keravon({"--hex", "--expect-serial", "12", "info"});
+        QCOMPARE(other.exitCode, 13);
+        QVERIFY2(other.err.contains("has serial " + serial + ", not 12"), qPrintable(other.err));
+        QCOMPARE(keravon({"--hex", "counters", "write", "--set", "2=ff", "-y"}).exitCode, 0);
         QCOMPARE(state.load().counters[2], 255u);
         QCOMPARE(info["serial"].toInteger(), sampleKey().config.SerialNumber);
     }

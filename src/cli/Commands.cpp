@@ -73,7 +73,7 @@ int info(KeyDevice& device, const DeviceLibrary& library, const Output& out)
     };
     std::string text;
     text += "model:            " + model + "\n";
-    text += "serial:           " + out.number(c.SerialNumber) + "\n";
+    text += "serial:           " + out.serial(c.SerialNumber) + "\n";
     text += "product ID:       " + out.number(productId) + "\n";
     text += "software version: " + keylogic::versionText(c.SoftwareVersion) + "\n";
     text += "hardware version: " + keylogic::versionText(c.HardwareVersion) + "\n";
@@ -387,7 +387,7 @@ std::optional<int> parseOrSay(CLI::App& app, int argc, char** argv, Global& g)
 int takeExpectedSerial(const Output& out, Global& g)
 {
     const bool padded = g.expectSerial.find_first_of(" \t\r\n\v\f") != std::string::npos;
-    const auto expected = padded ? std::nullopt : out.scanNumber(g.expectSerial, keylogic::kMaxWord);
+    const auto expected = padded ? std::nullopt : out.scanSerial(g.expectSerial);
     if (!expected)
         return out.error(exitcode::kUsage, "--expect-serial takes a serial number (keravon info shows the key's)");
     g.expectedSerial = static_cast<uint32_t>(*expected);

@@ -64,14 +64,14 @@ int HeldKey::afterWrites()
 
 int HeldKey::changed(const engine::Properties& now, const std::string& next)
 {
-    const std::string held = "the key with serial " + m_out.number(m_serial);
+    const std::string held = "the key with serial " + m_out.serial(m_serial);
     const bool other = now.ok();
-    std::string message = other ? "the attached key has serial " + m_out.number(now.config.SerialNumber) + ", not " +
-                                      m_out.number(m_serial) + ": the key was swapped before " + next
+    std::string message = other ? "the attached key has serial " + m_out.serial(now.config.SerialNumber) + ", not " +
+                                      m_out.serial(m_serial) + ": the key was swapped before " + next
                           : now.code == KeyStatus::KeyNotFound
                               ? held + " was removed before " + next
                               : held + " cannot be looked at before " + next + " (" + m_out.deviceText(now.code) + ")";
-    const std::string another = other ? "the key with serial " + m_out.number(now.config.SerialNumber) : "";
+    const std::string another = other ? "the key with serial " + m_out.serial(now.config.SerialNumber) : "";
     if (m_seenAfter.empty() && m_unseen.empty()) {
         message += "; nothing was written to " + (other ? "either key" : held);
     } else {

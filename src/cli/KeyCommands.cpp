@@ -104,8 +104,8 @@ int checkSerial(const Output& out, const ImageOptions& o, const imagefile::Image
     if (!image.serial || *image.serial == serial || o.anyKey)
         return 0;
     return out.error(exitcode::kRefused,
-                     o.file + " was read from the key with serial " + out.number(*image.serial) +
-                         ", the attached key has serial " + out.number(serial) +
+                     o.file + " was read from the key with serial " + out.serial(*image.serial) +
+                         ", the attached key has serial " + out.serial(serial) +
                          "; nothing was written (--any-key writes it all the same)",
                      json{{"imageSerial", *image.serial}, {"keySerial", serial}});
 }
@@ -239,7 +239,7 @@ int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& ke
               const engine::Key& words, bool stdinTaken, json result)
 {
     const std::string what = "write a key into slot " + std::to_string(slot) + " of the key with serial " +
-                             out.number(key.config.SerialNumber);
+                             out.serial(key.config.SerialNumber);
     if (const auto stop = dryRunOrRefused(out, result, what, stdinTaken))
         return *stop;
     HeldKey held(device, out, key.config.SerialNumber, key.productId);
@@ -348,7 +348,7 @@ int memoryWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
     const engine::Blocks blocks = engine::blocksToWrite(image.values, now.data(), nowBlocks, o.allBlocks);
     json result = {{"serial", key.config.SerialNumber}, {"blocks", blockAddresses(blocks)}};
     const std::string what = "write " + std::to_string(blocks.count()) + " of " + std::to_string(words / 16) +
-                             " blocks to the key with serial " + out.number(key.config.SerialNumber);
+                             " blocks to the key with serial " + out.serial(key.config.SerialNumber);
     if (blocks.none())
         return out.finish(result, "nothing to write: the key holds the image already\n");
     if (const auto stop = dryRunOrRefused(out, result, what))
@@ -424,7 +424,7 @@ int countersWrite(KeyDevice& device, const Output& out, const ImageOptions& o)
         list.push_back({{"counter", index}, {"value", value}});
     json result = {{"serial", key.config.SerialNumber}, {"counters", list}};
     const std::string what = "write " + listing::counted(counters.size(), "counter", "counters") +
-                             " to the key with serial " + out.number(key.config.SerialNumber);
+                             " to the key with serial " + out.serial(key.config.SerialNumber);
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
     HeldKey held(device, out, key.config.SerialNumber, key.productId);
@@ -588,7 +588,7 @@ int backupKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         return out.error(exitcode::kOutputFailed, error);
     json object = summary;
     object["file"] = o.file;
-    return out.finish(object, "backed up the key with serial " + out.number(b.serial) + " (product ID, " +
+    return out.finish(object, "backed up the key with serial " + out.serial(b.serial) + " (product ID, " +
                                   std::to_string(b.memory.size()) + " words, " + std::to_string(b.counters.size()) +
                                   " counters) to " + o.file + "\n");
 }
@@ -601,9 +601,9 @@ static int fitsTheKey(const Output& out, const std::string& file, const backup::
     const uint32_t serial = key.config.SerialNumber;
     if (b.serial != serial && !out.global().expectedSerial) {
         return out.error(exitcode::kRefused,
-                         file + " is the backup of the key with serial " + out.number(b.serial) +
-                             ", the attached key has serial " + out.number(serial) +
-                             "; nothing was written (--expect-serial " + out.number(serial) +
+                         file + " is the backup of the key with serial " + out.serial(b.serial) +
+                             ", the attached key has serial " + out.serial(serial) +
+                             "; nothing was written (--expect-serial " + out.serial(serial) +
                              " restores it to this key)",
                          json{{"backupSerial", b.serial}, {"serial", serial}});
     }
@@ -691,7 +691,7 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         differs += (differs.empty() ? "" : ", ") + part;
     if (differs.empty())
         return out.finish(result, "nothing to restore: the key holds the backup already\n");
-    const std::string what = "restore " + differs + " to the key with serial " + out.number(serial);
+    const std::string what = "restore " + differs + " to the key with serial " + out.serial(serial);
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
     uint32_t pid = key.productId;
@@ -709,7 +709,7 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         failed != 0)
         return failed;
     return out.finish(result,
-                      "restored " + differs + " to the key with serial " + out.number(serial) + verifiedText(out));
+                      "restored " + differs + " to the key with serial " + out.serial(serial) + verifiedText(out));
 }
 
 } // namespace cli

@@ -54,6 +54,11 @@ std::optional<uint64_t> Output::scanNumber(std::string_view text, uint64_t maxim
     return numbers::scanValue("0x" + std::string(digits), maximum);
 }
 
+std::optional<uint64_t> Output::scanSerial(std::string_view text) const
+{
+    return numbers::scanValue(text, keylogic::kMaxWord);
+}
+
 // keravon's own lines are English; a text of the key's (from the window's tables, in the language chosen)
 // stands in them in quotes, so that no line reads as one language mixed into another.
 std::string Output::deviceText(int32_t code) const
@@ -96,8 +101,8 @@ int Output::otherThanExpected(uint32_t serial) const
     if (!m_global.expectedSerial || *m_global.expectedSerial == serial)
         return 0;
     return error(exitcode::kRefused,
-                 "the attached key has serial " + number(serial) + ", not " + number(*m_global.expectedSerial) +
-                     "; nothing was read from it or written to it",
+                 "the attached key has serial " + this->serial(serial) + ", not " +
+                     this->serial(*m_global.expectedSerial) + "; nothing was read from it or written to it",
                  json{{"serial", serial}, {"expectedSerial", *m_global.expectedSerial}});
 }
 

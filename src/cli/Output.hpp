@@ -43,6 +43,10 @@ public:
     // prints it: with --hex hexadecimal with or without 0x, else decimal or 0x hexadecimal; nothing when it
     // is not wholly one number from 0 to `maximum`.
     std::optional<uint64_t> scanNumber(std::string_view text, uint64_t maximum) const;
+    // A serial number is an identity: printed as `keravon info` and the key's label show it, in decimal, and
+    // read in decimal or with 0x as hexadecimal, whatever --hex says.
+    std::string serial(uint64_t value) const { return std::to_string(value); }
+    std::optional<uint64_t> scanSerial(std::string_view text) const;
     // The window's texts, in the language chosen, in quotes: a device code's and a status entry's.
     std::string deviceText(int32_t code) const;
     std::string statusText(int entry) const;

@@ -224,7 +224,7 @@ bool tellTheCommand(const Output& out, const ProvisionOptions& o, const json& re
     const std::string failed = platform::runCommand(o.onResult, result.dump() + "\n", o.resultSeconds * 1000);
     if (failed.empty())
         return true;
-    out.error(exitcode::kOutputFailed, "the --on-result command failed for the key with serial " + out.number(serial) +
+    out.error(exitcode::kOutputFailed, "the --on-result command failed for the key with serial " + out.serial(serial) +
                                            ": " + failed + (o.resultRequired ? "; the station stops" : ""));
     return !o.resultRequired;
 }
@@ -249,7 +249,7 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
     int exitCode = 0;
     provision::LineFace face;
     face.waiting = [&](bool removeFirst) { status(removeFirst ? "remove the key" : "waiting for a key"); };
-    face.starting = [&](const engine::Properties& key) { current = "serial " + out.number(key.config.SerialNumber); };
+    face.starting = [&](const engine::Properties& key) { current = "serial " + out.serial(key.config.SerialNumber); };
     int lastCode = 0;
     face.done = [&](const provision::Result& r) {
         tally.add(r);
@@ -352,7 +352,7 @@ int recordsList(const Output& out, const RecordsOptions& o)
         return out.error(exitcode::kRecordsFailed, error);
     std::optional<uint32_t> serial;
     if (!o.serial.empty()) {
-        const auto value = out.scanNumber(o.serial, 0xFFFFFFFFull);
+        const auto value = out.scanSerial(o.serial);
         if (!value)
             return out.error(exitcode::kInvalidInput, "the serial " + o.serial + " is not a whole number");
         serial = static_cast<uint32_t>(*value);
@@ -367,7 +367,7 @@ int recordsList(const Output& out, const RecordsOptions& o)
     for (const records::Row& r : rows) {
         list.push_back(records::rowJson(r));
         if (!o.csv) {
-            text += std::to_string(r.id) + "  " + out.number(r.serial) + "  " + r.profile + "  " + r.result +
+            text += std::to_string(r.id) + "  " + out.serial(r.serial) + "  " + r.profile + "  " + r.result +
                     (r.step.empty() ? "" : " (" + r.step + ", code " + std::to_string(r.code) + ")") + "  " +
                     r.started + (r.drawn.empty() ? "" : "  " + r.drawn) + "\n";
         }
@@ -436,7 +436,7 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
     const records::Row* row = provision::lastHeld(rows, serial);
     if (!row) {
         return out.error(exitcode::kRefused,
-                         "the key with serial " + out.number(serial) + " was never issued in " + record->where(),
+                         "the key with serial " + out.serial(serial) + " was never issued in " + record->where(),
                          json{{"serial", serial}});
     }
     const provision::KeyCheck check =
@@ -446,7 +446,7 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
     bool allEqual = true;
     json items = json::array();
     const bool updated = row->result == "updated";
-    std::string text = "the key with serial " + out.number(serial) + (updated ? ", updated" : ", issued") + " as " +
+    std::string text = "the key with serial " + out.serial(serial) + (updated ? ", updated" : ", issued") + " as " +
                        row->profile + " (record " + std::to_string(row->id) + ", " + row->ended + "):\n";
     for (const provision::CheckItem& item : check.items) {
         allEqual = allEqual && item.equal();

@@ -62,8 +62,8 @@ int checkedUpdate(KeyDevice& device, const Output& out, const std::string& file,
         return refused;
     if (serial != u.serial)
         return out.error(exitcode::kRefused,
-                         refusal(file + " is an update for the key with serial " + out.number(u.serial) +
-                                 ", the attached key has serial " + out.number(serial)),
+                         refusal(file + " is an update for the key with serial " + out.serial(u.serial) +
+                                 ", the attached key has serial " + out.serial(serial)),
                          json{{"updateSerial", u.serial}, {"serial", serial}});
     if (u.authSlot < 0 || static_cast<uint32_t>(u.authSlot) >= key.config.KeySlotCount)
         return out.error(exitcode::kVerifyMismatch,
@@ -173,7 +173,7 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
     HeldKey held(device, out, u.serial, pid);
     result["written"] = !left.empty();
     if (left.empty()) {
-        text = "the key with serial " + out.number(u.serial) + " holds update " + std::to_string(u.number) +
+        text = "the key with serial " + out.serial(u.serial) + " holds update " + std::to_string(u.number) +
                " already; nothing was written\n";
         if (out.global().dryRun) {
             result["dryRun"] = true;
@@ -181,13 +181,13 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
         }
     } else {
         const std::string what = "apply update " + std::to_string(u.number) + " to the key with serial " +
-                                 out.number(u.serial) + " (" + listing::counted(left.size(), "change", "changes") +
+                                 out.serial(u.serial) + " (" + listing::counted(left.size(), "change", "changes") +
                                  (holds == Holds::HalfApplied ? " left" : "") + ")";
         if (const auto stop = dryRunOrRefused(out, result, what))
             return *stop;
         if (const int failed = writeAndReadBack(device, out, held, u, key, target, left, pid, result); failed != 0)
             return failed;
-        text = "applied update " + std::to_string(u.number) + " to the key with serial " + out.number(u.serial) + ": " +
+        text = "applied update " + std::to_string(u.number) + " to the key with serial " + out.serial(u.serial) + ": " +
                listing::counted(left.size(), "change", "changes") + " written and read back\n";
     }
     if (const int failed = writeReceipt(device, out, held, file, u, key, result); failed != 0)

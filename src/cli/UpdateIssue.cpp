@@ -305,7 +305,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     const profile::Profile* const p = &*issuer.profile;
     const engine::Key& key = issuer.key;
     Refusal refusal;
-    const auto serial = out.scanNumber(o.serial, keylogic::kMaxWord);
+    const auto serial = out.scanSerial(o.serial);
     if (!serial)
         return out.error(exitcode::kInvalidInput, "the serial " + o.serial + " is not a whole number");
     std::string validUntil = o.validUntil.empty() ? update::daysFromToday(o.validDays) : o.validUntil;
@@ -321,7 +321,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     const records::Row* issued = lastOf(rows, p->name, {"issued"});
     const records::Row* last = lastOf(rows, p->name, {"issued", "updated"});
     if (!issued || !last)
-        return out.error(exitcode::kRefused, "the key with serial " + out.number(*serial) + " was never issued as " +
+        return out.error(exitcode::kRefused, "the key with serial " + out.serial(*serial) + " was never issued as " +
                                                  p->name + " in " + record->where());
     const std::optional<KeyState> before = stateBy(*last, *issued, *p, refusal);
     if (!before)
@@ -378,7 +378,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     }
     result["record"] = row.id;
     return out.finish(result, "made update " + std::to_string(u.number) + " for the key with serial " +
-                                  out.number(u.serial) + " (" +
+                                  out.serial(u.serial) + " (" +
                                   listing::counted(u.changes.size(), "change", "changes") + ", valid until " +
                                   u.validUntil + "): " + path + "\n");
 }
@@ -413,14 +413,14 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
         if (row.profile == p->name && row.result == "updated" && updateNumberOf(row) == r.update)
             return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"recorded", false}},
                               "the receipt of update " + std::to_string(r.update) + " for the key with serial " +
-                                  out.number(r.serial) + " is recorded already (row " + std::to_string(row.id) +
+                                  out.serial(r.serial) + " is recorded already (row " + std::to_string(row.id) +
                                   "); nothing was recorded\n");
         if (row.profile == p->name && row.result == "update-made" && updateNumberOf(row) == r.update)
             made = &row;
     }
     if (!made || detailOf(*made).value("sha256", "") != r.updateSha256)
         return out.error(exitcode::kVerifyMismatch, o.file + ": no such update " + std::to_string(r.update) +
-                                                        " was made for the key with serial " + out.number(r.serial) +
+                                                        " was made for the key with serial " + out.serial(r.serial) +
                                                         " in " + record->where() + "; nothing was recorded");
     records::Row row;
     row.serial = r.serial;
@@ -441,7 +441,7 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
         return out.error(exitcode::kRecordsFailed, error + "; nothing was recorded");
     return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"recorded", true}},
                       "recorded the receipt of update " + std::to_string(r.update) + " for the key with serial " +
-                          out.number(r.serial) + ": row " + std::to_string(row.id) + " holds what the key holds now\n");
+                          out.serial(r.serial) + ": row " + std::to_string(row.id) + " holds what the key holds now\n");
 }
 
 } // namespace cli
