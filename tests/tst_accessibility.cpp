@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -211,6 +212,33 @@ private slots:
         w.chooseLanguage(1);
         QCOMPARE(greyed->text(QAccessible::Description),
                  QStringLiteral("Nach dem letzten ganzen Block: keine Eingabe"));
+    }
+
+    // A value cell is named by its word's or counter's number, then its value, in the language chosen; so is
+    // the editor that typing opens on it.
+    void valueCellsAreNamedByTheirPlace()
+    {
+        Window w;
+        w.device.memory[2] = 7;
+        w.device.counters[3] = 9;
+        Window::click(w->ButtonMemRead);
+        QAccessibleTableInterface* memory = QAccessible::queryAccessibleInterface(w->StringGrid1)->tableInterface();
+        QCOMPARE(memory->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("Word 2: 7"));
+        Window::click(w->ButtonCntRead);
+        QAccessibleTableInterface* counters = QAccessible::queryAccessibleInterface(w->StringGrid2)->tableInterface();
+        QCOMPARE(counters->cellAt(3, 1)->text(QAccessible::Name), QStringLiteral("Counter 3: 9"));
+        w.chooseLanguage(1); // a read blanks what the other grid showed: the counters hold their values
+        QCOMPARE(counters->cellAt(3, 1)->text(QAccessible::Name), QStringLiteral("Zähler 3: 9"));
+        QCOMPARE(memory->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("Wort 2:  "));
+        w->PageControl1->setCurrentWidget(w->TabSheet3);
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        w->StringGrid2->setFocus();
+        w->StringGrid2->setCurrentCell(3, 1);
+        QTest::keyClick(w->StringGrid2, Qt::Key_F2);
+        auto* editor = w->StringGrid2->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->accessibleName(), QStringLiteral("Zähler 3"));
     }
 
     void buttonsSayWhatTheyDo()

@@ -1,6 +1,7 @@
 // The captions of the window in English and German, and the language switch on the Options page.
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
+#include "app/ValueGrid.hpp"
 #include "app/Widgets.hpp"
 #include "text/TextTables.hpp"
 
@@ -65,6 +66,11 @@ void TForm1::setHelpTexts(int32_t language)
     ComboBox2->view()->setAccessibleName(help(texts::LanguageName));
     StringGrid1->setAccessibleName(help(texts::MemoryName));
     StringGrid2->setAccessibleName(help(texts::CountersName));
+    for (const auto& [grid, cell] :
+         {std::pair{StringGrid1, texts::WordCellName}, {StringGrid2, texts::CounterCellName}}) {
+        if (auto* values = qobject_cast<ValueGrid*>(grid))
+            values->setCellName(help(cell));
+    }
     RadioGroupNumberRadix->setAccessibleName(help(texts::RadixName));
     LabelStatus->setAccessibleName(help(texts::StatusName));
     Bevel1->setAccessibleName(help(texts::StatusName)); // the frame around the status line

@@ -52,6 +52,8 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             line->setMaxLength(std::numeric_limits<int>::max());
+        if (editor)
+            editor->setAccessibleName(m_grid->cellName(index.row()));
         return editor;
     }
 
@@ -93,8 +95,37 @@ private:
     ValueGrid* m_grid;
 };
 
+namespace {
+
+// A value cell named to a screen reader by its row's address, then its text.
+class ValueCell final : public QTableWidgetItem {
+public:
+    QTableWidgetItem* clone() const override { return new ValueCell(*this); }
+    QVariant data(int role) const override
+    {
+        if (role == Qt::AccessibleTextRole && column() == 1) {
+            if (const auto* grid = qobject_cast<const ValueGrid*>(tableWidget()))
+                return grid->cellName(row()) + QStringLiteral(": ") + text();
+        }
+        return QTableWidgetItem::data(role);
+    }
+};
+
+} // namespace
+
+void ValueGrid::setCellName(const QString& name)
+{
+    m_cellName = name;
+}
+
+QString ValueGrid::cellName(int row) const
+{
+    return m_cellName.arg(row); // table row r is word or counter r
+}
+
 ValueGrid::ValueGrid(QWidget* parent) : QTableWidget(parent)
 {
+    setItemPrototype(new ValueCell);
     setItemDelegate(new ValueGridDelegate(this));
     setTabKeyNavigation(false);
     // Focus alone opens no editor; typing, F2 and a double click do (Enter: keyPressEvent).

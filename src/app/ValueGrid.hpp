@@ -12,6 +12,11 @@ class ValueGrid final : public QTableWidget {
 public:
     explicit ValueGrid(QWidget* parent = nullptr);
 
+    // How a value cell and its editor are named to a screen reader: "Word %1" with the word's (or counter's)
+    // number, the cell followed by its text ("Word 2: 00000000").
+    void setCellName(const QString& name);
+    QString cellName(int row) const;
+
     // The selected cells as lines of tab-separated texts.
     QString selectedText() const;
     // Puts tab- or newline-separated values into the value column from `row` (a table row) down, never past
@@ -29,5 +34,6 @@ protected:
 
 private:
     friend class ValueGridDelegate;
+    QString m_cellName;
     void leaveEditorAndMoveFocus(QWidget* editor, bool next);
 };

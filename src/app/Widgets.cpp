@@ -50,7 +50,10 @@ void setCell(QTableWidget* grid, int column, int row, const QString& text)
             return;
         item->setText(text);
     } else {
-        grid->setItem(row - 1, column, new QTableWidgetItem(text));
+        // A grid's own kind of cell where it has one (the value grids name theirs to a screen reader).
+        QTableWidgetItem* made = grid->itemPrototype() ? grid->itemPrototype()->clone() : new QTableWidgetItem;
+        made->setText(text);
+        grid->setItem(row - 1, column, made);
     }
     // Column 0 holds the row's address: the (hidden) row header carries it too, so that a screen reader
     // names the row by its address, not by its position.

@@ -43,7 +43,7 @@ struct Libpq {
 
 const Libpq& libpq()
 {
-    static const Libpq loaded = [] {
+    static const Libpq kLoaded = [] {
         Libpq l;
         constexpr const char* kLibrary = "libpq.so.5";
         l.socket = reinterpret_cast<decltype(l.socket)>(platform::loadedFunction(kLibrary, "PQsocket"));
@@ -52,7 +52,7 @@ const Libpq& libpq()
             platform::loadedFunction(kLibrary, "PQsetNoticeProcessor"));
         return l;
     }();
-    return loaded;
+    return kLoaded;
 }
 
 // The server's connection under Qt's driver, or nullptr (SQLite). The driver names the type as libpq declares it.

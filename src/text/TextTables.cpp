@@ -163,6 +163,8 @@ constexpr Text kHelpTexts[] = {
      "Nach dem letzten ganzen Block: keine Eingabe"},
     {ScrollTabsLeftName, "Scroll the tabs left", "Reiter nach links blättern"},
     {ScrollTabsRightName, "Scroll the tabs right", "Reiter nach rechts blättern"},
+    {WordCellName, "Word %1", "Wort %1"},
+    {CounterCellName, "Counter %1", "Zähler %1"},
 };
 
 constexpr Table kCaptions = tableOf(kCaptionTexts);

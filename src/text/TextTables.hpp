@@ -130,6 +130,9 @@ enum Help {
     // The tab bar's scroll buttons, hidden while every tab fits.
     ScrollTabsLeftName = 27,
     ScrollTabsRightName = 28,
+    // A value cell of the grids, and its editor, by the word's or counter's number (%1).
+    WordCellName = 29,
+    CounterCellName = 30,
 };
 
 // Error texts that are not device codes.
