@@ -81,15 +81,18 @@ int checkedUpdate(KeyDevice& device, const Output& out, const std::string& file,
 }
 
 // The key's receipt for the update, made by the key and written beside the update's file once the key is
-// seen to be the one held. 0, or the exit code with the error said.
+// seen to be the one held. `holds` is what was last read from it, the update's state. 0, or the exit code
+// with the error said.
 int writeReceipt(KeyDevice& device, const Output& out, HeldKey& held, const std::string& file, const update::Update& u,
-                 const engine::Properties& key, json& result)
+                 const engine::Properties& key, const update::KeyState& holds, json& result)
 {
-    update::Receipt receipt{u.serial, u.number, update::digestOf(u), {}, {}};
-    // The receipt tells the issuer what the key now holds: its whole memory, even where the update did not
-    // cover it.
+    update::Receipt receipt{u.serial, u.number, update::digestOf(u), holds, {}};
+    // The receipt tells the issuer what the key now holds: its whole memory, read now when the update did
+    // not cover it.
     const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
-    const Read read = readState(device, held.productId(), words, u.counterCount, receipt.state);
+    const Read read = holds.memory.size() == words
+                          ? Read{}
+                          : readState(device, held.productId(), words, u.counterCount, receipt.state);
     const update::KeyMac mac =
         read.code == 0 ? update::macByKey(device, held.productId(), u.authSlot, update::canonicalText(receipt))
                        : update::KeyMac{read.code, {}};
@@ -190,7 +193,8 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
         text = "applied update " + std::to_string(u.number) + " to the key with serial " + out.serial(u.serial) + ": " +
                listing::counted(left.size(), "change", "changes") + " written and read back\n";
     }
-    if (const int failed = writeReceipt(device, out, held, file, u, key, result); failed != 0)
+    // The key holds the update's state now: read at the start, or read back after the writes.
+    if (const int failed = writeReceipt(device, out, held, file, u, key, target, result); failed != 0)
         return failed;
     return out.finish(result, text + "the key's receipt: " + result["receipt"].get<std::string>() + "\n");
 }

@@ -118,8 +118,7 @@ std::optional<KeyState> stateBy(const records::Row& last, const records::Row& is
         return state;
     }
     state.productId = last.productId;
-    for (const std::string& value : provision::listItems(last.counters))
-        state.counters.push_back(static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10)));
+    state.counters = provision::leadingNumbers(last.counters);
     if (p.hasImage) {
         const std::optional<std::vector<uint32_t>> memory = memoryBy(p, last.serial, issued, {}, refusal);
         if (!memory)

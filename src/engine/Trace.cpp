@@ -21,12 +21,7 @@ std::string now()
     const auto at = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000;
-    std::tm t{};
-#ifdef _WIN32
-    gmtime_s(&t, &seconds);
-#else
-    gmtime_r(&seconds, &t);
-#endif
+    const std::tm t = platform::utcTime(seconds);
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ namespace platform {
 // Fills `out` with `size` bytes from the system's cryptographic random source (getrandom, BCryptGenRandom).
 // Returns "" or why it could not.
 std::string randomBytes(void* out, std::size_t size);
+
+// A moment as the UTC calendar has it (gmtime_r, gmtime_s), and a UTC calendar time as seconds since 1970
+// (timegm, _mkgmtime; -1 when it is not one), normalising `t` as it goes.
+std::tm utcTime(std::time_t at);
+std::time_t utcSeconds(std::tm& t);
 
 // Overwrites `size` bytes at `data` with zeros in a way the compiler does not remove (explicit_bzero,
 // SecureZeroMemory).

@@ -21,6 +21,18 @@
 
 namespace platform {
 
+std::tm utcTime(std::time_t at)
+{
+    std::tm t{};
+    ::gmtime_r(&at, &t);
+    return t;
+}
+
+std::time_t utcSeconds(std::tm& t)
+{
+    return ::timegm(&t);
+}
+
 std::string randomBytes(void* out, std::size_t size)
 {
     auto* bytes = static_cast<unsigned char*>(out);

@@ -158,6 +158,18 @@ struct UserOnly {
 
 } // namespace
 
+std::tm utcTime(std::time_t at)
+{
+    std::tm t{};
+    ::gmtime_s(&t, &at);
+    return t;
+}
+
+std::time_t utcSeconds(std::tm& t)
+{
+    return ::_mkgmtime(&t);
+}
+
 std::string randomBytes(void* out, std::size_t size)
 {
     const NTSTATUS status =

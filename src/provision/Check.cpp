@@ -7,23 +7,9 @@
 #include "provision/Plan.hpp"
 #include "provision/Station.hpp"
 
-#include <cstdlib>
 #include <functional>
 
 namespace provision {
-
-namespace {
-
-// "5,6,7" → its numbers; "1=ABCDEF,2=012345" → the slots named.
-std::vector<uint32_t> leadingNumbers(const std::string& text)
-{
-    std::vector<uint32_t> values;
-    for (const std::string& item : listItems(text))
-        values.push_back(static_cast<uint32_t>(std::strtoul(item.c_str(), nullptr, 10)));
-    return values;
-}
-
-} // namespace
 
 const records::Row* lastHeld(const std::vector<records::Row>& rows, uint32_t serial)
 {

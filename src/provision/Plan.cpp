@@ -20,6 +20,14 @@ std::vector<std::string> listItems(const std::string& text)
     return items;
 }
 
+std::vector<uint32_t> leadingNumbers(const std::string& text)
+{
+    std::vector<uint32_t> values;
+    for (const std::string& item : listItems(text))
+        values.push_back(static_cast<uint32_t>(std::strtoul(item.c_str(), nullptr, 10)));
+    return values;
+}
+
 std::optional<uint32_t> recordedCheck(const std::string& recorded, int32_t slot)
 {
     const std::string prefix = std::to_string(slot) + "=";

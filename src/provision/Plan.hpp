@@ -58,6 +58,8 @@ std::vector<uint32_t> memoryFor(const Plan& plan, const std::vector<uint32_t>& h
 
 // The items of a row's comma-separated list ("5,6,7", "1=ABCDEF,2=012345").
 std::vector<std::string> listItems(const std::string& text);
+// "5,6,7" → its numbers; "1=ABCDEF,2=012345" → the numbers that lead each item (the slots named).
+std::vector<uint32_t> leadingNumbers(const std::string& text);
 // "1=ABCDEF,2=012345" → the check value recorded for one slot.
 std::optional<uint32_t> recordedCheck(const std::string& recorded, int32_t slot);
 

@@ -2,6 +2,7 @@
 
 #include "common/Csv.hpp"
 #include "engine/ImageFile.hpp"
+#include "platform/Platform.hpp"
 #include "provision/Plan.hpp"
 
 #include <algorithm>
@@ -32,23 +33,12 @@ std::optional<double> secondsOf(const std::string& t)
     tm.tm_hour = h;
     tm.tm_min = mi;
     tm.tm_sec = s;
-#ifdef _WIN32
-    const std::time_t at = _mkgmtime(&tm);
-#else
-    const std::time_t at = timegm(&tm);
-#endif
-    return static_cast<double>(at) + ms / 1000.0;
+    return static_cast<double>(platform::utcSeconds(tm)) + ms / 1000.0;
 }
 
 std::string periodOf(double seconds, bool byDay)
 {
-    const auto at = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-#ifdef _WIN32
-    gmtime_s(&tm, &at);
-#else
-    gmtime_r(&at, &tm);
-#endif
+    const std::tm tm = platform::utcTime(static_cast<std::time_t>(seconds));
     char buffer[40];
     if (byDay)
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
@@ -56,6 +46,11 @@ std::string periodOf(double seconds, bool byDay)
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                       tm.tm_hour);
     return buffer;
+}
+
+bool isIssued(const records::Row& r)
+{
+    return r.result == "issued" || r.result == "reissued";
 }
 
 bool isKeyRow(const records::Row& r)
@@ -107,7 +102,7 @@ void countSequences(Figures& f, const std::vector<const records::Row*>& keys)
 {
     std::map<std::string, SequenceFigures> sequences;
     for (const records::Row* r : keys) {
-        const bool issued = r->result == "issued" || r->result == "reissued";
+        const bool issued = isIssued(*r);
         for (const auto& [name, number] : r->drawnNumbers) {
             SequenceFigures& s = sequences[name];
             if (s.drawn == 0) {
@@ -126,28 +121,29 @@ void countSequences(Figures& f, const std::vector<const records::Row*>& keys)
 
 void countPeriods(Figures& f, const std::vector<const records::Row*>& keys)
 {
-    std::vector<double> starts;
+    std::vector<std::pair<const records::Row*, double>> starts;
     for (const records::Row* r : keys) {
         if (const std::optional<double> s = secondsOf(r->started))
-            starts.push_back(*s);
+            starts.emplace_back(r, *s);
     }
     if (starts.empty())
         return;
-    const double first = *std::min_element(starts.begin(), starts.end());
-    const double last = *std::max_element(starts.begin(), starts.end());
+    const auto [earliest, latest] = std::minmax_element(
+        starts.begin(), starts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const double first = earliest->second;
+    const double last = latest->second;
     const bool byDay = (last - first) / 3600 > kHoursBeforeDays;
     const double step = byDay ? 86400 : 3600;
-    for (double t = std::floor(first / step) * step; t <= last; t += step)
+    const double firstPeriod = std::floor(first / step);
+    for (double t = firstPeriod * step; t <= last; t += step)
         f.hours.push_back(periodOf(t, byDay));
     for (const std::string& station : f.stations)
         f.issuedPerHour[station].assign(f.hours.size(), 0);
-    for (const records::Row* r : keys) {
-        const std::optional<double> s = secondsOf(r->started);
-        if (!s || (r->result != "issued" && r->result != "reissued"))
-            continue;
-        const auto at = std::find(f.hours.begin(), f.hours.end(), periodOf(*s, byDay));
-        if (at != f.hours.end())
-            ++f.issuedPerHour[r->station][static_cast<size_t>(at - f.hours.begin())];
+    // Periods are whole hours or days of UTC: a key's is found by its start, not by comparing texts.
+    for (const auto& [r, s] : starts) {
+        const auto at = static_cast<size_t>(std::floor(s / step) - firstPeriod);
+        if (isIssued(*r) && at < f.hours.size())
+            ++f.issuedPerHour[r->station][at];
     }
 }
 
@@ -445,7 +441,7 @@ struct Tally {
         f.first = f.first.empty() ? r.started : std::min(f.first, r.started);
         f.last = std::max(f.last, r.started);
         programmed += r.result == "refused" ? 0 : 1;
-        if (r.result == "issued" || r.result == "reissued") {
+        if (isIssued(r)) {
             serials.push_back(r.serial);
             const std::optional<double> from = secondsOf(r.started);
             const std::optional<double> to = secondsOf(r.ended);

@@ -6,12 +6,12 @@
 #include "engine/JsonText.hpp"
 #include "engine/KeyLogic.hpp"
 #include "engine/Sha256.hpp"
+#include "platform/Platform.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <stdexcept>
 
 namespace update {
 
@@ -73,11 +73,18 @@ std::string text(const json& j, const char* name)
     return j.at(name).get<std::string>();
 }
 
+// Whether `value` is `digits` lower-case hexadecimal digits, as the files write digests and MACs.
+bool lowerHex(const std::string& value, size_t digits)
+{
+    return value.size() == digits && std::all_of(value.begin(), value.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
 std::string digestText(const json& j, const char* name)
 {
     const std::string value = text(j, name);
-    if (value.size() != 64 || !std::all_of(value.begin(), value.end(),
-                                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    if (!lowerHex(value, 64))
         throw Bad{std::string(name) + " is not a SHA-256 in lower-case hexadecimal"};
     return value;
 }
@@ -101,8 +108,7 @@ void head(const json& j, const char* format)
 Mac macOf(const json& j)
 {
     const std::string value = text(j, "mac");
-    if (value.size() != 16 || !std::all_of(value.begin(), value.end(),
-                                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    if (!lowerHex(value, 16))
         throw Bad{"mac is not 16 lower-case hexadecimal digits"};
     return {static_cast<uint32_t>(std::stoul(value.substr(0, 8), nullptr, 16)),
             static_cast<uint32_t>(std::stoul(value.substr(8, 8), nullptr, 16))};
@@ -177,18 +183,6 @@ auto decoded(const std::string& textIn, Read read)
     }
 }
 
-std::tm utcDay(std::chrono::system_clock::time_point at)
-{
-    const std::time_t t = std::chrono::system_clock::to_time_t(at);
-    std::tm day{};
-#ifdef _WIN32
-    gmtime_s(&day, &t);
-#else
-    gmtime_r(&t, &day);
-#endif
-    return day;
-}
-
 std::string dayText(const std::tm& day)
 {
     char buffer[40];
@@ -248,8 +242,6 @@ KeyMac macByKey(KeyDevice& device, uint32_t productId, int32_t slot, const std::
     KeyMac result;
     result.mac = macOver(textIn, [&](const Block& b) -> std::optional<Block> {
         std::array<uint32_t, 2> block = b;
-        if (result.code != 0)
-            return std::nullopt;
         result.code = engine::crypt(device, productId, slot, 0, block);
         if (result.code != 0)
             return std::nullopt;
@@ -434,22 +426,19 @@ bool isDate(const std::string& date)
     t.tm_mday = day;
     t.tm_hour = 12;
     std::tm normal = t;
-#ifdef _WIN32
-    const std::time_t at = _mkgmtime(&normal);
-#else
-    const std::time_t at = timegm(&normal);
-#endif
+    const std::time_t at = platform::utcSeconds(normal);
     return at != static_cast<std::time_t>(-1) && year >= 2000 && normal.tm_mday == day && normal.tm_mon == month - 1;
 }
 
 std::string today()
 {
-    return dayText(utcDay(std::chrono::system_clock::now()));
+    return daysFromToday(0);
 }
 
 std::string daysFromToday(int days)
 {
-    return dayText(utcDay(std::chrono::system_clock::now() + std::chrono::hours(24) * days));
+    const auto at = std::chrono::system_clock::now() + std::chrono::hours(24) * days;
+    return dayText(platform::utcTime(std::chrono::system_clock::to_time_t(at)));
 }
 
 std::string fileName(uint32_t serial, uint32_t number, const char* suffix)
