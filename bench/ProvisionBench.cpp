@@ -3,11 +3,17 @@
 // products slows a key down.
 //   keravon-bench-provision [--keys N] [--latency MS ...] [--dir FOLDER]
 //   keravon-bench-provision --scale [--keys N] [--rows N] [--dir FOLDER] [--postgres EMPTY_URL FULL_URL]
+//   keravon-bench-provision --stations N URL [--keys N] [--runs N] [--latency MS]
 //
 // With --scale, two stations issue keys in turn, pair by pair: one on an empty record, one on a record that
 // already holds N rows (default 100,000) of another profile, each at 1 ms a call; the table gives each one's
 // own time per key and, per pair, the full record's own time over the empty one's. SQLite files in FOLDER,
 // and with --postgres two databases of a real server.
+//
+// With --stations, one station and then N at once issue keys of one product into the record at URL, each in a
+// thread of its own with its own connection and its own stand-in key (default 1 ms a call), every station
+// drawing from the same sequence: each station's keys against its floor, and the whole line's against the
+// floors added up, over several runs.
 //
 // Each run is one key on the production line, by the loop's own path: the removal of the last key seen (one
 // lookup that finds no key), the new key found, looked at again after the settle time, then programmed from
@@ -33,7 +39,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -206,6 +215,131 @@ int scale(const cli::Output& out, int keys, int rows, const QString& dir, const 
     return 0;
 }
 
+struct KeyTime {
+    double total = 0, device = 0; // ms
+    int calls = 0;
+};
+
+// One key on the production line, by the loop's own path: the removal of the last key seen (one lookup that
+// finds no key), the new key found, looked at again after the settle time, then issued. Says why, and
+// returns nothing, when the key was not issued.
+std::optional<KeyTime> issueOne(cli::Station& station, MemoryDevice& memory, uint32_t serial)
+{
+    memory.key = blankKey(serial);
+    memory.key.attached = false; // the last key was just pulled out
+    TimedDevice device(memory);
+    const auto start = Clock::now();
+    uint32_t productId = 0;
+    const bool removalSeen = engine::lookUp(device, productId) == 1;
+    memory.key.attached = true;
+    const engine::Properties found = engine::readProperties(device);
+    const engine::Properties settled = engine::readProperties(device);
+    const provision::Result result =
+        provision::programKey(device, *station.record, station.job, station.hooks, settled);
+    KeyTime t;
+    t.total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    t.device = device.deviceMs;
+    t.calls = device.calls;
+    if (!removalSeen || !found.ok() || result.outcome != provision::Outcome::Issued) {
+        std::fprintf(stderr, "the key with serial %u was not issued: %s\n", serial, result.message.c_str());
+        return std::nullopt;
+    }
+    return t;
+}
+
+// Several stations on one server, each with its own key on the stand-in, all issuing the same product at
+// once: each station's keys against its floor (device calls x latency), and the whole line's keys a minute
+// against the stations' floors added up.
+int stations(const cli::Output& out, int keys, int runs, int count, uint32_t latency, const std::string& url,
+             const QString& dir)
+{
+    QTemporaryDir folder(dir + "/bench-stations-XXXXXX");
+    const QString base = folder.path();
+    if (!folder.isValid() || !setUpFolder(base)) {
+        std::fprintf(stderr, "cannot set up %s\n", qPrintable(base));
+        return 1;
+    }
+    const std::string profile = (base + "/profile.json").toStdString();
+    std::printf("| stations | latency | keys per station and run | runs | each station: of its floor, median "
+                "(min–max) | the line: of the floors added up, median (min–max) | own time per key, median (min–max) | "
+                "the device calls: of their floor | slowest key's own time |\n"
+                "|---|---|---|---|---|---|---|---|---|\n");
+    std::atomic<uint32_t> serials{40000000u};
+    for (const int n : {1, count}) {
+        std::vector<double> each, line, own, inside;
+        double slowest = 0;
+        for (int run = 0; run < runs; ++run) {
+            std::vector<double> wall(n, 0), floor(n, 0), worst(n, 0), device(n, 0);
+            std::vector<std::string> failed(n);
+            std::atomic<int> ready{0};
+            std::atomic<bool> go{false};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < n; ++i) {
+                threads.emplace_back([&, i] {
+                    cli::ProvisionOptions options;
+                    options.profile = profile;
+                    options.records = url;
+                    options.station = "bench-" + std::to_string(i + 1);
+                    options.newRecord = true;
+                    cli::Station station(options);
+                    const bool prepared = cli::prepare(station, out) == 0;
+                    station.hooks.confirm = [](const std::string&) { return 0; };
+                    MemoryDevice memory;
+                    memory.latency = std::chrono::milliseconds(latency);
+                    // One untimed key each, then every station starts at once.
+                    const bool warm = prepared && issueOne(station, memory, serials++).has_value();
+                    ++ready;
+                    while (!go)
+                        std::this_thread::yield();
+                    if (!warm) {
+                        failed[i] = "the station could not start";
+                        return;
+                    }
+                    const auto start = Clock::now();
+                    for (int k = 0; k < keys; ++k) {
+                        const std::optional<KeyTime> t = issueOne(station, memory, serials++);
+                        if (!t) {
+                            failed[i] = "a key was not issued";
+                            return;
+                        }
+                        floor[i] += t->calls * static_cast<double>(latency);
+                        device[i] += t->device;
+                        worst[i] = std::max(worst[i], t->total - t->device);
+                    }
+                    wall[i] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                });
+            }
+            while (ready < n)
+                std::this_thread::yield();
+            go = true;
+            for (std::thread& t : threads)
+                t.join();
+            for (const std::string& f : failed) {
+                if (!f.empty()) {
+                    std::fprintf(stderr, "%s\n", f.c_str());
+                    return 1;
+                }
+            }
+            double floors = 0, longest = 0;
+            for (int i = 0; i < n; ++i) {
+                each.push_back(100.0 * floor[i] / wall[i]);
+                own.push_back((wall[i] - device[i]) / keys);
+                inside.push_back(100.0 * floor[i] / device[i]);
+                floors += floor[i];
+                longest = std::max(longest, wall[i]);
+                slowest = std::max(slowest, worst[i]);
+            }
+            // The line's keys a minute over what n stations at their floors would issue in the same time.
+            line.push_back(100.0 * floors / (n * longest));
+        }
+        std::printf("| %d | %u ms | %d | %d | %s | %s | %s | %.1f %% | %.1f ms |\n", n, latency, keys, runs,
+                    spread(each, "%.1f %% (%.1f–%.1f)").c_str(), spread(line, "%.1f %% (%.1f–%.1f)").c_str(),
+                    spread(own, "%.2f ms (%.2f–%.2f)").c_str(), median(inside), slowest);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -217,10 +351,18 @@ int main(int argc, char** argv)
     bool scaled = false;
     int rows = 100000;
     std::vector<std::string> postgres;
+    int stationCount = 0, runs = 5;
+    std::string server;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--scale")
             scaled = true;
+        else if (arg == "--stations" && i + 2 < argc) {
+            stationCount = std::max(1, std::atoi(argv[i + 1]));
+            server = argv[i + 2];
+            i += 2;
+        } else if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--rows" && i + 1 < argc)
             rows = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--postgres" && i + 2 < argc) {
@@ -235,9 +377,17 @@ int main(int argc, char** argv)
         else {
             std::fprintf(stderr, "usage: keravon-bench-provision [--keys N] [--latency MS ...] [--dir FOLDER]\n"
                                  "       keravon-bench-provision --scale [--keys N] [--rows N] [--dir FOLDER]"
-                                 " [--postgres EMPTY_URL FULL_URL]\n");
+                                 " [--postgres EMPTY_URL FULL_URL]\n"
+                                 "       keravon-bench-provision --stations N URL [--keys N] [--runs N]"
+                                 " [--latency MS]\n");
             return 2;
         }
+    }
+    if (stationCount > 0) {
+        cli::Global global;
+        global.json = true;
+        const cli::Output out(global);
+        return stations(out, keys, runs, stationCount, latencies.empty() ? 1 : latencies.front(), server, dir);
     }
     if (scaled) {
         cli::Global global;
@@ -276,30 +426,17 @@ int main(int argc, char** argv)
         Row row;
         const int warmUp = 3;
         for (int k = 0; k < warmUp + keys; ++k) {
-            memory.key = blankKey(20000000u + static_cast<uint32_t>(k));
-            memory.key.attached = false; // the last key was just pulled out
-            TimedDevice device(memory);
-            const auto start = Clock::now();
-            uint32_t productId = 0;
-            const bool removalSeen = engine::lookUp(device, productId) == 1;
-            memory.key.attached = true;
-            const engine::Properties found = engine::readProperties(device);
-            const engine::Properties settled = engine::readProperties(device);
-            const provision::Result result =
-                provision::programKey(device, *station.record, station.job, station.hooks, settled);
-            const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            if (!removalSeen || !found.ok() || result.outcome != provision::Outcome::Issued) {
-                std::fprintf(stderr, "key %d was not issued: %s\n", k, result.message.c_str());
+            const std::optional<KeyTime> t = issueOne(station, memory, 20000000u + static_cast<uint32_t>(k));
+            if (!t)
                 return 1;
-            }
             if (k < warmUp)
                 continue;
-            row.calls = device.calls;
-            row.total.push_back(total);
-            row.device.push_back(device.deviceMs);
-            row.own.push_back(total - device.deviceMs);
-            if (device.deviceMs > 0)
-                row.share.push_back(100.0 * (total - device.deviceMs) / device.deviceMs);
+            row.calls = t->calls;
+            row.total.push_back(t->total);
+            row.device.push_back(t->device);
+            row.own.push_back(t->total - t->device);
+            if (t->device > 0)
+                row.share.push_back(100.0 * (t->total - t->device) / t->device);
         }
         const double floor = row.calls * static_cast<double>(latency);
         std::printf("| %u ms | %d | %d | %.1f ms | %.1f ms | %.0f ms | %s | %s | %.0f | %s |\n", latency, row.calls,

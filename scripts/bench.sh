@@ -38,4 +38,10 @@ if [ "$what" = provision ] || [ "$what" = all ]; then
         build/bench/keravon-bench-provision --scale --keys 60 --dir build --postgres "$url" \
             "postgresql://keravon@127.0.0.1:$port/full"
     )
+    # One station, then four at once, on one server that flushes its log at every commit as a site's does.
+    (
+        export KRV_PG_DURABLE=1
+        source tests/support/postgres.sh
+        build/bench/keravon-bench-provision --stations 4 "$url" --keys 30 --runs 8 --dir build
+    )
 fi

@@ -187,6 +187,15 @@ private Q_SLOTS:
         again.checkValues = "1=BBBBBB";
         QVERIFY2(p.b->finish(again, error), error.c_str());
         QCOMPARE(p.a->lastCheckValues(P, error), std::string("1=BBBBBB"));
+        // The same three answers for one key at once, a sequence not drawn from yet offering its first number.
+        const std::optional<records::Before> before = p.b->before(P, 1, {{"licence", 1000}, {"batch", 7}}, error);
+        QVERIFY2(before, error.c_str());
+        QCOMPARE(before->lastCheckValues, std::string("1=BBBBBB"));
+        QVERIFY(before->issued);
+        QCOMPARE(before->next, (std::vector<uint64_t>{1002, 7}));
+        const std::optional<records::Before> other = p.a->before(profile("R"), 2, {}, error);
+        QVERIFY2(other, error.c_str());
+        QVERIFY(!other->issued && other->lastCheckValues.empty() && other->next.empty());
         int issuedRows = 0;
         int reissuedRows = 0;
         for (const records::Row& r : p.a->list(1, error)) {
@@ -391,6 +400,44 @@ private Q_SLOTS:
         rows = r->list(32, error);
         QCOMPARE(rows.size(), size_t{1});
         QCOMPARE(rows[0].operatorName, std::string("Anna Berg"));
+    }
+
+    // A key drawing from two sequences: its row names both numbers, in its text and its drawn numbers. A sequence
+    // moved back behind the record's back offers a number drawn before: the record refuses it, naming it, and
+    // nothing is drawn from either sequence nor any row started.
+    void twoSequencesAndANumberOfferedTwice_data() { sqlKinds(); }
+
+    void twoSequencesAndANumberOfferedTwice()
+    {
+        QFETCH(QString, kind);
+        Pair p = open(kind);
+        std::string error;
+        const std::string P = profile("Two");
+        const std::vector<records::Draw> draws = {{"licence", 1000}, {"batch, lot=7", 5}};
+        std::vector<uint32_t> drawn;
+        records::Row first = row(20, P);
+        QVERIFY2(start(p.a, first, draws, drawn, error), error.c_str());
+        QCOMPARE(drawn, (std::vector<uint32_t>{1000, 5}));
+        QCOMPARE(first.drawn, std::string("licence=1000,batch, lot=7=5"));
+        records::Row second = row(21, P);
+        QVERIFY2(start(p.b, second, draws, drawn, error), error.c_str());
+        QCOMPARE(drawn, (std::vector<uint32_t>{1001, 6}));
+        const std::vector<records::Row> listed = p.a->list(21, error);
+        QCOMPARE(listed.size(), size_t{1});
+        QCOMPARE(listed[0].drawn, std::string("licence=1001,batch, lot=7=6"));
+        QCOMPARE(listed[0].drawnNumbers,
+                 (std::vector<std::pair<std::string, uint32_t>>{{"batch, lot=7", 6}, {"licence", 1001}}));
+
+        QVERIFY(sqlOn(kind, p.where,
+                      {{"UPDATE sequences SET next = next - 1 WHERE profile = ? AND name = ?",
+                        {QString::fromStdString(P), QStringLiteral("batch, lot=7")}}}));
+        records::Row third = row(22, P);
+        error.clear();
+        QVERIFY(!start(p.b, third, draws, drawn, error));
+        QVERIFY2(error.find("offers number 6 of the sequence batch, lot=7 a second time") != std::string::npos,
+                 error.c_str());
+        QVERIFY(p.a->list(22, error).empty());
+        QCOMPARE(*p.a->nextNumbers(P, draws, error), (std::vector<uint64_t>{1002, 6}));
     }
 
     // Two stations both see the last number of a sequence free and both start a key: the record itself draws

@@ -86,6 +86,13 @@ inline std::string claimRefusal(const Row& row, const Row& holder)
            ", started " + holder.started + ")";
 }
 
+// What the record says of a key before it is programmed.
+struct Before {
+    std::string lastCheckValues; // of the profile's last issued key ("" when none)
+    bool issued = false;         // whether this serial is issued for the profile
+    std::vector<uint64_t> next;  // the numbers it would draw, as nextNumbers gives them
+};
+
 class Records {
 public:
     virtual ~Records() = default;
@@ -112,6 +119,27 @@ public:
     virtual bool finish(const Row& row, std::string& error) = 0;
     // The check values recorded for the profile's last issued key ("" when none).
     virtual std::string lastCheckValues(const std::string& profile, std::string& error) = 0;
+    // The three above for one key at once (a server answers them in one round trip).
+    virtual std::optional<Before> before(const std::string& profile, uint32_t serial, const std::vector<Draw>& draws,
+                                         std::string& error)
+    {
+        error.clear();
+        Before b;
+        b.lastCheckValues = lastCheckValues(profile, error);
+        if (!error.empty())
+            return std::nullopt;
+        const std::optional<bool> issuedNow = issued(profile, serial, error);
+        if (!issuedNow)
+            return std::nullopt;
+        b.issued = *issuedNow;
+        if (!draws.empty()) {
+            std::optional<std::vector<uint64_t>> next = nextNumbers(profile, draws, error);
+            if (!next)
+                return std::nullopt;
+            b.next = std::move(*next);
+        }
+        return b;
+    }
     // Every row in order, or the rows of one serial.
     virtual std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) = 0;
     // The rows a station started and never completed (it stopped mid-key: a crash, a power cut), in order.

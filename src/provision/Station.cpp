@@ -269,7 +269,7 @@ private:
     }
     Result stopped(const Step& next);
     // The steps of run(), each ending the run with its result, or not (nullopt).
-    std::optional<Result> lookUp(const Plan& plan, std::vector<uint32_t>& next);
+    std::optional<Result> lookUp(const Plan& plan, const records::Before& before, std::vector<uint32_t>& next);
     std::optional<Result> startRow(const Plan& plan, const std::vector<uint32_t>& held, std::vector<uint32_t>& memory);
     std::optional<Result> writeAll(const Plan& plan, const std::vector<uint32_t>& memory);
     std::optional<Result> verifyAll(const Plan& plan, const std::vector<uint32_t>& memory);
@@ -353,16 +353,12 @@ Result KeyRun::stopped(const Step& next)
                      "stopped before " + stepWord(next) + ": " + heldNow(false), Advice::PutBack);
 }
 
-// The numbers the key would draw, after the record is asked whether it is issued already; a key to refuse, or
-// a record that fails, ends the run here.
-std::optional<Result> KeyRun::lookUp(const Plan& plan, std::vector<uint32_t>& next)
+// The numbers the key would draw, once the record said whether it is issued already; a key to refuse ends the
+// run here.
+std::optional<Result> KeyRun::lookUp(const Plan& plan, const records::Before& before, std::vector<uint32_t>& next)
 {
     const profile::Profile& p = m_job.profile;
-    std::string error;
-    const std::optional<bool> issued = m_record.issued(p.name, serial(), error);
-    if (!issued)
-        return recordFailed(error, Step{StepKind::WaitingForRecord});
-    if (*issued && !m_job.reissue) {
+    if (before.issued && !m_job.reissue) {
         return refusal(exitcode::kRefused,
                        "the key with serial " + number(serial()) + " is recorded as issued for " + p.name +
                            "; nothing was written (--reissue programs it again)",
@@ -372,18 +368,20 @@ std::optional<Result> KeyRun::lookUp(const Plan& plan, std::vector<uint32_t>& ne
         return std::nullopt;
     // A sequence that is used up refuses the key before anything is done, and stops the line: no later key
     // could draw from it either.
-    const std::optional<std::vector<uint64_t>> numbers = m_record.nextNumbers(p.name, plan.draws, error);
-    if (!numbers)
-        return recordFailed(error, Step{StepKind::WaitingForRecord});
+    const std::vector<uint64_t>& numbers = before.next;
+    if (numbers.size() != plan.draws.size())
+        return recordFailed("the record gave " + std::to_string(numbers.size()) + " next numbers for " +
+                                std::to_string(plan.draws.size()) + " sequences",
+                            Step{StepKind::WaitingForRecord});
     for (size_t i = 0; i < plan.draws.size(); ++i) {
-        if ((*numbers)[i] > keylogic::kMaxWord) {
+        if (numbers[i] > keylogic::kMaxWord) {
             m_result.stopsTheLine = true;
             return refusal(exitcode::kInvalidInput,
                            "sequence " + plan.draws[i].sequence + " is used up: the next number " +
-                               std::to_string((*numbers)[i]) + " does not fit a word; nothing was written",
+                               std::to_string(numbers[i]) + " does not fit a word; nothing was written",
                            Advice::PutBack);
         }
-        next.push_back(static_cast<uint32_t>((*numbers)[i]));
+        next.push_back(static_cast<uint32_t>(numbers[i]));
     }
     return std::nullopt;
 }
@@ -561,17 +559,17 @@ Result KeyRun::run()
 {
     const profile::Profile& p = m_job.profile;
     std::string error;
-    const std::string recorded = m_record.lastCheckValues(p.name, error);
-    if (!error.empty())
+    const std::optional<records::Before> before = m_record.before(p.name, serial(), drawsOf(p), error);
+    if (!before)
         return recordFailed(error, Step{StepKind::WaitingForRecord});
-    const Planned planned = makePlan(p, m_key.config, m_key.productId, recorded);
+    const Planned planned = makePlan(p, m_key.config, m_key.productId, before->lastCheckValues);
     if (!planned.plan)
         return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + planned.error + "; nothing was written",
                        Advice::SetAside);
     const Plan& plan = *planned.plan;
     m_result.plan = plan;
     std::vector<uint32_t> next;
-    if (std::optional<Result> refused = lookUp(plan, next))
+    if (std::optional<Result> refused = lookUp(plan, *before, next))
         return *refused;
     if (m_job.dryRun) {
         for (size_t i = 0; i < plan.draws.size(); ++i)

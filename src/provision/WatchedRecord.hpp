@@ -53,6 +53,11 @@ public:
     {
         return timed([&] { return m_record->lastCheckValues(profile, error); });
     }
+    std::optional<records::Before> before(const std::string& profile, uint32_t serial,
+                                          const std::vector<records::Draw>& draws, std::string& error) override
+    {
+        return timed([&] { return m_record->before(profile, serial, draws, error); });
+    }
     std::vector<records::Row> list(std::optional<uint32_t> serial, std::string& error) override
     {
         return timed([&] { return m_record->list(serial, error); });

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -85,12 +86,12 @@ QString qs(const std::string& s)
 enum Statement {
     IssuedCount,
     NextNumber,
-    MakeSequence,
-    TakeNumber,
+    DrawNumber,
     InsertRow,
     KeepNumber,
     Demote,
     Complete,
+    CompleteAlone,
     LastChecks,
     ClaimLock,
     Holders,
@@ -103,14 +104,20 @@ enum Statement {
 constexpr std::array<const char*, StatementCount> kStatements = {
     "SELECT COUNT(*) FROM issued_keys WHERE profile = ? AND serial = ? AND result = 'issued'",
     "SELECT next FROM sequences WHERE profile = ? AND name = ?",
-    "INSERT INTO sequences (profile, name, next) VALUES (?, ?, ?) ON CONFLICT (profile, name) DO NOTHING",
-    "UPDATE sequences SET next = next + 1 WHERE profile = ? AND name = ? RETURNING next - 1",
+    // A sequence's next number drawn, the sequence made at its first number when it is new.
+    "INSERT INTO sequences (profile, name, next) VALUES (?, ?, CAST(? AS BIGINT) + 1) ON CONFLICT (profile, name)"
+    " DO UPDATE SET next = sequences.next + 1 RETURNING next - 1",
     "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
     " drawn, station, started, result, operator_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
     "INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)",
     "UPDATE issued_keys SET result = 'reissued' WHERE profile = ? AND serial = ? AND result = 'issued' AND id <> ?",
     "UPDATE issued_keys SET ended = ?, result = ?, step = ?, code = ?, check_values = ?, product_id = ?,"
     " memory_sha256 = ? WHERE id = ?",
+    // Completes an issued row on its own when no other row of the key and profile is issued (which would have
+    // to become reissued in the same transaction).
+    "UPDATE issued_keys SET ended = ?, result = ?, step = ?, code = ?, check_values = ?, product_id = ?,"
+    " memory_sha256 = ? WHERE id = ? AND NOT EXISTS (SELECT 1 FROM issued_keys AS other WHERE other.profile = ?"
+    " AND other.serial = ? AND other.result = 'issued' AND other.id <> ?)",
     "SELECT check_values FROM issued_keys WHERE profile = ? AND result IN ('issued', 'reissued')"
     " ORDER BY id DESC LIMIT 1",
     "SELECT pg_advisory_xact_lock(?)",
@@ -121,6 +128,39 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
 };
 // NOLINTEND(bugprone-suspicious-missing-comma)
+
+// On a server, one statement draws a key's numbers from `draws` sequences, inserts its started row with them
+// and keeps each number drawn: one round trip where a statement each takes 2 + 2 a sequence, and the rows of
+// the sequences, which every station of the product draws from, stay locked only until the commit that follows.
+// Its values: for each sequence the profile, its name and its first number; the row's as for InsertRow; then
+// the profile once more for each sequence. It returns the row's ID and the numbers drawn.
+QString drawAndStart(size_t draws)
+{
+    QString sql = QStringLiteral("WITH ");
+    QString from, drawn, numbers;
+    for (size_t i = 0; i < draws; ++i) {
+        const QString d = QStringLiteral("d%1").arg(i);
+        sql += d + " AS (INSERT INTO sequences (profile, name, next) VALUES (CAST(? AS TEXT), CAST(? AS TEXT),"
+                   " CAST(? AS BIGINT) + 1) ON CONFLICT (profile, name) DO UPDATE SET next = sequences.next + 1"
+                   " RETURNING name, next - 1 AS n), ";
+        from += (i ? ", " : "") + d;
+        drawn += (i ? " || ',' || " : "") + d + ".name || '=' || " + d + ".n";
+        numbers += ", " + d + ".n";
+    }
+    sql +=
+        "r AS (INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
+        " check_values, drawn, station, started, result, operator_name) SELECT CAST(? AS BIGINT),"
+        " CAST(? AS INTEGER), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), " +
+        drawn + ", CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT) FROM " + from + " RETURNING id)";
+    for (size_t i = 0; i < draws; ++i) {
+        const QString d = QStringLiteral("d%1").arg(i);
+        sql += QStringLiteral(", k%1 AS (INSERT INTO drawn_numbers (profile, sequence, number, key_row) SELECT"
+                              " CAST(? AS TEXT), %2.name, %2.n, r.id FROM %2, r)")
+                   .arg(i)
+                   .arg(d);
+    }
+    return sql + " SELECT r.id" + numbers + " FROM r, " + from;
+}
 
 // Why a sequence can draw no more.
 std::string usedUp(const std::string& sequence, uint64_t next)
@@ -226,6 +266,7 @@ public:
     {
         for (auto& q : m_prepared)
             q.reset();
+        m_built.clear();
         const QString name = m_db.connectionName();
         m_db.close();
         m_db = QSqlDatabase();
@@ -362,6 +403,12 @@ public:
         return guarded(
             error, [&] { return lastCheckValuesNow(profile, error); }, Call::Reads);
     }
+    std::optional<Before> before(const std::string& profile, uint32_t serial, const std::vector<Draw>& draws,
+                                 std::string& error) override
+    {
+        return guarded(
+            error, [&] { return beforeNow(profile, serial, draws, error); }, Call::Reads);
+    }
     std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) override
     {
         return guarded(
@@ -404,6 +451,35 @@ private:
         return numbers;
     }
 
+    // The last check values, whether the serial is issued and the next numbers, by one query.
+    std::optional<Before> beforeNow(const std::string& profile, uint32_t serial, const std::vector<Draw>& draws,
+                                    std::string& error)
+    {
+        QString sql = QStringLiteral("SELECT (SELECT check_values FROM issued_keys WHERE profile = ? AND result IN"
+                                     " ('issued', 'reissued') ORDER BY id DESC LIMIT 1), (SELECT COUNT(*) FROM"
+                                     " issued_keys WHERE profile = ? AND serial = ? AND result = 'issued')");
+        QVariantList values{qs(profile), qs(profile), qlonglong{serial}};
+        for (const Draw& d : draws) {
+            sql += QStringLiteral(", (SELECT next FROM sequences WHERE profile = ? AND name = ?)");
+            values << qs(profile) << qs(d.sequence);
+        }
+        QSqlQuery& q = runText(m_built[sql], sql, values);
+        if (q.lastError().isValid() || !q.next()) {
+            fail(q, error);
+            return std::nullopt;
+        }
+        Before b;
+        b.lastCheckValues = q.value(0).toString().toStdString();
+        b.issued = q.value(1).toLongLong() > 0;
+        for (size_t i = 0; i < draws.size(); ++i) {
+            const QVariant next = q.value(static_cast<int>(i) + 2);
+            b.next.push_back(next.isNull() ? draws[i].first
+                                           : static_cast<uint64_t>(std::max<qlonglong>(0, next.toLongLong())));
+        }
+        q.finish();
+        return b;
+    }
+
     std::optional<int64_t> startNow(Row& row, const std::vector<Draw>& draws, Claim& claim,
                                     std::vector<uint32_t>& drawn, std::string& error)
     {
@@ -419,44 +495,122 @@ private:
             claim.heldBy = std::move(holder);
             return refuseClaim(row, *claim.heldBy, error);
         }
+        row.result = "started";
+        const bool inserted = m_postgres && !draws.empty() ? drawAndStartOnServer(row, draws, drawn, error)
+                                                           : drawAndStartByStatements(row, draws, drawn, error);
+        if (!inserted)
+            return std::nullopt;
+        if (!commit(error))
+            return std::nullopt;
+        return row.id;
+    }
+
+    // Draws the numbers, inserts the started row with them and keeps each number drawn, within the transaction,
+    // a statement at a time; a failure rolls the transaction back.
+    bool drawAndStartByStatements(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
+                                  std::string& error)
+    {
         for (const Draw& d : draws) {
-            QSqlQuery& make = run(MakeSequence, {qs(row.profile), qs(d.sequence), qlonglong{d.first}});
-            if (make.lastError().isValid())
-                return rollbackId(make, error);
-            QSqlQuery& take = run(TakeNumber, {qs(row.profile), qs(d.sequence)});
+            QSqlQuery& take = run(DrawNumber, {qs(row.profile), qs(d.sequence), qlonglong{d.first}});
             if (take.lastError().isValid() || !take.next())
-                return rollbackId(take, error);
+                return rollback(take, error);
             const qlonglong value = take.value(0).toLongLong();
             take.finish(); // SQLite commits only once no statement is still running
-            if (value < 0 || value > 0xFFFFFFFFll) {
-                m_db.rollback();
-                error = usedUp(d.sequence, static_cast<uint64_t>(value));
-                return std::nullopt;
-            }
+            if (!fitsAWord(d.sequence, value, error))
+                return false;
             drawn.push_back(static_cast<uint32_t>(value));
         }
         std::string drawnText;
         for (size_t i = 0; i < drawn.size(); ++i)
             drawnText += (i ? "," : "") + draws[i].sequence + "=" + std::to_string(drawn[i]);
         row.drawn = drawnText;
-        row.result = "started";
         if (!insertRow(row, error))
-            return std::nullopt;
+            return false;
         for (size_t i = 0; i < drawn.size(); ++i) {
             QSqlQuery& keep =
                 run(KeepNumber, {qs(row.profile), qs(draws[i].sequence), qlonglong{drawn[i]}, qlonglong{row.id}});
             if (keep.lastError().isValid()) {
                 const std::string reason = keep.lastError().text().simplified().toStdString();
                 m_db.rollback();
-                error = "the record offers number " + std::to_string(drawn[i]) + " of the sequence " +
-                        draws[i].sequence +
-                        " a second time (was the sequence moved back?); nothing was drawn: " + reason;
-                return std::nullopt;
+                error = drawnAgain(draws[i].sequence, drawn[i], reason);
+                return false;
             }
         }
-        if (!commit(error))
-            return std::nullopt;
-        return row.id;
+        return true;
+    }
+
+    // The same on a server, by one statement.
+    bool drawAndStartOnServer(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
+                              std::string& error)
+    {
+        const QString sql = drawAndStart(draws.size());
+        QVariantList values;
+        for (const Draw& d : draws)
+            values << qs(row.profile) << qs(d.sequence) << qlonglong{d.first};
+        row.started = now().toStdString();
+        values << qlonglong{row.serial} << qlonglong{row.productId} << qs(row.profile) << qs(row.profileSha256)
+               << qs(row.memorySha256) << qs(row.counters) << qs(row.checkValues) << qs(row.station) << qs(row.started)
+               << qs(row.result) << qs(row.operatorName);
+        for (size_t i = 0; i < draws.size(); ++i)
+            values << qs(row.profile);
+        QSqlQuery& q = runText(m_built[sql], sql, values);
+        if (q.lastError().isValid() || !q.next()) {
+            const bool again = q.lastError().nativeErrorCode() == QLatin1String("23505"); // a unique key's
+            const std::string reason = q.lastError().text().simplified().toStdString();
+            rollback(q, error);
+            if (again)
+                error = drawnAgainOnServer(row.profile, draws, reason);
+            return false;
+        }
+        row.id = q.value(0).toLongLong();
+        std::string drawnText;
+        for (size_t i = 0; i < draws.size(); ++i) {
+            const qlonglong value = q.value(static_cast<int>(i) + 1).toLongLong();
+            if (!fitsAWord(draws[i].sequence, value, error)) {
+                q.finish();
+                return false;
+            }
+            drawn.push_back(static_cast<uint32_t>(value));
+            drawnText += (i ? "," : "") + draws[i].sequence + "=" + std::to_string(drawn[i]);
+        }
+        q.finish();
+        row.drawn = drawnText;
+        return true;
+    }
+
+    // Whether a number drawn fits a word; when not, the transaction is rolled back and `error` says so.
+    bool fitsAWord(const std::string& sequence, qlonglong value, std::string& error)
+    {
+        if (value >= 0 && value <= 0xFFFFFFFFll)
+            return true;
+        m_db.rollback();
+        error = usedUp(sequence, static_cast<uint64_t>(value));
+        return false;
+    }
+
+    static std::string drawnAgain(const std::string& sequence, uint64_t number, const std::string& reason)
+    {
+        return "the record offers number " + std::to_string(number) + " of the sequence " + sequence +
+               " a second time (was the sequence moved back?); nothing was drawn: " + reason;
+    }
+
+    // Which number the server's statement offered a second time, found once it was rolled back: the first next
+    // number that is kept as drawn already.
+    std::string drawnAgainOnServer(const std::string& profile, const std::vector<Draw>& draws,
+                                   const std::string& reason)
+    {
+        std::string ignored;
+        const std::optional<std::vector<uint64_t>> next = nextNumbersNow(profile, draws, ignored);
+        for (size_t i = 0; next && i < draws.size(); ++i) {
+            QSqlQuery q(m_db);
+            q.prepare(QStringLiteral("SELECT 1 FROM drawn_numbers WHERE profile = ? AND sequence = ? AND number = ?"));
+            for (const QVariant& v : {QVariant(qs(profile)), QVariant(qs(draws[i].sequence)),
+                                      QVariant(qlonglong(std::min<uint64_t>((*next)[i], INT64_MAX)))})
+                q.addBindValue(v);
+            if (q.exec() && q.next())
+                return drawnAgain(draws[i].sequence, (*next)[i], reason);
+        }
+        return "the record " + m_shown + ": " + reason;
     }
 
     // Begins the transaction that claims a serial: on a server, with a lock of the serial's own that ends with
@@ -564,16 +718,31 @@ private:
 
     bool finishNow(const Row& row, std::string& error)
     {
+        // A row completed as anything but issued changes no other, and an issued one changes no other unless
+        // the key was issued before: one statement then, committed on its own.
+        const QVariant step = row.step.empty() ? QVariant() : QVariant(qs(row.step));
+        const QVariant code = row.result == "issued" ? QVariant() : QVariant(row.code);
+        if (row.result != "issued") {
+            QSqlQuery& q = run(Complete, {now(), qs(row.result), step, code, qs(row.checkValues),
+                                          qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id}});
+            if (q.lastError().isValid() || q.numRowsAffected() != 1)
+                return fail(q, error);
+            return true;
+        }
+        {
+            QSqlQuery& q = run(CompleteAlone, {now(), qs(row.result), step, code, qs(row.checkValues),
+                                               qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id},
+                                               qs(row.profile), qlonglong{row.serial}, qlonglong{row.id}});
+            if (!q.lastError().isValid() && q.numRowsAffected() == 1)
+                return true;
+        }
         if (!m_db.transaction())
             return failDb(error);
-        if (row.result == "issued") {
-            QSqlQuery& demote = run(Demote, {qs(row.profile), qlonglong{row.serial}, qlonglong{row.id}});
-            if (demote.lastError().isValid())
-                return rollback(demote, error);
-        }
-        QSqlQuery& q = run(Complete, {now(), qs(row.result), row.step.empty() ? QVariant() : QVariant(qs(row.step)),
-                                      row.result == "issued" ? QVariant() : QVariant(row.code), qs(row.checkValues),
-                                      qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id}});
+        QSqlQuery& demote = run(Demote, {qs(row.profile), qlonglong{row.serial}, qlonglong{row.id}});
+        if (demote.lastError().isValid())
+            return rollback(demote, error);
+        QSqlQuery& q = run(Complete, {now(), qs(row.result), step, code, qs(row.checkValues), qlonglong{row.productId},
+                                      qs(row.memorySha256), qlonglong{row.id}});
         if (q.lastError().isValid() || q.numRowsAffected() != 1)
             return rollback(q, error);
         return commit(error);
@@ -656,10 +825,15 @@ private:
     // Runs a kept statement with these values; its error, if any, is the query's.
     QSqlQuery& run(Statement s, std::initializer_list<QVariant> values)
     {
-        std::unique_ptr<QSqlQuery>& q = m_prepared[s];
+        return runText(m_prepared[s], QString::fromLatin1(kStatements[s]), values);
+    }
+    // Runs the statement kept in `q`, prepared from `sql` the first time, with these values.
+    template <class Values>
+    QSqlQuery& runText(std::unique_ptr<QSqlQuery>& q, const QString& sql, const Values& values)
+    {
         if (!q) {
             q = std::make_unique<QSqlQuery>(m_db);
-            if (!q->prepare(QString::fromLatin1(kStatements[s]))) {
+            if (!q->prepare(sql)) {
                 std::unique_ptr<QSqlQuery> failed = std::move(q);
                 m_failedPrepare = std::move(failed);
                 return *m_failedPrepare;
@@ -801,6 +975,7 @@ private:
     {
         for (auto& q : m_prepared)
             q.reset();
+        m_built.clear();
         m_failedPrepare.reset();
         m_db.close();
         QString options = m_db.connectOptions();
@@ -826,6 +1001,8 @@ private:
     std::chrono::milliseconds m_limit{0};
     bool m_broken = false;
     std::array<std::unique_ptr<QSqlQuery>, StatementCount> m_prepared;
+    // The statements made for a number of sequences, prepared once each, by their text.
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_built;
     std::unique_ptr<QSqlQuery> m_failedPrepare;
 };
 

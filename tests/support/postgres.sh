@@ -1,6 +1,7 @@
 # Sourced by the PostgreSQL tests: starts a real server (Debian's postgresql, its own data folder in a new
 # temporary folder, loopback only) and stops it on exit. Sets tmp, bin, port, url and psql(); `freeze` and
-# `thaw` stop and resume every process of the server, as a hung machine would.
+# `thaw` stop and resume every process of the server, as a hung machine would. The server does not flush its
+# log to the disk (fsync=off) unless KRV_PG_DURABLE=1 asks for a server as a site runs it.
 fail() { echo "$(basename "$0"): $*"; exit 1; }
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
@@ -25,7 +26,7 @@ trap stop_postgres EXIT
 "${as[@]}" "$bin/initdb" -D "$tmp/pg" -A trust -U keravon >"$tmp/initdb.log" 2>&1 ||
     { cat "$tmp/initdb.log"; fail "initdb failed"; }
 "${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -l "$tmp/pg/server.log" -w -t 60 \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket -c fsync=off" start >/dev/null ||
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket $([ "${KRV_PG_DURABLE:-0}" = 1 ] || echo "-c fsync=off")" start >/dev/null ||
     { cat "$tmp/pg/server.log" 2>/dev/null; fail "the PostgreSQL server did not start"; }
 "$bin/createdb" -h 127.0.0.1 -p "$port" -U keravon records || fail "cannot create the database"
 url="postgresql://keravon@127.0.0.1:$port/records"
