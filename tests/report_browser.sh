@@ -56,6 +56,9 @@ figures = json.load(open(f"{work}/figures.json"))
 assert figures["results"] == {"issued": 8, "failed": 3, "interrupted": 1}, figures["results"]
 steps = {f["step"]: f["keys"] for f in figures["failuresByStep"]}
 assert steps.get("write counters") == 1 and steps.get("verify memory") == 2, steps
+# Each key not issued is counted under what the station advised for it; the interrupted one goes back in.
+advice = {f["advice"]: f["keys"] for f in figures["failuresByAdvice"]}
+assert sum(advice.values()) == 4 and advice.get("put back", 0) >= 1 and "-" not in advice, advice
 assert figures["stations"] == ["Station A", "Station B"], figures["stations"]
 console = [l for l in open(f"{work}/console.log") if "CONSOLE" in l]
 assert not console, "console messages: " + "".join(console)
@@ -85,10 +88,12 @@ assert dom.body.get("data-charts") == "drawn", "the charts' script did not end"
 sums = {
     "per-period": sum(sum(v) for v in figures["issuedPerPeriod"].values()),
     "by-step": sum(f["keys"] for f in figures["failuresByStep"]),
+    "by-advice": sum(f["keys"] for f in figures["failuresByAdvice"]),
     "by-code": sum(f["keys"] for f in figures["failuresByCode"]),
     "time-per-key": sum(b["keys"] for b in figures["timePerKey"]["bins"]),
 }
 assert sums["per-period"] == 8 and sums["time-per-key"] == 8 and sums["by-step"] == 4 and sums["by-code"] == 3, sums
+assert sums["by-advice"] == 4, sums
 for chart, total in sums.items():
     c = dom.canvases[chart]
     assert int(c["data-values"]) == total, (chart, c["data-values"], total)
@@ -97,7 +102,8 @@ def figure(path):
     value = figures
     for part in path.split("."):
         if isinstance(value, list):
-            value = next(v for v in value if v.get("step", v.get("name", str(v.get("code")))) == part)
+            value = next(v for v in value
+                         if v.get("step", v.get("advice", v.get("name", str(v.get("code"))))) == part)
             value = value.get("keys", value)
         else:
             value = value[part] if part in value else value[int(part)]
@@ -115,5 +121,6 @@ for path, text in dom.cells.items():
         assert int(shown) == figure(path), (path, shown, figure(path))
     checked += 1
 assert checked >= 15, checked
-print("report: %d figures in the page equal --format json; 4 charts drawn; no console message, no request" % checked)
+print("report: %d figures in the page equal --format json; %d charts drawn; no console message, no request"
+      % (checked, len(sums)))
 PY

@@ -508,8 +508,8 @@ private Q_SLOTS:
         QVERIFY2(lines[1].contains(",\"'=HYPERLINK(\"\"x\"\")\",issued,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",'@station,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",20,7,"), qPrintable(lines[1])); // lic, then lic=1,batch
-        QVERIFY2(lines[0].endsWith(",profileSha256,operator"), qPrintable(lines[0]));
-        QVERIFY2(lines[1].endsWith(",'=cmd|' /C calc'!A0"), qPrintable(lines[1]));
+        QVERIFY2(lines[0].endsWith(",profileSha256,operator,advice"), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith(",'=cmd|' /C calc'!A0,"), qPrintable(lines[1])); // an issued key: no advice
         const QJsonObject row =
             QJsonDocument::fromJson(keravon({"--json", "records", "--records", record(), "list"}).out.toUtf8())
                 .object()["records"]

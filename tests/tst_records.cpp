@@ -210,10 +210,12 @@ private Q_SLOTS:
         QVERIFY2(start(p.a, stray, {}, drawn, error, records::Claim::Purpose::Stray), error.c_str());
         stray.result = "stray";
         stray.step = "write memory";
+        stray.advice = "set aside";
         QVERIFY2(p.a->finish(stray, error), error.c_str());
         const std::vector<records::Row> strays = p.b->list(3, error);
         QCOMPARE(strays.size(), size_t{1});
         QCOMPARE(strays[0].result, std::string("stray"));
+        QCOMPARE(strays[0].advice, std::string("set aside"));
         QCOMPARE(*p.b->issued(P, 3, error), false);
 
         // Unfinished rows: the station's started ones never completed (key 2's), not another station's.
@@ -353,8 +355,8 @@ private Q_SLOTS:
         }
     }
 
-    // A record made before rows named their operator gets the column when it is opened: its rows keep
-    // everything with an empty operator, and new rows record theirs.
+    // A record made before rows named their operator (or kept the station's advice) gets the columns when it is
+    // opened: its rows keep everything with an empty operator, and new rows record theirs.
     void aRecordFromBeforeTheOperatorGetsItsColumn_data() { sqlKinds(); }
 
     void aRecordFromBeforeTheOperatorGetsItsColumn()
@@ -397,9 +399,14 @@ private Q_SLOTS:
         next.operatorName = "Anna Berg";
         std::vector<uint32_t> drawn;
         QVERIFY2(start(r.get(), next, {}, drawn, error), error.c_str());
+        next.result = "failed";
+        next.step = "write memory";
+        next.advice = "put back";
+        QVERIFY2(r->finish(next, error), error.c_str());
         rows = r->list(32, error);
         QCOMPARE(rows.size(), size_t{1});
         QCOMPARE(rows[0].operatorName, std::string("Anna Berg"));
+        QCOMPARE(rows[0].advice, std::string("put back"));
     }
 
     // A key drawing from two sequences: its row names both numbers, in its text and its drawn numbers. A sequence

@@ -20,6 +20,7 @@ records::Row row(int64_t id, uint32_t serial, const std::string& result, const s
     r.ended = ended;
     r.step = step;
     r.code = result == "failed" ? 8 : 0;
+    r.advice = result == "failed" ? "set aside" : "";
     r.drawnNumbers = {{"licence", static_cast<uint32_t>(1000 + id)}};
     return r;
 }
@@ -62,6 +63,7 @@ private slots:
             binned += b.keys;
         QCOMPARE(binned, 3);
         QCOMPARE(f.failuresByStep, (std::vector<std::pair<std::string, int>>{{"verify memory", 1}}));
+        QCOMPARE(f.failuresByAdvice, (std::vector<std::pair<std::string, int>>{{"set aside", 1}}));
         QCOMPARE(f.sequences.size(), size_t{1});
         QCOMPARE(f.sequences[0].drawn, 7);
         QCOMPARE(f.sequences[0].notIssued, 4);

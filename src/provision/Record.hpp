@@ -29,6 +29,9 @@ struct Row {
     std::string profile, profileSha256, memorySha256, counters, checkValues, drawn, station, started, ended, result,
         step;
     std::string operatorName; // the person at the station, as the station was told ("" when it was not)
+    // What the station told the person to do with a key it did not issue: "put back", "set aside", "check
+    // profile" or "goes on" ("" when it told nothing, and on rows recorded before advice was).
+    std::string advice;
     // A field update's row (update-made, updated): the update's number and digest, and for updated the key's
     // state from its receipt, as one JSON object ("" on every other row).
     std::string detail;

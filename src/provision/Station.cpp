@@ -102,6 +102,23 @@ std::string adviceText(Advice advice)
     return {};
 }
 
+std::string adviceWord(Advice advice)
+{
+    switch (advice) {
+    case Advice::None:
+        return {};
+    case Advice::PutBack:
+        return "put back";
+    case Advice::SetAside:
+        return "set aside";
+    case Advice::CheckProfile:
+        return "check profile";
+    case Advice::GoesOn:
+        return "goes on";
+    }
+    return {};
+}
+
 std::string checkValuesText(const std::vector<std::pair<int32_t, uint32_t>>& checks)
 {
     std::string text;
@@ -192,6 +209,7 @@ private:
         m_row.result = outcomeWord(outcome);
         m_row.step = stepWord(stepName);
         m_row.code = code;
+        m_row.advice = adviceWord(advice);
         m_result.outcome = outcome;
         m_result.step = stepName;
         m_result.deviceCode = code;
@@ -218,6 +236,7 @@ private:
         m_result.outcome = Outcome::Interrupted;
         m_result.exitCode = exitcode::kInterrupted;
         m_result.advice = Advice::PutBack;
+        m_row.advice = adviceWord(m_result.advice);
         std::string again;
         if (m_record.finish(m_row, again)) {
             m_result.message += "; stopped while the record was written: it is recorded as interrupted";

@@ -65,6 +65,8 @@ std::string operatorProblem(const std::string& name);
 // again holds its profile already; it is not scrap.
 enum class Advice { None, PutBack, SetAside, CheckProfile, GoesOn };
 std::string adviceText(Advice advice);
+// The advice as the record keeps it ("put back", "set aside", "check profile", "goes on"; "" for none).
+std::string adviceWord(Advice advice);
 
 struct Result {
     int exitCode = 0;

@@ -112,11 +112,12 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)",
     "UPDATE issued_keys SET result = 'reissued' WHERE profile = ? AND serial = ? AND result = 'issued' AND id <> ?",
     "UPDATE issued_keys SET ended = ?, result = ?, step = ?, code = ?, check_values = ?, product_id = ?,"
-    " memory_sha256 = ? WHERE id = ?",
+    " memory_sha256 = ?, advice = ? WHERE id = ?",
     // Completes an issued row on its own when no other row of the key and profile is issued (which would have
     // to become reissued in the same transaction).
     "UPDATE issued_keys SET ended = ?, result = ?, step = ?, code = ?, check_values = ?, product_id = ?,"
-    " memory_sha256 = ? WHERE id = ? AND NOT EXISTS (SELECT 1 FROM issued_keys AS other WHERE other.profile = ?"
+    " memory_sha256 = ?, advice = ? WHERE id = ? AND NOT EXISTS (SELECT 1 FROM issued_keys AS other WHERE "
+    "other.profile = ?"
     " AND other.serial = ? AND other.result = 'issued' AND other.id <> ?)",
     "SELECT check_values FROM issued_keys WHERE profile = ? AND result IN ('issued', 'reissued')"
     " ORDER BY id DESC LIMIT 1",
@@ -293,7 +294,7 @@ public:
                 " profile_sha256 TEXT NOT NULL, memory_sha256 TEXT NOT NULL, counters TEXT NOT NULL,"
                 " check_values TEXT NOT NULL, drawn TEXT NOT NULL, station TEXT NOT NULL, started TEXT NOT NULL,"
                 " ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER, operator_name TEXT NOT NULL DEFAULT '',"
-                " detail TEXT NOT NULL DEFAULT '')",
+                " detail TEXT NOT NULL DEFAULT '', advice TEXT NOT NULL DEFAULT '')",
             // One issued row for a key and a profile, whichever station asks.
             "CREATE UNIQUE INDEX IF NOT EXISTS issued_once ON issued_keys (profile, serial) WHERE result = 'issued'",
             // Every query a key makes finds its rows by index, however many rows other products have.
@@ -314,7 +315,7 @@ public:
         // (not own the tables) can use it.
         const QStringList present = m_db.tables();
         if (present.contains("issued_keys") && present.contains("sequences") && present.contains("drawn_numbers") &&
-            hasColumn("operator_name") && hasColumn("detail"))
+            hasColumn("operator_name") && hasColumn("detail") && hasColumn("advice"))
             return true;
         // Stations that start at once must not create the tables at once: PostgreSQL's IF NOT EXISTS is not
         // safe against that, so the creation is serialised by a lock that ends with the transaction.
@@ -325,10 +326,10 @@ public:
             return rollbackOnly();
         const QStringList tables = m_db.tables();
         const bool backfill = tables.contains("issued_keys") && !tables.contains("drawn_numbers");
-        // A record made before rows named the operator or held field updates gets the columns, empty for the
-        // rows it holds.
+        // A record made before rows named the operator, held field updates or kept the advice gets the columns, empty
+        // for the rows it holds.
         QStringList changes = statements;
-        for (const char* column : {"operator_name", "detail"}) {
+        for (const char* column : {"operator_name", "detail", "advice"}) {
             if (tables.contains("issued_keys") && !hasColumn(column))
                 changes << QStringLiteral("ALTER TABLE issued_keys ADD COLUMN %1 TEXT NOT NULL DEFAULT ''")
                                .arg(QLatin1String(column));
@@ -687,8 +688,9 @@ private:
         if (!insertRow(row, error))
             return std::nullopt;
         row.step = kClaimStep;
-        QSqlQuery& q = run(Complete, {now(), qs(row.result), qs(row.step), QVariant(0), qs(row.checkValues),
-                                      qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id}});
+        QSqlQuery& q =
+            run(Complete, {now(), qs(row.result), qs(row.step), QVariant(0), qs(row.checkValues),
+                           qlonglong{row.productId}, qs(row.memorySha256), qs(row.advice), qlonglong{row.id}});
         if (q.lastError().isValid() || q.numRowsAffected() != 1)
             return rollbackId(q, error);
         if (!commit(error))
@@ -723,16 +725,18 @@ private:
         const QVariant step = row.step.empty() ? QVariant() : QVariant(qs(row.step));
         const QVariant code = row.result == "issued" ? QVariant() : QVariant(row.code);
         if (row.result != "issued") {
-            QSqlQuery& q = run(Complete, {now(), qs(row.result), step, code, qs(row.checkValues),
-                                          qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id}});
+            QSqlQuery& q =
+                run(Complete, {now(), qs(row.result), step, code, qs(row.checkValues), qlonglong{row.productId},
+                               qs(row.memorySha256), qs(row.advice), qlonglong{row.id}});
             if (q.lastError().isValid() || q.numRowsAffected() != 1)
                 return fail(q, error);
             return true;
         }
         {
-            QSqlQuery& q = run(CompleteAlone, {now(), qs(row.result), step, code, qs(row.checkValues),
-                                               qlonglong{row.productId}, qs(row.memorySha256), qlonglong{row.id},
-                                               qs(row.profile), qlonglong{row.serial}, qlonglong{row.id}});
+            QSqlQuery& q =
+                run(CompleteAlone, {now(), qs(row.result), step, code, qs(row.checkValues), qlonglong{row.productId},
+                                    qs(row.memorySha256), qs(row.advice), qlonglong{row.id}, qs(row.profile),
+                                    qlonglong{row.serial}, qlonglong{row.id}});
             if (!q.lastError().isValid() && q.numRowsAffected() == 1)
                 return true;
         }
@@ -742,7 +746,7 @@ private:
         if (demote.lastError().isValid())
             return rollback(demote, error);
         QSqlQuery& q = run(Complete, {now(), qs(row.result), step, code, qs(row.checkValues), qlonglong{row.productId},
-                                      qs(row.memorySha256), qlonglong{row.id}});
+                                      qs(row.memorySha256), qs(row.advice), qlonglong{row.id}});
         if (q.lastError().isValid() || q.numRowsAffected() != 1)
             return rollback(q, error);
         return commit(error);
@@ -773,7 +777,7 @@ private:
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, serial, product_id, profile, profile_sha256, memory_sha256, counters,"
                                  " check_values, drawn, station, started, ended, result, step, code, operator_name,"
-                                 " detail FROM issued_keys") +
+                                 " detail, advice FROM issued_keys") +
                   condition + " ORDER BY id");
         for (const QVariant& v : binds)
             q.addBindValue(v);
@@ -793,7 +797,8 @@ private:
                 *text = q.value(column++).toString().toStdString();
             r.code = q.value(column++).toInt();
             r.operatorName = q.value(column++).toString().toStdString();
-            r.detail = q.value(column).toString().toStdString();
+            r.detail = q.value(column++).toString().toStdString();
+            r.advice = q.value(column).toString().toStdString();
             rows.push_back(r);
         }
         q.finish();

@@ -53,6 +53,7 @@ json rowJson(const Row& r)
             {"result", r.result},
             {"step", r.step},
             {"code", r.code},
+            {"advice", r.advice},
             {"detail", detailJson(r.detail)}};
 }
 
@@ -93,7 +94,7 @@ std::vector<std::string> rowFields(const Row& r, const std::vector<std::string>&
         fields.push_back(csv::spreadsheetSafe(*t));
     for (const std::string& sequence : sequences)
         fields.push_back(drawnFrom(r, sequence));
-    for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256, &r.operatorName})
+    for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256, &r.operatorName, &r.advice})
         fields.push_back(csv::spreadsheetSafe(*t));
     return fields;
 }
@@ -106,7 +107,8 @@ std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>
     std::string text = "id,serial,productId,profile,result,step,code,station,started,ended";
     for (const std::string& sequence : sequences)
         text += "," + csv::field(csv::spreadsheetSafe("drawn " + sequence));
-    text += ",checkValues,memorySha256,profileSha256,operator"; // later columns come last: readers know the first
+    text +=
+        ",checkValues,memorySha256,profileSha256,operator,advice"; // later columns come last: readers know the first
     text += reasons.empty() ? "\n" : ",reason\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         std::vector<std::string> fields = rowFields(rows[i], sequences);

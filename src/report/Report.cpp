@@ -195,6 +195,8 @@ struct Words {
     const char* perHour;
     const char* perDay;
     const char* byStep;
+    const char* byAdvice;
+    const char* advice;
     const char* byCode;
     const char* code;
     const char* step;
@@ -229,6 +231,8 @@ const Words kWords[2] = {
      "Keys issued per hour and station",
      "Keys issued per day and station",
      "Failures by step",
+     "Failures by advice",
+     "advice",
      "Failures by code",
      "code",
      "step",
@@ -260,6 +264,8 @@ const Words kWords[2] = {
      "Ausgegebene Schlüssel je Stunde und Station",
      "Ausgegebene Schlüssel je Tag und Station",
      "Fehler nach Schritt",
+     "Fehler nach Empfehlung",
+     "Empfehlung",
      "Fehler nach Code",
      "Code",
      "Schritt",
@@ -395,6 +401,12 @@ constexpr const char* kDraw = R"((function () {
                   backgroundColor: "#c2571a"}]},
     options: Object.assign({}, common, {indexAxis: "y", plugins: {legend: {display: false}},
       scales: {x: {beginAtZero: true, ticks: {precision: 0}}}})});
+  made("by-advice", {type: "bar", data: {labels: data.failuresByAdvice.map(function (f) {
+        return words.advice[f.advice] || f.advice; }),
+      datasets: [{label: words.keys, data: data.failuresByAdvice.map(function (f) { return f.keys; }),
+                  backgroundColor: "#8a5a00"}]},
+    options: Object.assign({}, common, {indexAxis: "y", plugins: {legend: {display: false}},
+      scales: {x: {beginAtZero: true, ticks: {precision: 0}}}})});
   made("by-code", {type: "bar", data: {labels: data.failuresByCode.map(function (f) { return String(f.code); }),
       datasets: [{label: words.keys, data: data.failuresByCode.map(function (f) { return f.keys; }),
                   backgroundColor: "#a33a3a"}]},
@@ -424,11 +436,23 @@ bool isTimePrefix(const std::string& t)
     return true;
 }
 
+std::string adviceLabel(const std::string& word, int language)
+{
+    static const std::map<std::string, std::pair<const char*, const char*>> kAdvice = {
+        {"put back", {"put back to program again", "zum erneuten Programmieren wieder einstecken"}},
+        {"set aside", {"set aside", "beiseitelegen"}},
+        {"check profile", {"set aside, check the profile", "beiseitelegen, Profil prüfen"}},
+        {"goes on", {"programmed already, goes on", "schon programmiert, geht weiter"}},
+    };
+    const auto it = kAdvice.find(word);
+    return it == kAdvice.end() ? word : (language == 1 ? it->second.second : it->second.first);
+}
+
 namespace {
 
 // What the rows of keys add up to, one row at a time.
 struct Tally {
-    std::map<std::string, int> bySteps;
+    std::map<std::string, int> bySteps, byAdvice;
     std::map<int32_t, int> byCodes;
     std::vector<double> durations;
     std::vector<uint32_t> serials;
@@ -449,6 +473,7 @@ struct Tally {
                 durations.push_back(*to - *from);
         } else if (r.result == "failed" || r.result == "interrupted") {
             ++bySteps[r.step.empty() ? std::string("-") : r.step];
+            ++byAdvice[r.advice.empty() ? std::string("-") : r.advice];
             if (r.result == "failed")
                 ++byCodes[r.code];
         }
@@ -502,6 +527,7 @@ Figures figuresOf(const std::vector<records::Row>& rows, const Filter& filter)
     for (auto it = f.byResult.begin(); it != f.byResult.end();)
         it = it->second == 0 ? f.byResult.erase(it) : std::next(it);
     f.failuresByStep = mostFirst(tally.bySteps);
+    f.failuresByAdvice = mostFirst(tally.byAdvice);
     f.failuresByCode = mostFirst(tally.byCodes);
     f.timePerKey = binsOf(tally.durations);
     f.medianSeconds = medianOf(tally.durations);
@@ -522,6 +548,9 @@ json toJson(const Figures& f)
     json steps = json::array();
     for (const auto& [step, count] : f.failuresByStep)
         steps.push_back({{"step", step}, {"keys", count}});
+    json advice = json::array();
+    for (const auto& [word, count] : f.failuresByAdvice)
+        advice.push_back({{"advice", word}, {"keys", count}});
     json codes = json::array();
     for (const auto& [code, count] : f.failuresByCode)
         codes.push_back({{"code", code}, {"keys", count}});
@@ -556,6 +585,7 @@ json toJson(const Figures& f)
             {"periods", f.hours},
             {"issuedPerPeriod", perPeriod},
             {"failuresByStep", steps},
+            {"failuresByAdvice", advice},
             {"failuresByCode", codes},
             {"timePerKey", {{"medianSeconds", f.medianSeconds}, {"bins", bins}}},
             {"serialRanges", ranges},
@@ -581,6 +611,8 @@ std::string toCsv(const Figures& f)
     }
     for (const auto& [step, count] : f.failuresByStep)
         line("failuresByStep", "", step, std::to_string(count));
+    for (const auto& [word, count] : f.failuresByAdvice)
+        line("failuresByAdvice", "", word, std::to_string(count));
     for (const auto& [code, count] : f.failuresByCode)
         line("failuresByCode", "", std::to_string(code), std::to_string(count));
     for (const Bin& b : f.timePerKey)
@@ -603,7 +635,10 @@ std::string toHtml(const Figures& f, int language, const std::string& chartLibra
 {
     const Words& w = kWords[language == 1 ? 1 : 0];
     const bool byDay = !f.hours.empty() && f.hours.front().size() == 10;
-    const json words = {{"keys", w.keys}, {"seconds", w.seconds}};
+    json adviceNames = json::object();
+    for (const auto& [word, count] : f.failuresByAdvice)
+        adviceNames[word] = adviceLabel(word, language);
+    const json words = {{"keys", w.keys}, {"seconds", w.seconds}, {"advice", adviceNames}};
     std::string filter;
     for (const auto& [name, value] : {std::pair<const char*, std::string>{"profile", f.filter.profile},
                                       {"station", f.filter.station},
@@ -635,6 +670,16 @@ std::string toHtml(const Figures& f, int language, const std::string& chartLibra
                                   (steps.empty() ? "<p>" + escaped(w.none) + "</p>"
                                                  : "<table><tr><th>" + escaped(w.step) + "</th><th>" + escaped(w.keys) +
                                                        "</th></tr>" + steps + "</table>"));
+    std::string advice;
+    for (const auto& [word, count] : f.failuresByAdvice)
+        advice += "<tr><td>" + escaped(adviceLabel(word, language)) + "</td>" +
+                  cell("failuresByAdvice." + word, std::to_string(count)) + "</tr>";
+    html += section(w.byAdvice, "<canvas id=\"by-advice\" width=\"960\" height=\"" +
+                                    std::to_string(120 + 28 * f.failuresByAdvice.size()) +
+                                    "\" role=\"img\" aria-label=\"" + escaped(w.byAdvice) + "\"></canvas>" +
+                                    (advice.empty() ? ""
+                                                    : "<table><tr><th>" + escaped(w.advice) + "</th><th>" +
+                                                          escaped(w.keys) + "</th></tr>" + advice + "</table>"));
     std::string codes;
     for (const auto& [code, count] : f.failuresByCode)
         codes += "<tr><td>" + std::to_string(code) + "</td>" +

@@ -29,6 +29,10 @@ struct Filter {
 // Whether `t` is such a prefix.
 bool isTimePrefix(const std::string& t);
 
+// The station's advice for a key, as the record keeps it ("set aside"), as a person reads it in the language
+// (0 English, 1 German); a word it does not know is given as it is.
+std::string adviceLabel(const std::string& word, int language);
+
 struct Bin {
     double fromSeconds = 0;
     double toSeconds = 0;
@@ -62,8 +66,10 @@ struct Figures {
     std::vector<std::string> hours;                          // "2026-12-19T14", every hour from first to last
     std::map<std::string, std::vector<int>> issuedPerHour;   // station → issued keys in each of `hours`
     std::vector<std::pair<std::string, int>> failuresByStep; // most first
-    std::vector<std::pair<int32_t, int>> failuresByCode;     // failed keys by their code, most first
-    std::vector<Bin> timePerKey;                             // issued keys, start to end
+    // What the station advised for each key not issued ("-" for rows recorded without advice), most first.
+    std::vector<std::pair<std::string, int>> failuresByAdvice;
+    std::vector<std::pair<int32_t, int>> failuresByCode; // failed keys by their code, most first
+    std::vector<Bin> timePerKey;                         // issued keys, start to end
     double medianSeconds = 0;
     std::vector<std::pair<uint32_t, uint32_t>> serialRanges; // of the keys issued, first to last
     std::vector<SequenceFigures> sequences;

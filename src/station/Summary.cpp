@@ -72,6 +72,12 @@ void SummaryView::showFigures(const report::Figures& f, int language)
             steps << QString::fromStdString(step) + ": " + QString::number(keys);
         lines << inLanguage(language, "Failures by step: %1", "Fehler nach Schritt: %1").arg(steps.join(", "));
     }
+    if (!f.failuresByAdvice.empty()) {
+        QStringList advice;
+        for (const auto& [word, keys] : f.failuresByAdvice)
+            advice << QString::fromStdString(report::adviceLabel(word, language)) + ": " + QString::number(keys);
+        lines << inLanguage(language, "Failures by advice: %1", "Fehler nach Empfehlung: %1").arg(advice.join(", "));
+    }
     figuresLabel->setText(lines.join('\n'));
     figuresLabel->setAccessibleName(windowTitle());
     figuresLabel->setAccessibleDescription(figuresLabel->text());
