@@ -126,6 +126,17 @@ private slots:
                  qPrintable(status->text(QAccessible::Name)));
     }
 
+    // The status line is a notification in a panel, named by its caption and text and labelled by nothing else
+    // (a screen reader would speak the label alone). What a screen reader hears of it, once a change, is tested
+    // with the real one (tests/orca_status.sh).
+    void theStatusLineIsANotificationInAPanel()
+    {
+        Window w;
+        QCOMPARE(QAccessible::queryAccessibleInterface(w->LabelStatus)->role(), QAccessible::Notification);
+        QCOMPARE(QAccessible::queryAccessibleInterface(w->Bevel1)->role(), QAccessible::Pane);
+        QVERIFY(QAccessible::queryAccessibleInterface(w->LabelStatus)->relations(QAccessible::Label).isEmpty());
+    }
+
     // The logo has a name in each language, and the first key press after start lands on the page's first
     // control.
     void theLogoIsNamedAndFocusStartsOnThePage()
@@ -166,11 +177,13 @@ private slots:
         Window w;
         w.chooseLanguage(language);
         QCOMPARE(QAccessible::queryAccessibleInterface(w.form.get())->role(), QAccessible::Window);
-        const std::pair<QWidget*, QWidget*> linked[] = {
-            {w->Label1, w->ModulTyp},   {w->Label2, w->Serial},
-            {w->Label10, w->SVersion},  {w->Label11, w->HVersion},
-            {w->Label6, w->Api},        {w->Label4, w->LabelStatus},
-            {w->Label3, w->EditProdId}, {w->LabelInputData, w->EditInDataCrypt0}};
+        const std::pair<QWidget*, QWidget*> linked[] = {{w->Label1, w->ModulTyp},
+                                                        {w->Label2, w->Serial},
+                                                        {w->Label10, w->SVersion},
+                                                        {w->Label11, w->HVersion},
+                                                        {w->Label6, w->Api},
+                                                        {w->Label3, w->EditProdId},
+                                                        {w->LabelInputData, w->EditInDataCrypt0}};
         for (const auto& [caption, value] : linked) {
             const auto labels = QAccessible::queryAccessibleInterface(value)->relations(QAccessible::Label);
             QVERIFY2(!labels.isEmpty() && labels.first().first->object() == caption, qPrintable(value->objectName()));

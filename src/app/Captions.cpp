@@ -72,7 +72,10 @@ void TForm1::setHelpTexts(int32_t language)
             values->setCellName(help(cell));
     }
     RadioGroupNumberRadix->setAccessibleName(help(texts::RadixName));
-    LabelStatus->setAccessibleName(help(texts::StatusName));
+    // The status line's name is its caption and text, told once a change by the status itself; the caption alone
+    // names it until the first status.
+    if (LabelStatus->accessibleName().isEmpty())
+        LabelStatus->setAccessibleName(help(texts::StatusName));
     Bevel1->setAccessibleName(help(texts::StatusName)); // the frame around the status line
     PageControl1->setAccessibleName(help(texts::PagesName));
     if (auto* stack = PageControl1->findChild<QStackedWidget*>())

@@ -159,6 +159,10 @@ void TForm1::buildLayout()
     LabelStatus = label(this, "LabelStatus", 60, 424, 20, 13, "*****");
     // Opaque: a new status text repaints the label alone, not the window behind it.
     LabelStatus->setAutoFillBackground(true);
+    // The frame is the status line's panel, not a window's frame; the line is a notification, which a screen
+    // reader announces when it shows, focused or not.
+    widgets::tellAs(Bevel1, QAccessible::Pane);
+    widgets::tellAs(LabelStatus, QAccessible::Notification);
 
     const char* pageNames[] = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5"};
     const char* pageCaptions[] = {"Properties", "Memory", "Counter", "Cryptography", "Options"};
@@ -239,7 +243,8 @@ void TForm1::buildLayout()
     Label10->setBuddy(SVersion);
     Label11->setBuddy(HVersion);
     Label6->setBuddy(Api);
-    Label4->setBuddy(LabelStatus);
+    // Not the status line's: the line is named by its caption and text ("Status: Read Error!"), and a screen
+    // reader that found it labelled would speak the caption alone.
     LabelInputData->setBuddy(EditInDataCrypt0);
     LabelOutputData->setBuddy(EditOutDataCrypt0);
     Label7->setBuddy(ComboBox1);

@@ -61,8 +61,9 @@ void TForm1::setStatusLine(const QString& line)
     announceStatus(line);
 }
 
-// The status line is the only report of a failure: a screen reader hears each change of it, by its name
-// ("Status: Read Error!") and an event that the name changed.
+// The status line is the only report of a failure: a screen reader hears each change of it. The line is a
+// notification named by its text ("Status: Read Error!"); setting the name tells that it changed, and the
+// notification shown again is what a screen reader announces for a control that does not have the focus.
 void TForm1::announceStatus(const QString& line)
 {
     const QString name = helpText(texts::StatusName);
@@ -70,8 +71,10 @@ void TForm1::announceStatus(const QString& line)
     if (LabelStatus->accessibleName() == spoken)
         return;
     LabelStatus->setAccessibleName(spoken);
-    QAccessibleEvent changed(LabelStatus, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    if (LabelStatus->isVisible()) {
+        QAccessibleEvent shown(LabelStatus, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
 }
 
 void TForm1::showCounterProgress(int statusEntry, uint32_t counter, bool paint)

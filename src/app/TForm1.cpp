@@ -20,11 +20,17 @@ constexpr int kDefaultSlots = 16;
 // The window's title is fixed, whatever the tool's version (krv::kVersion, shown by --version).
 constexpr const char* kWindowTitle = "Keravon Manager Ver 1.15";
 
-// A plain top-level widget is a "filler" to a screen reader: the main window is told as a window.
+// A plain top-level widget is a "filler" to a screen reader: the main window is told as a window. A widget
+// that names a role of its own (widgets::tellAs) is told as that.
 QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("TForm1") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("TForm1"))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (const std::optional<QAccessible::Role> role = widgets::toldAs(widget))
+        return new QAccessibleWidget(widget, *role);
     return nullptr;
 }
 } // namespace
