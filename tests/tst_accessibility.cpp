@@ -10,18 +10,11 @@
 
 namespace {
 
-// What a screen reader says a control is: its name, or for a combo box (whose name Qt gives as its value on
-// Linux) the label that it is the buddy of.
+// What a screen reader says a control is: its name (a combo box's is its caption, not its value).
 QString nameOf(QWidget* widget)
 {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
-    if (!a)
-        return {};
-    if (qobject_cast<QComboBox*>(widget)) {
-        const auto labels = a->relations(QAccessible::Label);
-        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
-    }
-    return a->text(QAccessible::Name);
+    return a ? a->text(QAccessible::Name) : QString();
 }
 
 } // namespace
@@ -135,6 +128,47 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(w->LabelStatus)->role(), QAccessible::Notification);
         QCOMPARE(QAccessible::queryAccessibleInterface(w->Bevel1)->role(), QAccessible::Pane);
         QVERIFY(QAccessible::queryAccessibleInterface(w->LabelStatus)->relations(QAccessible::Label).isEmpty());
+    }
+
+    // The radix buttons, the combo boxes and the pages' tabs say more than their name, in the language chosen;
+    // a combo box named by its caption still tells its value.
+    void choicesAndTabsAreDescribed_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("hexadecimal");
+        QTest::addColumn<QString>("chosenLanguage");
+        QTest::newRow("English") << 0 << "Shows and reads the values as hexadecimal numbers"
+                                 << "English";
+        QTest::newRow("German") << 1 << "Zeigt und liest die Werte als Hexadezimalzahlen"
+                                << "Deutsch";
+    }
+
+    void choicesAndTabsAreDescribed()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, hexadecimal);
+        QFETCH(QString, chosenLanguage);
+        Window w;
+        w.chooseLanguage(language);
+        QStringList descriptions;
+        for (QWidget* control : std::initializer_list<QWidget*>{w->ComboBox1, w->ComboBox2, w->RadioButtonRadixDez,
+                                                                w->RadioButtonRadixHex}) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+            const QString description = a->text(QAccessible::Description);
+            QVERIFY2(description.size() > a->text(QAccessible::Name).size(), qPrintable(control->objectName()));
+            descriptions << description;
+        }
+        QCOMPARE(descriptions[3], hexadecimal);
+        QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(w->PageControl1->tabBar());
+        for (int page = 0; page < w->PageControl1->count(); ++page) {
+            const QString description = tabs->child(page)->text(QAccessible::Description);
+            QVERIFY2(description.size() > tabs->child(page)->text(QAccessible::Name).size(),
+                     qPrintable(QString::number(page)));
+            descriptions << description;
+        }
+        descriptions.removeDuplicates();
+        QCOMPARE(descriptions.size(), 4 + w->PageControl1->count());
+        QCOMPARE(QAccessible::queryAccessibleInterface(w->ComboBox2)->text(QAccessible::Value), chosenLanguage);
     }
 
     // The logo has a name in each language, and the first key press after start lands on the page's first

@@ -72,6 +72,13 @@ void TForm1::setHelpTexts(int32_t language)
             values->setCellName(help(cell));
     }
     RadioGroupNumberRadix->setAccessibleName(help(texts::RadixName));
+    ComboBox1->setAccessibleDescription(help(texts::KeySlotDescription));
+    ComboBox2->setAccessibleDescription(help(texts::LanguageDescription));
+    RadioButtonRadixDez->setAccessibleDescription(help(texts::DecimalDescription));
+    RadioButtonRadixHex->setAccessibleDescription(help(texts::HexadecimalDescription));
+    // A tab's description is its tooltip: a sighted user gets the same sentence over the tab.
+    for (int page = 0; page < PageControl1->count(); ++page)
+        PageControl1->setTabToolTip(page, help(texts::FirstPageDescription + page));
     // The status line's name is its caption and text, told once a change by the status itself; the caption alone
     // names it until the first status.
     if (LabelStatus->accessibleName().isEmpty())

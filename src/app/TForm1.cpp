@@ -1,12 +1,12 @@
 // The main window's construction: layout, captions and texts, grid sizes, the decimal radix, the two combo
 // boxes, blank key values and the device library's version. It does not touch the key.
 #include "app/TForm1.hpp"
+#include "app/Accessible.hpp"
 
 #include "app/Widgets.hpp"
 #include "engine/KeyLogic.hpp"
 #include "text/TextTables.hpp"
 
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,28 +20,11 @@ constexpr int kDefaultSlots = 16;
 // The window's title is fixed, whatever the tool's version (krv::kVersion, shown by --version).
 constexpr const char* kWindowTitle = "Keravon Manager Ver 1.15";
 
-// A plain top-level widget is a "filler" to a screen reader: the main window is told as a window. A widget
-// that names a role of its own (widgets::tellAs) is told as that.
-QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
-{
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String("TForm1"))
-        return new QAccessibleWidget(widget, QAccessible::Window);
-    if (const std::optional<QAccessible::Role> role = widgets::toldAs(widget))
-        return new QAccessibleWidget(widget, *role);
-    return nullptr;
-}
 } // namespace
 
 TForm1::TForm1(KeyDevice& device, QWidget* parent) : QWidget(parent), m_device(device), m_session(device)
 {
-    static const bool kFactoryInstalled = [] {
-        QAccessible::installFactory(windowAccessible);
-        return true;
-    }();
-    (void)kFactoryInstalled;
+    accessible::install();
     buildLayout();
     buildGridMenus();
     watchChangedCells();

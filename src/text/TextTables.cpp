@@ -165,6 +165,22 @@ constexpr Text kHelpTexts[] = {
     {ScrollTabsRightName, "Scroll the tabs right", "Reiter nach rechts blättern"},
     {WordCellName, "Word %1", "Wort %1"},
     {CounterCellName, "Counter %1", "Zähler %1"},
+    {KeySlotDescription, "The key slot that Write Key, Encrypt Data and Decrypt Data use",
+     "Der Schlüsselplatz, den Schreibe Schlüssel, Verschlüssel Daten und Entschlüssel Daten nutzen"},
+    {LanguageDescription, "The language of the window's texts", "Die Sprache der Texte des Fensters"},
+    {DecimalDescription, "Shows and reads the values as decimal numbers",
+     "Zeigt und liest die Werte als Dezimalzahlen"},
+    {HexadecimalDescription, "Shows and reads the values as hexadecimal numbers",
+     "Zeigt und liest die Werte als Hexadezimalzahlen"},
+    {FirstPageDescription, "The key's type, serial number, versions and product ID",
+     "Typ, Seriennummer, Versionen und Product ID des Schlüssels"},
+    {FirstPageDescription + 1, "The key's data memory, read and written by block",
+     "Der Datenspeicher des Schlüssels, blockweise gelesen und geschrieben"},
+    {FirstPageDescription + 2, "The key's counters, read and written",
+     "Die Zähler des Schlüssels, gelesen und geschrieben"},
+    {FirstPageDescription + 3, "The keys in the key slots and the key's own cipher",
+     "Die Schlüssel der Schlüsselplätze und die Verschlüsselung des Schlüssels"},
+    {FirstPageDescription + 4, "The language and how numbers are shown", "Die Sprache und wie Zahlen gezeigt werden"},
 };
 
 constexpr Table kCaptions = tableOf(kCaptionTexts);

@@ -133,6 +133,12 @@ enum Help {
     // A value cell of the grids, and its editor, by the word's or counter's number (%1).
     WordCellName = 29,
     CounterCellName = 30,
+    // What a screen reader reads after the name of the combo boxes, the radix buttons and the pages' tabs.
+    KeySlotDescription = 31,
+    LanguageDescription = 32,
+    DecimalDescription = 33,
+    HexadecimalDescription = 34,
+    FirstPageDescription = 35, // the five pages', in their order
 };
 
 // Error texts that are not device codes.

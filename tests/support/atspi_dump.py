@@ -101,7 +101,7 @@ def to_german(app):
         raise SystemExit("no Options tab")
     tab.queryAction().doAction(0)
     time.sleep(0.3)
-    find(app, "combo box", "English").queryComponent().grabFocus()
+    find(app, "combo box", "Select Language").queryComponent().grabFocus()
     time.sleep(0.3)
     subprocess.run(["xdotool", "key", "Down"], check=True)
     time.sleep(0.5)
