@@ -54,7 +54,7 @@ cp "$sim" "$tmp/vendor/libKrvW32.so.1.16"
 ln -s libKrvW32.so.1.16 "$tmp/vendor/libKrvW32.so.1"
 out=$(LD_LIBRARY_PATH=$tmp/vendor "$prefix/bin/keravon" --json info)
 echo "$out" | grep -q "\"path\":\"$tmp/vendor/libKrvW32.so.1\"" || fail "the vendor library was not bound: $out"
-echo "$out" | grep -q '"version":"1.16"' || fail "wrong library version: $out"
+echo "$out" | grep -q '"fileVersion":"1.16"' || fail "wrong library version: $out"
 
 # No device library: one line naming it, and the library exit code.
 set +e

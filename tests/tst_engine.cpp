@@ -233,8 +233,8 @@ private slots:
         const QByteArray backup =
             QByteArray::fromStdString(backup::encode({7, 2, "2", 4660, std::vector<uint32_t>(16, 1), {5}}));
         QByteArray twice = backup;
-        twice.insert(twice.indexOf('{') + 1, R"("memory": [)" + QByteArray("2,").repeated(15) + "2], ");
-        QTest::newRow("backup: memory twice") << "backup" << twice << "memory";
+        twice.insert(twice.indexOf('{') + 1, R"("words": [)" + QByteArray("2,").repeated(15) + "2], ");
+        QTest::newRow("backup: words twice") << "backup" << twice << "words";
         QTest::newRow("backup, the file as written") << "backup" << backup << "";
         QTest::newRow("profile: productId twice")
             << "profile"

@@ -500,6 +500,28 @@ private slots:
         QVERIFY(state.load() == expected);
     }
 
+    // A backup written before the memory's words were named "words" (version 1, "memory") restores as it was.
+    void aBackupOfTheFirstVersionRestores()
+    {
+        const keysim::KeyState original = sampleKey();
+        TempState state(original);
+        const QString file = state.dir() + "/key-backup.json";
+        QCOMPARE(keravon({"backup", "-o", file}).exitCode, 0);
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QJsonObject backup = QJsonDocument::fromJson(written.readAll()).object();
+        QCOMPARE(backup["version"].toInt(), 2);
+        QCOMPARE(backup["words"].toArray().size(), 256);
+        backup["version"] = 1;
+        backup["memory"] = backup.take("words");
+        writeFile(state.dir() + "/old.json", QJsonDocument(backup).toJson(), 0600);
+        keysim::KeyState changed = original;
+        changed.memory[17] = 1;
+        state.save(changed);
+        QCOMPARE(keravon({"restore", state.dir() + "/old.json", "-y"}).exitCode, 0);
+        QVERIFY(state.load() == original);
+    }
+
     void malformedBackupsWriteNothing_data()
     {
         // The cases one to a line, as written.
@@ -512,6 +534,7 @@ private slots:
         QTest::newRow("a part of a block") << head + "\"productId\": 1, \"memory\": [1, 2], \"counters\": []}"
                                            << "not whole 16-word blocks";
         QTest::newRow("an unknown member") << head + "\"productId\": 1, \"slots\": []}" << "'slots' is not a member";
+        QTest::newRow("words under the old name") << QByteArray("{\"format\": \"keravon-backup\", \"version\": 2, \"serial\": 10000001, \"typeCode\": 2, \"productId\": 1, \"memory\": [], \"counters\": []}") << "'memory' is not a member";
         // clang-format on
     }
 

@@ -265,7 +265,7 @@ private Q_SLOTS:
                 QVERIFY(lines[2].contains(",901,"));
                 QVERIFY(lines[4].startsWith("0,8001,") && lines[4].contains(",refused,"));
             } else {
-                const QJsonArray keys = QJsonDocument::fromJson(text).object()["keys"].toArray();
+                const QJsonArray keys = QJsonDocument::fromJson(text).object()["records"].toArray();
                 QCOMPARE(keys.size(), 4);
                 QCOMPARE(keys[3].toObject()["result"].toString(), QStringLiteral("refused"));
                 QCOMPARE(keys[1].toObject()["drawn"].toObject()["licence"].toInt(), 901);

@@ -184,6 +184,33 @@ class TestUpdate : public QObject {
     Q_OBJECT
 
 private slots:
+    // A receipt of the first version, which named the key's words "memory", is read as the same receipt: the
+    // MAC is over the canonical text, the same for both.
+    void aReceiptOfTheFirstVersionIsRead()
+    {
+        update::Receipt r;
+        r.serial = 9001;
+        r.update = 3;
+        r.updateSha256 = std::string(64, 'a');
+        r.state = {4661, std::vector<uint32_t>(32, 7), {5, 6, 70}};
+        r.mac = {0x01234567, 0x89abcdef};
+        const std::string written = update::encode(r);
+        QVERIFY(written.find("\"words\"") != std::string::npos);
+        std::string old = written;
+        old.replace(old.find("\"words\""), 7, "\"memory\"");
+        old.replace(old.find("\"version\": 2"), 12, "\"version\": 1");
+        for (const std::string& text : {written, old}) {
+            const update::DecodedReceipt decoded = update::decodeReceipt(text);
+            QVERIFY2(decoded.receipt, decoded.error.c_str());
+            QCOMPARE(decoded.receipt->state, r.state);
+            QCOMPARE(decoded.receipt->mac, r.mac);
+            QCOMPARE(update::canonicalText(*decoded.receipt), update::canonicalText(r));
+        }
+        std::string mixed = written; // the new version with the old name is no receipt
+        mixed.replace(mixed.find("\"words\""), 7, "\"memory\"");
+        QVERIFY(!update::decodeReceipt(mixed).receipt);
+    }
+
     // The key applies an update made for it from the state it was made for, and its receipt proves the state
     // it then holds; applied again, nothing is written and the receipt is made again.
     void appliedFromBefore_data()

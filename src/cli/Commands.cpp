@@ -36,7 +36,7 @@ using nlohmann::json;
 
 json libraryJson(const DeviceLibrary& device)
 {
-    return {{"path", device.boundPath()}, {"version", device.fileVersion()}};
+    return {{"path", device.boundPath()}, {"fileVersion", device.fileVersion()}};
 }
 
 std::unique_ptr<DeviceLibrary> bindLibrary(const Global& g, const Output& out, int& exitCode)

@@ -402,7 +402,7 @@ int recordsReport(const Output& out, const RecordsOptions& o)
     }
     if (const std::string failed = platform::replaceFile(o.output, text); !failed.empty())
         return out.error(exitcode::kOutputFailed, failed);
-    return out.finish(json{{"report", o.output}, {"format", o.format}, {"keys", figures.keys}},
+    return out.finish(json{{"file", o.output}, {"format", o.format}, {"keys", figures.keys}},
                       "wrote the report of " + listing::counted(static_cast<size_t>(figures.keys), "key", "keys") +
                           " in " + record->where() + " to " + o.output + "\n");
 }

@@ -110,7 +110,7 @@ int writeReceipt(KeyDevice& device, const Output& out, HeldKey& held, const std:
         return out.error(exitcode::kOutputFailed, "the key holds update " + std::to_string(u.number) +
                                                       ", but its receipt could not be written: " + error +
                                                       " (apply the same file again to write it)");
-    result["receipt"] = path;
+    result["file"] = path;
     return 0;
 }
 
@@ -162,7 +162,7 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
         read.code != KeyStatus::Ok)
         return out.deviceError(read.code, read.during);
     const Holds holds = update::classify(u, now);
-    json result = {{"serial", u.serial}, {"update", u.number}, {"changes", u.changes.size()}};
+    json result = {{"serial", u.serial}, {"update", u.number}, {"changeCount", u.changes.size()}};
     if (holds == Holds::Other)
         return out.error(exitcode::kVerifyMismatch,
                          refusal("the key holds neither the state update " + std::to_string(u.number) +
@@ -196,7 +196,7 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
     // The key holds the update's state now: read at the start, or read back after the writes.
     if (const int failed = writeReceipt(device, out, held, file, u, key, target, result); failed != 0)
         return failed;
-    return out.finish(result, text + "the key's receipt: " + result["receipt"].get<std::string>() + "\n");
+    return out.finish(result, text + "the key's receipt: " + result["file"].get<std::string>() + "\n");
 }
 
 } // namespace cli

@@ -113,7 +113,8 @@ std::optional<KeyState> stateBy(const records::Row& last, const records::Row& is
     if (last.result == "updated") {
         const json s = detailOf(last).value("state", json::object());
         state.productId = s.value("productId", 0u);
-        state.memory = s.value("memory", std::vector<uint32_t>{});
+        // The words as a receipt names them; rows recorded before, "memory".
+        state.memory = s.value("words", s.value("memory", std::vector<uint32_t>{}));
         state.counters = s.value("counters", std::vector<uint32_t>{});
         return state;
     }
@@ -410,7 +411,7 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     const records::Row* made = nullptr;
     for (const records::Row& row : rows) {
         if (row.profile == p->name && row.result == "updated" && updateNumberOf(row) == r.update)
-            return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"recorded", false}},
+            return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"written", false}},
                               "the receipt of update " + std::to_string(r.update) + " for the key with serial " +
                                   out.serial(r.serial) + " is recorded already (row " + std::to_string(row.id) +
                                   "); nothing was recorded\n");
@@ -434,11 +435,11 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     row.detail =
         json{{"update", r.update},
              {"sha256", r.updateSha256},
-             {"state", {{"productId", r.state.productId}, {"memory", r.state.memory}, {"counters", r.state.counters}}}}
+             {"state", {{"productId", r.state.productId}, {"words", r.state.memory}, {"counters", r.state.counters}}}}
             .dump();
     if (!record->append(row, error))
         return out.error(exitcode::kRecordsFailed, error + "; nothing was recorded");
-    return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"recorded", true}},
+    return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"written", true}},
                       "recorded the receipt of update " + std::to_string(r.update) + " for the key with serial " +
                           out.serial(r.serial) + ": row " + std::to_string(row.id) + " holds what the key holds now\n");
 }

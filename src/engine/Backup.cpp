@@ -24,9 +24,9 @@ std::optional<uint32_t> whole(const json& j, uint64_t max)
 
 std::string encode(const Backup& b)
 {
-    const json object = {{"format", "keravon-backup"}, {"version", 1},          {"serial", b.serial},
+    const json object = {{"format", "keravon-backup"}, {"version", 2},          {"serial", b.serial},
                          {"typeCode", b.typeCode},     {"model", b.model},      {"productId", b.productId},
-                         {"memory", b.memory},         {"counters", b.counters}};
+                         {"words", b.memory},          {"counters", b.counters}};
     return object.dump(1) + "\n";
 }
 
@@ -56,16 +56,18 @@ std::string wordsInto(const json& j, const char* name, size_t limit, std::vector
     return {};
 }
 
-// The backup's members into `b`, each checked; "" or the first that is wrong.
+// The backup's members into `b`, each checked; "" or the first that is wrong. Version 1 (written before the
+// memory's words were named as in every other file) holds them under "memory", version 2 under "words".
 std::string read(const json& j, Backup& b)
 {
-    if (const auto name = jsonmembers::unknown(
-            j, {"format", "version", "serial", "typeCode", "model", "productId", "memory", "counters"}))
-        return "'" + *name + "' is not a member of a backup";
     if (!j.contains("format") || j["format"] != "keravon-backup")
         return "format is not \"keravon-backup\"";
-    if (!j.contains("version") || j["version"] != 1)
-        return "version is not 1";
+    if (!j.contains("version") || (j["version"] != 1 && j["version"] != 2))
+        return "version is not 1 or 2";
+    const char* words = j["version"] == 1 ? "memory" : "words";
+    if (const auto name = jsonmembers::unknown(
+            j, {"format", "version", "serial", "typeCode", "model", "productId", words, "counters"}))
+        return "'" + *name + "' is not a member of a backup";
     for (const auto& [name, max, out] :
          {std::tuple<const char*, uint64_t, uint32_t*>{"serial", keylogic::kMaxWord, &b.serial},
           {"typeCode", keylogic::kMaxWord, &b.typeCode},
@@ -78,10 +80,10 @@ std::string read(const json& j, Backup& b)
             return "model is not a text";
         b.model = j["model"].get<std::string>();
     }
-    if (std::string e = wordsInto(j, "memory", keylogic::kMaxWords, b.memory); !e.empty())
+    if (std::string e = wordsInto(j, words, keylogic::kMaxWords, b.memory); !e.empty())
         return e;
     if (b.memory.size() % keylogic::kBlockWords != 0)
-        return "memory holds " + std::to_string(b.memory.size()) + " words, not whole 16-word blocks";
+        return std::string(words) + " holds " + std::to_string(b.memory.size()) + " words, not whole 16-word blocks";
     return wordsInto(j, "counters", keylogic::kMaxCounters, b.counters);
 }
 

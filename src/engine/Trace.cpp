@@ -1,4 +1,5 @@
 #include "engine/Trace.hpp"
+#include "engine/KeyLogic.hpp"
 
 #include "platform/FileIO.hpp"
 #include "platform/Platform.hpp"
@@ -57,10 +58,12 @@ std::unique_ptr<TracedDevice> TracedDevice::open(KeyDevice& inner, const std::st
         return nullptr;
     }
     std::unique_ptr<TracedDevice> traced(new TracedDevice(inner, fd));
-    traced->write(
-        json{{"time", now()}, {"program", program}, {"library", inner.fileVersion()}, {"simulated", inner.simulated()}}
-            .dump() +
-        "\n");
+    traced->write(json{{"time", now()},
+                       {"program", program},
+                       {"library", {{"fileVersion", inner.fileVersion()}}},
+                       {"simulated", inner.simulated()}}
+                      .dump() +
+                  "\n");
     return traced;
 }
 
@@ -90,10 +93,13 @@ int32_t TracedDevice::readConfig(uint32_t productId, int32_t selector, KeyConfig
     Line line("KrvReadConfig", {{"productId", productId}, {"selector", selector}});
     const int32_t code = m_inner.readConfig(productId, selector, config);
     if (code == 0 && config)
-        line.object["config"] = {{"typeCode", config->TypeCode},       {"serial", config->SerialNumber},
-                                 {"memoryWords", config->MemorySize},  {"counters", config->CounterCount},
-                                 {"keySlots", config->KeySlotCount},   {"software", config->SoftwareVersion},
-                                 {"hardware", config->HardwareVersion}};
+        line.object["config"] = {{"typeCode", config->TypeCode},
+                                 {"serial", config->SerialNumber},
+                                 {"memoryWords", config->MemorySize},
+                                 {"counterCount", config->CounterCount},
+                                 {"keySlotCount", config->KeySlotCount},
+                                 {"softwareVersion", keylogic::versionText(config->SoftwareVersion)},
+                                 {"hardwareVersion", keylogic::versionText(config->HardwareVersion)}};
     write(line.done(code));
     return code;
 }
@@ -150,7 +156,7 @@ int32_t TracedDevice::cryptLock(uint32_t productId, int32_t slot, int32_t direct
                                 uint32_t* blocks)
 {
     Line line("KrvCryptLock",
-              {{"productId", productId}, {"slot", slot}, {"direction", direction}, {"blocks", blockCount}});
+              {{"productId", productId}, {"slot", slot}, {"direction", direction}, {"blockCount", blockCount}});
     const int32_t code = m_inner.cryptLock(productId, slot, direction, blockCount, blocks);
     write(line.done(code));
     return code;

@@ -941,7 +941,7 @@ QString StationWindow::exportRun(const QString& path) const
             key["reason"] = reasons[i];
             keys.push_back(key);
         }
-        text = nlohmann::json{{"keys", keys}}.dump(2) + "\n";
+        text = nlohmann::json{{"records", keys}}.dump(2) + "\n";
     } else {
         text = records::rowsCsv(rows, reasons);
     }

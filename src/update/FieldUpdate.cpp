@@ -97,12 +97,17 @@ void only(const json& j, std::initializer_list<const char*> names, const std::st
         throw Bad{where + " has a member it does not know: " + *name};
 }
 
-void head(const json& j, const char* format)
+// The file's format and version (1, or up to `newest`); returns the version.
+int head(const json& j, const char* format, int newest = 1)
 {
     if (!j.contains("format") || j.at("format") != format)
         throw Bad{std::string("format is not \"") + format + "\""};
-    if (!j.contains("version") || j.at("version") != 1)
-        throw Bad{"version is not 1"};
+    const json& version = j.contains("version") ? j.at("version") : json();
+    for (int v = 1; v <= newest; ++v) {
+        if (version == v)
+            return v;
+    }
+    throw Bad{newest == 1 ? std::string("version is not 1") : "version is not 1 to " + std::to_string(newest)};
 }
 
 Mac macOf(const json& j)
@@ -293,11 +298,11 @@ std::string encode(const Receipt& r)
 {
     const json j = {
         {"format", kReceiptFormat},
-        {"version", 1},
+        {"version", 2},
         {"serial", r.serial},
         {"update", r.update},
         {"updateSha256", r.updateSha256},
-        {"state", {{"productId", r.state.productId}, {"memory", r.state.memory}, {"counters", r.state.counters}}},
+        {"state", {{"productId", r.state.productId}, {"words", r.state.memory}, {"counters", r.state.counters}}},
         {"mac", macText(r.mac)}};
     return j.dump(2) + "\n";
 }
@@ -340,7 +345,9 @@ DecodedReceipt decodeReceipt(const std::string& textIn)
 {
     auto [receipt, error] = decoded<Receipt>(textIn, [](const json& j) {
         only(j, {"format", "version", "serial", "update", "updateSha256", "state", "mac"}, "the receipt");
-        head(j, kReceiptFormat);
+        // Version 1, written before the memory's words were named as in every other file, holds them under
+        // "memory"; the MAC is over the canonical text, which is the same for both.
+        const char* words = head(j, kReceiptFormat, 2) == 1 ? "memory" : "words";
         Receipt r;
         r.serial = whole(j, "serial");
         r.update = whole(j, "update");
@@ -348,9 +355,9 @@ DecodedReceipt decodeReceipt(const std::string& textIn)
         if (!j.contains("state"))
             throw Bad{"state is missing"};
         const json& state = j.at("state");
-        only(state, {"productId", "memory", "counters"}, "state");
+        only(state, {"productId", words, "counters"}, "state");
         r.state.productId = whole(state, "productId", keylogic::kMaxProductId);
-        r.state.memory = wordsOf(state, "memory", keylogic::kMaxWords);
+        r.state.memory = wordsOf(state, words, keylogic::kMaxWords);
         r.state.counters = wordsOf(state, "counters", keylogic::kMaxCounters);
         r.mac = macOf(j);
         return r;
