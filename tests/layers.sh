@@ -16,10 +16,11 @@ declare -A allowed=(
     [report]="platform report provision engine device numbers text common"
     [keysim]="platform keysim device common"
     [records]="platform records provision engine device numbers text common"
-    [station]="platform station records report provision engine device numbers text common"
+    [look]="look"
+    [station]="platform station look records report provision engine device numbers text common"
     [cli]="platform cli records report provision update engine device numbers text common"
     [session]="platform session engine device numbers text common"
-    [app]="platform app session engine device numbers text common"
+    [app]="platform app look session engine device numbers text common"
 )
 toolkit_free="common platform device numbers text engine session update report provision keysim"
 failed=0

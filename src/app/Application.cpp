@@ -3,6 +3,7 @@
 #include "Version.hpp"
 
 #include "app/MessageBox.hpp"
+#include "look/Look.hpp"
 
 #include <QStyleFactory>
 
@@ -13,8 +14,9 @@ KeravonApplication::KeravonApplication(int& argc, char** argv) : QApplication(ar
     setApplicationName(QString::fromLatin1(kApplicationTitle));
     setApplicationVersion(QString::fromLatin1(krv::kVersion));
     // The window's geometry is fixed: it is laid out for Fusion's metrics, whatever -style or the platform's
-    // theme asks for (a theme's palette, a dark one too, still applies).
+    // theme asks for; a user who asks for a dark look gets Fusion's dark colours.
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    look::applyAskedLook(*this);
 }
 
 bool KeravonApplication::notify(QObject* receiver, QEvent* event)

@@ -1,5 +1,6 @@
 // The value grids' keyboard, clipboard and editors.
 #include "app/ValueGrid.hpp"
+#include "look/Look.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,35 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-// Contrast between two colours as the accessibility guidelines reckon it: 1 (none) to 21 (black on white).
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The colour of the focused cell's frame on `behind`: the palette's highlight where it stands out at least
-// 3:1, else whichever of the text colours stands out most.
-QColor focusMark(const QPalette& palette, const QColor& behind)
-{
-    constexpr double kEnough = 3.0;
-    const QColor highlight = palette.color(QPalette::Highlight);
-    if (contrast(highlight, behind) >= kEnough)
-        return highlight;
-    const QColor text = palette.color(QPalette::Text);
-    const QColor highlightedText = palette.color(QPalette::HighlightedText);
-    return contrast(text, behind) >= contrast(highlightedText, behind) ? text : highlightedText;
-}
-
-} // namespace
 
 // Editors with no length limit, which hand Tab and Shift+Tab to the window instead of to the next cell.
 class ValueGridDelegate final : public QStyledItemDelegate {
@@ -70,7 +42,7 @@ public:
         const bool selected = (option.state & QStyle::State_Selected) != 0;
         const QColor behind = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
         painter->save();
-        QPen pen(focusMark(option.palette, behind), 2);
+        QPen pen(look::focusMark(option.palette, behind), 2);
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);

@@ -5,6 +5,7 @@
 #include "device/DeviceLibrary.hpp"
 #include "engine/ProcessGuard.hpp"
 #include "engine/Trace.hpp"
+#include "look/Look.hpp"
 #include "station/StationWindow.hpp"
 
 #include <QApplication>
@@ -119,6 +120,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // A user who asks for a dark look gets it, on Fusion too.
+    look::applyAskedLook(static_cast<QApplication&>(app));
     station::StationWindow window(traced ? static_cast<KeyDevice&>(*traced) : *device);
     // Given ones first; else the last ones loaded, as the window offers them.
     if (parser.isSet(profile))
