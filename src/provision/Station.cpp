@@ -85,38 +85,42 @@ std::vector<std::string> unfinishedText(const std::vector<records::Row>& rows,
     return lines;
 }
 
+namespace {
+
+// Each advice as the record keeps it and as a person is told it.
+struct AdviceWords {
+    Advice advice;
+    const char* word;
+    const char* text;
+};
+constexpr AdviceWords kAdvice[] = {
+    {Advice::PutBack, "put back", "put the key back to program it again"},
+    {Advice::SetAside, "set aside", "set the key aside"},
+    {Advice::CheckProfile, "check profile", "set the key aside and check the profile's key files before the next key"},
+    {Advice::GoesOn, "goes on", "the key is programmed already: it can go on"},
+};
+
+const AdviceWords* wordsOf(Advice advice)
+{
+    for (const AdviceWords& a : kAdvice) {
+        if (a.advice == advice)
+            return &a;
+    }
+    return nullptr; // Advice::None
+}
+
+} // namespace
+
 std::string adviceText(Advice advice)
 {
-    switch (advice) {
-    case Advice::None:
-        return {};
-    case Advice::PutBack:
-        return "put the key back to program it again";
-    case Advice::SetAside:
-        return "set the key aside";
-    case Advice::CheckProfile:
-        return "set the key aside and check the profile's key files before the next key";
-    case Advice::GoesOn:
-        return "the key is programmed already: it can go on";
-    }
-    return {};
+    const AdviceWords* a = wordsOf(advice);
+    return a ? a->text : std::string();
 }
 
 std::string adviceWord(Advice advice)
 {
-    switch (advice) {
-    case Advice::None:
-        return {};
-    case Advice::PutBack:
-        return "put back";
-    case Advice::SetAside:
-        return "set aside";
-    case Advice::CheckProfile:
-        return "check profile";
-    case Advice::GoesOn:
-        return "goes on";
-    }
-    return {};
+    const AdviceWords* a = wordsOf(advice);
+    return a ? a->word : std::string();
 }
 
 std::string checkValuesText(const std::vector<std::pair<int32_t, uint32_t>>& checks)
