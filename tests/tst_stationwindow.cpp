@@ -503,6 +503,27 @@ private Q_SLOTS:
         QVERIFY(window.previewLabel->text().contains("Unvollendet: Zeile 1, Seriennummer 77"));
     }
 
+    // A screen reader is told the window as a window and its combo boxes by their captions (the language box,
+    // which has none beside it, by its name), in the language chosen; each still tells its value.
+    void theWindowAndItsBoxesAreNamed()
+    {
+        station::StationWindow window(simulatedLibrary());
+        QCOMPARE(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+        const auto nameOf = [](QWidget* w) {
+            return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+        };
+        const QString profileCaption = nameOf(window.profileBox);
+        QVERIFY2(profileCaption.startsWith("Profile"), qPrintable(profileCaption));
+        QVERIFY(nameOf(window.recordBox) != profileCaption && !nameOf(window.recordBox).isEmpty());
+        QCOMPARE(nameOf(window.languageBox), QStringLiteral("Language"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.languageBox)->text(QAccessible::Value),
+                 QStringLiteral("English"));
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        QCOMPARE(nameOf(window.languageBox), QStringLiteral("Sprache"));
+        QVERIFY(nameOf(window.profileBox) != profileCaption);
+    }
+
     // A key swapped for another while it is written: the reason under the panel is told in German in the German window,
     // with the step, as the English one is by the library's message.
     void aPulledKeysReasonIsToldInGerman()

@@ -4,6 +4,7 @@
 #include "app/TForm1.hpp"
 #include "app/ValueGrid.hpp"
 #include "app/Widgets.hpp"
+#include "look/Accessible.hpp"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -161,8 +162,8 @@ void TForm1::buildLayout()
     LabelStatus->setAutoFillBackground(true);
     // The frame is the status line's panel, not a window's frame; the line is a notification, which a screen
     // reader announces when it shows, focused or not.
-    widgets::tellAs(Bevel1, QAccessible::Pane);
-    widgets::tellAs(LabelStatus, QAccessible::Notification);
+    accessible::tellAs(Bevel1, accessible::Told::Panel);
+    accessible::tellAs(LabelStatus, accessible::Told::Notification);
 
     const char* pageNames[] = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5"};
     const char* pageCaptions[] = {"Properties", "Memory", "Counter", "Cryptography", "Options"};

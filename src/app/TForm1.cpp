@@ -1,7 +1,7 @@
 // The main window's construction: layout, captions and texts, grid sizes, the decimal radix, the two combo
 // boxes, blank key values and the device library's version. It does not touch the key.
 #include "app/TForm1.hpp"
-#include "app/Accessible.hpp"
+#include "look/Accessible.hpp"
 
 #include "app/Widgets.hpp"
 #include "engine/KeyLogic.hpp"

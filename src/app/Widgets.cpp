@@ -9,10 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr const char* kToldAs = "krvAccessibleRole";
-}
-
 namespace widgets {
 
 void setCaption(QLabel* label, const QString& text)
@@ -121,23 +117,6 @@ void paintChanges(QWidget* widget)
     // Every change a control makes (a text, a cell) marks its region dirty and asks its window for an update;
     // delivering that request now paints exactly the dirty regions.
     QCoreApplication::sendPostedEvents(widget->window(), QEvent::UpdateRequest);
-}
-
-void tellAs(QWidget* widget, QAccessible::Role role)
-{
-    widget->setProperty(kToldAs, static_cast<int>(role));
-    // An interface made before (a label tells its text to a screen reader as it gets it) keeps its class's role:
-    // it is made again.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != role)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-}
-
-std::optional<QAccessible::Role> toldAs(const QWidget* widget)
-{
-    const QVariant role = widget->property(kToldAs);
-    if (!role.isValid())
-        return std::nullopt;
-    return static_cast<QAccessible::Role>(role.toInt());
 }
 
 } // namespace widgets

@@ -2,11 +2,8 @@
 // themselves to their text, and grids whose row 0 is the header row.
 #pragma once
 
-#include <QAccessible>
 #include <QElapsedTimer>
 #include <QString>
-
-#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -74,11 +71,5 @@ private:
     static constexpr qint64 kIntervalMs = 100;
     QElapsedTimer m_timer;
 };
-
-// A screen reader is told the widget is a `role` rather than what its class would say (a frame that is a panel,
-// a label that is a notification); toldAs gives the role asked for, if any. Set before the widget is first
-// asked for its accessible interface.
-void tellAs(QWidget* widget, QAccessible::Role role);
-std::optional<QAccessible::Role> toldAs(const QWidget* widget);
 
 } // namespace widgets

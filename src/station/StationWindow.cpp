@@ -4,6 +4,7 @@
 #include "station/Summary.hpp"
 
 #include "engine/ExitCodes.hpp"
+#include "look/Accessible.hpp"
 #include "platform/Platform.hpp"
 #include "records/Records.hpp"
 
@@ -357,6 +358,7 @@ QComboBox* typedWithHistory(QWidget* parent, const QString& key)
 
 StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(parent), m_worker(device)
 {
+    accessible::install();
     setWindowTitle(QStringLiteral("Keravon Station"));
     auto* layout = new QVBoxLayout(this);
     auto* setup = new QGridLayout;

@@ -69,14 +69,14 @@ class Station:
 
     def __init__(self):
         self.app = find_app("keravon-station")
-        self.window = wait_for("the window", lambda: find(self.app, "filler", "Keravon Station"))
+        self.window = wait_for("the window", lambda: find(self.app, "frame", "Keravon Station"))
         self.load = wait_for("the Load button", lambda: find(self.window, "push button", "Load"))
         self.start = find(self.window, "push button", "Start")
         self.stop = find(self.window, "push button", "Stop")
         self.panel = wait_for("the result panel", lambda: find(self.window, "label", "Result of the current key"))
         self.counts = find(self.window, "label", "Counts of this run")
         self.table = find(self.window, "table", "Keys of this run")
-        self.language = find(self.window, "combo box", "English")
+        self.language = find(self.window, "combo box", "Language")
         if None in (self.start, self.stop, self.counts, self.table, self.language):
             raise SystemExit("a control of the station window is missing from the accessible tree")
 

@@ -1,16 +1,29 @@
-#include "app/Accessible.hpp"
-#include "app/Widgets.hpp"
+#include "look/Accessible.hpp"
 
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QVariant>
+
+#include <optional>
 
 namespace accessible {
 
 namespace {
 
-// Qt's own interface of a combo box, named by its caption: the text of the label it is the buddy of (Qt on
-// Linux names a combo box by its current value, and only relates it to the label). Qt's interface is made by
-// Qt's factory and kept in Qt's cache under an ID of its own; this one holds it and deletes it with itself.
+constexpr const char* kToldAs = "krvAccessibleRole";
+
+std::optional<QAccessible::Role> toldAs(const QWidget* widget)
+{
+    const QVariant role = widget->property(kToldAs);
+    if (!role.isValid())
+        return std::nullopt;
+    return static_cast<QAccessible::Role>(role.toInt());
+}
+
+// Qt's own interface of a combo box, named by its caption: the text of the label it is the buddy of, or else
+// the name it was given (Qt on Linux names a combo box by its current value, and only relates it to a label). Qt's
+// interface is made by Qt's factory and kept in Qt's cache under an ID of its own; this one holds it and deletes it
+// with itself.
 class NamedComboBox final : public QAccessibleInterface {
 public:
     NamedComboBox(QComboBox* box, QAccessibleInterface* qt) : m_box(box), m_qt(qt), m_qtId(QAccessible::uniqueId(qt)) {}
@@ -39,6 +52,8 @@ public:
                 if (const QString caption = label->text(QAccessible::Name); !caption.isEmpty())
                     return caption;
             }
+            if (m_box && !m_box->accessibleName().isEmpty())
+                return m_box->accessibleName();
         }
         return m_qt->text(t);
     }
@@ -63,9 +78,11 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
     if (!object || !object->isWidgetType() || g_makingQtsOwn)
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (className == QLatin1String("TForm1"))
+    // A window made of a plain widget (the key manager's, the station's) is told as a window.
+    if (widget->isWindow() && className == QLatin1String(widget->metaObject()->className()) &&
+        widget->metaObject()->superClass() == &QWidget::staticMetaObject)
         return new QAccessibleWidget(widget, QAccessible::Window);
-    if (const std::optional<QAccessible::Role> role = widgets::toldAs(widget))
+    if (const std::optional<QAccessible::Role> role = toldAs(widget))
         return new QAccessibleWidget(widget, *role);
     if (className == QLatin1String("QComboBox")) {
         g_makingQtsOwn = true;
@@ -78,6 +95,16 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object)
 }
 
 } // namespace
+
+void tellAs(QWidget* widget, Told role)
+{
+    const QAccessible::Role qt = role == Told::Panel ? QAccessible::Pane : QAccessible::Notification;
+    widget->setProperty(kToldAs, static_cast<int>(qt));
+    // An interface made before (a label tells its text to a screen reader as it gets it) keeps its class's role:
+    // it is made again.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != qt)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
 
 void install()
 {
