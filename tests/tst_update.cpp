@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <fstream>
@@ -390,6 +392,7 @@ private slots:
         QTest::addColumn<QString>("forgery");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("the key's own") << "" << 0;
+        QTest::newRow("the key's own, its row as recorded before") << "old row" << 0;
         QTest::newRow("one byte changed") << "byte" << exitcode::kVerifyMismatch;
         QTest::newRow("MAC with the wrong key") << "wrong key" << exitcode::kVerifyMismatch;
         QTest::newRow("MAC of another receipt") << "copied MAC" << exitcode::kVerifyMismatch;
@@ -466,6 +469,19 @@ private slots:
         // Told, not recorded twice.
         QCOMPARE(quietly([&] { return cli::recordsReceipt(out, receipt); }), 0);
         QCOMPARE(record->list(kSerial, error).size(), size_t{3});
+        if (forgery == "old row") { // an updated row recorded before its state's words were named "words"
+            record.reset();
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old row");
+                db.setDatabaseName(QString::fromStdString(where));
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec("UPDATE issued_keys SET detail = replace(detail, '\"words\"', '\"memory\"')"
+                               " WHERE result = 'updated'"));
+                QCOMPARE(q.numRowsAffected(), 1);
+            }
+            QSqlDatabase::removeDatabase("old row");
+        }
         // The next update starts from what the key now holds.
         make.setCounters = {"2=80"};
         make.setWords = {};
