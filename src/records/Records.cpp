@@ -84,15 +84,12 @@ QString qs(const std::string& s)
 
 // The statements a key runs, prepared once for the whole run rather than once a key.
 enum Statement {
-    IssuedCount,
-    NextNumber,
     DrawNumber,
     InsertRow,
     KeepNumber,
     Demote,
     Complete,
     CompleteAlone,
-    LastChecks,
     ClaimLock,
     Holders,
     AppendRow,
@@ -102,8 +99,6 @@ enum Statement {
 // The long statements are split over lines by adjacent literals, which is what the check flags.
 // NOLINTBEGIN(bugprone-suspicious-missing-comma)
 constexpr std::array<const char*, StatementCount> kStatements = {
-    "SELECT COUNT(*) FROM issued_keys WHERE profile = ? AND serial = ? AND result = 'issued'",
-    "SELECT next FROM sequences WHERE profile = ? AND name = ?",
     // A sequence's next number drawn, the sequence made at its first number when it is new.
     "INSERT INTO sequences (profile, name, next) VALUES (?, ?, CAST(? AS BIGINT) + 1) ON CONFLICT (profile, name)"
     " DO UPDATE SET next = sequences.next + 1 RETURNING next - 1",
@@ -119,8 +114,6 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     " memory_sha256 = ?, advice = ? WHERE id = ? AND NOT EXISTS (SELECT 1 FROM issued_keys AS other WHERE "
     "other.profile = ?"
     " AND other.serial = ? AND other.result = 'issued' AND other.id <> ?)",
-    "SELECT check_values FROM issued_keys WHERE profile = ? AND result IN ('issued', 'reissued')"
-    " ORDER BY id DESC LIMIT 1",
     "SELECT pg_advisory_xact_lock(?)",
     "SELECT id, station, started, ended, result FROM issued_keys WHERE profile = ? AND serial = ?"
     " AND result IN ('started', 'issued') ORDER BY id",
@@ -378,7 +371,12 @@ public:
     std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
     {
         return guarded(
-            error, [&] { return issuedNow(profile, serial, error); }, Call::Reads);
+            error,
+            [&]() -> std::optional<bool> {
+                const std::optional<Before> b = beforeNow(profile, serial, {}, error);
+                return b ? std::optional<bool>(b->issued) : std::nullopt;
+            },
+            Call::Reads);
     }
     std::optional<std::vector<uint64_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
                                                      std::string& error) override
@@ -402,7 +400,12 @@ public:
     std::string lastCheckValues(const std::string& profile, std::string& error) override
     {
         return guarded(
-            error, [&] { return lastCheckValuesNow(profile, error); }, Call::Reads);
+            error,
+            [&] {
+                const std::optional<Before> b = beforeNow(profile, 0, {}, error);
+                return b ? b->lastCheckValues : std::string();
+            },
+            Call::Reads);
     }
     std::optional<Before> before(const std::string& profile, uint32_t serial, const std::vector<Draw>& draws,
                                  std::string& error) override
@@ -423,33 +426,11 @@ public:
     }
 
 private:
-    std::optional<bool> issuedNow(const std::string& profile, uint32_t serial, std::string& error)
-    {
-        QSqlQuery& q = run(IssuedCount, {qs(profile), qlonglong{serial}});
-        if (q.lastError().isValid() || !q.next()) {
-            fail(q, error);
-            return std::nullopt;
-        }
-        const bool any = q.value(0).toLongLong() > 0;
-        q.finish();
-        return any;
-    }
-
     std::optional<std::vector<uint64_t>> nextNumbersNow(const std::string& profile, const std::vector<Draw>& draws,
                                                         std::string& error)
     {
-        std::vector<uint64_t> numbers;
-        for (const Draw& d : draws) {
-            QSqlQuery& q = run(NextNumber, {qs(profile), qs(d.sequence)});
-            if (q.lastError().isValid()) {
-                fail(q, error);
-                return std::nullopt;
-            }
-            numbers.push_back(q.next() ? static_cast<uint64_t>(std::max<qlonglong>(0, q.value(0).toLongLong()))
-                                       : d.first);
-            q.finish();
-        }
-        return numbers;
+        std::optional<Before> b = beforeNow(profile, 0, draws, error);
+        return b ? std::optional<std::vector<uint64_t>>(std::move(b->next)) : std::nullopt;
     }
 
     // The last check values, whether the serial is issued and the next numbers, by one query.
@@ -521,10 +502,7 @@ private:
                 return false;
             drawn.push_back(static_cast<uint32_t>(value));
         }
-        std::string drawnText;
-        for (size_t i = 0; i < drawn.size(); ++i)
-            drawnText += (i ? "," : "") + draws[i].sequence + "=" + std::to_string(drawn[i]);
-        row.drawn = drawnText;
+        row.drawn = drawnText(draws, drawn);
         if (!insertRow(row, error))
             return false;
         for (size_t i = 0; i < drawn.size(); ++i) {
@@ -564,7 +542,6 @@ private:
             return false;
         }
         row.id = q.value(0).toLongLong();
-        std::string drawnText;
         for (size_t i = 0; i < draws.size(); ++i) {
             const qlonglong value = q.value(static_cast<int>(i) + 1).toLongLong();
             if (!fitsAWord(draws[i].sequence, value, error)) {
@@ -572,11 +549,19 @@ private:
                 return false;
             }
             drawn.push_back(static_cast<uint32_t>(value));
-            drawnText += (i ? "," : "") + draws[i].sequence + "=" + std::to_string(drawn[i]);
         }
         q.finish();
-        row.drawn = drawnText;
+        row.drawn = drawnText(draws, drawn);
         return true;
+    }
+
+    // "licence=1000,batch=7": each sequence with the number drawn from it, as a row holds them.
+    static std::string drawnText(const std::vector<Draw>& draws, const std::vector<uint32_t>& drawn)
+    {
+        std::string text;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            text += (i ? "," : "") + draws[i].sequence + "=" + std::to_string(drawn[i]);
+        return text;
     }
 
     // Whether a number drawn fits a word; when not, the transaction is rolled back and `error` says so.
@@ -688,9 +673,8 @@ private:
         if (!insertRow(row, error))
             return std::nullopt;
         row.step = kClaimStep;
-        QSqlQuery& q =
-            run(Complete, {now(), qs(row.result), qs(row.step), QVariant(0), qs(row.checkValues),
-                           qlonglong{row.productId}, qs(row.memorySha256), qs(row.advice), qlonglong{row.id}});
+        row.code = 0;
+        QSqlQuery& q = complete(row);
         if (q.lastError().isValid() || q.numRowsAffected() != 1)
             return rollbackId(q, error);
         if (!commit(error))
@@ -722,46 +706,23 @@ private:
     {
         // A row completed as anything but issued changes no other, and an issued one changes no other unless
         // the key was issued before: one statement then, committed on its own.
-        const QVariant step = row.step.empty() ? QVariant() : QVariant(qs(row.step));
-        const QVariant code = row.result == "issued" ? QVariant() : QVariant(row.code);
         if (row.result != "issued") {
-            QSqlQuery& q =
-                run(Complete, {now(), qs(row.result), step, code, qs(row.checkValues), qlonglong{row.productId},
-                               qs(row.memorySha256), qs(row.advice), qlonglong{row.id}});
+            QSqlQuery& q = complete(row);
             if (q.lastError().isValid() || q.numRowsAffected() != 1)
                 return fail(q, error);
             return true;
         }
-        {
-            QSqlQuery& q =
-                run(CompleteAlone, {now(), qs(row.result), step, code, qs(row.checkValues), qlonglong{row.productId},
-                                    qs(row.memorySha256), qs(row.advice), qlonglong{row.id}, qs(row.profile),
-                                    qlonglong{row.serial}, qlonglong{row.id}});
-            if (!q.lastError().isValid() && q.numRowsAffected() == 1)
-                return true;
-        }
+        if (QSqlQuery& q = complete(row, CompleteAlone); !q.lastError().isValid() && q.numRowsAffected() == 1)
+            return true;
         if (!m_db.transaction())
             return failDb(error);
         QSqlQuery& demote = run(Demote, {qs(row.profile), qlonglong{row.serial}, qlonglong{row.id}});
         if (demote.lastError().isValid())
             return rollback(demote, error);
-        QSqlQuery& q = run(Complete, {now(), qs(row.result), step, code, qs(row.checkValues), qlonglong{row.productId},
-                                      qs(row.memorySha256), qs(row.advice), qlonglong{row.id}});
+        QSqlQuery& q = complete(row);
         if (q.lastError().isValid() || q.numRowsAffected() != 1)
             return rollback(q, error);
         return commit(error);
-    }
-
-    std::string lastCheckValuesNow(const std::string& profile, std::string& error)
-    {
-        QSqlQuery& q = run(LastChecks, {qs(profile)});
-        if (q.lastError().isValid()) {
-            fail(q, error);
-            return {};
-        }
-        const std::string checks = q.next() ? q.value(0).toString().toStdString() : std::string();
-        q.finish();
-        return checks;
     }
 
     std::vector<Row> listNow(std::optional<uint32_t> serial, std::string& error)
@@ -826,6 +787,24 @@ private:
     }
 
     static QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+
+    // Completes the row, ended now, by Complete (or CompleteAlone, which also names the key to look for another
+    // issued row of); its error, if any, is the query's.
+    QSqlQuery& complete(const Row& row, Statement s = Complete)
+    {
+        QVariantList values{now(),
+                            qs(row.result),
+                            row.step.empty() ? QVariant() : QVariant(qs(row.step)),
+                            row.result == "issued" ? QVariant() : QVariant(row.code),
+                            qs(row.checkValues),
+                            qlonglong{row.productId},
+                            qs(row.memorySha256),
+                            qs(row.advice),
+                            qlonglong{row.id}};
+        if (s == CompleteAlone)
+            values << qs(row.profile) << qlonglong{row.serial} << qlonglong{row.id};
+        return runText(m_prepared[s], QString::fromLatin1(kStatements[s]), values);
+    }
 
     // Runs a kept statement with these values; its error, if any, is the query's.
     QSqlQuery& run(Statement s, std::initializer_list<QVariant> values)
