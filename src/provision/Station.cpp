@@ -391,11 +391,7 @@ std::optional<Result> KeyRun::lookUp(const Plan& plan, const records::Before& be
         return std::nullopt;
     // A sequence that is used up refuses the key before anything is done, and stops the line: no later key
     // could draw from it either.
-    const std::vector<uint64_t>& numbers = before.next;
-    if (numbers.size() != plan.draws.size())
-        return recordFailed("the record gave " + std::to_string(numbers.size()) + " next numbers for " +
-                                std::to_string(plan.draws.size()) + " sequences",
-                            Step{StepKind::WaitingForRecord});
+    const std::vector<uint64_t>& numbers = before.next; // one for each of plan.draws, as drawsOf gave them
     for (size_t i = 0; i < plan.draws.size(); ++i) {
         if (numbers[i] > keylogic::kMaxWord) {
             m_result.stopsTheLine = true;

@@ -323,6 +323,32 @@ std::string section(const std::string& heading, const std::string& body)
     return "<section><h2>" + escaped(heading) + "</h2>" + body + "</section>\n";
 }
 
+// One row of a tally: its label as shown, its key in the JSON's list, and its keys.
+struct Tallied {
+    std::string label, key;
+    int keys = 0;
+};
+
+// A section with a chart of `height` pixels (drawn by the page's script into the canvas `id`) and the table of
+// its figures, each cell named `figures`.KEY for the check against the JSON; `empty` is said when there are no
+// rows (nothing when it is "").
+std::string tallySection(const std::string& heading, const char* id, size_t height, const char* column,
+                         const char* keys, const char* figures, const std::vector<Tallied>& rows,
+                         const std::string& empty)
+{
+    std::string table;
+    for (const Tallied& r : rows)
+        table += "<tr><td>" + escaped(r.label) + "</td>" +
+                 cell(std::string(figures) + "." + r.key, std::to_string(r.keys)) + "</tr>";
+    const std::string chart = "<canvas id=\"" + std::string(id) + "\" width=\"960\" height=\"" +
+                              std::to_string(height) + "\" role=\"img\" aria-label=\"" + escaped(heading) +
+                              "\"></canvas>";
+    if (table.empty())
+        return section(heading, chart + (empty.empty() ? std::string() : "<p>" + escaped(empty) + "</p>"));
+    return section(heading, chart + "<table><tr><th>" + escaped(column) + "</th><th>" + escaped(keys) + "</th></tr>" +
+                                table + "</table>");
+}
+
 std::string keysSection(const Figures& f, const Words& w, int language)
 {
     std::string rows = "<tr><th>" + escaped(w.keys) + "</th>" + cell("keys", std::to_string(f.keys)) + "</tr>";
@@ -661,34 +687,17 @@ std::string toHtml(const Figures& f, int language, const std::string& chartLibra
     html += section(byDay ? w.perDay : w.perHour,
                     "<canvas id=\"per-period\" width=\"960\" height=\"320\" role=\"img\" aria-label=\"" +
                         escaped(byDay ? w.perDay : w.perHour) + "\"></canvas>");
-    std::string steps;
+    std::vector<Tallied> steps, advice, codes;
     for (const auto& [step, count] : f.failuresByStep)
-        steps += "<tr><td>" + escaped(step) + "</td>" + cell("failuresByStep." + step, std::to_string(count)) + "</tr>";
-    html += section(w.byStep, "<canvas id=\"by-step\" width=\"960\" height=\"" +
-                                  std::to_string(120 + 28 * f.failuresByStep.size()) + "\" role=\"img\" aria-label=\"" +
-                                  escaped(w.byStep) + "\"></canvas>" +
-                                  (steps.empty() ? "<p>" + escaped(w.none) + "</p>"
-                                                 : "<table><tr><th>" + escaped(w.step) + "</th><th>" + escaped(w.keys) +
-                                                       "</th></tr>" + steps + "</table>"));
-    std::string advice;
+        steps.push_back({step, step, count});
     for (const auto& [word, count] : f.failuresByAdvice)
-        advice += "<tr><td>" + escaped(adviceLabel(word, language)) + "</td>" +
-                  cell("failuresByAdvice." + word, std::to_string(count)) + "</tr>";
-    html += section(w.byAdvice, "<canvas id=\"by-advice\" width=\"960\" height=\"" +
-                                    std::to_string(120 + 28 * f.failuresByAdvice.size()) +
-                                    "\" role=\"img\" aria-label=\"" + escaped(w.byAdvice) + "\"></canvas>" +
-                                    (advice.empty() ? ""
-                                                    : "<table><tr><th>" + escaped(w.advice) + "</th><th>" +
-                                                          escaped(w.keys) + "</th></tr>" + advice + "</table>"));
-    std::string codes;
+        advice.push_back({adviceLabel(word, language), word, count});
     for (const auto& [code, count] : f.failuresByCode)
-        codes += "<tr><td>" + std::to_string(code) + "</td>" +
-                 cell("failuresByCode." + std::to_string(code), std::to_string(count)) + "</tr>";
-    html += section(w.byCode, "<canvas id=\"by-code\" width=\"960\" height=\"240\" role=\"img\" aria-label=\"" +
-                                  escaped(w.byCode) + "\"></canvas>" +
-                                  (codes.empty() ? ""
-                                                 : "<table><tr><th>" + escaped(w.code) + "</th><th>" + escaped(w.keys) +
-                                                       "</th></tr>" + codes + "</table>"));
+        codes.push_back({std::to_string(code), std::to_string(code), count});
+    html += tallySection(w.byStep, "by-step", 120 + 28 * steps.size(), w.step, w.keys, "failuresByStep", steps, w.none);
+    html += tallySection(w.byAdvice, "by-advice", 120 + 28 * advice.size(), w.advice, w.keys, "failuresByAdvice",
+                         advice, "");
+    html += tallySection(w.byCode, "by-code", 240, w.code, w.keys, "failuresByCode", codes, "");
     html += section(w.timePerKey, "<p>" + escaped(w.median) + ": <span data-figure=\"timePerKey.medianSeconds\">" +
                                       number(f.medianSeconds) + "</span> " + escaped(w.seconds) +
                                       "</p><canvas id=\"time-per-key\" width=\"960\" height=\"280\" role=\"img\" "
