@@ -18,6 +18,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 // Two handles on one record: for the in-memory record, the same object twice.
@@ -445,6 +447,15 @@ private Q_SLOTS:
                  error.c_str());
         QVERIFY(p.a->list(22, error).empty());
         QCOMPARE(*p.a->nextNumbers(P, draws, error), (std::vector<uint64_t>{1002, 6}));
+    }
+
+    // A row names the station it was given, else the host it was written on.
+    void aStationIsNamedByItsHostUnlessGivenAName()
+    {
+        QCOMPARE(records::stationName("bench 7"), std::string("bench 7"));
+        char host[256] = {};
+        QCOMPARE(::gethostname(host, sizeof host - 1), 0);
+        QCOMPARE(records::stationName(""), std::string(host));
     }
 
     // Two stations both see the last number of a sequence free and both start a key: the record itself draws

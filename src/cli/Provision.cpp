@@ -21,7 +21,6 @@
 #include "report/Report.hpp"
 
 #include <QString>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -152,7 +151,7 @@ int prepare(Station& st, const Output& out)
                               [] { return g_stopAsked != 0; });
     if (!st.record)
         return out.error(exitcode::kRecordsFailed, error + "; nothing was written");
-    job.stationName = o.station.empty() ? QSysInfo::machineHostName().toStdString() : o.station;
+    job.stationName = records::stationName(o.station);
     job.reissue = o.reissue;
     job.dryRun = out.global().dryRun;
     st.hooks.number = [&out](uint64_t v) { return out.number(v); };

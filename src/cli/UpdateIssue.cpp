@@ -18,7 +18,6 @@
 #include "update/FieldUpdate.hpp"
 
 #include <QString>
-#include <QSysInfo>
 
 #include <cstdio>
 #include <filesystem>
@@ -290,11 +289,6 @@ std::unique_ptr<records::Records> openRecord(const std::string& where, std::stri
     return records::open(where, records::Open::Existing, error);
 }
 
-std::string stationOf(const std::string& station)
-{
-    return station.empty() ? QSysInfo::machineHostName().toStdString() : station;
-}
-
 } // namespace
 
 int updateMake(const Output& out, const UpdateMakeOptions& o)
@@ -367,7 +361,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     row.memorySha256 = target->memory.empty() ? last->memorySha256 : sha256::hexOfWords(target->memory);
     row.counters = joined(target->counters);
     row.checkValues = last->checkValues;
-    row.station = stationOf(o.station);
+    row.station = records::stationName(o.station);
     row.result = "update-made";
     row.detail =
         json{{"update", u.number}, {"sha256", update::digestOf(u)}, {"validUntil", u.validUntil}, {"file", name}}
@@ -430,7 +424,7 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     row.memorySha256 = sha256::hexOfWords(r.state.memory);
     row.counters = joined(r.state.counters);
     row.checkValues = made->checkValues;
-    row.station = stationOf(o.station);
+    row.station = records::stationName(o.station);
     row.result = "updated";
     row.detail =
         json{{"update", r.update},

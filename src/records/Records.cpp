@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
@@ -1237,6 +1238,11 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
     if (!at.postgres)
         records->rememberPlace(at.place);
     return records;
+}
+
+std::string stationName(const std::string& given)
+{
+    return given.empty() ? QSysInfo::machineHostName().toStdString() : given;
 }
 
 } // namespace records

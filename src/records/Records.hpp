@@ -31,4 +31,7 @@ std::string shownLocation(const std::string& where);
 // True for a server's address (postgresql://… or postgres://…), false for a file.
 bool isServerAddress(const std::string& where);
 
+// The station a row names: the name given, else the host's.
+std::string stationName(const std::string& given);
+
 } // namespace records

@@ -8,7 +8,6 @@
 #include "text/TextTables.hpp"
 
 #include <QDateTime>
-#include <QSysInfo>
 
 #include <chrono>
 #include <thread>
@@ -86,7 +85,7 @@ void Worker::prepare(const station::Setup& setup)
     };
     if (!m_log.open(setup.log.toStdString(), error))
         return failed();
-    m_job.stationName = (setup.stationName.isEmpty() ? QSysInfo::machineHostName() : setup.stationName).toStdString();
+    m_job.stationName = records::stationName(setup.stationName.toStdString());
     Preview preview;
     if (!readNextNumbers(preview.next, error))
         return failed();
