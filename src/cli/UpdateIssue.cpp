@@ -426,11 +426,7 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     row.checkValues = made->checkValues;
     row.station = records::stationName(o.station);
     row.result = "updated";
-    row.detail =
-        json{{"update", r.update},
-             {"sha256", r.updateSha256},
-             {"state", {{"productId", r.state.productId}, {"words", r.state.memory}, {"counters", r.state.counters}}}}
-            .dump();
+    row.detail = json{{"update", r.update}, {"sha256", r.updateSha256}, {"state", update::stateJson(r.state)}}.dump();
     if (!record->append(row, error))
         return out.error(exitcode::kRecordsFailed, error + "; nothing was recorded");
     return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"written", true}},

@@ -294,16 +294,20 @@ std::string encode(const Update& u)
     return j.dump(2) + "\n";
 }
 
+json stateJson(const KeyState& state)
+{
+    return {{"productId", state.productId}, {"words", state.memory}, {"counters", state.counters}};
+}
+
 std::string encode(const Receipt& r)
 {
-    const json j = {
-        {"format", kReceiptFormat},
-        {"version", 2},
-        {"serial", r.serial},
-        {"update", r.update},
-        {"updateSha256", r.updateSha256},
-        {"state", {{"productId", r.state.productId}, {"words", r.state.memory}, {"counters", r.state.counters}}},
-        {"mac", macText(r.mac)}};
+    const json j = {{"format", kReceiptFormat},
+                    {"version", 2},
+                    {"serial", r.serial},
+                    {"update", r.update},
+                    {"updateSha256", r.updateSha256},
+                    {"state", stateJson(r.state)},
+                    {"mac", macText(r.mac)}};
     return j.dump(2) + "\n";
 }
 

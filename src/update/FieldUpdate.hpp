@@ -7,6 +7,8 @@
 
 #include "device/KeyDevice.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -34,6 +36,8 @@ struct KeyState {
 };
 // The state's digest (lower-case hexadecimal SHA-256 of its canonical text).
 std::string stateDigest(const KeyState& state);
+// The state as a receipt and the record's updated row hold it: {"productId", "words", "counters"}.
+nlohmann::json stateJson(const KeyState& state);
 
 struct Change {
     enum class Kind { Word, Counter, ProductId };
