@@ -101,11 +101,16 @@ struct Row {
     std::vector<double> total, device, own, share;
 };
 
-bool setUpFolder(const QString& base)
+// The profile and its two key files in the new folder; says so when they cannot be written there.
+bool setUpFolder(const QTemporaryDir& folder)
 {
-    return write(base + "/profile.json", profileText(), 0644) &&
-           write(base + "/one.key", "0x01234567 0x89ABCDEF 0xFEDCBA98 0x76543210\n", 0600) &&
-           write(base + "/two.key", "1 2 3 4\n", 0600);
+    const QString base = folder.path();
+    if (folder.isValid() && write(base + "/profile.json", profileText(), 0644) &&
+        write(base + "/one.key", "0x01234567 0x89ABCDEF 0xFEDCBA98 0x76543210\n", 0600) &&
+        write(base + "/two.key", "1 2 3 4\n", 0600))
+        return true;
+    std::fprintf(stderr, "cannot set up %s\n", qPrintable(base));
+    return false;
 }
 
 // `rows` issued rows of another product, with their drawn numbers, put into a record in one statement.
@@ -159,11 +164,9 @@ int scale(const cli::Output& out, int keys, int rows, const QString& dir, const 
         kinds.push_back({"PostgreSQL", postgres});
     for (auto& [kind, urls] : kinds) {
         QTemporaryDir folder(dir + "/bench-scale-XXXXXX");
-        const QString base = folder.path();
-        if (!folder.isValid() || !setUpFolder(base)) {
-            std::fprintf(stderr, "cannot set up %s\n", qPrintable(base));
+        if (!setUpFolder(folder))
             return 1;
-        }
+        const QString base = folder.path();
         ScaleStation pair[2];
         for (int i = 0; i < 2; ++i) {
             pair[i].options.profile = (base + "/profile.json").toStdString();
@@ -254,11 +257,9 @@ int stations(const cli::Output& out, int keys, int runs, int count, uint32_t lat
              const QString& dir)
 {
     QTemporaryDir folder(dir + "/bench-stations-XXXXXX");
-    const QString base = folder.path();
-    if (!folder.isValid() || !setUpFolder(base)) {
-        std::fprintf(stderr, "cannot set up %s\n", qPrintable(base));
+    if (!setUpFolder(folder))
         return 1;
-    }
+    const QString base = folder.path();
     const std::string profile = (base + "/profile.json").toStdString();
     std::printf("| stations | latency | keys per station and run | runs | each station: of its floor, median "
                 "(min–max) | the line: of the floors added up, median (min–max) | own time per key, median (min–max) | "
@@ -403,11 +404,9 @@ int main(int argc, char** argv)
                 "minute | floor |\n|---|---|---|---|---|---|---|---|---|---|\n");
     for (uint32_t latency : latencies) {
         QTemporaryDir folder(dir + "/bench-provision-XXXXXX");
-        const QString base = folder.path();
-        if (!folder.isValid() || !setUpFolder(base)) {
-            std::fprintf(stderr, "cannot set up %s\n", qPrintable(base));
+        if (!setUpFolder(folder))
             return 1;
-        }
+        const QString base = folder.path();
         cli::Global global;
         global.json = true; // no progress line
         const cli::Output out(global);
