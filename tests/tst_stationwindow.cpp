@@ -419,6 +419,36 @@ private Q_SLOTS:
         QVERIFY(html.contains("\"issued\":3"));
     }
 
+    // The summary lists the keys not issued by step and by what the station advised, in the language chosen.
+    void theSummaryTalliesFailures_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("English") << 0 << "Failures by step: verify memory: 2, write counters: 1"
+                                 << "Failures by advice: set aside: 2, put back to program again: 1";
+        QTest::newRow("German")
+            << 1 << "Fehler nach Schritt: verify memory: 2, write counters: 1"
+            << "Fehler nach Empfehlung: beiseitelegen: 2, zum erneuten Programmieren wieder einstecken: 1";
+    }
+
+    void theSummaryTalliesFailures()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, steps);
+        QFETCH(QString, advice);
+        report::Figures f;
+        f.failuresByStep = {{"verify memory", 2}, {"write counters", 1}};
+        f.failuresByAdvice = {{"set aside", 2}, {"put back", 1}};
+        station::SummaryView view;
+        view.showFigures(f, language);
+        const QStringList lines = view.figuresLabel->text().split('\n');
+        QVERIFY2(lines.contains(steps), qPrintable(view.figuresLabel->text()));
+        QVERIFY2(lines.contains(advice), qPrintable(view.figuresLabel->text()));
+        view.showFigures(report::Figures{}, language);
+        QVERIFY(!view.figuresLabel->text().contains(language ? "Fehler nach" : "Failures by"));
+    }
+
     // The line's timing given on the command line is remembered for the next window, each value on its own,
     // and the preview says it, in both languages.
     void theLineTimingIsRememberedAndShown()

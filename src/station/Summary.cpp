@@ -66,18 +66,19 @@ void SummaryView::showFigures(const report::Figures& f, int language)
     lines << inLanguage(language, "Yield: %1 %", "Ausbeute: %1 %").arg(f.yield * 100, 0, 'f', 1);
     lines << inLanguage(language, "Time per key (median): %1 s", "Zeit je Schlüssel (Median): %1 s")
                  .arg(f.medianSeconds, 0, 'f', 2);
-    if (!f.failuresByStep.empty()) {
-        QStringList steps;
-        for (const auto& [step, keys] : f.failuresByStep)
-            steps << QString::fromStdString(step) + ": " + QString::number(keys);
-        lines << inLanguage(language, "Failures by step: %1", "Fehler nach Schritt: %1").arg(steps.join(", "));
-    }
-    if (!f.failuresByAdvice.empty()) {
-        QStringList advice;
-        for (const auto& [word, keys] : f.failuresByAdvice)
-            advice << QString::fromStdString(report::adviceLabel(word, language)) + ": " + QString::number(keys);
-        lines << inLanguage(language, "Failures by advice: %1", "Fehler nach Empfehlung: %1").arg(advice.join(", "));
-    }
+    // "Failures by step: verify memory: 2, write counters: 1", each label as `shown` gives it; no line for none.
+    const auto tally = [&](const std::vector<std::pair<std::string, int>>& counts, const char* english,
+                           const char* german, const auto& shown) {
+        if (counts.empty())
+            return;
+        QStringList items;
+        for (const auto& [label, keys] : counts)
+            items << QString::fromStdString(shown(label)) + ": " + QString::number(keys);
+        lines << inLanguage(language, english, german).arg(items.join(", "));
+    };
+    tally(f.failuresByStep, "Failures by step: %1", "Fehler nach Schritt: %1", [](const std::string& s) { return s; });
+    tally(f.failuresByAdvice, "Failures by advice: %1", "Fehler nach Empfehlung: %1",
+          [language](const std::string& word) { return report::adviceLabel(word, language); });
     figuresLabel->setText(lines.join('\n'));
     figuresLabel->setAccessibleName(windowTitle());
     figuresLabel->setAccessibleDescription(figuresLabel->text());
