@@ -199,6 +199,7 @@ private slots:
         QTest::newRow("json: word too big") << 0 << QByteArray(R"({"format": "keravon-memory", "version": 1, "words": [1, 4294967296]})") << "words[1]";
         QTest::newRow("json: negative word") << 0 << QByteArray(R"({"format": "keravon-memory", "version": 1, "words": [-1]})") << "words[0]";
         QTest::newRow("json: 257 words") << 0 << QByteArray(R"({"format": "keravon-memory", "version": 1, "words": [)" + QByteArray("0,").repeated(256) + "0]}") << "over the limit of 256";
+        QTest::newRow("json: text after a NUL") << 0 << QByteArray(R"({"format": "keravon-memory", "version": 1, "words": [1]})" "\n", 57) + QByteArray("\0 {", 3) << "line 2: a NUL character"; // NOLINT(bugprone-string-literal-with-embedded-nul)
         QTest::newRow("json: words twice") << 0 << QByteArray(R"({"format": "keravon-memory", "version": 1, "words": [1], "words": [2]})") << "the member words is given twice";
         QTest::newRow("hex: no mark") << 1 << QByteArray("0000: 00000001\n") << "keravon-memory";
         QTest::newRow("hex: address gap") << 1 << QByteArray("# keravon-memory\n0000: 1 2 3 4 5 6 7 8\n0010: 1\n") << "line 3: the address is not 0008";

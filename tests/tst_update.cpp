@@ -321,6 +321,7 @@ private slots:
         QTest::newRow("expired") << "expired" << exitcode::kInvalidInput;
         QTest::newRow("not JSON") << "garbage" << exitcode::kInvalidInput;
         QTest::newRow("a member it does not know") << "member" << exitcode::kInvalidInput;
+        QTest::newRow("text after a NUL") << "nul" << exitcode::kInvalidInput;
     }
 
     void forgedUpdates()
@@ -351,6 +352,9 @@ private slots:
             text = update::encode(u);
         } else if (forgery == "garbage") {
             text = "{\"format\": \"keravon-update\", ";
+        } else if (forgery == "nul") {
+            text = update::encode(u);
+            text += std::string("\0 garbage {", 12);
         } else {
             text = update::encode(u);
             text.insert(1, "\"extra\": 1, ");

@@ -112,6 +112,9 @@ size_t lineOf(std::string_view text, size_t position)
 
 Parsed parse(std::string_view text)
 {
+    // The parser takes a NUL for the end of the text: whatever follows one would go unread.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+        return {std::nullopt, "line " + std::to_string(lineOf(text, nul + 1)) + ": a NUL character, not valid JSON"};
     Builder builder;
     bool ok = false;
     try {
