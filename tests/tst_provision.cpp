@@ -454,6 +454,61 @@ private Q_SLOTS:
         QCOMPARE(records(record()).size(), 1);
     }
 
+    // A record with pages overwritten in its middle: every command that reads it fails naming the damage and
+    // the file, never answering with the rows before the damage; a station draws nothing from it, and the
+    // integrity check says what SQLite found. The same record before the damage is whole.
+    void aDamagedRecordIsNeverReadShort()
+    {
+        TempState state(keyWithSerial(650));
+        setUpFiles(state);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fill");
+            db.setDatabaseName(record());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("PRAGMA journal_mode=DELETE")); // every page in the file itself
+            QVERIFY(db.transaction());
+            QVERIFY(q.prepare("INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256,"
+                              " counters, check_values, drawn, station, started, ended, result) VALUES (?, 4661,"
+                              " 'Product A', '', '', '', '', '', 'bench', '2027-01-02T10:00:00.000Z',"
+                              " '2027-01-02T10:00:01.000Z', 'issued')"));
+            for (int i = 0; i < 20000; ++i) {
+                q.addBindValue(100000 + i);
+                QVERIFY(q.exec());
+            }
+            QVERIFY(db.commit());
+        }
+        QSqlDatabase::removeDatabase("fill");
+        const Run whole = keravon({"--json", "records", "--records", record(), "check", "--integrity"});
+        QCOMPARE(whole.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(whole.out.toUtf8())["damage"].toArray().size(), 0);
+        QCOMPARE(records(record()).size(), 20000);
+        {
+            QFile f(record());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 300 * 4096);
+            for (qint64 page = 200; page < 250; ++page) {
+                QVERIFY(f.seek(page * 4096));
+                f.write(QByteArray(4096, '\xAB'));
+            }
+        }
+        const QString shown = record();
+        for (const QStringList& args : {QStringList{"list"}, QStringList{"export"},
+                                        QStringList{"report", "-o", m_dir + "/report.html"},
+                                        QStringList{"report", "--format", "json"}, QStringList{"check", "--integrity"}}) {
+            const Run run = keravon(QStringList{"records", "--records", record()} + args);
+            QVERIFY2(run.exitCode == 18, qPrintable(args.join(' ') + ": " + QString::number(run.exitCode)));
+            QVERIFY2(run.err.contains("the record " + shown + " is damaged"), qPrintable(args.join(' ') + ": " + run.err));
+            QVERIFY2(run.out.isEmpty(), qPrintable(args.join(' ') + ": " + run.out.left(200)));
+        }
+        QVERIFY(!QFile::exists(m_dir + "/report.html"));
+        const Run station = keravon({"provision", profile(), "--records", record(), "-y"});
+        QCOMPARE(station.exitCode, 18);
+        QVERIFY2(station.err.contains("is damaged") && station.err.contains("no number is drawn from it"),
+                 qPrintable(station.err));
+        QVERIFY(state.load() == keyWithSerial(650));
+    }
+
     // A returned key against its record: equal when untouched, different when one word changed, and a key
     // never issued is said so.
     void aReturnedKeyIsCheckedAgainstItsRecord()

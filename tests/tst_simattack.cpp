@@ -15,6 +15,7 @@
 #include <climits>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,21 +209,43 @@ private slots:
         QCOMPARE(state.load().counters[0], uint32_t{kWriters * kEach});
     }
 
-    // The lock is waited for in the kernel and handed on in turn: 16 writers that save to the disk for 10 s,
-    // each as fast as it can, get every call answered (none "busy"), and the slowest call waits far less
-    // than the lock's timeout.
+    // The lock is waited for in the kernel and handed on in turn: 16 writers that save to the disk, each as
+    // fast as it can, on a disk made slow by a process of its own that writes and flushes beside them, get every
+    // call answered, none "busy", though the queue as a whole keeps a writer waiting far longer than the lock's
+    // bound: the bound is for one holder, and the holder changes at every turn.
     void sixteenDurableWritersWaitTheirTurn()
     {
         TempState state(keysim::defaultKey());
         qputenv("KRV_SIM_SYNC", "1");
+        qputenv("KRV_SIM_LOCK_TIMEOUT_MS", "500");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("KRV_SIM_SYNC");
+            qunsetenv("KRV_SIM_LOCK_TIMEOUT_MS");
+        });
         constexpr int kWriters = 16;
-        constexpr auto kRun = std::chrono::seconds(10);
+        constexpr auto kRun = std::chrono::seconds(6);
         struct Report {
             int calls = 0;
             int busy = 0;
             int failed = 0;
             double slowestMs = 0;
         };
+        // The slow disk: 1 MiB written and flushed again and again in the state's own folder, until killed.
+        const QByteArray loadPath = QFile::encodeName(state.dir() + "/disk-load");
+        const pid_t load = ::fork();
+        if (load == 0) {
+            const int fd = ::open(loadPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const std::vector<char> block(1 << 20, 'x');
+            for (;;) {
+                if (fd < 0 || ::pwrite(fd, block.data(), block.size(), 0) < 0 || ::fsync(fd) != 0)
+                    ::_exit(1);
+            }
+        }
+        const auto stopLoad = qScopeGuard([load, &loadPath] {
+            ::kill(load, SIGKILL);
+            ::waitpid(load, nullptr, 0);
+            ::unlink(loadPath.constData());
+        });
         std::vector<pid_t> children;
         std::vector<int> pipes;
         for (int w = 0; w < kWriters; ++w) {
@@ -266,7 +289,6 @@ private slots:
             fewest = std::min(fewest, r.calls);
             most = std::max(most, r.calls);
         }
-        qunsetenv("KRV_SIM_SYNC");
         qInfo("%d calls, slowest %.1f ms, %d to %d calls a writer", all.calls, all.slowestMs, fewest, most);
         QCOMPARE(all.busy, 0);
         QCOMPARE(all.failed, 0);

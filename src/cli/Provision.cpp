@@ -147,7 +147,7 @@ int prepare(Station& st, const Output& out)
         return out.error(exitcode::kUsage, "--operator: " + bad + "; nothing was written");
     job.operatorName = o.operatorName;
     std::string error;
-    st.record = records::open(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error,
+    st.record = records::openForStation(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error,
                               [] { return g_stopAsked != 0; });
     if (!st.record)
         return out.error(exitcode::kRecordsFailed, error + "; nothing was written");
@@ -417,6 +417,28 @@ int recordsInit(const Output& out, const RecordsOptions& o)
         return out.error(exitcode::kRecordsFailed, error);
     return out.finish(json{{"record", record->where()}, {"created", true}},
                       "created the record " + record->where() + "\n");
+}
+
+int recordsIntegrity(const Output& out, const RecordsOptions& o)
+{
+    std::string error;
+    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::Existing, error);
+    if (!record)
+        return out.error(exitcode::kRecordsFailed, error);
+    const std::optional<std::vector<std::string>> found = record->damage(true, error);
+    if (!found)
+        return out.error(exitcode::kRecordsFailed, error);
+    json problems = json::array();
+    for (const std::string& line : *found)
+        problems.push_back(line);
+    if (!found->empty())
+        return out.error(exitcode::kRecordsFailed, records::damageText(*record, *found),
+                         json{{"record", record->where()}, {"damage", problems}});
+    return out.finish(json{{"record", record->where()}, {"damage", problems}},
+                      "the record " + record->where() + " is whole: " +
+                          (records::isServerAddress(o.records) ? std::string("its rules checked (the server keeps its own pages)")
+                                                               : std::string("every page and index, and its rules")) +
+                          "\n");
 }
 
 int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)

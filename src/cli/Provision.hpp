@@ -61,6 +61,7 @@ struct RecordsOptions {
     std::string profile, station, since, until;
     std::string output;          // "" or "-" for stdout
     std::string format = "html"; // html, json or csv
+    bool integrity = false;      // records check --integrity: the record itself, not a key
 };
 
 // Every row, or with a serial the rows of that key.
@@ -71,5 +72,7 @@ int recordsInit(const Output& out, const RecordsOptions& o);
 int recordsReport(const Output& out, const RecordsOptions& o);
 // Reads the attached key and compares it with its last issued row.
 int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o);
+// Checks the record itself: SQLite's check of every page and index, and the record's own rules.
+int recordsIntegrity(const Output& out, const RecordsOptions& o);
 
 } // namespace cli

@@ -114,6 +114,8 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
         c->recordsCmd->add_subcommand("init", "Create the record (an SQLite file, or the tables on a server)");
     c->recordsCheckCmd =
         c->recordsCmd->add_subcommand("check", "Compare the attached key with its last issued row (a returned key)");
+    c->recordsCheckCmd->add_flag("--integrity", c->records.integrity,
+                                 "Check the record itself instead: every page and index, and its rules (no key needed)");
     RecordsOptions& r = c->records;
     c->recordsReportCmd = c->recordsCmd->add_subcommand(
         "report", "The record at a glance: one HTML page with charts that opens offline (or JSON, CSV)");
@@ -167,7 +169,7 @@ std::optional<int> Commands::runWithoutKey(const Output& out, bool json)
 {
     Commands* c = this;
     // provision and records check work on the key: they are run with it.
-    if (*c->provisionCmd || *c->recordsCheckCmd || (!*c->recordsCmd && !*c->updateMakeCmd))
+    if (*c->provisionCmd || (*c->recordsCheckCmd && !c->records.integrity) || (!*c->recordsCmd && !*c->updateMakeCmd))
         return std::nullopt;
     int exitCode = 0;
     const RecordModule* m = loaded(out, exitCode);
@@ -181,6 +183,8 @@ std::optional<int> Commands::runWithoutKey(const Output& out, bool json)
     }
     if (*c->recordsInitCmd)
         return m->recordsInit(out, c->records);
+    if (*c->recordsCheckCmd)
+        return m->recordsIntegrity(out, c->records);
     if (*c->recordsReportCmd)
         return m->recordsReport(out, c->records);
     if (*c->recordsListCmd || *c->recordsExportCmd || *c->recordsShowCmd) {

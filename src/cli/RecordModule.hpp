@@ -23,6 +23,7 @@ struct RecordModule {
     int (*recordsInit)(const Output& out, const RecordsOptions& o);
     int (*recordsReport)(const Output& out, const RecordsOptions& o);
     int (*recordsCheck)(KeyDevice& device, const Output& out, const RecordsOptions& o);
+    int (*recordsIntegrity)(const Output& out, const RecordsOptions& o);
     int (*updateMake)(const Output& out, const UpdateMakeOptions& o);
     int (*recordsReceipt)(const Output& out, const ReceiptOptions& o);
 };

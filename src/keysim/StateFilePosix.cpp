@@ -213,19 +213,60 @@ void pinLibrary()
     });
 }
 
-// Takes the exclusive lock on `fd` by `deadline`, waiting in the kernel in turn (platform::waitInTurn) on a
-// second descriptor of the same open file, so that a lock taken there is the caller's. Returns 0 when taken,
-// EWOULDBLOCK when the deadline passed, else the system's error.
-int lockBy(int fd, std::chrono::steady_clock::time_point deadline)
+// Who holds the folder's lock: each holder writes its process and the lock's generation into a small file
+// in the folder once it has the lock, so that a waiter can tell a queue that moves (a new holder each turn)
+// from one holder that keeps it. The folder is the user's own and no other may write into it.
+constexpr const char* kHolderFile = ".keravon-sim-holder";
+
+struct Holder {
+    uint64_t generation = 0;
+    int64_t process = 0;
+    bool operator==(const Holder&) const = default;
+};
+
+Holder readHolder(int dirFd)
 {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return 0;
-    if (errno != EWOULDBLOCK && errno != EINTR)
-        return errno;
+    Holder h;
+    const int fd = ::openat(dirFd, kHolderFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return h;
+    if (::pread(fd, &h, sizeof h, 0) != static_cast<ssize_t>(sizeof h))
+        h = Holder{};
+    ::close(fd);
+    return h;
+}
+
+// The new holder's record, written under the lock. A folder that takes no writes keeps no record; waiters then
+// judge by the time they waited alone.
+void writeHolder(int dirFd)
+{
+    const int fd = ::openat(dirFd, kHolderFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    Holder h;
+    if (::pread(fd, &h, sizeof h, 0) != static_cast<ssize_t>(sizeof h))
+        h = Holder{};
+    h.generation += 1;
+    h.process = ::getpid();
+    if (::pwrite(fd, &h, sizeof h, 0) != static_cast<ssize_t>(sizeof h))
+        (void)!::ftruncate(fd, 0); // a torn record reads as none
+    ::close(fd);
+}
+
+// Takes the exclusive lock on `fd`, waiting in the kernel in turn (platform::waitInTurn) on a second descriptor
+// of the same open file, so that a lock taken there is the caller's. A caller never takes the lock past those
+// already waiting (a writer that just let go would take it straight back, again and again): it always joins the
+// queue. It gives up only when one holder has kept the lock for `bound` while it waited: the wait starts anew
+// each time the holder's record names another generation. Returns 0 when taken, EWOULDBLOCK when given up, else
+// the system's error.
+int lockInTurn(int fd, std::chrono::milliseconds bound, int64_t& holder)
+{
     const int same = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (same < 0)
         return errno;
     pinLibrary();
+    Holder seen = readHolder(fd);
+    auto since = std::chrono::steady_clock::now();
     const std::optional<int> taken = platform::waitInTurn<int>(
         [same] {
             int result = 0;
@@ -241,9 +282,20 @@ int lockBy(int fd, std::chrono::steady_clock::time_point deadline)
                 ::close(same);
             }
         },
-        deadline);
-    if (!taken)
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (const Holder h = readHolder(fd); !(h == seen)) {
+                seen = h;
+                since = now;
+                return true;
+            }
+            return now - since < bound;
+        },
+        std::clamp(bound / 10, std::chrono::milliseconds(1), std::chrono::milliseconds(50)));
+    if (!taken) {
+        holder = seen.process;
         return EWOULDBLOCK;
+    }
     if (*taken == 0)
         ::close(same); // the lock stays with the caller's descriptor of the same open file
     return *taken;
@@ -256,7 +308,8 @@ StateLock::StateLock(const std::string& path)
     // The lock is taken on the state's folder itself: unlike a lock file beside the state, a folder that
     // holds the state cannot be removed or replaced by a planted file or link while it is locked.
     const std::string& dir = m_dir = statefs::directoryOf(path);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs());
+    const std::chrono::milliseconds bound(lockTimeoutMs());
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
         const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
@@ -270,13 +323,17 @@ StateLock::StateLock(const std::string& path)
             ::close(fd);
             return;
         }
-        if (const int failed = lockBy(fd, deadline); failed != 0) {
+        int64_t holder = 0;
+        if (const int failed = lockInTurn(fd, bound, holder); failed != 0) {
             m_busy = failed == EWOULDBLOCK;
-            m_error = m_busy ? "the folder " + dir + " is locked by another process"
+            m_error = m_busy ? "the folder " + dir + " is locked by another process" +
+                                   (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                                   ", which has kept it for " + std::to_string(bound.count()) + " ms"
                              : "cannot lock the folder " + dir + ": " + std::strerror(failed);
             ::close(fd);
             return;
         }
+        writeHolder(fd);
         // The lock counts only if the path still names the folder locked; one moved away is taken anew.
         struct stat now {}; // taken under the lock, it tells the cache whether the folder changed
         if (::stat(dir.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {

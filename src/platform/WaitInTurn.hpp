@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,12 +14,12 @@
 
 namespace platform {
 
-// Runs `blocking` on a helper thread and returns its result if it returns by `deadline`. Otherwise returns
-// nothing, and the helper thread, once `blocking` has returned, passes its result to `abandoned` (which lets
-// go of what was taken too late).
+// Runs `blocking` on a helper thread and returns its result once it returns, for as long as `keepWaiting`,
+// asked every `slice`, says to. Otherwise returns nothing, and the helper thread, once `blocking` has
+// returned, passes its result to `abandoned` (which lets go of what was taken too late).
 template <class R>
 std::optional<R> waitInTurn(std::function<R()> blocking, std::function<void(R)> abandoned,
-                            std::chrono::steady_clock::time_point deadline)
+                            const std::function<bool()>& keepWaiting, std::chrono::milliseconds slice)
 {
     struct Wait {
         std::mutex mutex;
@@ -38,10 +39,32 @@ std::optional<R> waitInTurn(std::function<R()> blocking, std::function<void(R)> 
         wait->woken.notify_all();
     }).detach();
     std::unique_lock<std::mutex> guard(wait->mutex);
-    if (wait->woken.wait_until(guard, deadline, [&wait] { return wait->done; }))
-        return wait->result;
+    for (;;) {
+        if (wait->woken.wait_for(guard, slice, [&wait] { return wait->done; }))
+            return wait->result;
+        guard.unlock();
+        const bool goOn = keepWaiting();
+        guard.lock();
+        if (wait->done)
+            return wait->result;
+        if (!goOn)
+            break;
+    }
     wait->givenUp = true;
     return std::nullopt;
+}
+
+// The same until `deadline`.
+template <class R>
+std::optional<R> waitInTurn(std::function<R()> blocking, std::function<void(R)> abandoned,
+                            std::chrono::steady_clock::time_point deadline)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                       std::chrono::milliseconds(1);
+    return waitInTurn<R>(
+        std::move(blocking), std::move(abandoned), [deadline] { return std::chrono::steady_clock::now() < deadline; },
+        std::max(slice, std::chrono::milliseconds(1)));
 }
 
 } // namespace platform

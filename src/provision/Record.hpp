@@ -145,6 +145,14 @@ public:
     }
     // Every row in order, or the rows of one serial.
     virtual std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) = 0;
+    // What the record's own check finds wrong with it, one line each: nothing when it is whole; nullopt, with
+    // `error`, when it cannot be checked. `thorough` checks every page and index (slow on a large record),
+    // else the quicker check a station makes before it draws a number.
+    virtual std::optional<std::vector<std::string>> damage(bool /*thorough*/, std::string& error)
+    {
+        error.clear();
+        return std::vector<std::string>{};
+    }
     // The rows a station started and never completed (it stopped mid-key: a crash, a power cut), in order.
     virtual std::vector<Row> unfinished(const std::string& station, std::string& error)
     {

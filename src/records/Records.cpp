@@ -420,6 +420,12 @@ public:
             error, [&] { return listNow(serial, error); }, Call::Reads);
     }
 
+    std::optional<std::vector<std::string>> damage(bool thorough, std::string& error) override
+    {
+        return guarded(
+            error, [&] { return damageNow(thorough, error); }, Call::Reads);
+    }
+
     std::vector<Row> unfinished(const std::string& station, std::string& error) override
     {
         return guarded(
@@ -427,6 +433,53 @@ public:
     }
 
 private:
+    // SQLite's own check of every page (or, not thorough, of the pages without the indexes' contents), then
+    // the record's rules that a hand-made change could break: each number drawn belongs to a row, no key is
+    // issued twice for a profile.
+    std::optional<std::vector<std::string>> damageNow(bool thorough, std::string& error)
+    {
+        std::vector<std::string> found;
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!m_postgres) {
+            if (!q.exec(thorough ? "PRAGMA integrity_check" : "PRAGMA quick_check"))
+                return failedCheck(q, error);
+            while (q.next()) {
+                if (const std::string line = q.value(0).toString().toStdString(); line != "ok")
+                    found.push_back(line);
+            }
+            if (q.lastError().isValid())
+                return failedCheck(q, error);
+            q.finish();
+            if (!found.empty())
+                return found;
+        }
+        const std::array<std::pair<const char*, const char*>, 2> rules = {{
+            {"SELECT COUNT(*) FROM drawn_numbers AS d WHERE NOT EXISTS (SELECT 1 FROM issued_keys AS k WHERE"
+             " k.id = d.key_row)",
+             " drawn numbers name a row the record does not hold"},
+            {"SELECT COUNT(*) FROM (SELECT profile, serial FROM issued_keys WHERE result = 'issued' GROUP BY profile,"
+             " serial HAVING COUNT(*) > 1) AS twice",
+             " keys are recorded as issued twice for one profile"},
+        }};
+        for (const auto& [sql, what] : rules) {
+            if (!q.exec(QLatin1String(sql)) || !q.next())
+                return failedCheck(q, error);
+            if (const qlonglong n = q.value(0).toLongLong(); n > 0)
+                found.push_back(std::to_string(n) + what);
+            q.finish();
+        }
+        return found;
+    }
+    std::optional<std::vector<std::string>> failedCheck(const QSqlQuery& q, std::string& error)
+    {
+        // A file SQLite cannot even check is damaged all the same: what it said is the finding.
+        if (!m_postgres && damaged(q.lastError()))
+            return std::vector<std::string>{q.lastError().text().simplified().toStdString()};
+        fail(q, error);
+        return std::nullopt;
+    }
+
     std::optional<std::vector<uint64_t>> nextNumbersNow(const std::string& profile, const std::vector<Draw>& draws,
                                                         std::string& error)
     {
@@ -737,6 +790,7 @@ private:
     {
         const QString condition = where.isEmpty() ? QString() : " WHERE " + where;
         QSqlQuery q(m_db);
+        q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT id, serial, product_id, profile, profile_sha256, memory_sha256, counters,"
                                  " check_values, drawn, station, started, ended, result, step, code, operator_name,"
                                  " detail, advice FROM issued_keys") +
@@ -763,9 +817,15 @@ private:
             r.advice = q.value(column).toString().toStdString();
             rows.push_back(r);
         }
+        // A read that stopped on an error (a damaged page, an I/O error) is an error, never a shorter answer.
+        if (q.lastError().isValid()) {
+            fail(q, error);
+            return {};
+        }
         q.finish();
         // Each row's drawn numbers, exactly as drawn: a sequence's name may hold any character.
         QSqlQuery d(m_db);
+        d.setForwardOnly(true);
         d.prepare(QStringLiteral("SELECT key_row, sequence, number FROM drawn_numbers") +
                   (where.isEmpty() ? QString() : " WHERE key_row IN (SELECT id FROM issued_keys" + condition + ")") +
                   " ORDER BY key_row, sequence");
@@ -783,6 +843,10 @@ private:
             if (at < rows.size() && rows[at].id == id)
                 rows[at].drawnNumbers.emplace_back(d.value(1).toString().toStdString(),
                                                    static_cast<uint32_t>(d.value(2).toLongLong()));
+        }
+        if (d.lastError().isValid()) {
+            fail(d, error);
+            return {};
         }
         return rows;
     }
@@ -836,12 +900,26 @@ private:
     bool failWith(const QSqlError& e, std::string& error) const
     {
         const QString text = e.text().simplified();
+        if (!m_postgres && damaged(e)) {
+            error = "the record " + m_shown + " is damaged (" + text.toStdString() +
+                    "): nothing is answered from it; keravon records check --integrity --records " + m_shown +
+                    " says what SQLite finds";
+            return false;
+        }
         error = "the record " + m_shown + ": " +
                 (text.isEmpty() ? std::string("the database did not do what was asked, and gave no reason")
                                 : text.toStdString());
         return false;
     }
     bool fail(const QSqlQuery& q, std::string& error) const { return failWith(q.lastError(), error); }
+    // SQLite's codes for a file that is not what it wrote: SQLITE_IOERR, SQLITE_CORRUPT, SQLITE_NOTADB (and
+    // their extended forms).
+    static bool damaged(const QSqlError& e)
+    {
+        bool ok = false;
+        const int code = e.nativeErrorCode().toInt(&ok) & 0xFF;
+        return ok && (code == 10 || code == 11 || code == 26);
+    }
     bool failDb(std::string& error) const { return failWith(m_db.lastError(), error); }
     // Commits the transaction; when the database refuses, rolls it back and says why.
     bool commit(std::string& error)
@@ -1238,6 +1316,33 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
     if (!at.postgres)
         records->rememberPlace(at.place);
     return records;
+}
+
+std::unique_ptr<Records> openForStation(const std::string& where, Open mode, std::string& error,
+                                        std::function<bool()> stopAsked)
+{
+    std::unique_ptr<Records> record = open(where, mode, error, std::move(stopAsked));
+    if (!record)
+        return nullptr;
+    const std::optional<std::vector<std::string>> found = record->damage(false, error);
+    if (!found)
+        return nullptr;
+    if (!found->empty()) {
+        error = damageText(*record, *found) + "; no number is drawn from it";
+        return nullptr;
+    }
+    return record;
+}
+
+std::string damageText(const Records& record, const std::vector<std::string>& found)
+{
+    constexpr size_t kShown = 5;
+    std::string text = "the record " + record.where() + " is damaged: ";
+    for (size_t i = 0; i < found.size() && i < kShown; ++i)
+        text += (i ? "; " : "") + found[i];
+    if (found.size() > kShown)
+        text += "; and " + std::to_string(found.size() - kShown) + " more";
+    return text;
 }
 
 std::string stationName(const std::string& given)

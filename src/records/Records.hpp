@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace records {
 
@@ -21,6 +22,14 @@ enum class Open { Existing, CreateIfMissing };
 // seconds more, and `stopAsked` (Ctrl+C) ends a wait within a tenth of a second.
 std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error,
                               std::function<bool()> stopAsked = {});
+
+// Opens the record for a station that draws numbers from it and issues keys into it: a record that SQLite
+// finds damaged is refused, and so is one that cannot be checked.
+std::unique_ptr<Records> openForStation(const std::string& where, Open mode, std::string& error,
+                                        std::function<bool()> stopAsked = {});
+
+// "damaged: …" lines as one sentence.
+std::string damageText(const Records& record, const std::vector<std::string>& found);
 
 // The default record file: $XDG_DATA_HOME/keravon/records.sqlite, else ~/.local/share/keravon/records.sqlite.
 std::string defaultLocation();

@@ -71,7 +71,7 @@ void Worker::prepare(const station::Setup& setup)
     if (const std::string failed = provision::loadJob(setup.profile.toStdString(), m_job); !failed.empty())
         return Q_EMIT notPrepared(text(failed));
     std::string error;
-    m_record = records::open(setup.records.toStdString(),
+    m_record = records::openForStation(setup.records.toStdString(),
                              setup.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error,
                              [this] { return m_stop.load(); });
     if (!m_record)
