@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Two stations are given keys with the same serial at the same moment, round after round, on one record (an
-# SQLite file, or with "postgresql" a real server of its own): in every round exactly one key is issued, the
-# other station refuses its key with exit 13 and leaves it as it was, and the record holds one issued row.
+# SQLite file, or with "postgresql" a real server of its own), named A and B in odd rounds and left at the
+# default name (the host's, as two readers on one PC are) in even ones: in every round exactly one key is
+# issued, the other station refuses its key with exit 13 (its claim, or its name in use by a live station) and
+# leaves it as it was, and the record holds one issued row and nothing reissued.
 # What each key holds is read from the simulated key itself, not from what the stations said.
 set -euo pipefail
 keravon=$1
@@ -38,10 +40,12 @@ for round in $(seq "$rounds"); do
         KRV_SIM_STATE="$tmp/$round$s/key.json" "$sim" latency 2 >/dev/null
     done
     for s in A B; do
+        name=(--station "$s")
+        [ $((round % 2)) = 0 ] && name=()
         (
             set +e
             KRV_SIM_STATE="$tmp/$round$s/key.json" KRV_SIM_SYNC=0 "$keravon" --simulated --json provision \
-                "$tmp/profile/profile.json" --records "$record" --station "$s" --yes >"$tmp/$round$s/out" 2>"$tmp/$round$s/err"
+                "$tmp/profile/profile.json" --records "$record" "${name[@]}" --yes >"$tmp/$round$s/out" 2>"$tmp/$round$s/err"
             echo $? >"$tmp/$round$s/rc"
         ) &
     done
@@ -57,7 +61,7 @@ for round in $(seq "$rounds"); do
             printf '%s\n' "$shown" | grep -q "^memory *0: $(printf '%08X' "$serial") " || fail "round $round, station $s: issued without the serial in word 0"
         else
             [ "$rc" = 13 ] || { cat "$tmp/$round$s/err"; fail "round $round, station $s: exit $rc, not a refusal"; }
-            grep -Eq 'is being issued for Twice at station [AB]|was issued for Twice at station [AB]|is recorded as issued' \
+            grep -Eq 'is being issued for Twice at station|was issued for Twice at station|is recorded as issued|a station named .* is running on the record' \
                 "$tmp/$round$s/out" "$tmp/$round$s/err" || { cat "$tmp/$round$s/out" "$tmp/$round$s/err"; fail "round $round, station $s: refused without saying why"; }
             printf '%s\n' "$shown" | grep -q "^product ID: *4660$" || fail "round $round, station $s: refused, but its key was written"
             printf '%s\n' "$shown" | grep -q "^memory *0: 00000000 00000000 " || fail "round $round, station $s: refused, but its memory was written"

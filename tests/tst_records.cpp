@@ -450,6 +450,103 @@ private Q_SLOTS:
     }
 
     // A row names the station it was given, else the host it was written on.
+    // Each run of a station joins the record under its name, and no two live runs share one. A started row
+    // holds its serial for as long as the run that started it is alive, however old its start time looks (a
+    // clock behind, or ahead on the other station), and is a leftover once the run is gone; an issued row is
+    // made reissued only by a start that asked to program the key again.
+    void aSerialIsHeldWhileItsRunIsAlive_data() { sqlKinds(); }
+
+    void aSerialIsHeldWhileItsRunIsAlive()
+    {
+        QFETCH(QString, kind);
+        const std::string where = open(kind).where;
+        const std::string P = profile("Runs");
+        const auto join = [&](const std::string& name, records::Join expected) {
+            std::string error;
+            records::Join joined = records::Join::Failed;
+            std::unique_ptr<records::Records> r =
+                records::openForStation(where, records::Open::Existing, name, error, joined);
+            if (joined != expected)
+                qWarning("joining as %s: %s", name.c_str(), error.c_str());
+            return std::make_pair(std::move(r), error);
+        };
+        auto [a, joinedA] = join("line 1", records::Join::Joined);
+        QVERIFY(a);
+        // A second run of the name is refused, and told which run has it.
+        auto [twin, refusal] = join("line 1", records::Join::NameInUse);
+        QVERIFY(!twin);
+        QVERIFY2(refusal.find("a station named line 1 is running on the record") != std::string::npos &&
+                     refusal.find("process " + std::to_string(::getpid())) != std::string::npos,
+                 refusal.c_str());
+        auto [b, joinedB] = join("line 2", records::Join::Joined);
+        QVERIFY(b);
+
+        std::string error;
+        std::vector<uint32_t> drawn;
+        records::Row atA = row(30001, P);
+        atA.station = "line 1";
+        QVERIFY2(start(a.get(), atA, {}, drawn, error), error.c_str());
+        Pair both{nullptr, nullptr, a.get(), b.get(), where};
+        QVERIFY(lapse(both, kind, atA.id)); // A's start looks eleven minutes old: A is still at it
+        records::Row atB = row(30001, P);
+        atB.station = "line 2";
+        records::Claim claim;
+        QVERIFY(!b->start(atB, {}, claim, drawn, error));
+        QVERIFY(claim.heldBy);
+        QCOMPARE(claim.heldBy->id, atA.id);
+        // Nor can a start that looks older or newer by any clock change that: the record has the run's lock.
+        QVERIFY(sqlOn(kind, where, {{"UPDATE issued_keys SET started = ? WHERE id = ?",
+                                     {QStringLiteral("2099-01-01T00:00:00.000Z"), qlonglong{atA.id}}}}));
+        QVERIFY(!b->start(atB, {}, claim, drawn, error));
+        QCOMPARE(claim.heldBy->id, atA.id);
+
+        // A's run ends without completing its row: the row is a leftover, and B may issue the key.
+        a.reset();
+        records::Row again = row(30001, P);
+        again.station = "line 2";
+        QVERIFY2(start(b.get(), again, {}, drawn, error), error.c_str());
+        again.result = "issued";
+        QVERIFY2(b->finish(again, error), error.c_str());
+        // The name is free again; the new run is refused the issued key unless it programs it again.
+        auto [a2, joinedA2] = join("line 1", records::Join::Joined);
+        QVERIFY(a2);
+        records::Row late = row(30001, P);
+        late.station = "line 1";
+        QVERIFY(!a2->start(late, {}, claim, drawn, error));
+        QCOMPARE(claim.heldBy->id, again.id);
+
+        // A key recorded as issued behind a claim's back (by hand) is not made reissued by a completion that did
+        // not ask to program it again: the completion is refused and the other row stays issued.
+        records::Row claimed = row(30003, P);
+        claimed.station = "line 1";
+        QVERIFY2(start(a2.get(), claimed, {}, drawn, error), error.c_str());
+        QVERIFY(sqlOn(kind, where,
+                      {{"INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
+                        " check_values, drawn, station, started, ended, result) VALUES (30003, 4660, ?, '', '', '', '',"
+                        " '', 'by hand', '2027-01-01T00:00:00.000Z', '2027-01-01T00:00:01.000Z', 'issued')",
+                        {QString::fromStdString(P)}}}));
+        claimed.result = "issued";
+        error.clear();
+        QVERIFY(!a2->finish(claimed, error));
+        QVERIFY2(error.find("was not programmed again on purpose") != std::string::npos, error.c_str());
+        int issued = 0;
+        for (const records::Row& r : b->list(30003, error)) {
+            QVERIFY2(r.result != "reissued", r.result.c_str());
+            issued += r.result == "issued";
+        }
+        QCOMPARE(issued, 1);
+        // Programmed again on purpose, it is.
+        records::Row reissue = row(30003, P);
+        reissue.station = "line 1";
+        QVERIFY2(start(a2.get(), reissue, {}, drawn, error, records::Claim::Purpose::Reissue), error.c_str());
+        reissue.result = "issued";
+        QVERIFY2(a2->finish(reissue, error), error.c_str());
+        int reissued = 0;
+        for (const records::Row& r : b->list(30003, error))
+            reissued += r.result == "reissued";
+        QCOMPARE(reissued, 1);
+    }
+
     void aStationIsNamedByItsHostUnlessGivenAName()
     {
         QCOMPARE(records::stationName("bench 7"), std::string("bench 7"));

@@ -28,6 +28,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <pulse/error.h>
@@ -786,13 +787,17 @@ private Q_SLOTS:
         window.show();
         window.languageBox->setFocus();
         QTest::keyClick(window.languageBox, Qt::Key_Down);
+        window.profileEdit->setText(bench.profile);
+        window.recordEdit->setText(bench.record);
+        QTest::mouseClick(window.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
         {
             QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "holder");
             other.setDatabaseName(bench.record);
             QVERIFY(other.open());
             QSqlQuery lock(other);
             QVERIFY(lock.exec("BEGIN IMMEDIATE"));
-            QVERIFY(loadAndStart(window, bench));
+            QTest::mouseClick(window.startButton, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(
                 window.panelText().contains("warte auf die Aufzeichnung (anderswo in Gebrauch, 2 s)"), 8000);
             QVERIFY(window.panelText().startsWith("⟳ PROGRAMMIERE\nSeriennummer 8303"));
@@ -916,6 +921,36 @@ private Q_SLOTS:
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
         QVERIFY(state.load() == before); // nothing was written
+    }
+
+    // Two station windows on one PC, both left at the default name (the host's): the second one's Load is
+    // refused while the first runs under the name, saying so, and loads once the first has closed. The key is
+    // never programmed by the second.
+    void twoWindowsOfOneNameAreNeverLoadedAtOnce()
+    {
+        TempState state;
+        QCOMPARE(runSim(state, {"create", "--serial", "8304", "--force"}).exitCode, 0);
+        const Bench bench(state);
+        QVERIFY(bench.initialised);
+        auto first = std::make_unique<station::StationWindow>(simulatedLibrary());
+        first->show();
+        first->profileEdit->setText(bench.profile);
+        first->recordEdit->setText(bench.record);
+        QTest::mouseClick(first->loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(first->startButton->isEnabled(), 10000);
+        station::StationWindow second(simulatedLibrary());
+        second.show();
+        second.profileEdit->setText(bench.profile);
+        second.recordEdit->setText(bench.record);
+        QTest::mouseClick(second.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(second.previewLabel->text().contains("is running on the record"), 10000);
+        QVERIFY2(second.previewLabel->text().contains("a station named " + QSysInfo::machineHostName()),
+                 qPrintable(second.previewLabel->text()));
+        QVERIFY(!second.startButton->isEnabled());
+        first.reset();
+        QTest::mouseClick(second.loadButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(second.startButton->isEnabled(), 10000);
+        QVERIFY(state.load().memory.at(0) == 0); // nothing was written by either
     }
 
     // A profile and a record that loaded are offered again by the next window, the last one first; one that

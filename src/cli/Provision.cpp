@@ -147,11 +147,13 @@ int prepare(Station& st, const Output& out)
         return out.error(exitcode::kUsage, "--operator: " + bad + "; nothing was written");
     job.operatorName = o.operatorName;
     std::string error;
-    st.record = records::openForStation(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error,
-                              [] { return g_stopAsked != 0; });
-    if (!st.record)
-        return out.error(exitcode::kRecordsFailed, error + "; nothing was written");
     job.stationName = records::stationName(o.station);
+    records::Join joined = records::Join::Failed;
+    st.record = records::openForStation(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing,
+                                        job.stationName, error, joined, [] { return g_stopAsked != 0; });
+    if (!st.record)
+        return out.error(joined == records::Join::NameInUse ? exitcode::kRefused : exitcode::kRecordsFailed,
+                         error + "; nothing was written");
     job.reissue = o.reissue;
     job.dryRun = out.global().dryRun;
     st.hooks.number = [&out](uint64_t v) { return out.number(v); };

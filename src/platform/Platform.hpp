@@ -86,6 +86,17 @@ FileIdentity fileIdentity(const std::string& path);
 
 // Ends both directions of a connected socket: a call blocked on it returns at once with an error.
 void shutdownSocket(int fd);
+
+// Locks that say a process is alive: byte `n` of a file opened by openLockFile, locked by holdByte for as long
+// as the descriptor stays open (the system lets go when the process ends, however it ends), and asked about by
+// any other descriptor of the file, in this process or another (open file description locks).
+// openLockFile: the file at `path`, made 0600 when missing, never through a link; -1 with `error` said.
+int openLockFile(const std::string& path, std::string& error);
+// Takes byte `n` for `fd`; false when another holds it, or with the system's error in `error`.
+bool holdByte(int fd, std::int64_t n, std::string& error);
+// Whether another descriptor holds byte `n` (false, too, when it cannot be asked: `error` says why).
+bool byteHeld(int fd, std::int64_t n, std::string& error);
+void closeLockFile(int fd);
 #endif
 
 // Whether anything, a file, folder or link, has the name `path`.

@@ -239,6 +239,54 @@ void shutdownSocket(int fd)
     ::shutdown(fd, SHUT_RDWR);
 }
 
+int openLockFile(const std::string& path, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        error = path + ": " + std::strerror(errno);
+    return fd;
+}
+
+namespace {
+
+struct flock byteLock(short type, std::int64_t n)
+{
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = static_cast<off_t>(n);
+    l.l_len = 1;
+    return l;
+}
+
+} // namespace
+
+bool holdByte(int fd, std::int64_t n, std::string& error)
+{
+    struct flock l = byteLock(F_WRLCK, n);
+    if (::fcntl(fd, F_OFD_SETLK, &l) == 0)
+        return true;
+    if (errno != EAGAIN && errno != EACCES)
+        error = std::strerror(errno);
+    return false;
+}
+
+bool byteHeld(int fd, std::int64_t n, std::string& error)
+{
+    struct flock l = byteLock(F_WRLCK, n);
+    if (::fcntl(fd, F_OFD_GETLK, &l) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return l.l_type != F_UNLCK;
+}
+
+void closeLockFile(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 std::string runCommand(const std::string& command, std::string_view input, int timeoutMs)
 {
     int fds[2];

@@ -37,13 +37,20 @@ struct Row {
     std::string detail;
     int32_t code = 0;
     std::vector<std::pair<std::string, uint32_t>> drawnNumbers; // sequence and number, as listed from the record
+    // The run of a station that started the row (its entry among the record's stations), 0 when the row was
+    // started by a handle that did not join as a station, or before runs were recorded.
+    int64_t instance = 0;
 };
 
 // A key's serial is claimed by the row that starts it: no second station starts the same key for the same
 // profile while a row of another station is started and not yet completed, nor one that was issued since
-// the station looked (unless it is programmed again on purpose). A station works one key at a time, so a
-// started row of its own is one it left (a crash, a power cut); so is another station's row started longer
-// than kClaimLapses ago.
+// the station looked (unless it is programmed again on purpose). Each run of a station joins the record as a
+// station of its own (an entry with its name, host and process, alive for as long as the run is: the server's
+// session holds a lock for it, or the station's process a lock on a file beside an SQLite record); a started
+// row holds its serial for as long as the run that started it is alive, whatever any clock says, and is a
+// leftover once that run has ended (a crash, a power cut). Two live runs never share a name. A started row
+// of a handle that did not join (instance 0, also every row from before runs were recorded) holds the serial
+// against other station names for kClaimLapses after it started.
 constexpr std::chrono::minutes kClaimLapses{10};
 // The step a row refused for its claim is recorded at.
 constexpr const char* kClaimStep = "claim";
@@ -55,11 +62,12 @@ struct Claim {
     std::optional<Row> heldBy; // when the start was refused: the row that holds the serial
 };
 
-// The row among `rows` (the profile's rows of the serial) that holds it against `row`, a start at `now`.
-// `startedAt` reads a row's start time (false when it cannot be read: such a row holds the serial).
-template <typename StartedAt>
+// The row among `rows` (the profile's rows of the serial) that holds it against `row`, a start by the run
+// `row.instance` at `now`. `alive` says whether another run is alive; `startedAt` reads a row's start time
+// (false when it cannot be read: such a row of instance 0 holds the serial).
+template <typename Alive, typename StartedAt>
 std::optional<Row> holderOf(const std::vector<Row>& rows, const Row& row, Claim::Purpose purpose,
-                            std::chrono::system_clock::time_point now, StartedAt startedAt)
+                            std::chrono::system_clock::time_point now, Alive alive, StartedAt startedAt)
 {
     if (purpose == Claim::Purpose::Stray)
         return std::nullopt;
@@ -67,7 +75,12 @@ std::optional<Row> holderOf(const std::vector<Row>& rows, const Row& row, Claim:
     for (const Row& r : rows) {
         if (r.result == "issued" && !reissue)
             return r;
-        if (r.result == "started" && r.station != row.station) {
+        if (r.result != "started")
+            continue;
+        if (r.instance != 0) {
+            if (r.instance != row.instance && alive(r))
+                return r;
+        } else if (r.station != row.station) {
             std::chrono::system_clock::time_point at;
             if (!startedAt(r.started, at) || now - at < kClaimLapses)
                 return r;
@@ -75,6 +88,10 @@ std::optional<Row> holderOf(const std::vector<Row>& rows, const Row& row, Claim:
     }
     return std::nullopt;
 }
+
+// What joining the record as a station gave: joined, a live station of that name refused it (the message
+// names the other), or the record failed.
+enum class Join { Joined, NameInUse, Failed };
 
 // What a refused claim says: "the key with serial 9001 is being issued at station B (record row 12, started
 // …)", or that it was issued there meanwhile.
@@ -102,6 +119,10 @@ public:
     // Where the record is, as a person may be shown it (a path, or a server address without its password).
     virtual std::string where() const = 0;
 
+    // Joins the record as a run of the station `name`: the rows this handle starts from now on name the run,
+    // and hold their serials for as long as it is alive. Refused while another live run has the name.
+    virtual Join joinAsStation(const std::string& name, std::string& error) = 0;
+
     // Whether the serial is recorded as issued for the profile.
     virtual std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) = 0;
     // The numbers the next key would draw, without drawing them (a number past 4294967295 means the sequence
@@ -117,8 +138,9 @@ public:
     // Writes a row that is complete as it is (a field update's), started and ended now: nothing is claimed or
     // drawn. Returns its ID.
     virtual std::optional<int64_t> append(Row& row, std::string& error) = 0;
-    // Completes the row with its result (an earlier issued row of the same key and profile becomes
-    // "reissued" when this one is "issued").
+    // Completes the row with its result. An earlier issued row of the same key and profile becomes "reissued"
+    // when this one is "issued" and was started to program the key again; never otherwise (the completion is
+    // refused then, and the row stays started).
     virtual bool finish(const Row& row, std::string& error) = 0;
     // The check values recorded for the profile's last issued key ("" when none).
     virtual std::string lastCheckValues(const std::string& profile, std::string& error) = 0;

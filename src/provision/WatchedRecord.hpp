@@ -27,6 +27,14 @@ public:
     }
 
     std::string where() const override { return m_record ? m_record->where() : std::string(); }
+    records::Join joinAsStation(const std::string& name, std::string& error) override
+    {
+        return m_record ? timed([&] { return m_record->joinAsStation(name, error); }) : records::Join::Failed;
+    }
+    std::optional<std::vector<std::string>> damage(bool thorough, std::string& error) override
+    {
+        return timed([&] { return m_record->damage(thorough, error); });
+    }
     std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
     {
         return timed([&] { return m_record->issued(profile, serial, error); });

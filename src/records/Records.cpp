@@ -19,6 +19,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -29,7 +30,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace records {
 
@@ -93,6 +96,7 @@ enum Statement {
     CompleteAlone,
     ClaimLock,
     Holders,
+    HoldersOnServer,
     AppendRow,
     StatementCount
 };
@@ -104,7 +108,8 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "INSERT INTO sequences (profile, name, next) VALUES (?, ?, CAST(? AS BIGINT) + 1) ON CONFLICT (profile, name)"
     " DO UPDATE SET next = sequences.next + 1 RETURNING next - 1",
     "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
-    " drawn, station, started, result, operator_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+    " drawn, station, started, result, operator_name, instance) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    " RETURNING id",
     "INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)",
     "UPDATE issued_keys SET result = 'reissued' WHERE profile = ? AND serial = ? AND result = 'issued' AND id <> ?",
     "UPDATE issued_keys SET ended = ?, result = ?, step = ?, code = ?, check_values = ?, product_id = ?,"
@@ -116,8 +121,16 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "other.profile = ?"
     " AND other.serial = ? AND other.result = 'issued' AND other.id <> ?)",
     "SELECT pg_advisory_xact_lock(?)",
-    "SELECT id, station, started, ended, result FROM issued_keys WHERE profile = ? AND serial = ?"
+    "SELECT id, station, started, ended, result, instance, 0 FROM issued_keys WHERE profile = ? AND serial = ?"
     " AND result IN ('started', 'issued') ORDER BY id",
+    // On a server, whether each row's run is alive, by the lock its session holds (kRunLocks); for a minute after
+    // the server started, a run not ended whose session the restart ended counts as alive, as it may not be
+    // back yet.
+    "SELECT id, station, started, ended, result, instance, instance <> 0 AND (EXISTS (SELECT 1 FROM pg_locks WHERE"
+    " locktype = 'advisory' AND classid = 728376 AND objid::bigint = issued_keys.instance AND objsubid = 2 AND"
+    " granted) OR EXISTS (SELECT 1 FROM stations WHERE stations.id = issued_keys.instance AND stations.ended IS NULL"
+    " AND stations.joined < pg_postmaster_start_time() AND now() < pg_postmaster_start_time() + interval '60"
+    " seconds')) FROM issued_keys WHERE profile = ? AND serial = ? AND result IN ('started', 'issued') ORDER BY id",
     "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
     " drawn, station, started, ended, result, step, code, operator_name, detail)"
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
@@ -144,9 +157,10 @@ QString drawAndStart(size_t draws)
     }
     sql +=
         "r AS (INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
-        " check_values, drawn, station, started, result, operator_name) SELECT CAST(? AS BIGINT),"
+        " check_values, drawn, station, started, result, operator_name, instance) SELECT CAST(? AS BIGINT),"
         " CAST(? AS INTEGER), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), " +
-        drawn + ", CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT) FROM " + from + " RETURNING id)";
+        drawn + ", CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS BIGINT) FROM " + from +
+        " RETURNING id)";
     for (size_t i = 0; i < draws; ++i) {
         const QString d = QStringLiteral("d%1").arg(i);
         sql += QStringLiteral(", k%1 AS (INSERT INTO drawn_numbers (profile, sequence, number, key_row) SELECT"
@@ -259,6 +273,7 @@ public:
     }
     ~SqlRecords() override
     {
+        leaveAsStation();
         for (auto& q : m_prepared)
             q.reset();
         m_built.clear();
@@ -266,9 +281,20 @@ public:
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
+        platform::closeLockFile(m_stations); // after the record: the run is alive until its handle is gone
     }
 
     std::string where() const override { return m_shown; }
+
+    Join joinAsStation(const std::string& name, std::string& error) override
+    {
+        Join joined = Join::Failed;
+        guarded(error, [&] {
+            joined = joinNow(name, error);
+            return joined == Join::Joined;
+        });
+        return joined;
+    }
 
     bool hasRecord() const { return m_db.tables().contains(QStringLiteral("issued_keys")); }
     bool hasColumn(const char* name) const
@@ -288,7 +314,14 @@ public:
                 " profile_sha256 TEXT NOT NULL, memory_sha256 TEXT NOT NULL, counters TEXT NOT NULL,"
                 " check_values TEXT NOT NULL, drawn TEXT NOT NULL, station TEXT NOT NULL, started TEXT NOT NULL,"
                 " ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER, operator_name TEXT NOT NULL DEFAULT '',"
-                " detail TEXT NOT NULL DEFAULT '', advice TEXT NOT NULL DEFAULT '')",
+                " detail TEXT NOT NULL DEFAULT '', advice TEXT NOT NULL DEFAULT '', instance BIGINT NOT NULL DEFAULT 0)",
+            // Each run of a station: its name, where it runs and since when; ended once it is known to be gone.
+            // On a server, `joined` is the server's time of the run's last session, to tell a run whose session a
+            // restart of the server ended (and that may not be back yet) from one that ended itself.
+            "CREATE TABLE IF NOT EXISTS stations (" + id +
+                ", name TEXT NOT NULL, host TEXT NOT NULL, process BIGINT NOT NULL, started TEXT NOT NULL, ended TEXT,"
+                " joined " +
+                (m_postgres ? "TIMESTAMPTZ NOT NULL DEFAULT now()" : "TEXT") + ")",
             // One issued row for a key and a profile, whichever station asks.
             "CREATE UNIQUE INDEX IF NOT EXISTS issued_once ON issued_keys (profile, serial) WHERE result = 'issued'",
             // Every query a key makes finds its rows by index, however many rows other products have.
@@ -309,7 +342,8 @@ public:
         // (not own the tables) can use it.
         const QStringList present = m_db.tables();
         if (present.contains("issued_keys") && present.contains("sequences") && present.contains("drawn_numbers") &&
-            hasColumn("operator_name") && hasColumn("detail") && hasColumn("advice"))
+            present.contains("stations") && hasColumn("operator_name") && hasColumn("detail") && hasColumn("advice") &&
+            hasColumn("instance"))
             return true;
         // Stations that start at once must not create the tables at once: PostgreSQL's IF NOT EXISTS is not
         // safe against that, so the creation is serialised by a lock that ends with the transaction.
@@ -323,10 +357,12 @@ public:
         // A record made before rows named the operator, held field updates or kept the advice gets the columns, empty
         // for the rows it holds.
         QStringList changes = statements;
-        for (const char* column : {"operator_name", "detail", "advice"}) {
+        for (const char* column : {"operator_name", "detail", "advice", "instance"}) {
             if (tables.contains("issued_keys") && !hasColumn(column))
-                changes << QStringLiteral("ALTER TABLE issued_keys ADD COLUMN %1 TEXT NOT NULL DEFAULT ''")
-                               .arg(QLatin1String(column));
+                changes << QStringLiteral("ALTER TABLE issued_keys ADD COLUMN %1 %2")
+                               .arg(QLatin1String(column), qstrcmp(column, "instance") == 0
+                                                               ? QStringLiteral("BIGINT NOT NULL DEFAULT 0")
+                                                               : QStringLiteral("TEXT NOT NULL DEFAULT ''"));
         }
         if (!execAll(changes, error) || (backfill && !backfillDrawnNumbers(error)))
             return rollbackOnly();
@@ -433,6 +469,164 @@ public:
     }
 
 private:
+    // The lock a run's session holds on a server, with the run's ID as its second key; on SQLite, the run's
+    // process holds byte ID of the file beside the record.
+    static constexpr qlonglong kRunLocks = 728376;
+    static constexpr qlonglong kJoinLock = 728377;
+
+    Join joinNow(const std::string& name, std::string& error)
+    {
+        if (!m_postgres && !stationsFile(error)) {
+            error = "the record " + m_shown + ": cannot open the file of its stations' locks, " + error;
+            return Join::Failed;
+        }
+        // One run joins at a time, so that two of one name cannot both find the name free.
+        if (m_postgres) {
+            if (!m_db.transaction() || !execAll({QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kJoinLock)}, error))
+                return failedJoin(error);
+        } else if (QSqlQuery begin(m_db); !begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            fail(begin, error);
+            return Join::Failed;
+        }
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT id, host, process, started FROM stations WHERE name = ? AND ended IS NULL"
+                                 " ORDER BY id"));
+        q.addBindValue(qs(name));
+        if (!q.exec())
+            return failedJoin(q, error);
+        std::vector<int64_t> gone;
+        while (q.next()) {
+            const int64_t id = q.value(0).toLongLong();
+            std::optional<bool> alive = runAlive(id, error);
+            if (!alive)
+                return failedJoin(error);
+            if (!*alive) {
+                gone.push_back(id);
+                continue;
+            }
+            error = "a station named " + name + " is running on the record " + m_shown + " already (on " +
+                    q.value(1).toString().toStdString() + ", process " + q.value(2).toString().toStdString() +
+                    ", since " + q.value(3).toString().toStdString() +
+                    "): two stations of one name could both take a key as their own; give this one a name of its "
+                    "own (--station NAME, or Station in the window)";
+            q.finish();
+            m_db.rollback();
+            return Join::NameInUse;
+        }
+        q.finish();
+        const QString now = SqlRecords::now();
+        for (int64_t id : gone) {
+            QSqlQuery end(m_db);
+            end.prepare(QStringLiteral("UPDATE stations SET ended = ? WHERE id = ?"));
+            end.addBindValue(now);
+            end.addBindValue(qlonglong{id});
+            if (!end.exec())
+                return failedJoin(end, error);
+        }
+        QSqlQuery add(m_db);
+        add.prepare(
+            QStringLiteral("INSERT INTO stations (name, host, process, started) VALUES (?, ?, ?, ?) RETURNING id"));
+        for (const QVariant& v : {QVariant(qs(name)), QVariant(QSysInfo::machineHostName()),
+                                  QVariant(qlonglong{::getpid()}), QVariant(now)})
+            add.addBindValue(v);
+        if (!add.exec() || !add.next())
+            return failedJoin(add, error);
+        const int64_t id = add.value(0).toLongLong();
+        add.finish();
+        if (!holdRun(id, error))
+            return failedJoin(error);
+        if (!commit(error))
+            return Join::Failed;
+        m_instance = id;
+        return Join::Joined;
+    }
+    // SQLite: the file beside the record whose bytes say which runs are alive, opened once.
+    bool stationsFile(std::string& error)
+    {
+        if (m_stations < 0 && !m_path.empty())
+            m_stations = platform::openLockFile(m_path + "-stations", error);
+        return m_stations >= 0;
+    }
+    Join failedJoin(const QSqlQuery& q, std::string& error)
+    {
+        fail(q, error);
+        return failedJoin(error);
+    }
+    Join failedJoin(std::string&)
+    {
+        m_db.rollback();
+        return Join::Failed;
+    }
+    // Whether the run `id` is alive; nullopt with `error` when that cannot be asked.
+    std::optional<bool> runAlive(int64_t id, std::string& error)
+    {
+        if (!m_postgres) {
+            const bool held = platform::byteHeld(m_stations, id, error);
+            if (!error.empty()) {
+                error = "the record " + m_shown + ": cannot see whether station run " + std::to_string(id) +
+                        " is alive: " + error;
+                return std::nullopt;
+            }
+            return held;
+        }
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND classid = ?"
+                                 " AND objid::bigint = ? AND objsubid = 2 AND granted) OR EXISTS (SELECT 1 FROM"
+                                 " stations WHERE id = ? AND joined < pg_postmaster_start_time() AND now() <"
+                                 " pg_postmaster_start_time() + interval '60 seconds')"));
+        q.addBindValue(kRunLocks);
+        q.addBindValue(qlonglong{id});
+        q.addBindValue(qlonglong{id});
+        if (!q.exec() || !q.next()) {
+            fail(q, error);
+            return std::nullopt;
+        }
+        const bool alive = q.value(0).toBool();
+        q.finish();
+        return alive;
+    }
+    // Takes the lock that says the run `id` is alive, for as long as this handle's process (SQLite) or its
+    // server session lasts. On a new session after a lost one, the old session may still hold it: a try.
+    bool holdRun(int64_t id, std::string& error)
+    {
+        if (!m_postgres) {
+            if (platform::holdByte(m_stations, id, error))
+                return true;
+            error = "the record " + m_shown + ": cannot take the lock of station run " + std::to_string(id) +
+                    (error.empty() ? std::string(": another process holds it") : ": " + error);
+            return false;
+        }
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT pg_try_advisory_lock(?, CAST(? AS INTEGER))"));
+        q.addBindValue(kRunLocks);
+        q.addBindValue(qlonglong{id});
+        if (!q.exec())
+            return fail(q, error);
+        q.finish();
+        QSqlQuery joined(m_db);
+        joined.prepare(QStringLiteral("UPDATE stations SET joined = now() WHERE id = ?"));
+        joined.addBindValue(qlonglong{id});
+        return joined.exec() || fail(joined, error);
+    }
+    // A run that ends cleanly says so; one that does not is found gone by its lock.
+    void leaveAsStation()
+    {
+        if (m_instance == 0 || !m_db.isOpen() || m_broken)
+            return;
+        std::string ignored;
+        const auto end = [&] {
+            QSqlQuery q(m_db);
+            q.prepare(QStringLiteral("UPDATE stations SET ended = ? WHERE id = ?"));
+            q.addBindValue(now());
+            q.addBindValue(qlonglong{m_instance});
+            return q.exec();
+        };
+        if (m_watchdog)
+            watched(ignored, end); // a server that does not answer keeps no station from ending
+        else
+            end();
+    }
+
     // SQLite's own check of every page (or, not thorough, of the pages without the indexes' contents), then
     // the record's rules that a hand-made change could break: each number drawn belongs to a row, no key is
     // issued twice for a profile.
@@ -523,11 +717,19 @@ private:
         claim.heldBy.reset();
         if (!beginClaim(row.serial, error))
             return std::nullopt;
-        std::optional<std::vector<Row>> holders = holdersOf(row, error);
+        row.instance = m_instance;
+        std::vector<int64_t> alive;
+        std::optional<std::vector<Row>> holders = holdersOf(row, alive, error);
         if (!holders)
             return std::nullopt;
+        const auto isAlive = [&](const Row& r) {
+            if (m_postgres)
+                return std::find(alive.begin(), alive.end(), r.id) != alive.end();
+            std::string ignored; // a lock that cannot be asked about counts as held: the serial stays held
+            return !stationsFile(ignored) || platform::byteHeld(m_stations, r.instance, ignored) || !ignored.empty();
+        };
         if (std::optional<Row> holder =
-                holderOf(*holders, row, claim.purpose, std::chrono::system_clock::now(), startedAt)) {
+                holderOf(*holders, row, claim.purpose, std::chrono::system_clock::now(), isAlive, startedAt)) {
             claim.heldBy = std::move(holder);
             return refuseClaim(row, *claim.heldBy, error);
         }
@@ -538,6 +740,8 @@ private:
             return std::nullopt;
         if (!commit(error))
             return std::nullopt;
+        if (claim.purpose == Claim::Purpose::Reissue)
+            m_reissues.insert(row.id);
         return row.id;
     }
 
@@ -583,7 +787,7 @@ private:
         row.started = now().toStdString();
         values << qlonglong{row.serial} << qlonglong{row.productId} << qs(row.profile) << qs(row.profileSha256)
                << qs(row.memorySha256) << qs(row.counters) << qs(row.checkValues) << qs(row.station) << qs(row.started)
-               << qs(row.result) << qs(row.operatorName);
+               << qs(row.result) << qs(row.operatorName) << qlonglong{row.instance};
         for (size_t i = 0; i < draws.size(); ++i)
             values << qs(row.profile);
         QSqlQuery& q = runText(m_built[sql], sql, values);
@@ -671,9 +875,10 @@ private:
         return true;
     }
 
-    std::optional<std::vector<Row>> holdersOf(const Row& row, std::string& error)
+    // The rows that may hold the row's serial; `alive` gets the IDs of those whose run the server says is alive.
+    std::optional<std::vector<Row>> holdersOf(const Row& row, std::vector<int64_t>& alive, std::string& error)
     {
-        QSqlQuery& q = run(Holders, {qs(row.profile), qlonglong{row.serial}});
+        QSqlQuery& q = run(m_postgres ? HoldersOnServer : Holders, {qs(row.profile), qlonglong{row.serial}});
         if (q.lastError().isValid()) {
             rollback(q, error);
             return std::nullopt;
@@ -688,6 +893,9 @@ private:
             r.started = q.value(2).toString().toStdString();
             r.ended = q.value(3).toString().toStdString();
             r.result = q.value(4).toString().toStdString();
+            r.instance = q.value(5).toLongLong();
+            if (q.value(6).toBool())
+                alive.push_back(r.id);
             rows.push_back(std::move(r));
         }
         q.finish();
@@ -711,7 +919,7 @@ private:
         QSqlQuery& insert =
             run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
                             qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
-                            qs(row.started), qs(row.result), qs(row.operatorName)});
+                            qs(row.started), qs(row.result), qs(row.operatorName), qlonglong{row.instance}});
         if (insert.lastError().isValid() || !insert.next())
             return rollback(insert, error);
         row.id = insert.value(0).toLongLong();
@@ -766,8 +974,19 @@ private:
                 return fail(q, error);
             return true;
         }
-        if (QSqlQuery& q = complete(row, CompleteAlone); !q.lastError().isValid() && q.numRowsAffected() == 1)
+        if (QSqlQuery& q = complete(row, CompleteAlone); !q.lastError().isValid() && q.numRowsAffected() == 1) {
+            m_reissues.erase(row.id);
             return true;
+        }
+        // Another row of the key is issued: it becomes reissued only when this row was started to program the
+        // key again. Otherwise the key was issued elsewhere since this row claimed it, and nothing is changed.
+        if (!m_reissues.count(row.id)) {
+            error = "the record " + m_shown + ": the key with serial " + std::to_string(row.serial) +
+                    " is recorded as issued for " + row.profile + " by another row, and this key was not programmed"
+                    " again on purpose (--reissue): its row " + std::to_string(row.id) + " is not completed as issued";
+            return false;
+        }
+        m_reissues.erase(row.id);
         if (!m_db.transaction())
             return failDb(error);
         QSqlQuery& demote = run(Demote, {qs(row.profile), qlonglong{row.serial}, qlonglong{row.id}});
@@ -1051,6 +1270,9 @@ private:
         }
         noticesAsWarnings(m_db);
         m_broken = false;
+        // The run is alive again on the new session.
+        if (m_instance != 0 && !holdRun(m_instance, error))
+            return false;
         return true;
     }
 
@@ -1067,6 +1289,9 @@ private:
     // The statements made for a number of sequences, prepared once each, by their text.
     std::map<QString, std::unique_ptr<QSqlQuery>> m_built;
     std::unique_ptr<QSqlQuery> m_failedPrepare;
+    int64_t m_instance = 0; // this handle's run, once it joined as a station
+    int m_stations = -1;    // SQLite: the file of the runs' locks beside the record
+    std::set<int64_t> m_reissues; // rows started to program their key again, until completed
 };
 
 int g_connections = 0;
@@ -1318,9 +1543,10 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
     return records;
 }
 
-std::unique_ptr<Records> openForStation(const std::string& where, Open mode, std::string& error,
-                                        std::function<bool()> stopAsked)
+std::unique_ptr<Records> openForStation(const std::string& where, Open mode, const std::string& station,
+                                        std::string& error, Join& joined, std::function<bool()> stopAsked)
 {
+    joined = Join::Failed;
     std::unique_ptr<Records> record = open(where, mode, error, std::move(stopAsked));
     if (!record)
         return nullptr;
@@ -1331,6 +1557,8 @@ std::unique_ptr<Records> openForStation(const std::string& where, Open mode, std
         error = damageText(*record, *found) + "; no number is drawn from it";
         return nullptr;
     }
+    if ((joined = record->joinAsStation(station, error)) != Join::Joined)
+        return nullptr;
     return record;
 }
 

@@ -23,10 +23,11 @@ enum class Open { Existing, CreateIfMissing };
 std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error,
                               std::function<bool()> stopAsked = {});
 
-// Opens the record for a station that draws numbers from it and issues keys into it: a record that SQLite
-// finds damaged is refused, and so is one that cannot be checked.
-std::unique_ptr<Records> openForStation(const std::string& where, Open mode, std::string& error,
-                                        std::function<bool()> stopAsked = {});
+// Opens the record for a run of the station `station` that draws numbers from it and issues keys into it: a
+// record that SQLite finds damaged is refused, and so is one that cannot be checked; the run joins the record
+// as a station (`joined`: refused while a live run has the name).
+std::unique_ptr<Records> openForStation(const std::string& where, Open mode, const std::string& station,
+                                        std::string& error, Join& joined, std::function<bool()> stopAsked = {});
 
 // "damaged: …" lines as one sentence.
 std::string damageText(const Records& record, const std::vector<std::string>& found);

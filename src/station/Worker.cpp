@@ -71,9 +71,11 @@ void Worker::prepare(const station::Setup& setup)
     if (const std::string failed = provision::loadJob(setup.profile.toStdString(), m_job); !failed.empty())
         return Q_EMIT notPrepared(text(failed));
     std::string error;
+    m_job.stationName = records::stationName(setup.stationName.toStdString());
+    records::Join joined = records::Join::Failed;
     m_record = records::openForStation(setup.records.toStdString(),
-                             setup.newRecord ? records::Open::CreateIfMissing : records::Open::Existing, error,
-                             [this] { return m_stop.load(); });
+                                       setup.newRecord ? records::Open::CreateIfMissing : records::Open::Existing,
+                                       m_job.stationName, error, joined, [this] { return m_stop.load(); });
     if (!m_record)
         return Q_EMIT notPrepared(text(error));
     m_watched.watch(m_record.get());
@@ -85,7 +87,6 @@ void Worker::prepare(const station::Setup& setup)
     };
     if (!m_log.open(setup.log.toStdString(), error))
         return failed();
-    m_job.stationName = records::stationName(setup.stationName.toStdString());
     Preview preview;
     if (!readNextNumbers(preview.next, error))
         return failed();

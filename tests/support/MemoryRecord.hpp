@@ -19,8 +19,26 @@ public:
     std::set<std::string> drawnOnce;                     // profile/sequence/number
     std::function<void(const std::string& call)> during; // runs inside each call
     std::string failing;                                 // this call answers an error
+    int64_t run = 0;                                     // the run that joined last, which starts the rows
+    std::map<std::string, int64_t> liveRuns;             // a live run of each station name
+    std::set<int64_t> reissues;                          // rows started to program their key again
 
     std::string where() const override { return "memory"; }
+
+    records::Join joinAsStation(const std::string& name, std::string& error) override
+    {
+        if (!enter("joinAsStation", error))
+            return records::Join::Failed;
+        if (liveRuns.count(name)) {
+            error = "a station named " + name + " is running already";
+            return records::Join::NameInUse;
+        }
+        run = static_cast<int64_t>(liveRuns.size()) + 1000;
+        liveRuns[name] = run;
+        return records::Join::Joined;
+    }
+    // The run of `name` ends, as a station's process does when it crashes.
+    void endRun(const std::string& name) { liveRuns.erase(name); }
 
     std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
     {
@@ -60,8 +78,16 @@ public:
             at = std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
             return t.isValid();
         };
+        row.instance = run;
+        const auto alive = [this](const records::Row& r) {
+            for (const auto& [name, live] : liveRuns) {
+                if (live == r.instance)
+                    return true;
+            }
+            return false;
+        };
         if (std::optional<records::Row> holder =
-                records::holderOf(same, row, claim.purpose, std::chrono::system_clock::now(), startedAt)) {
+                records::holderOf(same, row, claim.purpose, std::chrono::system_clock::now(), alive, startedAt)) {
             claim.heldBy = holder;
             row.drawn.clear();
             row.drawnNumbers.clear();
@@ -104,6 +130,8 @@ public:
         row.started = stamp();
         row.id = static_cast<int64_t>(rows.size()) + 1;
         rows.push_back(row);
+        if (claim.purpose == records::Claim::Purpose::Reissue)
+            reissues.insert(row.id);
         return row.id;
     }
     std::optional<int64_t> append(records::Row& row, std::string& error) override
@@ -119,6 +147,14 @@ public:
     {
         if (!enter("finish", error))
             return false;
+        if (row.result == "issued" && !reissues.count(row.id)) {
+            for (const records::Row& r : rows) {
+                if (r.id != row.id && r.profile == row.profile && r.serial == row.serial && r.result == "issued") {
+                    error = "issued by another row";
+                    return false;
+                }
+            }
+        }
         for (records::Row& r : rows) {
             if (row.result == "issued" && r.id != row.id && r.profile == row.profile && r.serial == row.serial &&
                 r.result == "issued")
