@@ -25,6 +25,11 @@ if [ -n "$findings" ]; then
     exit 1
 fi
 echo "lintian: no error, no warning"
+# Nothing packaged has a run path of the build machine, or one of its folders compiled in.
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+bash tests/runpath.sh "$unpacked" . "$build"
+rm -rf "$unpacked"
 
 tmp=$(mktemp -d)
 cleanup() {

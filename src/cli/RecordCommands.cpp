@@ -6,7 +6,6 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
 #include <string>
 
 namespace cli {
@@ -209,23 +208,17 @@ std::optional<int> Commands::runWithKey(KeyDevice& device, const Output& out)
     return m->provision(device, out, c->provision);
 }
 
-namespace {
-
-std::string moduleFile()
-{
-    const std::string folder = programFolder();
-    std::error_code ec;
-    if (const auto installed = std::filesystem::path(folder) / KRV_RECORD_MODULE_RELATIVE;
-        !folder.empty() && std::filesystem::exists(installed, ec))
-        return installed.string();
-    return KRV_RECORD_MODULE_BUILT;
-}
-
-} // namespace
-
 const RecordModule* loadRecordModule(std::string& error)
 {
-    const std::string file = moduleFile();
+    // Only from the program's own layout, installed or as built: never from a path compiled in, nor one that
+    // another user could have put there.
+    const std::string file = ownFile({KRV_RECORD_MODULE_RELATIVE, KRV_RECORD_MODULE_BUILT}, error);
+    if (file.empty()) {
+        if (error.empty())
+            error = "the record's module is not installed beside this program (" KRV_RECORD_MODULE_RELATIVE ")";
+        error += " (it comes with keravon; reinstall the package)";
+        return nullptr;
+    }
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     using Entry = const RecordModule* (*)();
     const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, "keravonRecordModule")) : nullptr;

@@ -3,6 +3,7 @@
 #include "device/DeviceLibrary.hpp"
 
 #include "device/FileVersion.hpp"
+#include "platform/Platform.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,20 +138,37 @@ std::string defaultLibraryName()
 #endif
 }
 
+std::string ownFile(const std::vector<std::string>& places, std::string& error)
+{
+    error.clear();
+    static const std::string folder = ownFolder(); // resolved once: the program does not move while it runs
+    if (folder.empty())
+        return {};
+    std::error_code ec;
+    for (const std::string& relative : places) {
+        const std::filesystem::path file = std::filesystem::path(folder) / relative;
+        if (!std::filesystem::exists(file, ec))
+            continue;
+        if (const std::string why = platform::whyNotOwnCode(file.string()); !why.empty()) {
+            error = file.string() + " is not loaded: " + why;
+            return {};
+        }
+        return file.string();
+    }
+    return {};
+}
+
 std::string simulatedLibraryPath()
 {
-    const std::string folder = ownFolder();
-    const std::filesystem::path installed =
-        std::filesystem::path(folder) / KRV_SIMULATED_RELATIVE / defaultLibraryName();
-    std::error_code ec;
-    if (!folder.empty() && std::filesystem::exists(installed, ec))
-        return installed.string();
-#if defined(KRV_SIMULATED_BUILD_FOLDER)
-    const std::filesystem::path built = std::filesystem::path(KRV_SIMULATED_BUILD_FOLDER) / defaultLibraryName();
-    if (std::filesystem::exists(built, ec))
-        return built.string();
-#endif
-    return {};
+    std::string ignored;
+    return simulatedLibraryPath(ignored);
+}
+
+std::string simulatedLibraryPath(std::string& error)
+{
+    const std::string name = defaultLibraryName();
+    return ownFile({std::string(KRV_SIMULATED_RELATIVE) + "/" + name, std::string(KRV_SIMULATED_BUILT) + "/" + name},
+                   error);
 }
 
 std::optional<std::string> chooseLibrary(const std::string& libraryOption, bool simulated, std::string& error)
@@ -160,9 +178,10 @@ std::optional<std::string> chooseLibrary(const std::string& libraryOption, bool 
     if (const char* env = std::getenv("KRV_LIBRARY"); env && *env)
         return std::string(env);
     if (simulated) {
-        std::string path = simulatedLibraryPath();
+        std::string path = simulatedLibraryPath(error);
         if (path.empty()) {
-            error = "the simulated key is not installed beside this program (" KRV_SIMULATED_RELATIVE ")";
+            if (error.empty())
+                error = "the simulated key is not installed beside this program (" KRV_SIMULATED_RELATIVE ")";
             return std::nullopt;
         }
         return path;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The folder of the running program ("" when it cannot be told).
 std::string programFolder();
@@ -15,9 +16,15 @@ std::string programFolder();
 // The name the system loader is asked for when no library is given.
 std::string defaultLibraryName();
 
+// A file of the program's own layout: the first of `places` (paths relative to the program's folder, which is
+// found once) that exists, or "" when none does. One that another user could have put there or changed
+// (platform::whyNotOwnCode) is not taken: "" then, and `error` says why.
+std::string ownFile(const std::vector<std::string>& places, std::string& error);
+
 // The simulated key's library: in its private folder beside the installed program
-// (PREFIX/lib/keravon-manager/simulated/), else the one of the build tree the program was built in; empty when
-// neither exists.
+// (PREFIX/lib/keravon-manager/simulated/), else where a program of the build tree finds it (keysim/ beside its
+// own folder); empty when neither exists, or with `error` when the one found is not the program's own.
+std::string simulatedLibraryPath(std::string& error);
 std::string simulatedLibraryPath();
 
 // Which library to bind: an explicit path (--library), else KRV_LIBRARY, else the simulated key when asked

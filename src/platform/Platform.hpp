@@ -102,4 +102,12 @@ void closeLockFile(int fd);
 // Whether anything, a file, folder or link, has the name `path`.
 bool exists(const std::string& path);
 
+// Why code loaded from `path` (a library, a module) might not be what this program's own installation put
+// there, or "" when it is sound: the file, once links are followed, and every folder above it belong to the
+// system (root) or to the user running the program, and none of them may be written by anyone else (a
+// folder such as /tmp whose sticky bit keeps others from replacing what is not theirs excepted). Another
+// user who could change the file, or put one in its place, could run code as whoever runs this program.
+// (On Windows every path is taken: its folders are guarded by their access lists.)
+std::string whyNotOwnCode(const std::string& path);
+
 } // namespace platform

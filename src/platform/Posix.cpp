@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -345,6 +346,30 @@ bool exists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string whyNotOwnCode(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path + ": " + std::strerror(errno);
+    std::string place(resolved);
+    std::free(resolved);
+    const uid_t me = ::geteuid();
+    for (std::string at = place;;) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0)
+            return at + ": " + std::strerror(errno);
+        const bool folder = S_ISDIR(st.st_mode);
+        if (st.st_uid != 0 && st.st_uid != me)
+            return at + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+        if ((st.st_mode & 022) != 0 && !(folder && (st.st_mode & S_ISVTX) != 0))
+            return at + " may be written by " + ((st.st_mode & 002) != 0 ? "anyone" : "its group");
+        if (at == "/")
+            return {};
+        const size_t slash = at.rfind('/');
+        at = slash == 0 ? std::string("/") : at.substr(0, slash);
+    }
 }
 
 void* loadedFunction(const char* library, const char* function)

@@ -294,6 +294,11 @@ bool exists(const std::string& path)
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string whyNotOwnCode(const std::string&)
+{
+    return {};
+}
+
 int openForAppend(const std::string& path, std::string& error)
 {
     const int fd =
