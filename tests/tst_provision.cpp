@@ -493,12 +493,13 @@ private Q_SLOTS:
             }
         }
         const QString shown = record();
-        for (const QStringList& args : {QStringList{"list"}, QStringList{"export"},
-                                        QStringList{"report", "-o", m_dir + "/report.html"},
-                                        QStringList{"report", "--format", "json"}, QStringList{"check", "--integrity"}}) {
+        for (const QStringList& args :
+             {QStringList{"list"}, QStringList{"export"}, QStringList{"report", "-o", m_dir + "/report.html"},
+              QStringList{"report", "--format", "json"}, QStringList{"check", "--integrity"}}) {
             const Run run = keravon(QStringList{"records", "--records", record()} + args);
             QVERIFY2(run.exitCode == 18, qPrintable(args.join(' ') + ": " + QString::number(run.exitCode)));
-            QVERIFY2(run.err.contains("the record " + shown + " is damaged"), qPrintable(args.join(' ') + ": " + run.err));
+            QVERIFY2(run.err.contains("the record " + shown + " is damaged"),
+                     qPrintable(args.join(' ') + ": " + run.err));
             QVERIFY2(run.out.isEmpty(), qPrintable(args.join(' ') + ": " + run.out.left(200)));
         }
         QVERIFY(!QFile::exists(m_dir + "/report.html"));

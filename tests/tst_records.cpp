@@ -495,8 +495,9 @@ private Q_SLOTS:
         QVERIFY(claim.heldBy);
         QCOMPARE(claim.heldBy->id, atA.id);
         // Nor can a start that looks older or newer by any clock change that: the record has the run's lock.
-        QVERIFY(sqlOn(kind, where, {{"UPDATE issued_keys SET started = ? WHERE id = ?",
-                                     {QStringLiteral("2099-01-01T00:00:00.000Z"), qlonglong{atA.id}}}}));
+        QVERIFY(sqlOn(kind, where,
+                      {{"UPDATE issued_keys SET started = ? WHERE id = ?",
+                        {QStringLiteral("2099-01-01T00:00:00.000Z"), qlonglong{atA.id}}}}));
         QVERIFY(!b->start(atB, {}, claim, drawn, error));
         QCOMPARE(claim.heldBy->id, atA.id);
 

@@ -26,9 +26,9 @@
 #include <QBarSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTableWidget>
 #include <QTimer>
-#include <QSysInfo>
 #include <QtTest>
 
 #include <pulse/error.h>

@@ -149,8 +149,9 @@ int prepare(Station& st, const Output& out)
     std::string error;
     job.stationName = records::stationName(o.station);
     records::Join joined = records::Join::Failed;
-    st.record = records::openForStation(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing,
-                                        job.stationName, error, joined, [] { return g_stopAsked != 0; });
+    st.record =
+        records::openForStation(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing,
+                                job.stationName, error, joined, [] { return g_stopAsked != 0; });
     if (!st.record)
         return out.error(joined == records::Join::NameInUse ? exitcode::kRefused : exitcode::kRecordsFailed,
                          error + "; nothing was written");
@@ -438,8 +439,9 @@ int recordsIntegrity(const Output& out, const RecordsOptions& o)
                          json{{"record", record->where()}, {"damage", problems}});
     return out.finish(json{{"record", record->where()}, {"damage", problems}},
                       "the record " + record->where() + " is whole: " +
-                          (records::isServerAddress(o.records) ? std::string("its rules checked (the server keeps its own pages)")
-                                                               : std::string("every page and index, and its rules")) +
+                          (records::isServerAddress(o.records)
+                               ? std::string("its rules checked (the server keeps its own pages)")
+                               : std::string("every page and index, and its rules")) +
                           "\n");
 }
 

@@ -113,8 +113,9 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
         c->recordsCmd->add_subcommand("init", "Create the record (an SQLite file, or the tables on a server)");
     c->recordsCheckCmd =
         c->recordsCmd->add_subcommand("check", "Compare the attached key with its last issued row (a returned key)");
-    c->recordsCheckCmd->add_flag("--integrity", c->records.integrity,
-                                 "Check the record itself instead: every page and index, and its rules (no key needed)");
+    c->recordsCheckCmd->add_flag(
+        "--integrity", c->records.integrity,
+        "Check the record itself instead: every page and index, and its rules (no key needed)");
     RecordsOptions& r = c->records;
     c->recordsReportCmd = c->recordsCmd->add_subcommand(
         "report", "The record at a glance: one HTML page with charts that opens offline (or JSON, CSV)");

@@ -48,8 +48,8 @@ void endQt()
     g_qt = nullptr;
 }
 
-const RecordModule kModule = {startQt,      endQt,            provision,  recordsList,   recordsInit, recordsReport,
-                              recordsCheck, recordsIntegrity, updateMake, recordsReceipt};
+const RecordModule kModule = {startQt,       endQt,        provision,        recordsList, recordsInit,
+                              recordsReport, recordsCheck, recordsIntegrity, updateMake,  recordsReceipt};
 
 } // namespace
 

@@ -3,9 +3,9 @@
 // instead of polling for it (a poller loses to whoever lets go and takes it again at once).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,8 +60,8 @@ std::optional<R> waitInTurn(std::function<R()> blocking, std::function<void(R)> 
                             std::chrono::steady_clock::time_point deadline)
 {
     const auto now = std::chrono::steady_clock::now();
-    const auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                       std::chrono::milliseconds(1);
+    const auto slice =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
     return waitInTurn<R>(
         std::move(blocking), std::move(abandoned), [deadline] { return std::chrono::steady_clock::now() < deadline; },
         std::max(slice, std::chrono::milliseconds(1)));

@@ -314,7 +314,8 @@ public:
                 " profile_sha256 TEXT NOT NULL, memory_sha256 TEXT NOT NULL, counters TEXT NOT NULL,"
                 " check_values TEXT NOT NULL, drawn TEXT NOT NULL, station TEXT NOT NULL, started TEXT NOT NULL,"
                 " ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER, operator_name TEXT NOT NULL DEFAULT '',"
-                " detail TEXT NOT NULL DEFAULT '', advice TEXT NOT NULL DEFAULT '', instance BIGINT NOT NULL DEFAULT 0)",
+                " detail TEXT NOT NULL DEFAULT '', advice TEXT NOT NULL DEFAULT '', instance BIGINT NOT NULL DEFAULT "
+                "0)",
             // Each run of a station: its name, where it runs and since when; ended once it is known to be gone.
             // On a server, `joined` is the server's time of the run's last session, to tell a run whose session a
             // restart of the server ended (and that may not be back yet) from one that ended itself.
@@ -482,7 +483,8 @@ private:
         }
         // One run joins at a time, so that two of one name cannot both find the name free.
         if (m_postgres) {
-            if (!m_db.transaction() || !execAll({QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kJoinLock)}, error))
+            if (!m_db.transaction() ||
+                !execAll({QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kJoinLock)}, error))
                 return failedJoin(error);
         } else if (QSqlQuery begin(m_db); !begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             fail(begin, error);
@@ -982,8 +984,10 @@ private:
         // key again. Otherwise the key was issued elsewhere since this row claimed it, and nothing is changed.
         if (!m_reissues.count(row.id)) {
             error = "the record " + m_shown + ": the key with serial " + std::to_string(row.serial) +
-                    " is recorded as issued for " + row.profile + " by another row, and this key was not programmed"
-                    " again on purpose (--reissue): its row " + std::to_string(row.id) + " is not completed as issued";
+                    " is recorded as issued for " + row.profile +
+                    " by another row, and this key was not programmed"
+                    " again on purpose (--reissue): its row " +
+                    std::to_string(row.id) + " is not completed as issued";
             return false;
         }
         m_reissues.erase(row.id);
@@ -1289,8 +1293,8 @@ private:
     // The statements made for a number of sequences, prepared once each, by their text.
     std::map<QString, std::unique_ptr<QSqlQuery>> m_built;
     std::unique_ptr<QSqlQuery> m_failedPrepare;
-    int64_t m_instance = 0; // this handle's run, once it joined as a station
-    int m_stations = -1;    // SQLite: the file of the runs' locks beside the record
+    int64_t m_instance = 0;       // this handle's run, once it joined as a station
+    int m_stations = -1;          // SQLite: the file of the runs' locks beside the record
     std::set<int64_t> m_reissues; // rows started to program their key again, until completed
 };
 
