@@ -4,7 +4,8 @@
 # on a server without TLS; unknown options are refused. A server that stops answering (every server process
 # stopped, as on a hung machine): the station never waits for ever, Ctrl+C ends a wait for the server within
 # a second, and a key whose row was started is completed as interrupted once the server answers again, or
-# stays started and is said so.
+# stays started and is said so. A server that restarts is waited for: a key programmed while it was away is
+# completed as issued when it answers, and one it stayed away too long for is said with what to do with it.
 set -euo pipefail
 keravon=$1
 sim=$2
@@ -144,13 +145,81 @@ ended_within "$(now_ms)" 15000
 grep -q "OK  issued the key with serial 601" "$tmp/out" || { cat "$tmp/out" "$tmp/err"; fail "case 6: 601 not issued"; }
 [ "$(psql "SELECT result FROM issued_keys WHERE serial = 601")" = issued ] || fail "case 6: the record does not say 601 is issued"
 
+# 7. The server restarts while a key is being programmed: the station waits for it, completes the key as issued
+# once it answers (the key holds exactly what its started row drew), and the line goes on by itself.
+restart() { "${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -m fast -w restart -l "$tmp/pg/server.log" \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket -c fsync=off" >/dev/null; }
+"$sim" create --force --memory 32 --serial 700 >/dev/null
+"$sim" latency 150 >/dev/null
+"$keravon" --simulated --json provision "$tmp/station/profile.json" --records "$limited" --loop --settle 20 --count 2 \
+    --yes >"$tmp/out" 2>"$tmp/err" &
+station=$!
+wait_for '[ "$(psql "SELECT COUNT(*) FROM issued_keys WHERE serial = 700 AND result = '"'started'"'")" = 1 ]'
+restart
+wait_for 'grep -q "\"serial\":700" "$tmp/out"'
+grep -q '"result":"issued"' "$tmp/out" || { cat "$tmp/out" "$tmp/err"; fail "case 7: the key in the restart was not issued"; }
+[ "$(psql "SELECT result FROM issued_keys WHERE serial = 700")" = issued ] || fail "case 7: the record does not say 700 is issued"
+drawn=$(psql "SELECT drawn FROM issued_keys WHERE serial = 700")
+held=$("$sim" show | sed -n 's/^memory *0: \([0-9A-F]*\) \([0-9A-F]*\) .*/\1 \2/p')
+[ "$held" = "$(printf '%08X %08X' 700 "${drawn#licence=}")" ] || fail "case 7: the key holds $held, its row drew $drawn"
+"$sim" latency 0 >/dev/null
+"$sim" create --force --memory 32 --serial 701 >/dev/null
+ended_within "$(now_ms)" 15000
+[ "$rc" = 0 ] || { cat "$tmp/out" "$tmp/err"; fail "case 7: exit $rc, not 0"; }
+grep -q '"serial":701' "$tmp/out" || { cat "$tmp/out" "$tmp/err"; fail "case 7: the line did not go on to 701"; }
+
+# 8. The server stays away longer than the station waits (reconnect_within): the key programmed meanwhile is
+# said as what it is, with what to do with it, and the line's exit status is the one its last line gives.
+"$sim" create --force --memory 32 --serial 800 >/dev/null
+"$sim" latency 150 >/dev/null
+"$keravon" --simulated --json provision "$tmp/station/profile.json" --records "$limited&reconnect_within=2" --loop \
+    --settle 20 --yes >"$tmp/out" 2>"$tmp/err" &
+station=$!
+wait_for '[ "$(psql "SELECT COUNT(*) FROM issued_keys WHERE serial = 800 AND result = '"'started'"'")" = 1 ]'
+"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -m fast -w stop >/dev/null
+ended_within "$(now_ms)" 20000
+last=$(tail -n1 "$tmp/out")
+python3 -c '
+import json, sys
+line = json.loads(sys.argv[1])
+assert line["serial"] == 800 and line["result"] == "failed" and line["step"] == "record", line
+assert line["advice"] == "put the key back to program it again", line
+assert "is programmed and verified, but the record could not be completed" in line["error"], line
+assert "did not come back within 2 s" in line["error"], line
+assert line["exitCode"] == int(sys.argv[2]), (line["exitCode"], sys.argv[2])
+' "$last" "$rc" || { cat "$tmp/out" "$tmp/err"; fail "case 8: the last line does not say what the key is, or is not the exit status $rc"; }
+[ "$rc" = 18 ] || fail "case 8: exit $rc, not 18"
+"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -w start -l "$tmp/pg/server.log" \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket -c fsync=off" >/dev/null
+"$sim" latency 0 >/dev/null
+
+# 9. Ctrl+C (Stop) ends a wait for a server that went away at once, whatever is left of the wait.
+"$sim" create --force --memory 32 --serial 900 >/dev/null
+"$keravon" --simulated provision "$tmp/station/profile.json" --records "$limited" --loop --settle 20 --yes \
+    >"$tmp/out" 2>"$tmp/err" &
+station=$!
+wait_for 'grep -q "OK  issued the key with serial 900" "$tmp/out"'
+"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -m fast -w stop >/dev/null
+"$sim" create --force --memory 32 --serial 901 >/dev/null # the next key: the station waits for the record
+sleep 1.5
+t=$(now_ms)
+kill -INT "$station"
+until grep -q "STOPPED" "$tmp/out"; do
+    [ $(($(now_ms) - t)) -le 1500 ] || { cat "$tmp/out" "$tmp/err"; fail "case 9: the wait did not end within 1.5 s"; }
+    sleep 0.05
+done
+ended_within "$t" 5000
+[ "$rc" = 130 ] || { cat "$tmp/out" "$tmp/err"; fail "case 9: exit $rc, not 130"; }
+"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -w start -l "$tmp/pg/server.log" \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket -c fsync=off" >/dev/null
+
 # 5. The server goes away under a station with --json: standard error holds JSON objects alone, one a line,
 # never Qt's own warnings about the lost connection.
 "$sim" create --force --memory 32 >/dev/null
 "$sim" tray --serials 500,501 --auto-swap >/dev/null
 "$sim" latency 0 >/dev/null
-"$keravon" --simulated --json provision "$tmp/station/profile.json" --records "$limited" --loop --settle 20 --yes \
-    >"$tmp/out" 2>"$tmp/err" &
+"$keravon" --simulated --json provision "$tmp/station/profile.json" --records "$limited&reconnect_within=2" --loop \
+    --settle 20 --yes >"$tmp/out" 2>"$tmp/err" &
 station=$!
 wait_for 'grep -q "\"serial\":500" "$tmp/out"'
 "${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -m immediate stop >/dev/null
@@ -165,4 +234,4 @@ for line in lines:
     json.loads(line)
 ' "$tmp/err" || { cat "$tmp/err"; fail "case 5: standard error is not JSON objects alone"; }
 grep -q "Unable to free statement" "$tmp/err" && fail "case 5: Qt's warning reached standard error"
-echo "postgres_record: no password taken from an address, libpq options passed on; a hung server never held the station; Ctrl+C ended each wait; rows completed or said; a restarted server was taken up again; a lost server left stderr JSON"
+echo "postgres_record: no password taken from an address, libpq options passed on; a hung server never held the station; Ctrl+C ended each wait; rows completed or said; a restarted server was taken up again, also with a key in the restart; a server away too long said with the key's advice; a lost server left stderr JSON"

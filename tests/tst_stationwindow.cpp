@@ -324,7 +324,7 @@ private Q_SLOTS:
                  qPrintable(window.reasonLabel->text()));
         // The line has stopped: the panel says so, and of the last key only that it was interrupted.
         QCOMPARE(window.panelText(),
-                 QStringLiteral("⊡ STOPPED\nStop was pressed.\nLast key: Serial 8101, interrupted"));
+                 QStringLiteral("⊡ STOPPED\nStop was pressed.\nLast key: Serial 8101, interrupted\nPut the key back to program it again"));
     }
 
     // A line that stops by itself says so on the panel at once: the last key's OK no longer stands over the key
@@ -343,7 +343,7 @@ private Q_SLOTS:
         QCOMPARE(window.table->rowCount(), 2);
         QCOMPARE(window.panelText(),
                  QStringLiteral("⊡ STOPPED\nThe station stopped: no key can be issued from this profile any "
-                                "more.\nLast key: Serial 8402, refused"));
+                                "more.\nLast key: Serial 8402, refused\nPut the key back to program it again"));
         QCOMPARE(QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
                  QStringLiteral("Result of the current key: STOPPED"));
         QCOMPARE(tray.state.load().config.SerialNumber, 8402u);

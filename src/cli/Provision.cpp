@@ -283,11 +283,13 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
     case provision::LineStop::Interrupted:
         exitCode = exitcode::kInterrupted;
         break;
+    // A line that a key's result stopped ends with that key's exit code, the one its line gave.
     case provision::LineStop::UsedUp:
-        out.error(lastCode, "no key can be issued from this profile any more; the station stops");
+        exitCode = out.error(lastCode, "no key can be issued from this profile any more; the station stops");
         break;
     case provision::LineStop::RecordFailed:
         out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
+        exitCode = lastCode;
         break;
     case provision::LineStop::Asked:
     case provision::LineStop::Counted:

@@ -97,6 +97,9 @@ bool holdByte(int fd, std::int64_t n, std::string& error);
 // Whether another descriptor holds byte `n` (false, too, when it cannot be asked: `error` says why).
 bool byteHeld(int fd, std::int64_t n, std::string& error);
 void closeLockFile(int fd);
+
+// Whether a process with this ID runs on this machine (one of another user's counts too).
+bool processExists(std::int64_t process);
 #endif
 
 // Whether anything, a file, folder or link, has the name `path`.

@@ -288,6 +288,13 @@ void closeLockFile(int fd)
         ::close(fd);
 }
 
+bool processExists(std::int64_t process)
+{
+    if (process <= 0 || process > INT32_MAX)
+        return false;
+    return ::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+}
+
 std::string runCommand(const std::string& command, std::string_view input, int timeoutMs)
 {
     int fds[2];

@@ -121,16 +121,15 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "other.profile = ?"
     " AND other.serial = ? AND other.result = 'issued' AND other.id <> ?)",
     "SELECT pg_advisory_xact_lock(?)",
-    "SELECT id, station, started, ended, result, instance, 0 FROM issued_keys WHERE profile = ? AND serial = ?"
-    " AND result IN ('started', 'issued') ORDER BY id",
-    // On a server, whether each row's run is alive, by the lock its session holds (kRunLocks); for a minute after
-    // the server started, a run not ended whose session the restart ended counts as alive, as it may not be
-    // back yet.
-    "SELECT id, station, started, ended, result, instance, instance <> 0 AND (EXISTS (SELECT 1 FROM pg_locks WHERE"
-    " locktype = 'advisory' AND classid = 728376 AND objid::bigint = issued_keys.instance AND objsubid = 2 AND"
-    " granted) OR EXISTS (SELECT 1 FROM stations WHERE stations.id = issued_keys.instance AND stations.ended IS NULL"
-    " AND stations.joined < pg_postmaster_start_time() AND now() < pg_postmaster_start_time() + interval '60"
-    " seconds')) FROM issued_keys WHERE profile = ? AND serial = ? AND result IN ('started', 'issued') ORDER BY id",
+    "SELECT id, station, started, ended, result, instance, 0, '', 0, 0 FROM issued_keys WHERE profile = ? AND"
+    " serial = ? AND result IN ('started', 'issued') ORDER BY id",
+    // On a server, whether each row's run is alive by the lock its session holds (kRunLocks), and the run's host,
+    // process and whether it is in the minute after a restart of the server that ended its session (RunOnServer).
+    "SELECT k.id, k.station, k.started, k.ended, k.result, k.instance, EXISTS (SELECT 1 FROM pg_locks WHERE locktype"
+    " = 'advisory' AND classid = 728376 AND objid::bigint = k.instance AND objsubid = 2 AND granted), s.host,"
+    " s.process, s.ended IS NULL AND s.joined < pg_postmaster_start_time() AND now() < pg_postmaster_start_time() +"
+    " interval '60 seconds' FROM issued_keys AS k LEFT JOIN stations AS s ON s.id = k.instance WHERE k.profile = ?"
+    " AND k.serial = ? AND k.result IN ('started', 'issued') ORDER BY k.id",
     "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
     " drawn, station, started, ended, result, step, code, operator_name, detail)"
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
@@ -264,10 +263,12 @@ public:
     {
         noticesAsWarnings(m_db);
     }
-    // A server's waits are bounded: `limit` for each call, and Ctrl+C ends one at once.
-    void guardWaits(std::chrono::milliseconds limit, std::function<bool()> stopAsked)
+    // A server's waits are bounded: `limit` for each call, `backWithin` for a server gone away to answer again,
+    // and Ctrl+C ends one at once.
+    void guardWaits(std::chrono::milliseconds limit, std::chrono::seconds backWithin, std::function<bool()> stopAsked)
     {
         m_limit = limit;
+        m_backWithin = backWithin;
         m_stopAsked = stopAsked;
         m_watchdog = std::make_unique<Watchdog>(std::move(stopAsked));
     }
@@ -433,7 +434,8 @@ public:
     }
     bool finish(const Row& row, std::string& error) override
     {
-        return guarded(error, [&] { return finishNow(row, error); });
+        return guarded(
+            error, [&] { return finishNow(row, error); }, Call::Repeats);
     }
     std::string lastCheckValues(const std::string& profile, std::string& error) override
     {
@@ -573,19 +575,30 @@ private:
         }
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND classid = ?"
-                                 " AND objid::bigint = ? AND objsubid = 2 AND granted) OR EXISTS (SELECT 1 FROM"
-                                 " stations WHERE id = ? AND joined < pg_postmaster_start_time() AND now() <"
-                                 " pg_postmaster_start_time() + interval '60 seconds')"));
+                                 " AND objid::bigint = id AND objsubid = 2 AND granted), host, process, ended IS NULL"
+                                 " AND joined < pg_postmaster_start_time() AND now() < pg_postmaster_start_time() +"
+                                 " interval '60 seconds' FROM stations WHERE id = ?"));
         q.addBindValue(kRunLocks);
         q.addBindValue(qlonglong{id});
-        q.addBindValue(qlonglong{id});
-        if (!q.exec() || !q.next()) {
+        if (!q.exec()) {
             fail(q, error);
             return std::nullopt;
         }
-        const bool alive = q.value(0).toBool();
+        const bool alive =
+            q.next() && runOnServer(q.value(0).toBool(), q.value(3).toBool(), q.value(1).toString(), q.value(2).toLongLong());
         q.finish();
         return alive;
+    }
+    // Whether a run on a server is alive: its session holds its lock; or the server restarted less than a minute
+    // ago, ending the run's session, and the run may not be back yet, unless it ran on this host and its process
+    // is gone.
+    static bool runOnServer(bool lockHeld, bool sinceRestart, const QString& host, qlonglong process)
+    {
+        if (lockHeld)
+            return true;
+        if (!sinceRestart)
+            return false;
+        return host != QSysInfo::machineHostName() || platform::processExists(process);
     }
     // Takes the lock that says the run `id` is alive, for as long as this handle's process (SQLite) or its
     // server session lasts. On a new session after a lost one, the old session may still hold it: a try.
@@ -896,7 +909,8 @@ private:
             r.ended = q.value(3).toString().toStdString();
             r.result = q.value(4).toString().toStdString();
             r.instance = q.value(5).toLongLong();
-            if (q.value(6).toBool())
+            if (r.instance != 0 && runOnServer(q.value(6).toBool(), q.value(9).toBool(), q.value(7).toString(),
+                                               q.value(8).toLongLong()))
                 alive.push_back(r.id);
             rows.push_back(std::move(r));
         }
@@ -1147,6 +1161,7 @@ private:
     // Commits the transaction; when the database refuses, rolls it back and says why.
     bool commit(std::string& error)
     {
+        m_committing = true;
         if (m_db.commit())
             return true;
         failDb(error);
@@ -1165,10 +1180,14 @@ private:
         return std::nullopt;
     }
 
-    // Runs one call of the record; on a server, within the time limit and ended by Ctrl+C, and on a new
-    // connection when the last one was cut or lost (a server restarted). A call that only reads, whose
-    // connection turns out lost, is made once more on a new one: nothing was changed by it.
-    enum class Call { Reads, Writes };
+    // Runs one call of the record; on a server, within the time limit and ended by Ctrl+C (or Stop), and on a
+    // new connection when the last one was lost (a server restarted, a network cut): the call waits for the
+    // server to answer again, trying anew with growing pauses for up to m_backWithin, and is then made (again).
+    // A call that only reads, or whose change is the same made twice (completing a row), is made again after
+    // its connection was lost during it; one that writes, only when it had not reached its commit (else it may
+    // have been done, and its error says so). A call that the time limit cut is not made again: that server
+    // does not answer, it did not go away.
+    enum class Call { Reads, Repeats, Writes };
     template <class F>
     auto guarded(std::string& error, F&& f, Call call = Call::Writes) -> decltype(f())
     {
@@ -1176,33 +1195,62 @@ private:
             return decltype(f()){};
         if (!m_watchdog)
             return f();
-        if (m_broken && !reconnect(error))
+        const auto deadline = std::chrono::steady_clock::now() + m_backWithin;
+        if (m_broken && !reconnectBy(deadline, error))
             return decltype(f()){};
-        auto result = watched(error, f);
-        if (!m_broken && connectionLost()) {
+        for (;;) {
+            m_committing = false;
+            error.clear();
+            auto result = watched(error, f);
+            if (m_lastCut != Watchdog::Cut::None || !connectionLost())
+                return result;
             m_broken = true;
-            if (call == Call::Reads && !stopAsked()) {
-                std::string again;
-                if (reconnect(again)) {
-                    error.clear();
-                    result = watched(error, f);
-                }
+            if ((call == Call::Writes && m_committing) || stopAsked())
+                return result;
+            if (std::string why; !reconnectBy(deadline, why)) {
+                error = why;
+                return result;
             }
         }
-        return result;
+    }
+    // Makes a new connection, trying again after pauses of 0.25 s, 0.5 s, ... up to 4 s while the server does
+    // not answer, until `deadline`; a stop asked ends the wait at once (after one try: a station completing a
+    // row after Stop tries once).
+    bool reconnectBy(std::chrono::steady_clock::time_point deadline, std::string& error)
+    {
+        auto pause = std::chrono::milliseconds(250);
+        for (;;) {
+            if (reconnect(error))
+                return true;
+            const auto now = std::chrono::steady_clock::now();
+            if (stopAsked()) {
+                error = "the wait for the record " + m_shown + " was ended by a stop (" + error + ")";
+                return false;
+            }
+            if (now + pause > deadline) {
+                const std::string said = "the record " + m_shown + " does not answer: ";
+                error = "the record " + m_shown + " did not come back within " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(m_backWithin).count()) +
+                        " s (" + (error.starts_with(said) ? error.substr(said.size()) : error) + ")";
+                return false;
+            }
+            for (auto until = now + pause; std::chrono::steady_clock::now() < until && !stopAsked();)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pause = std::min(pause * 2, std::chrono::milliseconds(4000));
+        }
     }
     template <class F>
     auto watched(std::string& error, F&& f) -> decltype(f())
     {
         m_watchdog->arm(socket(), m_limit);
         auto result = f();
-        const Watchdog::Cut cut = m_watchdog->disarm();
-        if (cut != Watchdog::Cut::None) {
+        m_lastCut = m_watchdog->disarm();
+        if (m_lastCut != Watchdog::Cut::None) {
             m_broken = true;
             if (!error.empty()) {
-                error = cut == Watchdog::Cut::Stop ? "the wait for the record " + m_shown + " was ended by Ctrl+C"
-                                                   : "the record " + m_shown + " did not answer within " +
-                                                         std::to_string(m_limit.count() / 1000) + " s";
+                error = m_lastCut == Watchdog::Cut::Stop ? "the wait for the record " + m_shown + " was ended by Ctrl+C"
+                                                         : "the record " + m_shown + " did not answer within " +
+                                                               std::to_string(m_limit.count() / 1000) + " s";
             }
         }
         return result;
@@ -1288,7 +1336,10 @@ private:
     Identity m_wal;
     std::unique_ptr<Watchdog> m_watchdog;
     std::chrono::milliseconds m_limit{0};
+    std::chrono::seconds m_backWithin{60};
     bool m_broken = false;
+    bool m_committing = false; // the call in progress has asked for its commit
+    Watchdog::Cut m_lastCut = Watchdog::Cut::None;
     std::array<std::unique_ptr<QSqlQuery>, StatementCount> m_prepared;
     // The statements made for a number of sequences, prepared once each, by their text.
     std::map<QString, std::unique_ptr<QSqlQuery>> m_built;
@@ -1318,6 +1369,10 @@ constexpr std::array<const char*, 11> kTextOptions = {
     "sslmode", "sslrootcert", "sslcert",    "sslkey",         "sslcrl", "application_name", "target_session_attrs",
     "service", "passfile",    "gssencmode", "channel_binding"};
 
+// The tool's own option: how long a call waits for a server that went away (restarted) to answer again, in s.
+constexpr const char* kBackWithin = "reconnect_within";
+constexpr int kBackWithinDefault = 60;
+
 bool listed(const QString& key, const auto& names)
 {
     for (const char* n : names) {
@@ -1340,7 +1395,7 @@ bool plainValue(const QString& value)
     return true;
 }
 
-bool serverOptions(const QUrl& url, QString& options, int& statementMs, std::string& error)
+bool serverOptions(const QUrl& url, QString& options, int& statementMs, int& backWithinS, std::string& error)
 {
     QMap<QString, QString> values;
     for (const ServerSetting& s : kServerDefaults)
@@ -1349,10 +1404,15 @@ bool serverOptions(const QUrl& url, QString& options, int& statementMs, std::str
         bool digits = !value.isEmpty() && value.size() <= 9;
         for (QChar c : value)
             digits = digits && c.isDigit() && c.unicode() < 128;
+        if (key == QLatin1String(kBackWithin) && digits) {
+            backWithinS = value.toInt();
+            continue;
+        }
         if (listed(key, kNumberOptions) ? !digits : !listed(key, kTextOptions) || !plainValue(value)) {
             error = "the record's address: '" + key.toStdString() +
-                    "' is not a connection option this tool passes on with that value (numbers: connect_timeout, "
-                    "statement_timeout, keepalives_idle, keepalives_interval, keepalives_count, tcp_user_timeout; "
+                    "' is not a connection option this tool passes on with that value (numbers: reconnect_within, "
+                    "connect_timeout, statement_timeout, keepalives_idle, keepalives_interval, keepalives_count, "
+                    "tcp_user_timeout; "
                     "texts: sslmode, sslrootcert, sslcert, sslkey, sslcrl, application_name, "
                     "target_session_attrs, service, passfile, gssencmode, channel_binding)";
             return false;
@@ -1426,7 +1486,7 @@ bool createFile(const QString& place, std::string& error)
 }
 
 // A server's address as the connection takes it; false, and why, for one that must not be used.
-bool serverSettings(const QString& place, QString& options, int& statementMs, std::string& error)
+bool serverSettings(const QString& place, QString& options, int& statementMs, int& backWithinS, std::string& error)
 {
     if (!QUrl(place).password().isEmpty()) {
         // Every user of the machine can read a command line (ps, /proc): the password is not taken from it.
@@ -1435,7 +1495,7 @@ bool serverSettings(const QString& place, QString& options, int& statementMs, st
                 "a service entry (?service=NAME), and leave it out of the address";
         return false;
     }
-    return serverOptions(QUrl(place), options, statementMs, error);
+    return serverOptions(QUrl(place), options, statementMs, backWithinS, error);
 }
 
 // Points the connection at the record: the server and its options, or the file.
@@ -1530,7 +1590,8 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
     }
     QString options;
     int statementMs = 0;
-    if (at.postgres && !serverSettings(at.place, options, statementMs, error))
+    int backWithinS = kBackWithinDefault;
+    if (at.postgres && !serverSettings(at.place, options, statementMs, backWithinS, error))
         return nullptr;
     std::unique_ptr<SqlRecords> records = connect(name, at, options, error);
     if (!records) {
@@ -1539,7 +1600,8 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
     }
     // A call waits for the server's own statement limit and a little more, never for ever.
     if (at.postgres)
-        records->guardWaits(std::chrono::milliseconds(statementMs + 2000), std::move(stopAsked));
+        records->guardWaits(std::chrono::milliseconds(statementMs + 2000), std::chrono::seconds(backWithinS),
+                            std::move(stopAsked));
     if (!usable(*records, at, mode, error))
         return nullptr;
     if (!at.postgres)

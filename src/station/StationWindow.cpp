@@ -827,8 +827,9 @@ void StationWindow::showPanel(Panel panel, bool announce)
         head = QStringLiteral("⊡ ") + tr2("STOPPED");
         if (m_stopped)
             detail << stopText(*m_stopped);
+        // What to do with the last key, when the line stopped on it (a record that did not come back).
         if (!m_rows.isEmpty())
-            detail << tr2("Last key") + ": " + serial + ", " + outcomeText(last.outcome);
+            detail << tr2("Last key") + ": " + serial + ", " + outcomeText(last.outcome) << adviceText(last.advice);
         break;
     }
     if (m_recordWaitS && panel != Panel::Stopped) {
