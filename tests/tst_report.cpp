@@ -142,8 +142,50 @@ private slots:
         QVERIFY(html.find("\\u003c/script>\\u003cscript>alert(1)") != std::string::npos); // in the data, as text
         const std::string csv = report::toCsv(report::figuresOf(hostile, {}));
         QVERIFY(csv.find("\"</script>") != std::string::npos || csv.find("</script>") != std::string::npos);
-        hostile[0].station = "=HYPERLINK(\"x\")";
-        QVERIFY(report::toCsv(report::figuresOf(hostile, {})).find(",=HYPERLINK") == std::string::npos);
+        // A station name a spreadsheet would run as a formula is written as text: a quote in front of it.
+        for (const std::string formula : {"=HYPERLINK(\"x\")", "+1+cmd|' /C calc'!A0", "@SUM(1)", "-2+3"}) {
+            hostile[0].station = formula;
+            const std::string guarded = report::toCsv(report::figuresOf(hostile, {}));
+            QVERIFY2(guarded.find("'" + formula.substr(0, 4)) != std::string::npos, guarded.c_str());
+            QVERIFY2(guarded.find("," + formula.substr(0, 4)) == std::string::npos &&
+                         guarded.find("\"" + formula.substr(0, 4)) == std::string::npos,
+                     guarded.c_str());
+        }
+    }
+
+    // The yield is of the keys programmed: issued ones (reissued too) over every key but those refused before
+    // anything was written; the time per key is the median of the issued keys' times, the mean of the middle
+    // two for an even count.
+    void yieldAndMedian_data()
+    {
+        QTest::addColumn<QStringList>("results"); // each row's result and its seconds
+        QTest::addColumn<double>("yield");
+        QTest::addColumn<double>("median");
+        QTest::newRow("refused left out, failed kept")
+            << QStringList{"issued 1", "issued 4", "failed 1", "refused 0", "refused 0"} << 2.0 / 3.0 << 2.5;
+        QTest::newRow("even count: the middle two")
+            << QStringList{"issued 1", "issued 2", "issued 4", "reissued 10", "failed 2"} << 4.0 / 5.0 << 3.0;
+        QTest::newRow("odd count") << QStringList{"issued 3", "issued 1", "issued 2"} << 1.0 << 2.0;
+        QTest::newRow("nothing programmed") << QStringList{"refused 0", "refused 0"} << 0.0 << 0.0;
+    }
+
+    void yieldAndMedian()
+    {
+        QFETCH(QStringList, results);
+        QFETCH(double, yield);
+        QFETCH(double, median);
+        std::vector<records::Row> keys;
+        for (const QString& item : results) {
+            const QStringList parts = item.split(' ');
+            const int id = static_cast<int>(keys.size()) + 1;
+            keys.push_back(
+                row(id, static_cast<uint32_t>(500 + id), parts[0].toStdString(), "A", "2026-12-19T08:00:00.000Z",
+                    QStringLiteral("2026-12-19T08:00:%1.000Z").arg(parts[1].toInt(), 2, 10, QChar('0')).toStdString(),
+                    parts[0] == "failed" ? "verify memory" : ""));
+        }
+        const report::Figures f = report::figuresOf(keys, {});
+        QCOMPARE(f.yield, yield);
+        QCOMPARE(f.medianSeconds, median);
     }
 };
 

@@ -289,6 +289,59 @@ private Q_SLOTS:
         QCOMPARE(row.checkValues, "1=" + provision::checkValueText(slotKeyCheck()));
     }
 
+    // Each slot is written with its own key file's key and checked against that key's check value, and against
+    // the one the profile's last key recorded for that slot: two slots with two keys.
+    void eachSlotIsCheckedAgainstItsOwnKey_data()
+    {
+        QTest::addColumn<QString>("recorded"); // the check values of the profile's last key ("" for none)
+        QTest::addColumn<QString>("step");     // where the key fails ("" when issued)
+        const QString first = QString::fromStdString(provision::checkValueText(engine::checkValueOf(kSlotKey)));
+        QTest::newRow("two slots, two keys") << ""
+                                             << "";
+        QTest::newRow("as the last key recorded") << "SAME"
+                                                  << "";
+        QTest::newRow("the last key recorded another for slot 2") << "1=" + first + ",2=000001"
+                                                                  << "verify key slot 2";
+    }
+
+    void eachSlotIsCheckedAgainstItsOwnKey()
+    {
+        QFETCH(QString, recorded);
+        QFETCH(QString, step);
+        const engine::Key other = {0x22222222, 5, 6, 7};
+        // The check values the tool works out itself from each key's words.
+        const std::string first = provision::checkValueText(engine::checkValueOf(kSlotKey));
+        const std::string second = provision::checkValueText(engine::checkValueOf(other));
+        QVERIFY(first != second);
+        Bench bench;
+        QByteArray profile = profileText(R"("memory": {"image": "base.csv"}, )" + kFields);
+        profile.replace(R"({"slot": 1, "keyFile": "slot.key"})",
+                        R"({"slot": 1, "keyFile": "slot.key"}, {"slot": 2, "keyFile": "other.key"})");
+        QVERIFY(bench.load(profile));
+        QCOMPARE(bench.job.profile.keySlots.size(), size_t{2});
+        bench.job.keys = {kSlotKey, other};
+        bench.device.keys = {blankKey(502)};
+        if (!recorded.isEmpty()) {
+            records::Row earlier;
+            earlier.profile = "P";
+            earlier.serial = 400;
+            earlier.result = "issued";
+            earlier.checkValues = recorded == "SAME" ? "1=" + first + ",2=" + second : recorded.toStdString();
+            earlier.id = 1;
+            bench.record.rows.push_back(earlier);
+        }
+        const provision::Result r = bench.program();
+        QCOMPARE(QString::fromStdString(provision::stepWord(r.step)), step);
+        if (!step.isEmpty()) {
+            QCOMPARE(r.exitCode, exitcode::kVerifyMismatch);
+            return;
+        }
+        QCOMPARE(QString::fromStdString(word(r)), QStringLiteral("issued"));
+        QCOMPARE(bench.device.keys[0].keySlots[1], kSlotKey);
+        QCOMPARE(bench.device.keys[0].keySlots[2], other);
+        QCOMPARE(bench.record.rows.back().checkValues, "1=" + first + ",2=" + second);
+    }
+
     // A key pulled out, or swapped for the next, before any one call of its programming, or while the record
     // keeps the station waiting: never is a key recorded as issued that does not hold the profile, nor does a
     // key hold anything of it without a row of its own.

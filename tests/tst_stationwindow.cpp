@@ -323,8 +323,8 @@ private Q_SLOTS:
                      window.reasonLabel->text().contains("the key with serial 8101"),
                  qPrintable(window.reasonLabel->text()));
         // The line has stopped: the panel says so, and of the last key only that it was interrupted.
-        QCOMPARE(window.panelText(),
-                 QStringLiteral("⊡ STOPPED\nStop was pressed.\nLast key: Serial 8101, interrupted\nPut the key back to program it again"));
+        QCOMPARE(window.panelText(), QStringLiteral("⊡ STOPPED\nStop was pressed.\nLast key: Serial 8101, "
+                                                    "interrupted\nPut the key back to program it again"));
     }
 
     // A line that stops by itself says so on the panel at once: the last key's OK no longer stands over the key
@@ -441,11 +441,15 @@ private Q_SLOTS:
         report::Figures f;
         f.failuresByStep = {{"verify memory", 2}, {"write counters", 1}};
         f.failuresByAdvice = {{"set aside", 2}, {"put back", 1}};
+        // A key issued and later programmed again counts as issued (its row says reissued).
+        f.byResult = {{"issued", 2}, {"reissued", 1}, {"failed", 3}};
         station::SummaryView view;
         view.showFigures(f, language);
         const QStringList lines = view.figuresLabel->text().split('\n');
         QVERIFY2(lines.contains(steps), qPrintable(view.figuresLabel->text()));
         QVERIFY2(lines.contains(advice), qPrintable(view.figuresLabel->text()));
+        QVERIFY2(view.figuresLabel->text().contains(language ? "ausgegeben 3 · fehlerhaft 3" : "issued 3 · failed 3"),
+                 qPrintable(view.figuresLabel->text()));
         view.showFigures(report::Figures{}, language);
         QVERIFY(!view.figuresLabel->text().contains(language ? "Fehler nach" : "Failures by"));
     }

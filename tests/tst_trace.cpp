@@ -20,6 +20,8 @@ namespace {
 const engine::Key kKey = {0xA1B2C3D4, 0x0BADF00D, 0x600DCAFE, 0x13572468};
 constexpr uint32_t kDataWord = 0x5EC2E7AA;
 constexpr uint32_t kCounterValue = 987654321;
+constexpr uint32_t kReadWord = 0x7A11C0DE;
+constexpr uint32_t kReadCounter = 876543219;
 
 QByteArray contents(const QString& path)
 {
@@ -75,6 +77,15 @@ private slots:
         QVERIFY(engine::writeCounterList(*traced, productId, {{2, kCounterValue}}).ok());
         std::array<uint32_t, 2> block = {kDataWord, kCounterValue};
         QCOMPARE(engine::crypt(*traced, productId, 3, 0, block), 0);
+        // What the key answers is kept out too: the words and counters read back.
+        fake.memory.assign(fake.memory.size(), kReadWord);
+        fake.counters.assign(fake.counters.size(), kReadCounter);
+        std::vector<uint32_t> read(16, 0);
+        QVERIFY(engine::readMemory(*traced, productId, 16, read.data()).ok());
+        QCOMPARE(read[5], kReadWord);
+        std::vector<uint32_t> counters(4, 0);
+        QVERIFY(engine::readCounters(*traced, productId, 4, counters.data()).ok());
+        QCOMPARE(counters[3], kReadCounter);
         fake.fail("KrvReadCounter", 3);
         uint32_t value = 0;
         QCOMPARE(traced->readCounter(productId, 2, &value), 3);
@@ -84,15 +95,18 @@ private slots:
         QStringList calls;
         for (const QJsonObject& o : objects.mid(1))
             calls << o["call"].toString();
-        QCOMPARE(calls, (QStringList{"KrvReadProductId", "KrvWriteKey", "KrvWriteData", "KrvWriteCounter",
-                                     "KrvCryptLock", "KrvReadCounter"}));
+        QCOMPARE(calls.first(5),
+                 (QStringList{"KrvReadProductId", "KrvWriteKey", "KrvWriteData", "KrvWriteCounter", "KrvCryptLock"}));
+        QCOMPARE(calls.mid(5).count("KrvReadData"), 1);
+        QCOMPARE(calls.mid(5).count("KrvReadCounter"), 5); // four read, and the one that failed
+        QCOMPARE(calls.last(), QStringLiteral("KrvReadCounter"));
         QCOMPARE(objects.first()["program"].toString(), QStringLiteral("test"));
         QCOMPARE(objects.last()["code"].toInt(), 3);
         QCOMPARE(objects[2]["slot"].toInt(), 3);
         QCOMPARE(objects[3]["count"].toInt(), 16);
         QVERIFY(objects.last().contains("ms") && objects.last().contains("time"));
-        const QString found =
-            wordIn(text, {kKey[0], kKey[1], kKey[2], kKey[3], kDataWord, kCounterValue, block[0], block[1]});
+        const QString found = wordIn(text, {kKey[0], kKey[1], kKey[2], kKey[3], kDataWord, kCounterValue, block[0],
+                                            block[1], kReadWord, kReadCounter});
         QVERIFY2(found.isEmpty(), qPrintable("the trace holds " + found));
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);

@@ -584,8 +584,8 @@ private:
             fail(q, error);
             return std::nullopt;
         }
-        const bool alive =
-            q.next() && runOnServer(q.value(0).toBool(), q.value(3).toBool(), q.value(1).toString(), q.value(2).toLongLong());
+        const bool alive = q.next() && runOnServer(q.value(0).toBool(), q.value(3).toBool(), q.value(1).toString(),
+                                                   q.value(2).toLongLong());
         q.finish();
         return alive;
     }
@@ -909,8 +909,8 @@ private:
             r.ended = q.value(3).toString().toStdString();
             r.result = q.value(4).toString().toStdString();
             r.instance = q.value(5).toLongLong();
-            if (r.instance != 0 && runOnServer(q.value(6).toBool(), q.value(9).toBool(), q.value(7).toString(),
-                                               q.value(8).toLongLong()))
+            if (r.instance != 0 &&
+                runOnServer(q.value(6).toBool(), q.value(9).toBool(), q.value(7).toString(), q.value(8).toLongLong()))
                 alive.push_back(r.id);
             rows.push_back(std::move(r));
         }
