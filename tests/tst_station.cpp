@@ -6,6 +6,7 @@
 #include "engine/ImageFile.hpp"
 #include "engine/Profile.hpp"
 #include "engine/Sha256.hpp"
+#include "engine/UpdateKey.hpp"
 #include "provision/Line.hpp"
 #include "provision/Station.hpp"
 #include "support/MemoryRecord.hpp"
@@ -19,6 +20,7 @@
 #include <optional>
 
 #include <cryptopp/hex.h>
+#include <cryptopp/hmac.h>
 #include <cryptopp/sha.h>
 
 namespace {
@@ -168,6 +170,36 @@ private Q_SLOTS:
         }
         // Words go in little-endian.
         QCOMPARE(sha256::hexOfWords({0x00636261}), sha256::hex(std::string("abc\0", 4)));
+    }
+
+    // HMAC-SHA-256 on RFC 4231's vectors, and a key's own update key as Crypto++ derives it from the master key:
+    // the first 16 bytes of HMAC-SHA-256 under the master's bytes of "keravon-update-key 1" and the serial.
+    void keysAreDerivedAsCryptoPPDerivesThem()
+    {
+        const auto hexOf = [](const sha256::Digest& d) {
+            return QByteArray(reinterpret_cast<const char*>(d.data()), static_cast<qsizetype>(d.size())).toHex();
+        };
+        QCOMPARE(hexOf(sha256::hmac(std::string(20, '\x0b'), "Hi There")),
+                 QByteArray("b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"));
+        QCOMPARE(hexOf(sha256::hmac("Jefe", "what do ya want for nothing?")),
+                 QByteArray("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
+        const engine::Key master = {0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210};
+        for (uint32_t serial : {0u, 9001u, 9002u, 0xFFFFFFFFu}) {
+            const CryptoPP::byte key[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                            0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+            std::string message = "keravon-update-key 1";
+            for (int shift = 24; shift >= 0; shift -= 8)
+                message += static_cast<char>((serial >> shift) & 0xFF);
+            CryptoPP::HMAC<CryptoPP::SHA256> hmac(key, sizeof key);
+            CryptoPP::byte mac[32];
+            hmac.CalculateDigest(mac, reinterpret_cast<const CryptoPP::byte*>(message.data()), message.size());
+            engine::Key expected{};
+            for (size_t i = 0; i < 4; ++i)
+                expected[i] = static_cast<uint32_t>(mac[4 * i]) << 24 | static_cast<uint32_t>(mac[4 * i + 1]) << 16 |
+                              static_cast<uint32_t>(mac[4 * i + 2]) << 8 | mac[4 * i + 3];
+            QCOMPARE(updatekey::forSerial(master, serial), expected);
+        }
+        QVERIFY(updatekey::forSerial(master, 9001) != updatekey::forSerial(master, 9002));
     }
 
     // Each profile shape and each fault: the exact reads and writes, the result, and the key and record after.
@@ -340,6 +372,36 @@ private Q_SLOTS:
         QCOMPARE(bench.device.keys[0].keySlots[1], kSlotKey);
         QCOMPARE(bench.device.keys[0].keySlots[2], other);
         QCOMPARE(bench.record.rows.back().checkValues, "1=" + first + ",2=" + second);
+    }
+
+    // The authentication slot (authSlot) of every key gets a key of its own, derived from the slot's key file
+    // (the update master key) and the key's serial, never the master key; it is checked by its own check
+    // value, which differs from key to key, while every other slot gives the last key's.
+    void theAuthenticationSlotGetsAKeyOfItsOwn()
+    {
+        const engine::Key master = {0x22222222, 5, 6, 7};
+        Bench bench;
+        QByteArray profile = profileText(R"("memory": {"image": "base.csv"}, )" + kFields);
+        profile.replace(R"({"slot": 1, "keyFile": "slot.key"}]})",
+                        R"({"slot": 1, "keyFile": "slot.key"}, {"slot": 2, "keyFile": "master.key"}], "authSlot": 2})");
+        QVERIFY(bench.load(profile));
+        QVERIFY(bench.job.profile.authSlot);
+        bench.job.keys = {kSlotKey, master};
+        std::vector<std::string> checks;
+        for (uint32_t serial : {502u, 503u}) {
+            bench.device.keys = {blankKey(serial)};
+            const provision::Result r = bench.program();
+            QCOMPARE(QString::fromStdString(word(r)), QStringLiteral("issued"));
+            const engine::Key own = updatekey::forSerial(master, serial);
+            QCOMPARE(bench.device.keys[0].keySlots[1], kSlotKey);
+            QCOMPARE(bench.device.keys[0].keySlots[2], own);
+            QVERIFY(bench.device.keys[0].keySlots[2] != master);
+            QCOMPARE(bench.record.rows.back().checkValues,
+                     "1=" + provision::checkValueText(engine::checkValueOf(kSlotKey)) +
+                         ",2=" + provision::checkValueText(engine::checkValueOf(own)));
+            checks.push_back(bench.record.rows.back().checkValues);
+        }
+        QVERIFY(checks[0] != checks[1]);
     }
 
     // A key pulled out, or swapped for the next, before any one call of its programming, or while the record

@@ -8,7 +8,9 @@
 #include "device/DeviceLibrary.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyFile.hpp"
+#include "engine/KeyLogic.hpp"
 #include "engine/Sha256.hpp"
+#include "engine/UpdateKey.hpp"
 #include "keysim/StateFile.hpp"
 #include "records/Records.hpp"
 #include "support/Quietly.hpp"
@@ -159,10 +161,11 @@ struct Bench {
         return quietly([&] { return cli::updateApply(tray, out, file()); }, err);
     }
     // The receipt written beside the update, checked with the slot's key words as the issuer checks it.
-    std::optional<update::Receipt> receipt() const
+    // The receipt the key wrote, if its MAC is that of `key` (the key in its authentication slot).
+    std::optional<update::Receipt> receipt(const std::array<uint32_t, 4>& key = kAuthKey) const
     {
         const update::DecodedReceipt r = update::decodeReceipt(load(path("9001-1.keravon-receipt")));
-        if (!r.receipt || update::macWithKey(update::canonicalText(*r.receipt), kAuthKey) != r.receipt->mac)
+        if (!r.receipt || update::macWithKey(update::canonicalText(*r.receipt), key) != r.receipt->mac)
             return std::nullopt;
         return r.receipt;
     }
@@ -365,6 +368,36 @@ private slots:
         QVERIFY(!QFile::exists(QString::fromStdString(b.path("9001-1.keravon-receipt"))));
     }
 
+    // Every key holds a key of its own in its authentication slot: the holder of key 9001, with nothing but the
+    // tool and that key, makes an update for key 9002 with 9001's slot (the MAC `keravon encrypt --slot 2`
+    // gives), and 9002 refuses it with nothing written; the issuer's update, made with 9002's own key derived
+    // from the master key, applies.
+    void anotherKeyOfTheProductMakesNoUpdate_data()
+    {
+        QTest::addColumn<bool>("byTheIssuer");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("made with key 9001 attached") << false << exitcode::kVerifyMismatch;
+        QTest::newRow("made by the issuer") << true << 0;
+    }
+
+    void anotherKeyOfTheProductMakesNoUpdate()
+    {
+        QFETCH(bool, byTheIssuer);
+        QFETCH(int, exitCode);
+        Bench b;
+        b.tray.keys[0].keySlots[kAuthSlot] = updatekey::forSerial(kAuthKey, kSerial);
+        b.tray.keys[1].keySlots[kAuthSlot] = updatekey::forSerial(kAuthKey, kSerial + 1);
+        update::Update u = makeUpdate("together", updatekey::forSerial(kAuthKey, kSerial + 1), kSerial + 1);
+        if (!byTheIssuer) // key 9001 is attached: its slot enciphers
+            u.mac = update::macByKey(b.tray, 4661, kAuthSlot, update::canonicalText(u)).mac;
+        save(b.file(), update::encode(u));
+        b.tray.swapTo(1);
+        const size_t before = b.tray.log.size();
+        QCOMPARE(b.apply(), exitCode);
+        QCOMPARE(b.writesSince(before) == 0, exitCode != 0);
+        QCOMPARE(stateOf(b.tray.keys[1]) == targetOf(u), exitCode == 0);
+    }
+
     // The MAC the key computes with its slot and the one the tool's XTEA computes with the slot's words agree,
     // on fixed vectors; the first is pinned, so that a change of the construction cannot pass unseen (the
     // Windows build checks the same vector through the simulated key's DLL).
@@ -396,6 +429,8 @@ private slots:
         QTest::addColumn<QString>("forgery");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("the key's own") << "" << 0;
+        QTest::newRow("a key issued with the shared master key") << "shared" << 0;
+        QTest::newRow("MAC by another key of the product") << "other key" << exitcode::kVerifyMismatch;
         QTest::newRow("the key's own, its row as recorded before") << "old row" << 0;
         QTest::newRow("one byte changed") << "byte" << exitcode::kVerifyMismatch;
         QTest::newRow("MAC with the wrong key") << "wrong key" << exitcode::kVerifyMismatch;
@@ -409,6 +444,11 @@ private slots:
         QFETCH(QString, forgery);
         QFETCH(int, exitCode);
         Bench b;
+        // Keys hold a key of their own in the authentication slot, derived from the master key file; a key
+        // issued before they did holds the master key itself.
+        const std::array<uint32_t, 4> macKey = forgery == "shared" ? kAuthKey : updatekey::forSerial(kAuthKey, kSerial);
+        b.tray.keys[0].keySlots[kAuthSlot] = macKey;
+        b.tray.keys[1].keySlots[kAuthSlot] = updatekey::forSerial(kAuthKey, kSerial + 1);
         const std::string where = b.path("record.sqlite");
         std::string error;
         {
@@ -420,6 +460,7 @@ private slots:
             issued.profile = "Product A";
             issued.memorySha256 = sha256::hexOfWords(issuedKey().memory);
             issued.counters = "5,6,7";
+            issued.checkValues = "2=" + keylogic::checkValueText(engine::checkValueOf(macKey));
             issued.result = "issued";
             QVERIFY(record->append(issued, error));
         }
@@ -441,11 +482,18 @@ private slots:
         make.setWords = {"5=555"};
         make.outFolder = b.dir.path().toStdString();
         make.records = where;
-        QCOMPARE(quietly([&] { return cli::updateMake(out, make); }), 0);
+        std::string printed;
+        QCOMPARE(quietly([&] { return cli::updateMake(out, make); }, nullptr, &printed), 0);
+        // The issuer is told when a key holds the shared key, which any key of the product can forge MACs with.
+        QCOMPARE(QString::fromStdString(printed).contains("holds the product's shared update key"),
+                 forgery == "shared");
+        QVERIFY(!QString::fromStdString(load(b.file())).contains("warning"));
         QCOMPARE(b.apply(), 0);
         QCOMPARE(b.tray.keys[0].counters[2], 70u);
         QCOMPARE(b.tray.keys[0].memory[5], 555u);
-        update::Receipt r = *b.receipt();
+        const std::optional<update::Receipt> made = b.receipt(macKey);
+        QVERIFY(made);
+        update::Receipt r = *made;
         if (forgery == "byte")
             r.state.counters[2] = 71;
         else if (forgery == "wrong key")
@@ -456,7 +504,13 @@ private slots:
             r.serial = kSerial + 1;
         else if (forgery == "unmade") {
             r.update = 2;
-            r.mac = update::macWithKey(update::canonicalText(r), kAuthKey); // as if the key had made it
+            r.mac = update::macWithKey(update::canonicalText(r), macKey); // as if the key had made it
+        } else if (forgery == "other key") {
+            // The holder of key 9002, with nothing but the tool and that key: its slot makes the MAC.
+            r.state.memory[7] = 7777;
+            b.tray.swapTo(1);
+            r.mac = update::macByKey(b.tray, 4661, kAuthSlot, update::canonicalText(r)).mac;
+            b.tray.swapTo(0);
         }
         save(b.path("receipt"), update::encode(r));
         const cli::ReceiptOptions receipt{b.path("p.json"), b.path("receipt"), where, "office"};

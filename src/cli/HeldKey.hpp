@@ -1,7 +1,7 @@
 // The key a writing command is for, held to from its first look to its last read-back. The attached key's
-// serial is read again before every write step and once more after the read-back: a key swapped at any moment
-// (while the question waits, between two blocks) stops the command before its next write, and the error
-// names both keys, what was written to which, and what each may now hold. A read-back is never taken as the
+// serial is read again before every write (each block, each counter) and once more after the read-back: a key
+// swapped at any moment (while the question waits, between two blocks) stops the command before its next write, and the
+// error names both keys, what was written to which, and what each may now hold. A read-back is never taken as the
 // verification of a key other than the one written.
 #pragma once
 
@@ -18,9 +18,10 @@ namespace cli {
 
 class HeldKey {
 public:
-    // Memory blocks and counters are written in groups of this many, with a look at the key before each group.
-    static constexpr uint32_t kBlocksPerLook = 8;
-    static constexpr uint32_t kCountersPerLook = 16;
+    // Memory blocks and counters are written one at a time, with a look at the key before each: a key swapped
+    // before any write gets nothing of it.
+    static constexpr uint32_t kBlocksPerLook = 1;
+    static constexpr uint32_t kCountersPerLook = 1;
 
     HeldKey(KeyDevice& device, const Output& out, uint32_t serial, uint32_t productId);
 

@@ -11,6 +11,7 @@
 #include "engine/ProcessGuard.hpp"
 #include "engine/Profile.hpp"
 #include "engine/Sha256.hpp"
+#include "engine/UpdateKey.hpp"
 #include "platform/Platform.hpp"
 #include "provision/Plan.hpp"
 #include "provision/Station.hpp"
@@ -284,6 +285,45 @@ struct Issuer {
     explicit Issuer(const std::string& path) { profile = authenticatingProfile(path, key, refusal); }
 };
 
+// The key that makes and checks the MACs of one key's updates and receipts: the key's own in its authentication
+// slot, derived from the master key file and its serial, as the record's check value of the slot says; for a
+// key issued before keys had their own, the master key itself, with `shared` set (any key of the product can
+// make its MACs). Refused when the record's check value is neither's (another key file than it was issued
+// with, or none recorded). The caller wipes the key.
+std::optional<engine::Key> macKeyFor(const profile::Profile& p, const engine::Key& master, const records::Row& issued,
+                                     bool& shared, Refusal& refusal)
+{
+    const int32_t slot = *p.authSlot;
+    const std::optional<uint32_t> recorded = provision::recordedCheck(issued.checkValues, slot);
+    shared = false;
+    switch (updatekey::formOf(recorded.value_or(0), recorded.has_value(), master, issued.serial)) {
+    case updatekey::Form::OwnKey:
+        return updatekey::forSerial(master, issued.serial);
+    case updatekey::Form::SharedMaster:
+        shared = true;
+        return master;
+    case updatekey::Form::Unknown:
+        break;
+    }
+    refusal = {exitcode::kInvalidInput,
+               recorded
+                   ? "the key with serial " + std::to_string(issued.serial) + " was issued with another key in " +
+                         "slot " + std::to_string(slot) + " (check value " + provision::checkValueText(*recorded) +
+                         ") than " + p.authenticatingSlot()->keyFile + " gives it, or a key of its own from it"
+                   : "the record holds no check value of slot " + std::to_string(slot) + " for the key with serial " +
+                         std::to_string(issued.serial) + ": its updates cannot be authenticated"};
+    return std::nullopt;
+}
+
+// What the issuer is told of a key that holds the product's shared update key.
+std::string sharedKeyWarning(uint32_t serial)
+{
+    return "the key with serial " + std::to_string(serial) +
+           " holds the product's shared update key (it was issued before every key got one of its own): the holder "
+           "of any key of the product can make updates and receipts for it; give it a key of its own with "
+           "keravon provision --reissue at the bench";
+}
+
 std::unique_ptr<records::Records> openRecord(const std::string& where, std::string& error)
 {
     return records::open(where, records::Open::Existing, error);
@@ -297,7 +337,6 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     if (!issuer.profile)
         return out.error(issuer.refusal.code, issuer.refusal.message);
     const profile::Profile* const p = &*issuer.profile;
-    const engine::Key& key = issuer.key;
     Refusal refusal;
     const auto serial = out.scanSerial(o.serial);
     if (!serial)
@@ -317,6 +356,11 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     if (!issued || !last)
         return out.error(exitcode::kRefused, "the key with serial " + out.serial(*serial) + " was never issued as " +
                                                  p->name + " in " + record->where());
+    bool shared = false;
+    std::optional<engine::Key> key = macKeyFor(*p, issuer.key, *issued, shared, refusal);
+    const processguard::WipedAtExit<std::optional<engine::Key>> wipeKey{key};
+    if (!key)
+        return out.error(refusal.code, refusal.message);
     const std::optional<KeyState> before = stateBy(*last, *issued, *p, refusal);
     if (!before)
         return out.error(refusal.code, refusal.message);
@@ -341,15 +385,18 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     u.changes = update::changesBetween(*before, *target);
     if (u.changes.empty())
         return out.error(exitcode::kInvalidInput, "the update would change nothing the key holds");
-    u.mac = update::macWithKey(update::canonicalText(u), key);
+    u.mac = update::macWithKey(update::canonicalText(u), *key);
     const std::string text = update::encode(u);
     const std::string name = update::fileName(u.serial, u.number, update::kUpdateSuffix);
     const std::string path = (std::filesystem::path(o.outFolder) / name).string();
     json result = json::parse(text);
     result["file"] = path;
+    const std::string warning = shared ? "warning: " + sharedKeyWarning(u.serial) + "\n" : std::string();
+    if (shared)
+        result["warning"] = sharedKeyWarning(u.serial);
     if (out.global().dryRun) {
         result["dryRun"] = true;
-        return out.finish(result, text + "would write " + path + "; nothing was written\n");
+        return out.finish(result, text + warning + "would write " + path + "; nothing was written\n");
     }
     if (const std::string failed = platform::writeNewPrivateFile(path, text); !failed.empty())
         return out.error(exitcode::kOutputFailed, failed);
@@ -371,7 +418,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
         return out.error(exitcode::kRecordsFailed, error + "; no update was made");
     }
     result["record"] = row.id;
-    return out.finish(result, "made update " + std::to_string(u.number) + " for the key with serial " +
+    return out.finish(result, warning + "made update " + std::to_string(u.number) + " for the key with serial " +
                                   out.serial(u.serial) + " (" +
                                   listing::counted(u.changes.size(), "change", "changes") + ", valid until " +
                                   u.validUntil + "): " + path + "\n");
@@ -383,7 +430,6 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     if (!issuer.profile)
         return out.error(issuer.refusal.code, issuer.refusal.message);
     const profile::Profile* const p = &*issuer.profile;
-    const engine::Key& key = issuer.key;
     std::string text;
     if (std::string error = imagefile::loadText(o.file, text); !error.empty())
         return out.error(exitcode::kInvalidInput, error);
@@ -391,10 +437,6 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     if (!decoded.receipt)
         return out.error(exitcode::kInvalidInput, o.file + ": " + decoded.error + "; nothing was recorded");
     const update::Receipt& r = *decoded.receipt;
-    if (update::macWithKey(update::canonicalText(r), key) != r.mac)
-        return out.error(exitcode::kVerifyMismatch,
-                         o.file + ": its MAC is not the key's (the receipt was changed, or not made by the key of " +
-                             p->name + "); nothing was recorded");
     std::string error;
     const std::unique_ptr<records::Records> record = openRecord(o.records, error);
     if (!record)
@@ -402,6 +444,24 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     const std::vector<records::Row> rows = record->list(r.serial, error);
     if (!error.empty())
         return out.error(exitcode::kRecordsFailed, error);
+    // The receipt's MAC is checked with the key that key holds: its own, derived for its serial.
+    const records::Row* issued = lastOf(rows, p->name, {"issued"});
+    if (!issued)
+        return out.error(exitcode::kVerifyMismatch, o.file + ": the key with serial " + out.serial(r.serial) +
+                                                        " was never issued as " + p->name + " in " + record->where() +
+                                                        "; nothing was recorded");
+    Refusal refusal;
+    bool shared = false;
+    std::optional<engine::Key> key = macKeyFor(*p, issuer.key, *issued, shared, refusal);
+    const processguard::WipedAtExit<std::optional<engine::Key>> wipeKey{key};
+    if (!key)
+        return out.error(refusal.code, refusal.message + "; nothing was recorded");
+    if (update::macWithKey(update::canonicalText(r), *key) != r.mac)
+        return out.error(exitcode::kVerifyMismatch,
+                         o.file +
+                             ": its MAC is not the key's (the receipt was changed, or not made by the key with "
+                             "serial " +
+                             out.serial(r.serial) + " of " + p->name + "); nothing was recorded");
     const records::Row* made = nullptr;
     for (const records::Row& row : rows) {
         if (row.profile == p->name && row.result == "updated" && updateNumberOf(row) == r.update)

@@ -141,12 +141,12 @@ std::string defaultLibraryName()
 std::string ownFile(const std::vector<std::string>& places, std::string& error)
 {
     error.clear();
-    static const std::string folder = ownFolder(); // resolved once: the program does not move while it runs
-    if (folder.empty())
+    static const std::string kFolder = ownFolder(); // resolved once: the program does not move while it runs
+    if (kFolder.empty())
         return {};
     std::error_code ec;
     for (const std::string& relative : places) {
-        const std::filesystem::path file = std::filesystem::path(folder) / relative;
+        const std::filesystem::path file = std::filesystem::path(kFolder) / relative;
         if (!std::filesystem::exists(file, ec))
             continue;
         if (const std::string why = platform::whyNotOwnCode(file.string()); !why.empty()) {

@@ -1,86 +1,55 @@
-// FIPS 180-4 SHA-256, small and without a toolkit, for the record's digests (not for anything secret).
+// SHA-256 for the record's digests and the update files' MACs, and HMAC-SHA-256 for the keys derived from
+// an update master key: both from libgcrypt, a well-kept library that Debian ships for Linux and for the
+// Windows build. Nothing here is written by hand.
 #include "engine/Sha256.hpp"
 
-#include <array>
+#include <gcrypt.h>
+
+#include <cstdlib>
+#include <mutex>
 
 namespace sha256 {
 
 namespace {
 
-constexpr std::array<uint32_t, 64> kRound = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-constexpr uint32_t rotr(uint32_t x, int n)
+// libgcrypt is made ready once, before its first use from any thread; this program asks it for nothing that
+// needs its secure memory.
+void ready()
 {
-    return (x >> n) | (x << (32 - n));
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!gcry_check_version(GCRYPT_VERSION))
+            std::abort(); // an older libgcrypt than the one built against: nothing it computes is trusted
+        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
 }
 
-void compress(std::array<uint32_t, 8>& h, const unsigned char* block)
+std::string hexOf(const unsigned char* bytes, size_t size)
 {
-    std::array<uint32_t, 64> w{};
-    for (size_t i = 0; i < 16; ++i) {
-        w[i] = static_cast<uint32_t>(block[4 * i]) << 24 | static_cast<uint32_t>(block[4 * i + 1]) << 16 |
-               static_cast<uint32_t>(block[4 * i + 2]) << 8 | static_cast<uint32_t>(block[4 * i + 3]);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0xF];
     }
-    for (size_t i = 16; i < 64; ++i) {
-        const uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
-    for (size_t i = 0; i < 64; ++i) {
-        const uint32_t t1 = k + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-        const uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        k = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    }
-    const std::array<uint32_t, 8> add = {a, b, c, d, e, f, g, k};
-    for (size_t i = 0; i < 8; ++i)
-        h[i] += add[i];
+    return text;
 }
 
 } // namespace
 
+Digest of(std::string_view bytes)
+{
+    ready();
+    Digest d{};
+    gcry_md_hash_buffer(GCRY_MD_SHA256, d.data(), bytes.data(), bytes.size());
+    return d;
+}
+
 std::string hex(std::string_view bytes)
 {
-    std::array<uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t whole = bytes.size() / 64 * 64;
-    for (size_t i = 0; i < whole; i += 64)
-        compress(h, data + i);
-    // The tail, the 0x80 marker and the length in bits, in one or two last blocks.
-    std::array<unsigned char, 128> tail{};
-    const size_t rest = bytes.size() - whole;
-    for (size_t i = 0; i < rest; ++i)
-        tail[i] = data[whole + i];
-    tail[rest] = 0x80;
-    const size_t tailSize = rest < 56 ? 64 : 128;
-    const uint64_t bits = static_cast<uint64_t>(bytes.size()) * 8;
-    for (int i = 0; i < 8; ++i)
-        tail[tailSize - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-    for (size_t i = 0; i < tailSize; i += 64)
-        compress(h, tail.data() + i);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint32_t v : h) {
-        for (int shift = 28; shift >= 0; shift -= 4)
-            text += kDigits[(v >> shift) & 0xF];
-    }
-    return text;
+    const Digest d = of(bytes);
+    return hexOf(d.data(), d.size());
 }
 
 std::string hexOfWords(const std::vector<uint32_t>& words)
@@ -88,10 +57,24 @@ std::string hexOfWords(const std::vector<uint32_t>& words)
     std::string bytes;
     bytes.reserve(words.size() * 4);
     for (uint32_t w : words) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>((w >> shift) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>((w >> (8 * i)) & 0xFF);
     }
     return hex(bytes);
+}
+
+Digest hmac(std::string_view key, std::string_view message)
+{
+    ready();
+    Digest d{};
+    gcry_mac_hd_t h = nullptr;
+    size_t size = d.size();
+    if (gcry_mac_open(&h, GCRY_MAC_HMAC_SHA256, 0, nullptr) != 0 || gcry_mac_setkey(h, key.data(), key.size()) != 0 ||
+        gcry_mac_write(h, message.data(), message.size()) != 0 || gcry_mac_read(h, d.data(), &size) != 0 ||
+        size != d.size())
+        std::abort(); // the library cannot compute HMAC-SHA-256: no key is derived from a wrong answer
+    gcry_mac_close(h);
+    return d;
 }
 
 } // namespace sha256

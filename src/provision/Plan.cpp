@@ -72,7 +72,10 @@ Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t pr
         plan.counters.emplace_back(i, p.counters[i]);
     for (size_t i = 0; i < p.keySlots.size(); ++i) {
         const profile::Slot& s = p.keySlots[i];
-        plan.slots.push_back({s.slot, i, s.checkValue ? s.checkValue : recordedCheck(recordedChecks, s.slot)});
+        // Every key's authentication slot holds a key of its own: the last key's check value there is its own.
+        const bool own = p.authSlot && *p.authSlot == s.slot;
+        plan.slots.push_back(
+            {s.slot, i, s.checkValue || own ? s.checkValue : recordedCheck(recordedChecks, s.slot), own});
     }
     return {plan, {}};
 }

@@ -17,8 +17,11 @@ namespace provision {
 
 struct SlotWrite {
     int32_t slot = 0;
-    size_t key = 0;                     // the profile's slot (and its key) of this index
-    std::optional<uint32_t> checkValue; // what the slot must give: the profile's, else the record's last key's
+    size_t key = 0; // the profile's slot (and its key) of this index
+    // What the slot must give: the profile's, else the record's last key's. For the authentication slot, what
+    // its key file (the update master key) gives: the slot itself gets a key of the key's own (ownKey).
+    std::optional<uint32_t> checkValue;
+    bool ownKey = false; // the profile's authSlot: the key derived from the slot's key file and the serial
 };
 
 struct Plan {

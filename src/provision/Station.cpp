@@ -1,9 +1,11 @@
 // One key through the station: checked, planned, started, written step by step with the key looked at
 // between steps, read back, recorded.
 #include "provision/Station.hpp"
+
 #include "common/Listing.hpp"
 #include "engine/KeyFile.hpp"
 #include "engine/ProcessGuard.hpp"
+#include "engine/UpdateKey.hpp"
 
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
@@ -297,6 +299,12 @@ private:
     std::optional<Result> writeAll(const Plan& plan, const std::vector<uint32_t>& memory);
     std::optional<Result> verifyAll(const Plan& plan, const std::vector<uint32_t>& memory);
     std::optional<Result> verifySlot(const SlotWrite& s);
+    // The key a slot gets: its key file's, or for the authentication slot the key's own derived from it (the
+    // caller wipes it).
+    engine::Key slotKey(const SlotWrite& s) const
+    {
+        return s.ownKey ? updatekey::forSerial(m_job.keys[s.key], serial()) : m_job.keys[s.key];
+    }
     Result mismatch(const Step& stepName, const engine::Verification& v);
     Result issue();
     // What the key holds of the profile now, from the steps done ("holds the profile's memory and counters").
@@ -455,8 +463,10 @@ std::optional<Result> KeyRun::writeAll(const Plan& plan, const std::vector<uint3
         {!plan.slots.empty(),
          [&] {
              for (const SlotWrite& s : plan.slots) {
-                 if (const int32_t code = engine::writeKey(m_device, m_productId, s.slot, m_job.keys[s.key]);
-                     code != KeyStatus::Ok)
+                 engine::Key key = slotKey(s);
+                 const int32_t code = engine::writeKey(m_device, m_productId, s.slot, key);
+                 processguard::wipe(key);
+                 if (code != KeyStatus::Ok)
                      return outcome(code, Step{StepKind::WriteKeySlot, s.slot});
              }
              return outcome(0, Step{});
@@ -504,7 +514,11 @@ std::optional<Result> KeyRun::verifySlot(const SlotWrite& s)
     const Step stepName{StepKind::VerifyKeySlot, s.slot};
     if (check.code != KeyStatus::Ok)
         return mismatch(stepName, engine::Verification{check.code, {}});
-    const uint32_t expected = engine::checkValueOf(m_job.keys[s.key]);
+    engine::Key key = slotKey(s);
+    const uint32_t expected = engine::checkValueOf(key);
+    processguard::wipe(key);
+    // The profile's check value is of the slot's key file: for a key of the key's own, of the master key.
+    const uint32_t fromFile = s.ownKey ? engine::checkValueOf(m_job.keys[s.key]) : check.value;
     const auto differs = [&](const std::string& message, Advice advice) -> std::optional<Result> {
         if (std::optional<Result> gone = stillThere(Step{StepKind::Verify}, false))
             return gone;
@@ -516,8 +530,9 @@ std::optional<Result> KeyRun::verifySlot(const SlotWrite& s)
                        Advice::SetAside);
     m_result.checkValues.emplace_back(s.slot, expected);
     m_row.checkValues = checkValuesText(m_result.checkValues);
-    if (s.checkValue && *s.checkValue != check.value)
-        return differs("the check value is " + checkValueText(check.value) + ", the profile's key gives " +
+    if (s.checkValue && *s.checkValue != fromFile)
+        return differs("the check value is " + checkValueText(fromFile) +
+                           (s.ownKey ? " for the update master key" : "") + ", the profile's key gives " +
                            checkValueText(*s.checkValue),
                        Advice::CheckProfile);
     return std::nullopt;

@@ -5,9 +5,10 @@
 #include <sstream>
 #include <string>
 
-// The function's exit code; what it wrote on standard error in `err` when given.
+// The function's exit code; what it wrote on standard error in `err`, and on standard output in `printed`, when
+// given.
 template <class F>
-int quietly(F&& f, std::string* err = nullptr)
+int quietly(F&& f, std::string* err = nullptr, std::string* printed = nullptr)
 {
     std::ostringstream o;
     std::ostringstream e;
@@ -18,5 +19,7 @@ int quietly(F&& f, std::string* err = nullptr)
     std::cerr.rdbuf(error);
     if (err)
         *err = e.str();
+    if (printed)
+        *printed = o.str();
     return code;
 }
