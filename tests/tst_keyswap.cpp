@@ -68,6 +68,18 @@ struct Case {
 };
 
 // The writes the key swapped in received after the run looked at the key again: there must be none.
+// How many writes the key put in at `swappedAt` received: a command that looks before every write sends it at
+// most the one write it was swapped in right before.
+int writesToTheOther(const TrayDevice& tray, int swappedAt)
+{
+    int writes = 0;
+    for (size_t i = static_cast<size_t>(swappedAt); i < tray.log.size(); ++i) {
+        const char call = tray.log[i][0];
+        writes += call == 'D' || call == 'C' || call == 'K' || call == 'P';
+    }
+    return writes;
+}
+
 int writesAfterALook(const TrayDevice& tray, int swappedAt)
 {
     int writes = 0;
@@ -280,8 +292,10 @@ private slots:
             const bool otherTouched = !(b.tray.keys[1] == key(502));
             const QByteArray where = QByteArray(c.name) + ", swapped before call " + QByteArray::number(at) +
                                      ": exit " + QByteArray::number(code) + ", " + QByteArray::fromStdString(err);
-            if (c.everyLookGuards)
+            if (c.everyLookGuards) {
                 QVERIFY2(writesAfterALook(b.tray, at) == 0, where.constData());
+                QVERIFY2(writesToTheOther(b.tray, at) <= 1, where.constData());
+            }
             if (code == 0) {
                 QVERIFY2(!otherTouched, where.constData());
                 QVERIFY2(c.holds(b.tray.keys[0], b), where.constData());
