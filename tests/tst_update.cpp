@@ -18,7 +18,10 @@
 #include "update/FieldUpdate.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,6 +29,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include <csignal>
@@ -168,6 +172,46 @@ struct Bench {
         if (!r.receipt || update::macWithKey(update::canonicalText(*r.receipt), key) != r.receipt->mac)
             return std::nullopt;
         return r.receipt;
+    }
+    // The issuer's side on a real SQLite record: key 9001 issued (its authentication slot's check value that of
+    // `macKey`), the master key file and the profile with its authSlot. The record's path, or "" when it failed.
+    std::string issuer(const std::array<uint32_t, 4>& macKey)
+    {
+        const std::string where = path("record.sqlite");
+        std::string error;
+        std::unique_ptr<records::Records> record = records::open(where, records::Open::CreateIfMissing, error);
+        records::Row issued;
+        issued.serial = kSerial;
+        issued.productId = 4661;
+        issued.profile = "Product A";
+        issued.memorySha256 = sha256::hexOfWords(issuedKey().memory);
+        issued.counters = "5,6,7";
+        issued.checkValues = "2=" + keylogic::checkValueText(engine::checkValueOf(macKey));
+        issued.result = "issued";
+        if (!record || !record->append(issued, error) || !keyfile::writeNewFile(path("auth.key"), kAuthKey).empty() ||
+            !keyfile::writeNewFile(path("other.key"), {1, 2, 3, 4}).empty())
+            return {};
+        std::string words;
+        for (uint32_t w : issuedKey().memory)
+            words += (words.empty() ? "" : ",") + std::to_string(w);
+        save(path("p.json"), "{\"format\": \"keravon-profile\", \"version\": 1, \"name\": \"Product A\", "
+                             "\"productId\": 4661, \"memory\": {\"words\": [" +
+                                 words +
+                                 "]}, \"counters\": [5, 6, 7], \"slots\": [{\"slot\": 1, \"keyFile\": "
+                                 "\"other.key\"}, {\"slot\": 2, \"keyFile\": \"auth.key\"}], \"authSlot\": 2}");
+        return where;
+    }
+    // update make's options for key 9001 on that record: counter 2 to 70, word 5 to 555.
+    cli::UpdateMakeOptions make(const std::string& where) const
+    {
+        cli::UpdateMakeOptions m;
+        m.profile = path("p.json");
+        m.serial = "9001";
+        m.setCounters = {"2=70"};
+        m.setWords = {"5=555"};
+        m.outFolder = dir.path().toStdString();
+        m.records = where;
+        return m;
     }
     int writesSince(size_t from) const
     {
@@ -449,39 +493,11 @@ private slots:
         const std::array<uint32_t, 4> macKey = forgery == "shared" ? kAuthKey : updatekey::forSerial(kAuthKey, kSerial);
         b.tray.keys[0].keySlots[kAuthSlot] = macKey;
         b.tray.keys[1].keySlots[kAuthSlot] = updatekey::forSerial(kAuthKey, kSerial + 1);
-        const std::string where = b.path("record.sqlite");
+        const std::string where = b.issuer(macKey);
+        QVERIFY(!where.empty());
         std::string error;
-        {
-            std::unique_ptr<records::Records> record = records::open(where, records::Open::CreateIfMissing, error);
-            QVERIFY2(record, error.c_str());
-            records::Row issued;
-            issued.serial = kSerial;
-            issued.productId = 4661;
-            issued.profile = "Product A";
-            issued.memorySha256 = sha256::hexOfWords(issuedKey().memory);
-            issued.counters = "5,6,7";
-            issued.checkValues = "2=" + keylogic::checkValueText(engine::checkValueOf(macKey));
-            issued.result = "issued";
-            QVERIFY(record->append(issued, error));
-        }
-        QVERIFY(keyfile::writeNewFile(b.path("auth.key"), kAuthKey).empty());
-        QVERIFY(keyfile::writeNewFile(b.path("other.key"), {1, 2, 3, 4}).empty());
-        std::string words;
-        for (uint32_t w : issuedKey().memory)
-            words += (words.empty() ? "" : ",") + std::to_string(w);
-        save(b.path("p.json"), "{\"format\": \"keravon-profile\", \"version\": 1, \"name\": \"Product A\", "
-                               "\"productId\": 4661, \"memory\": {\"words\": [" +
-                                   words +
-                                   "]}, \"counters\": [5, 6, 7], \"slots\": [{\"slot\": 1, \"keyFile\": "
-                                   "\"other.key\"}, {\"slot\": 2, \"keyFile\": \"auth.key\"}], \"authSlot\": 2}");
         const cli::Output out(b.global);
-        cli::UpdateMakeOptions make;
-        make.profile = b.path("p.json");
-        make.serial = "9001";
-        make.setCounters = {"2=70"};
-        make.setWords = {"5=555"};
-        make.outFolder = b.dir.path().toStdString();
-        make.records = where;
+        cli::UpdateMakeOptions make = b.make(where);
         std::string printed;
         QCOMPARE(quietly([&] { return cli::updateMake(out, make); }, nullptr, &printed), 0);
         // The issuer is told when a key holds the shared key, which any key of the product can forge MACs with.
@@ -548,6 +564,94 @@ private slots:
         QVERIFY(next.update);
         QCOMPARE(next.update->changes, (std::vector<update::Change>{{update::Change::Kind::Counter, 2, 70, 80}}));
         QCOMPARE(next.update->before, update::stateDigest(stateOf(b.tray.keys[0])));
+    }
+
+    // An update's number is drawn once, with its row: a number another make took meanwhile (kept as drawn, its
+    // row not yet listed) is passed over, and two makes at the same moment get two numbers, each of whose
+    // receipts is recorded against its own update.
+    void updateNumbersAreDrawnOnce()
+    {
+        Bench b;
+        const std::array<uint32_t, 4> own = updatekey::forSerial(kAuthKey, kSerial);
+        b.tray.keys[0].keySlots[kAuthSlot] = own;
+        const std::string where = b.issuer(own);
+        QVERIFY(!where.empty());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "meanwhile");
+            db.setDatabaseName(QString::fromStdString(where));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES ('Product A',"
+                           " 'update 9001', 1, 999)"));
+        }
+        QSqlDatabase::removeDatabase("meanwhile");
+        const cli::Output out(b.global);
+        QCOMPARE(quietly([&] { return cli::updateMake(out, b.make(where)); }), 0);
+        QVERIFY(!QFile::exists(QString::fromStdString(b.path("9001-1.keravon-update"))));
+        const update::DecodedUpdate second = update::decodeUpdate(load(b.path("9001-2.keravon-update")));
+        QVERIFY(second.update);
+        QCOMPARE(second.update->number, 2u);
+
+        // Two makes at once, each a process of its own started at the same moment, into folders of their own.
+        QVERIFY(QDir(b.dir.path()).mkpath("a") && QDir(b.dir.path()).mkpath("b"));
+        int go[2];
+        QCOMPARE(::pipe(go), 0);
+        std::vector<pid_t> makers;
+        for (const char* folder : {"a", "b"}) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(go[1]);
+                char c = 0;
+                if (::read(go[0], &c, 1) != 1)
+                    ::_exit(99);
+                cli::UpdateMakeOptions m = b.make(where);
+                m.outFolder = b.path(folder);
+                m.setWords = {std::string(folder) == "a" ? "5=1" : "6=2"};
+                ::_exit(quietly([&] { return cli::updateMake(out, m); }));
+            }
+            makers.push_back(child);
+        }
+        ::close(go[0]);
+        QCOMPARE(::write(go[1], "gg", 2), ssize_t{2});
+        ::close(go[1]);
+        for (pid_t child : makers) {
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+        }
+        QStringList made =
+            QDir(b.dir.filePath("a")).entryList(QDir::Files) + QDir(b.dir.filePath("b")).entryList(QDir::Files);
+        made.sort();
+        QCOMPARE(made, (QStringList{"9001-3.keravon-update", "9001-4.keravon-update"}));
+        // Each is applied to the key as issued, and its receipt recorded against its own update.
+        for (const QString& name : made) {
+            const QString file = QFileInfo::exists(b.dir.filePath("a/" + name)) ? b.dir.filePath("a/" + name)
+                                                                                : b.dir.filePath("b/" + name);
+            b.tray.keys[0] = issuedKey();
+            b.tray.keys[0].keySlots[kAuthSlot] = own;
+            QVERIFY(QFile::copy(file, QString::fromStdString(b.file())));
+            QCOMPARE(b.apply(), 0);
+            QFile::remove(QString::fromStdString(b.file()));
+            const QString receipt =
+                QString::fromStdString(b.path("9001-1.keravon-receipt")).replace("9001-1", name.left(6));
+            const cli::ReceiptOptions options{b.path("p.json"), receipt.toStdString(), where, "office"};
+            QCOMPARE(quietly([&] { return cli::recordsReceipt(out, options); }), 0);
+        }
+        std::string error;
+        std::unique_ptr<records::Records> record = records::open(where, records::Open::Existing, error);
+        int updated = 0;
+        std::set<uint32_t> numbers;
+        for (const records::Row& r : record->list(kSerial, error)) {
+            updated += r.result == "updated";
+            if (r.result == "update-made")
+                QVERIFY(numbers
+                            .insert(static_cast<uint32_t>(
+                                QJsonDocument::fromJson(QByteArray::fromStdString(r.detail))["update"].toInt()))
+                            .second);
+        }
+        QCOMPARE(updated, 2);
+        QCOMPARE(numbers, (std::set<uint32_t>{2, 3, 4}));
     }
 
     // The process killed (SIGKILL) right after each write of an update, on the simulated key's library and its

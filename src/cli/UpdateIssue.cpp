@@ -385,21 +385,6 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     u.changes = update::changesBetween(*before, *target);
     if (u.changes.empty())
         return out.error(exitcode::kInvalidInput, "the update would change nothing the key holds");
-    u.mac = update::macWithKey(update::canonicalText(u), *key);
-    const std::string text = update::encode(u);
-    const std::string name = update::fileName(u.serial, u.number, update::kUpdateSuffix);
-    const std::string path = (std::filesystem::path(o.outFolder) / name).string();
-    json result = json::parse(text);
-    result["file"] = path;
-    const std::string warning = shared ? "warning: " + sharedKeyWarning(u.serial) + "\n" : std::string();
-    if (shared)
-        result["warning"] = sharedKeyWarning(u.serial);
-    if (out.global().dryRun) {
-        result["dryRun"] = true;
-        return out.finish(result, text + warning + "would write " + path + "; nothing was written\n");
-    }
-    if (const std::string failed = platform::writeNewPrivateFile(path, text); !failed.empty())
-        return out.error(exitcode::kOutputFailed, failed);
     records::Row row;
     row.serial = u.serial;
     row.productId = target->productId;
@@ -410,18 +395,50 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     row.checkValues = last->checkValues;
     row.station = records::stationName(o.station);
     row.result = "update-made";
-    row.detail =
-        json{{"update", u.number}, {"sha256", update::digestOf(u)}, {"validUntil", u.validUntil}, {"file", name}}
-            .dump();
-    if (!record->append(row, error)) {
-        std::remove(path.c_str()); // an update the record does not know could never be taken back
-        return out.error(exitcode::kRecordsFailed, error + "; no update was made");
+    const std::string warning = shared ? "warning: " + sharedKeyWarning(u.serial) + "\n" : std::string();
+    // The update's number is the key's own, drawn once: the record keeps it as drawn with the update's row, so
+    // that two makes at once never give two updates one number; one drawn meanwhile is passed over.
+    constexpr int kTries = 16;
+    json result;
+    for (int attempt = 0;; ++attempt) {
+        u.mac = update::macWithKey(update::canonicalText(u), *key);
+        const std::string text = update::encode(u);
+        const std::string name = update::fileName(u.serial, u.number, update::kUpdateSuffix);
+        const std::string path = (std::filesystem::path(o.outFolder) / name).string();
+        result = json::parse(text);
+        result["file"] = path;
+        if (shared)
+            result["warning"] = sharedKeyWarning(u.serial);
+        if (out.global().dryRun) {
+            result["dryRun"] = true;
+            return out.finish(result, text + warning + "would write " + path + "; nothing was written\n");
+        }
+        const bool there = platform::exists(path); // another make's file of this number: its number is taken
+        if (const std::string failed = there ? std::string() : platform::writeNewPrivateFile(path, text);
+            !failed.empty())
+            return out.error(exitcode::kOutputFailed, failed);
+        row.detail =
+            json{{"update", u.number}, {"sha256", update::digestOf(u)}, {"validUntil", u.validUntil}, {"file", name}}
+                .dump();
+        bool taken = there;
+        if (!there &&
+            record->append(row, records::Records::Kept{"update " + std::to_string(u.serial), u.number}, taken, error))
+            break;
+        if (!there)
+            std::remove(path.c_str()); // an update the record does not know could never be taken back
+        if (!taken)
+            return out.error(exitcode::kRecordsFailed, error + "; no update was made");
+        if (attempt + 1 == kTries)
+            return out.error(exitcode::kRecordsFailed, "update numbers up to " + std::to_string(u.number) +
+                                                           " for the key with serial " + out.serial(u.serial) +
+                                                           " were all taken meanwhile; no update was made");
+        ++u.number;
     }
     result["record"] = row.id;
     return out.finish(result, warning + "made update " + std::to_string(u.number) + " for the key with serial " +
                                   out.serial(u.serial) + " (" +
                                   listing::counted(u.changes.size(), "change", "changes") + ", valid until " +
-                                  u.validUntil + "): " + path + "\n");
+                                  u.validUntil + "): " + result["file"].get<std::string>() + "\n");
 }
 
 int recordsReceipt(const Output& out, const ReceiptOptions& o)

@@ -136,8 +136,20 @@ public:
     virtual std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, Claim& claim,
                                          std::vector<uint32_t>& drawn, std::string& error) = 0;
     // Writes a row that is complete as it is (a field update's), started and ended now: nothing is claimed or
-    // drawn. Returns its ID.
-    virtual std::optional<int64_t> append(Row& row, std::string& error) = 0;
+    // drawn. Returns its ID. `keep` is a number the row takes, kept as drawn in the same transaction (a field
+    // update's number, in a sequence of its key's own): one kept before refuses the row, nothing is written,
+    // and `taken` says so.
+    struct Kept {
+        std::string sequence;
+        uint32_t number = 0;
+    };
+    virtual std::optional<int64_t> append(Row& row, const std::optional<Kept>& keep, bool& taken,
+                                          std::string& error) = 0;
+    std::optional<int64_t> append(Row& row, std::string& error)
+    {
+        bool taken = false;
+        return append(row, std::nullopt, taken, error);
+    }
     // Completes the row with its result. An earlier issued row of the same key and profile becomes "reissued"
     // when this one is "issued" and was started to program the key again; never otherwise (the completion is
     // refused then, and the row stays started).

@@ -49,9 +49,11 @@ public:
     {
         return timed([&] { return m_record->start(row, draws, claim, drawn, error); });
     }
-    std::optional<int64_t> append(records::Row& row, std::string& error) override
+    using records::Records::append;
+    std::optional<int64_t> append(records::Row& row, const std::optional<Kept>& keep, bool& taken,
+                                  std::string& error) override
     {
-        return timed([&] { return m_record->append(row, error); });
+        return timed([&] { return m_record->append(row, keep, taken, error); });
     }
     bool finish(const records::Row& row, std::string& error) override
     {

@@ -428,9 +428,11 @@ public:
     {
         return guarded(error, [&] { return startNow(row, draws, claim, drawn, error); });
     }
-    std::optional<int64_t> append(Row& row, std::string& error) override
+    using Records::append;
+    std::optional<int64_t> append(Row& row, const std::optional<Kept>& keep, bool& taken, std::string& error) override
     {
-        return guarded(error, [&] { return appendNow(row, error); });
+        taken = false;
+        return guarded(error, [&] { return appendNow(row, keep, taken, error); });
     }
     bool finish(const Row& row, std::string& error) override
     {
@@ -961,7 +963,41 @@ private:
         return std::nullopt;
     }
 
-    std::optional<int64_t> appendNow(Row& row, std::string& error)
+    std::optional<int64_t> appendNow(Row& row, const std::optional<Kept>& keep, bool& taken, std::string& error)
+    {
+        if (keep) {
+            // The row and the number it takes, in one transaction.
+            QSqlQuery begin(m_db);
+            if (m_postgres ? !m_db.transaction() : !begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                m_postgres ? failDb(error) : fail(begin, error);
+                return std::nullopt;
+            }
+            if (!appendRow(row, error)) {
+                m_db.rollback();
+                return std::nullopt;
+            }
+            QSqlQuery& kept =
+                run(KeepNumber, {qs(row.profile), qs(keep->sequence), qlonglong{keep->number}, qlonglong{row.id}});
+            if (kept.lastError().isValid()) {
+                taken = kept.lastError().nativeErrorCode() == QLatin1String("23505") ||
+                        kept.lastError().nativeErrorCode() == QLatin1String("1555") ||
+                        kept.lastError().nativeErrorCode() == QLatin1String("2067") ||
+                        kept.lastError().nativeErrorCode() == QLatin1String("19");
+                const std::string reason = kept.lastError().text().simplified().toStdString();
+                m_db.rollback();
+                error = "the record " + m_shown + ": number " + std::to_string(keep->number) + " of " + keep->sequence +
+                        " was taken (" + reason + ")";
+                return std::nullopt;
+            }
+            if (!commit(error))
+                return std::nullopt;
+            return row.id;
+        }
+        if (!appendRow(row, error))
+            return std::nullopt;
+        return row.id;
+    }
+    bool appendRow(Row& row, std::string& error)
     {
         row.started = now().toStdString();
         row.ended = row.started;
@@ -971,13 +1007,11 @@ private:
                  qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
                  qs(row.started), qs(row.ended), qs(row.result), row.step.empty() ? QVariant() : QVariant(qs(row.step)),
                  QVariant(row.code), qs(row.operatorName), qs(row.detail)});
-        if (insert.lastError().isValid() || !insert.next()) {
-            fail(insert, error);
-            return std::nullopt;
-        }
+        if (insert.lastError().isValid() || !insert.next())
+            return fail(insert, error);
         row.id = insert.value(0).toLongLong();
         insert.finish();
-        return row.id;
+        return true;
     }
 
     bool finishNow(const Row& row, std::string& error)

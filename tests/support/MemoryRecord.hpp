@@ -134,10 +134,18 @@ public:
             reissues.insert(row.id);
         return row.id;
     }
-    std::optional<int64_t> append(records::Row& row, std::string& error) override
+    using records::Records::append;
+    std::optional<int64_t> append(records::Row& row, const std::optional<Kept>& keep, bool& taken,
+                                  std::string& error) override
     {
+        taken = false;
         if (!enter("append", error))
             return std::nullopt;
+        if (keep && !drawnOnce.insert(row.profile + "/" + keep->sequence + "/" + std::to_string(keep->number)).second) {
+            taken = true;
+            error = "drawn before";
+            return std::nullopt;
+        }
         row.started = row.ended = stamp();
         row.id = static_cast<int64_t>(rows.size()) + 1;
         rows.push_back(row);
