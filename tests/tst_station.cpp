@@ -376,22 +376,28 @@ private Q_SLOTS:
 
     // The authentication slot (authSlot) of every key gets a key of its own, derived from the slot's key file
     // (the update master key) and the key's serial, never the master key; it is checked by its own check
-    // value, which differs from key to key, while every other slot gives the last key's.
+    // value, which differs from key to key, while every other slot gives the last key's. The update counter
+    // (updateCounter) is set to 0.
     void theAuthenticationSlotGetsAKeyOfItsOwn()
     {
         const engine::Key master = {0x22222222, 5, 6, 7};
         Bench bench;
         QByteArray profile = profileText(R"("memory": {"image": "base.csv"}, )" + kFields);
         profile.replace(R"({"slot": 1, "keyFile": "slot.key"}]})",
-                        R"({"slot": 1, "keyFile": "slot.key"}, {"slot": 2, "keyFile": "master.key"}], "authSlot": 2})");
+                        R"({"slot": 1, "keyFile": "slot.key"}, {"slot": 2, "keyFile": "master.key"}], "authSlot": 2,)"
+                        R"( "updateCounter": 3})");
         QVERIFY(bench.load(profile));
         QVERIFY(bench.job.profile.authSlot);
         bench.job.keys = {kSlotKey, master};
         std::vector<std::string> checks;
         for (uint32_t serial : {502u, 503u}) {
             bench.device.keys = {blankKey(serial)};
+            bench.device.keys[0].counters[3] = 9;
             const provision::Result r = bench.program();
             QCOMPARE(QString::fromStdString(word(r)), QStringLiteral("issued"));
+            // The update counter starts at 0 (no update taken); the row keeps the counters the profile sets.
+            QCOMPARE(bench.device.keys[0].counters, (std::vector<uint32_t>{5, 6, 7, 0}));
+            QCOMPARE(bench.record.rows.back().counters, std::string("5,6,7"));
             const engine::Key own = updatekey::forSerial(master, serial);
             QCOMPARE(bench.device.keys[0].keySlots[1], kSlotKey);
             QCOMPARE(bench.device.keys[0].keySlots[2], own);

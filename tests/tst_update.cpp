@@ -412,6 +412,78 @@ private slots:
         QVERIFY(!QFile::exists(QString::fromStdString(b.path("9001-1.keravon-receipt"))));
     }
 
+    // With an update counter (the profile's updateCounter, here counter 7), an update is taken once, in its
+    // order: update 1 (word 5 to 1) then update 2 (back to 105), and update 1 replayed after that is refused
+    // whatever the state; update 2 again gets a new receipt and nothing written; update 3 before 2 is refused;
+    // the number is the update's last write.
+    void anUpdateIsTakenOnceInItsOrder()
+    {
+        Bench b;
+        const auto numbered = [](uint32_t number, const update::KeyState& from, uint32_t to) {
+            update::Update u;
+            u.serial = kSerial;
+            u.profile = "Product A";
+            u.number = number;
+            u.validUntil = update::daysFromToday(30);
+            u.authSlot = kAuthSlot;
+            u.updateCounter = 7;
+            u.memoryWords = 64;
+            u.counterCount = 3;
+            u.productId = from.productId;
+            u.before = update::stateDigest(from);
+            update::KeyState after = from;
+            after.memory[5] = to;
+            u.changes = update::changesBetween(from, after);
+            u.mac = update::macWithKey(update::canonicalText(u), kAuthKey);
+            return u;
+        };
+        const update::KeyState issued = stateOf(issuedKey());
+        const update::Update first = numbered(1, issued, 1);
+        const update::Update second = numbered(2, targetOf(first), 105);
+        const update::Update third = numbered(3, targetOf(second), 7);
+        const auto applied = [&](const update::Update& u, std::string* err = nullptr) {
+            save(b.file(), update::encode(u));
+            return b.apply(err);
+        };
+        QCOMPARE(applied(third), exitcode::kVerifyMismatch); // update 3 before 1 and 2
+        QCOMPARE(b.tray.keys[0].counters[7], 0u);
+        size_t log = b.tray.log.size();
+        QCOMPARE(applied(first), 0);
+        QCOMPARE(b.tray.keys[0].memory[5], 1u);
+        QCOMPARE(b.tray.keys[0].counters[7], 1u);
+        // The number is the last write: after it, only reads.
+        std::vector<std::string> writes;
+        for (size_t i = log; i < b.tray.log.size(); ++i) {
+            if (std::string("DCP").find(b.tray.log[i][0]) != std::string::npos)
+                writes.push_back(b.tray.log[i]);
+        }
+        QCOMPARE(writes, (std::vector<std::string>{"D0", "C7"}));
+        QCOMPARE(applied(second), 0);
+        QCOMPARE(b.tray.keys[0].memory[5], 105u);
+        QCOMPARE(b.tray.keys[0].counters[7], 2u);
+        // The key holds update 1's "before" again, but it has taken update 2: update 1 is not for it any more.
+        std::string err;
+        log = b.tray.log.size();
+        QCOMPARE(applied(first, &err), exitcode::kVerifyMismatch);
+        QVERIFY2(err.find("the key has taken update 2") != std::string::npos, err.c_str());
+        QCOMPARE(b.writesSince(log), 0);
+        QCOMPARE(b.tray.keys[0].memory[5], 105u);
+        // Update 2 again: the key holds it; a new receipt, nothing written.
+        QFile::remove(QString::fromStdString(b.path("9001-2.keravon-receipt")));
+        log = b.tray.log.size();
+        QCOMPARE(applied(second), 0);
+        QCOMPARE(b.writesSince(log), 0);
+        QVERIFY(QFile::exists(QString::fromStdString(b.path("9001-2.keravon-receipt"))));
+        // Written half-way (the words, not yet the number): applied again, it finishes with the number.
+        b.tray.keys[0].memory[5] = 7; // third's words, its number not written
+        QCOMPARE(applied(third), 0);
+        QCOMPARE(b.tray.keys[0].counters[7], 3u);
+        // A version-1 file names no counter, and one that names a counter it covers is refused as malformed.
+        update::Update covers = numbered(4, targetOf(third), 9);
+        covers.updateCounter = 2;
+        QVERIFY(!update::decodeUpdate(update::encode(covers)).update);
+    }
+
     // Every key holds a key of its own in its authentication slot: the holder of key 9001, with nothing but the
     // tool and that key, makes an update for key 9002 with 9001's slot (the MAC `keravon encrypt --slot 2`
     // gives), and 9002 refuses it with nothing written; the issuer's update, made with 9002's own key derived

@@ -147,6 +147,26 @@ int writeAndReadBack(KeyDevice& device, const Output& out, HeldKey& held, const 
     return 0;
 }
 
+// The update's number written into its counter, the update's last write, and read back. 0, or the exit code
+// with the error said.
+int countTaken(KeyDevice& device, const Output& out, HeldKey& held, const update::Update& u, uint32_t pid)
+{
+    const uint32_t counter = *u.updateCounter;
+    if (const int failed = held.writeCounters({{counter, u.number}}, {}); failed != 0)
+        return failed;
+    uint32_t value = 0;
+    const int32_t code = device.readCounter(pid, static_cast<int32_t>(counter), &value);
+    if (const int swapped = held.afterWrites(); swapped != 0)
+        return swapped;
+    if (code != KeyStatus::Ok)
+        return out.deviceError(code, "reading counter " + std::to_string(counter) + " back");
+    if (value != u.number)
+        return out.error(exitcode::kVerifyMismatch,
+                         "update " + std::to_string(u.number) + " was written, but counter " + std::to_string(counter) +
+                             " reads back " + std::to_string(value) + "; no receipt was written");
+    return 0;
+}
+
 } // namespace
 
 int updateApply(KeyDevice& device, const Output& out, const std::string& file)
@@ -163,6 +183,26 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
         return out.deviceError(read.code, read.during);
     const Holds holds = update::classify(u, now);
     json result = {{"serial", u.serial}, {"update", u.number}, {"changeCount", u.changes.size()}};
+    // The number of the last update the key took, where it keeps it: an update is taken once, in its order.
+    std::optional<uint32_t> taken;
+    if (u.updateCounter) {
+        uint32_t value = 0;
+        if (const int32_t code = device.readCounter(key.productId, static_cast<int32_t>(*u.updateCounter), &value);
+            code != KeyStatus::Ok)
+            return out.deviceError(code, "reading counter " + std::to_string(*u.updateCounter));
+        taken = value;
+        result["taken"] = value;
+        if (value > u.number || (value == u.number && holds != Holds::Applied))
+            return out.error(exitcode::kVerifyMismatch,
+                             refusal("the key has taken update " + std::to_string(value) + ": update " +
+                                     std::to_string(u.number) + " is not for it any more"),
+                             result);
+        if (value + 1 < u.number)
+            return out.error(exitcode::kVerifyMismatch,
+                             refusal("the key has taken update " + std::to_string(value) + ", not update " +
+                                     std::to_string(u.number - 1) + ": its updates are applied in their order"),
+                             result);
+    }
     if (holds == Holds::Other)
         return out.error(exitcode::kVerifyMismatch,
                          refusal("the key holds neither the state update " + std::to_string(u.number) +
@@ -171,11 +211,13 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
                          result);
     const update::KeyState target = update::withChanges(now, u.changes);
     const std::vector<update::Change> left = update::changesBetween(now, target);
+    // The update's number goes into its counter last, once everything else was read back.
+    const bool counts = taken && *taken + 1 == u.number;
     std::string text;
     uint32_t pid = key.productId;
     HeldKey held(device, out, u.serial, pid);
-    result["written"] = !left.empty();
-    if (left.empty()) {
+    result["written"] = !left.empty() || counts;
+    if (left.empty() && !counts) {
         text = "the key with serial " + out.serial(u.serial) + " holds update " + std::to_string(u.number) +
                " already; nothing was written\n";
         if (out.global().dryRun) {
@@ -190,6 +232,10 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
             return *stop;
         if (const int failed = writeAndReadBack(device, out, held, u, key, target, left, pid, result); failed != 0)
             return failed;
+        if (counts) {
+            if (const int failed = countTaken(device, out, held, u, pid); failed != 0)
+                return failed;
+        }
         text = "applied update " + std::to_string(u.number) + " to the key with serial " + out.serial(u.serial) + ": " +
                listing::counted(left.size(), "change", "changes") + " written and read back\n";
     }

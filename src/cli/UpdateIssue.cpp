@@ -378,6 +378,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     }
     u.validUntil = validUntil;
     u.authSlot = *p->authSlot;
+    u.updateCounter = p->updateCounter;
     u.memoryWords = static_cast<uint32_t>(before->memory.size());
     u.counterCount = static_cast<uint32_t>(before->counters.size());
     u.productId = before->productId;

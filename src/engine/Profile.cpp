@@ -151,7 +151,9 @@ std::vector<T> listOf(const json& j, const char* name, Read read, Same same, con
 // The profile's own head: its format, version, name and product ID.
 void readHead(const json& j, Profile& p)
 {
-    onlyMembers(j, {"format", "version", "name", "productId", "memory", "fields", "counters", "slots", "authSlot"},
+    onlyMembers(j,
+                {"format", "version", "name", "productId", "memory", "fields", "counters", "slots", "authSlot",
+                 "updateCounter"},
                 "the profile");
     if (!j.contains("format") || j["format"] != "keravon-profile")
         throw Bad{"format is not \"keravon-profile\""};
@@ -189,6 +191,14 @@ Profile parse(const json& j, const std::string& path)
         p.authSlot = static_cast<int32_t>(whole(j["authSlot"], "authSlot", 255));
         if (!p.authenticatingSlot())
             throw Bad{"authSlot " + std::to_string(*p.authSlot) + " is not one of the profile's slots"};
+    }
+    if (j.contains("updateCounter")) {
+        p.updateCounter = whole(j["updateCounter"], "updateCounter", keylogic::kMaxCounters - 1);
+        if (!p.authSlot)
+            throw Bad{"updateCounter needs authSlot: it counts the field updates a key took"};
+        if (*p.updateCounter < p.counters.size())
+            throw Bad{"updateCounter " + std::to_string(*p.updateCounter) +
+                      " is one of the counters the profile sets; it must come after them"};
     }
     return p;
 }
@@ -235,6 +245,9 @@ std::string checkAgainst(const Profile& p, const KeyConfig& config)
     if (p.counters.size() > keylogic::boundedCounters(config.CounterCount))
         return "the profile sets " + std::to_string(p.counters.size()) + " counters, the key has " +
                std::to_string(config.CounterCount);
+    if (p.updateCounter && *p.updateCounter >= keylogic::boundedCounters(config.CounterCount))
+        return "updateCounter " + std::to_string(*p.updateCounter) + " is not a counter of the key (it has " +
+               std::to_string(config.CounterCount) + ")";
     for (const Slot& s : p.keySlots) {
         if (static_cast<uint32_t>(s.slot) >= config.KeySlotCount)
             return "slot " + std::to_string(s.slot) + " is not a slot of the key (it has " +

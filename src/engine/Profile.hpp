@@ -40,6 +40,9 @@ struct Profile {
     // The slot whose key authenticates field updates and their receipts (one of keySlots); keys issued with
     // it can be updated where the customer is.
     std::optional<int32_t> authSlot;
+    // The counter in which a key keeps the number of the last field update it took (0 when issued): past the
+    // counters the profile sets, and only with authSlot. An update then applies once, in its order.
+    std::optional<uint32_t> updateCounter;
     const Slot* authenticatingSlot() const
     {
         for (const Slot& s : keySlots) {

@@ -70,6 +70,8 @@ Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t pr
     plan.draws = drawsOf(p);
     for (uint32_t i = 0; i < p.counters.size(); ++i)
         plan.counters.emplace_back(i, p.counters[i]);
+    if (p.updateCounter)
+        plan.counters.emplace_back(*p.updateCounter, 0); // no field update taken yet
     for (size_t i = 0; i < p.keySlots.size(); ++i) {
         const profile::Slot& s = p.keySlots[i];
         // Every key's authentication slot holds a key of its own: the last key's check value there is its own.

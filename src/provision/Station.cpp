@@ -419,7 +419,9 @@ std::optional<Result> KeyRun::startRow(const Plan& plan, const std::vector<uint3
                                        std::vector<uint32_t>& memory)
 {
     nameRow(m_row, m_job, serial(), m_job.profile.productId);
-    m_row.counters = joined(plan.counters);
+    // The row keeps the counters the profile sets, not the one that counts field updates.
+    m_row.counters = joined(
+        {plan.counters.begin(), plan.counters.begin() + static_cast<std::ptrdiff_t>(m_job.profile.counters.size())});
     std::vector<uint32_t> drawn;
     std::string error;
     records::Claim claim{m_job.reissue ? records::Claim::Purpose::Reissue : records::Claim::Purpose::Issue, {}};

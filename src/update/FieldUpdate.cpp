@@ -206,11 +206,13 @@ std::string stateDigest(const KeyState& s)
 
 std::string canonicalText(const Update& u)
 {
-    return std::string(kUpdateFormat) + " 1\nserial " + std::to_string(u.serial) + "\nprofile " +
-           json(u.profile).dump() + "\nnumber " + std::to_string(u.number) + "\nvalid-until " + u.validUntil +
-           "\nauth-slot " + std::to_string(u.authSlot) + "\nbefore " + std::to_string(u.productId) + " " +
-           std::to_string(u.memoryWords) + " " + std::to_string(u.counterCount) + " " + u.before + "\n" +
-           changeLines(u.changes);
+    // Version 1's text stays as it was, so that every update made before still verifies.
+    return std::string(kUpdateFormat) + (u.updateCounter ? " 2" : " 1") + "\nserial " + std::to_string(u.serial) +
+           "\nprofile " + json(u.profile).dump() + "\nnumber " + std::to_string(u.number) + "\nvalid-until " +
+           u.validUntil + "\nauth-slot " + std::to_string(u.authSlot) +
+           (u.updateCounter ? "\nupdate-counter " + std::to_string(*u.updateCounter) : std::string()) + "\nbefore " +
+           std::to_string(u.productId) + " " + std::to_string(u.memoryWords) + " " + std::to_string(u.counterCount) +
+           " " + u.before + "\n" + changeLines(u.changes);
 }
 
 std::string canonicalText(const Receipt& r)
@@ -277,20 +279,22 @@ std::string encode(const Update& u)
         changes["words"] = words;
     if (!counters.empty())
         changes["counters"] = counters;
-    const json j = {{"format", kUpdateFormat},
-                    {"version", 1},
-                    {"serial", u.serial},
-                    {"profile", u.profile},
-                    {"number", u.number},
-                    {"validUntil", u.validUntil},
-                    {"authSlot", u.authSlot},
-                    {"before",
-                     {{"productId", u.productId},
-                      {"memoryWords", u.memoryWords},
-                      {"counterCount", u.counterCount},
-                      {"sha256", u.before}}},
-                    {"changes", changes},
-                    {"mac", macText(u.mac)}};
+    json j = {{"format", kUpdateFormat},
+              {"version", u.updateCounter ? 2 : 1},
+              {"serial", u.serial},
+              {"profile", u.profile},
+              {"number", u.number},
+              {"validUntil", u.validUntil},
+              {"authSlot", u.authSlot},
+              {"before",
+               {{"productId", u.productId},
+                {"memoryWords", u.memoryWords},
+                {"counterCount", u.counterCount},
+                {"sha256", u.before}}},
+              {"changes", changes},
+              {"mac", macText(u.mac)}};
+    if (u.updateCounter)
+        j["updateCounter"] = *u.updateCounter;
     return j.dump(2) + "\n";
 }
 
@@ -314,11 +318,20 @@ std::string encode(const Receipt& r)
 DecodedUpdate decodeUpdate(const std::string& textIn)
 {
     auto [update, error] = decoded<Update>(textIn, [](const json& j) {
-        only(j,
-             {"format", "version", "serial", "profile", "number", "validUntil", "authSlot", "before", "changes", "mac"},
-             "the update");
-        head(j, kUpdateFormat);
+        const int version = head(j, kUpdateFormat, 2);
+        if (version == 1)
+            only(j,
+                 {"format", "version", "serial", "profile", "number", "validUntil", "authSlot", "before", "changes",
+                  "mac"},
+                 "the update");
+        else
+            only(j,
+                 {"format", "version", "serial", "profile", "number", "validUntil", "authSlot", "updateCounter",
+                  "before", "changes", "mac"},
+                 "the update");
         Update u;
+        if (version == 2)
+            u.updateCounter = whole(j, "updateCounter", keylogic::kMaxCounters - 1);
         u.serial = whole(j, "serial");
         u.profile = text(j, "profile");
         u.number = whole(j, "number");
@@ -335,6 +348,8 @@ DecodedUpdate decodeUpdate(const std::string& textIn)
         u.productId = whole(before, "productId", keylogic::kMaxProductId);
         u.memoryWords = whole(before, "memoryWords", keylogic::kMaxWords);
         u.counterCount = whole(before, "counterCount", keylogic::kMaxCounters);
+        if (u.updateCounter && *u.updateCounter < u.counterCount)
+            throw Bad{"updateCounter is one of the counters the update covers"};
         u.before = digestText(before, "sha256");
         if (!j.contains("changes"))
             throw Bad{"changes is missing"};

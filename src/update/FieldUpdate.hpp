@@ -60,6 +60,10 @@ struct Update {
     uint32_t productId = 0; // the product ID the key answers to before
     std::string before;
     std::vector<Change> changes; // words by address, then counters by number, then the product ID
+    // The counter in which the key keeps the number of the last update it took (the profile's updateCounter;
+    // format version 2): the update applies only to a key that has taken update number − 1, and writing its
+    // number there is its last write. None in version 1, made before keys kept it.
+    std::optional<uint32_t> updateCounter;
     Mac mac{};
 };
 
