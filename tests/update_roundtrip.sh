@@ -21,28 +21,40 @@ open(sys.argv[2] + "/issuer/product-a.json", "w").write(json_blocks[0])
 for i, b in enumerate(sh_blocks):
     open(f"{sys.argv[2]}/step{i}.sh", "w").write("set -euo pipefail\n" + b)
 PY
-(cd "$work/issuer" && bash ../step0.sh)
-cp "$work/issuer/9001-1.keravon-update" "$work/customer/"
-(cd "$work/customer" && HOME="$work/customer/home" bash ../step1.sh)
-if find "$work/customer" -name '*.key' -o -name '*.sqlite' | grep -q .; then
+# Twice: the second time as a user who has used the simulated key before (a key in its state already).
+for round in new used; do
+mkdir -p "$work/$round/issuer" "$work/$round/customer/home"
+cp "$work/issuer/product-a.json" "$work/$round/issuer/"
+(cd "$work/$round/issuer" && bash "$work"/step0.sh)
+cp "$work/$round/issuer/9001-1.keravon-update" "$work/$round/customer/"
+(cd "$work/$round/customer" && HOME="$work/$round/customer/home" bash "$work"/step1.sh)
+if find "$work/$round/customer" -name '*.key' -o -name '*.sqlite' | grep -q .; then
     echo "the customer's folder holds a key file or a record"; exit 1
 fi
-cp "$work/customer/9001-1.keravon-receipt" "$work/issuer/"
-out=$(cd "$work/issuer" && bash ../step2.sh)
+cp "$work/$round/customer/9001-1.keravon-receipt" "$work/$round/issuer/"
+out=$(cd "$work/$round/issuer" && bash "$work"/step2.sh)
 echo "$out"
 grep -q "the key holds what its last update gave it" <<<"$out"
-# The key itself, from the simulator's state file: word 5 and counter 2 hold the update.
-python3 - "$work/key.json" <<'PY'
-import json, sys
+# The key itself, from the simulator's state file: word 5 and counter 2 hold the update, the update counter
+# (7) its number, and the authentication slot a key of its own, derived from the master key as
+# docs/updates.md says (worked out here by Python's own HMAC), not the master key.
+python3 - "$work/key.json" "$work/$round/issuer/updates.key" <<'PY'
+import hashlib, hmac, json, struct, sys
 key = json.load(open(sys.argv[1]))
 memory = key["memory"]; counters = key["counters"]
 assert memory[5] == 555 and memory[6] == 60 and counters[2] == 70 and counters[1] == 6, (memory[:8], counters)
+assert counters[7] == 1, counters
+master = [int(w, 16) if w.lower().startswith("0x") else int(w, 10) for line in open(sys.argv[2]) if not line.startswith("#") for w in line.split()]
+own = hmac.new(struct.pack(">4I", *master), b"keravon-update-key 1" + struct.pack(">I", 9001), hashlib.sha256).digest()[:16]
+assert key["key_slots"][2] == list(struct.unpack(">4I", own)), (key["key_slots"][2], master)
+assert key["key_slots"][2] != master
 PY
-rows=$(cd "$work/issuer" && keravon --json records --records issued.sqlite show 9001)
+rows=$(cd "$work/$round/issuer" && keravon --json records --records issued.sqlite show 9001)
 python3 - "$rows" <<'PY'
 import json, sys
 rows = json.loads(sys.argv[1])["records"]
 assert [r["result"] for r in rows] == ["issued", "update-made", "updated"], rows
 assert rows[2]["counters"] == [5, 6, 70] and rows[2]["detail"]["update"] == 1, rows[2]
 PY
-echo "update round trip: as docs/updates.md says, the key holds the update and the record its receipt"
+done
+echo "update round trip: as docs/updates.md says, the key holds the update and the record its receipt, in a new and in a used state"
