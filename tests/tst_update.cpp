@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -369,6 +371,8 @@ private slots:
         QTest::newRow("not JSON") << "garbage" << exitcode::kInvalidInput;
         QTest::newRow("a member it does not know") << "member" << exitcode::kInvalidInput;
         QTest::newRow("text after a NUL") << "nul" << exitcode::kInvalidInput;
+        QTest::newRow("a place named twice") << "twice" << exitcode::kInvalidInput;
+        QTest::newRow("places out of order") << "order" << exitcode::kInvalidInput;
     }
 
     void forgedUpdates()
@@ -399,6 +403,14 @@ private slots:
             text = update::encode(u);
         } else if (forgery == "garbage") {
             text = "{\"format\": \"keravon-update\", ";
+        } else if (forgery == "twice" || forgery == "order") {
+            nlohmann::json j = nlohmann::json::parse(update::encode(u));
+            nlohmann::json& words = j["changes"]["words"];
+            if (forgery == "twice")
+                words.insert(words.begin() + 1, words[0]); // the same place, right after itself
+            else
+                std::swap(words[0], words[1]);
+            text = j.dump(2);
         } else if (forgery == "nul") {
             text = update::encode(u);
             text += std::string("\0 garbage {", 12);
@@ -553,6 +565,7 @@ private slots:
         QTest::newRow("MAC of another receipt") << "copied MAC" << exitcode::kVerifyMismatch;
         QTest::newRow("for another serial") << "serial" << exitcode::kVerifyMismatch;
         QTest::newRow("for an update never made") << "unmade" << exitcode::kVerifyMismatch;
+        QTest::newRow("for another update of that number") << "digest" << exitcode::kVerifyMismatch;
     }
 
     void receiptsOnTheRecord()
@@ -593,6 +606,10 @@ private slots:
         else if (forgery == "unmade") {
             r.update = 2;
             r.mac = update::macWithKey(update::canonicalText(r), macKey); // as if the key had made it
+        } else if (forgery == "digest") {
+            // Signed by the key itself, but for an update text the record never made.
+            r.updateSha256 = std::string(64, 'a');
+            r.mac = update::macWithKey(update::canonicalText(r), macKey);
         } else if (forgery == "other key") {
             // The holder of key 9002, with nothing but the tool and that key: its slot makes the MAC.
             r.state.memory[7] = 7777;
