@@ -8,6 +8,7 @@
 #include "engine/Engine.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/KeyFile.hpp"
+#include "engine/UpdateKey.hpp"
 #include "keysim/StateFile.hpp"
 #include "platform/Platform.hpp"
 #include "update/FieldUpdate.hpp"
@@ -179,6 +180,60 @@ void updateMacsAgree()
     check(byKey.code == 0 && byKey.mac == update::macWithKey("", key) &&
               update::macText(byKey.mac) == KRV_UPDATE_VECTOR,
           "the key's MAC of the empty text is the tool's and the fixed vector: " + update::macText(byKey.mac));
+}
+
+// Every key holds a key of its own in its authentication slot: an update for key 9002 made with key 9001's slot
+// (through the DLL, as its holder would with the tool) is refused by keravon.exe with nothing written; the one
+// the issuer makes with 9002's own key, derived from the master key, applies.
+void anotherKeyMakesNoUpdate()
+{
+    const engine::Key master{0x0BADC0DE, 0x12345678, 0x9ABCDEF0, 0x0F1E2D3C};
+    const std::string explicitState = std::getenv("KRV_SIM_STATE") ? std::getenv("KRV_SIM_STATE") : "";
+    const auto keyOf = [&](uint32_t serial) {
+        keysim::KeyState k = keysim::defaultKey();
+        k.config.SerialNumber = serial;
+        k.keySlots.at(2) = updatekey::forSerial(master, serial);
+        return k;
+    };
+    const std::string first = g_folder + "\\9001.json";
+    const std::string second = g_folder + "\\9002.json";
+    check(keysim::saveState(first, keyOf(9001)).empty() && keysim::saveState(second, keyOf(9002)).empty(),
+          "keys 9001 and 9002 are made, each with its own slot key");
+    const keysim::KeyState before = keyOf(9002);
+    update::KeyState from{before.productId, {}, {before.counters[0]}};
+    update::Update u;
+    u.serial = 9002;
+    u.profile = "Product A";
+    u.validUntil = update::daysFromToday(30);
+    u.authSlot = 2;
+    u.counterCount = 1;
+    u.productId = from.productId;
+    u.before = update::stateDigest(from);
+    update::KeyState to = from;
+    to.counters[0] = 99999;
+    u.changes = update::changesBetween(from, to);
+    _putenv(("KRV_SIM_STATE=" + first).c_str());
+    std::string error;
+    {
+        auto library = DeviceLibrary::bind("KrvW32.dll", error);
+        if (!library)
+            return check(false, "the forgery needs the simulated key: " + error);
+        u.mac = update::macByKey(*library, before.productId, 2, update::canonicalText(u)).mac;
+    }
+    const std::string file = g_folder + "\\9002-1.keravon-update";
+    check(platform::replaceFile(file, update::encode(u)).empty(), "the update for 9002, made with 9001, is written");
+    _putenv(("KRV_SIM_STATE=" + second).c_str());
+    const DWORD refused = run("keravon.exe", "--simulated --yes update apply \"" + file + "\"");
+    const keysim::LoadResult after = keysim::loadState(second);
+    check(refused == 12 && after.state && after.state->counters[0] == before.counters[0],
+          "key 9002 refuses it and nothing is written (exit " + std::to_string(refused) + ")");
+    u.mac = update::macWithKey(update::canonicalText(u), updatekey::forSerial(master, 9002));
+    check(platform::replaceFile(file, update::encode(u)).empty(), "the issuer's update for 9002 is written");
+    const DWORD applied = run("keravon.exe", "--simulated --yes update apply \"" + file + "\"");
+    const keysim::LoadResult done = keysim::loadState(second);
+    check(applied == 0 && done.state && done.state->counters[0] == 99999,
+          "key 9002 takes the issuer's (exit " + std::to_string(applied) + ")");
+    _putenv(("KRV_SIM_STATE=" + explicitState).c_str());
 }
 
 // Grants `group` read access to `path`, beside what is there.
@@ -353,6 +408,7 @@ int main()
                                            readsTheVersionResource,
                                            engineWorksTheSimulatedKey,
                                            updateMacsAgree,
+                                           anotherKeyMakesNoUpdate,
                                            keyFilesAreTheUsersAlone,
                                            imageFilesAreReplacedWhole,
                                            theSimulatedKeyKeepsItsStateInLocalAppData};
