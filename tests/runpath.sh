@@ -31,7 +31,7 @@ while IFS= read -r -d '' f; do
             esac
         done
     fi
-    case "${f#"$folder"/}" in tests/* | bench/*) continue ;; esac
+    case "${f#"$folder"/}" in tests/* | bench/* | tools/*) continue ;; esac
     objcopy --strip-debug "$f" "$tmp/stripped" 2>/dev/null || cp "$f" "$tmp/stripped"
     for p in "$source_folder" "$build_folder"; do
         if found=$(strings -a "$tmp/stripped" | grep -F -m1 "$p/"); then

@@ -61,8 +61,9 @@ grep -q "^panel 10: ✖ FAILED | Serial 9010 | Step: write memory | Set the key 
     fail "key 10's panel does not name its failure and step"
 grep -q "^panel 20: ⊘ REFUSED: ALREADY ISSUED | Serial 9005" "$tmp/drive.txt" || fail "key 20 was not refused"
 # A screen reader hears the state by the panel's name too.
-grep -qx "name 10: Result of the current key: FAILED" "$tmp/drive.txt" || fail "key 10's name is not FAILED"
-[ "$(grep -c '^name [0-9]*: Result of the current key: OK$' "$tmp/drive.txt")" -eq 18 ] || fail "not 18 OK names"
+grep -qx "name 10: Result of the current key: FAILED, Serial 9010, Step: write memory, Set the key aside" "$tmp/drive.txt" ||
+    fail "key 10's name is not FAILED with its serial, step and advice"
+[ "$(grep -c '^name [0-9]*: Result of the current key: OK, Serial 90[0-9][0-9]' "$tmp/drive.txt")" -eq 18 ] || fail "not 18 OK names"
 grep -q "^counts: 18 issued · 1 failed · 1 refused · 0 interrupted" "$tmp/drive.txt" || fail "the counts differ"
 
 # The key log, a line per key.

@@ -185,8 +185,15 @@ private Q_SLOTS:
             QCOMPARE(window.resultPanel->accessibleDescription(),
                      window.panelText() + (reason.isEmpty() ? QString() : "\n" + reason));
             QCOMPARE(window.reasonLabel->accessibleDescription(), reason);
+            // The name a screen reader speaks of a result: the whole panel, its lines one after the other.
             QCOMPARE(QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
-                     "Result of the current key: " + window.panelText().section('\n', 0, 0).mid(2));
+                     "Result of the current key: " +
+                         window.panelText().mid(2).replace(".\n", "\n").replace('\n', QStringLiteral(", ")));
+            // The last result's line is the notification a screen reader speaks; it says the same.
+            QAccessibleInterface* last = QAccessible::queryAccessibleInterface(window.lastResultLabel);
+            QCOMPARE(last->role(), QAccessible::Notification);
+            QCOMPARE(last->text(QAccessible::Name),
+                     "Result: " + window.panelText().mid(2).replace(".\n", "\n").replace('\n', QStringLiteral(", ")));
             if (++seen < 4)
                 runSim(state, {"next"});
         });
@@ -344,8 +351,10 @@ private Q_SLOTS:
         QCOMPARE(window.panelText(),
                  QStringLiteral("⊡ STOPPED\nThe station stopped: no key can be issued from this profile any "
                                 "more.\nLast key: Serial 8402, refused\nPut the key back to program it again"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
-                 QStringLiteral("Result of the current key: STOPPED"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(window.resultPanel)->text(QAccessible::Name),
+            QStringLiteral("Result of the current key: STOPPED, The station stopped: no key can be issued from this "
+                           "profile any more, Last key: Serial 8402, refused, Put the key back to program it again"));
         QCOMPARE(tray.state.load().config.SerialNumber, 8402u);
         QCOMPARE(tray.state.load().memory[1], 0u); // the second key got nothing
         // In German too.

@@ -405,6 +405,14 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     resultPanel->setMinimumHeight(qRound(12.0 / 25.4 * logicalDpiY()) + QFontMetrics(big).lineSpacing() * 4 + 16);
     resultPanel->setAutoFillBackground(true);
     layout->addWidget(resultPanel, 1);
+    lastResultLabel = new QLabel(this);
+    lastResultLabel->setObjectName(QStringLiteral("lastResult"));
+    lastResultLabel->setWordWrap(true);
+    // It never has the focus: as a notification, a screen reader speaks it when it is shown again, which it
+    // is once a key's result (or the line's stop) is there, and only then; the panel itself moves on to the
+    // next key at once.
+    accessible::tellAs(lastResultLabel, accessible::Told::Notification);
+    layout->addWidget(lastResultLabel);
     reasonLabel = new QLabel(this);
     reasonLabel->setWordWrap(true);
     reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -779,18 +787,14 @@ int StationWindow::recordWaitSeconds() const
     return waited >= kSayRecordWaitAfter ? static_cast<int>(waited.count() / 1000) : 0;
 }
 
-void StationWindow::showPanel(Panel panel, bool announce)
+StationWindow::PanelLines StationWindow::panelLines(Panel panel) const
 {
-    m_panel = panel;
-    m_recordWaitS = recordWaitSeconds();
-    // Told in words and a symbol, never by colour alone.
     QString head;
     QStringList detail;
     // A key's result tells of the run's last row; a key in progress of what the worker last said.
     const KeyRow last = m_rows.isEmpty() ? KeyRow{} : m_rows.last();
     const QString serial = tr2("Serial") + " " + QString::number(last.serial);
     const QString step = tr2("Step") + ": " + stepText(last.step);
-    const QColor colour = panelColour(panel, palette());
     switch (panel) {
     case Panel::Idle:
         head = m_preview ? tr2("READY: PRESS START") : tr2("NOT READY");
@@ -832,6 +836,30 @@ void StationWindow::showPanel(Panel panel, bool announce)
             detail << tr2("Last key") + ": " + serial + ", " + outcomeText(last.outcome) << adviceText(last.advice);
         break;
     }
+    return {head, detail};
+}
+
+// What a result says in one line, without its symbol: "FAILED, Serial 9010, Step: write memory, Set the key aside".
+QString StationWindow::resultLine(Panel panel) const
+{
+    const auto [head, detail] = panelLines(panel);
+    QStringList spoken{head.mid(head.indexOf(' ') == 1 ? 2 : 0)};
+    for (QString line : detail) {
+        if (line.endsWith('.'))
+            line.chop(1); // "Stop was pressed." within the line: the comma ends it
+        if (!line.isEmpty())
+            spoken << line;
+    }
+    return spoken.join(QStringLiteral(", "));
+}
+
+void StationWindow::showPanel(Panel panel, bool announce)
+{
+    m_panel = panel;
+    m_recordWaitS = recordWaitSeconds();
+    // Told in words and a symbol, never by colour alone.
+    auto [head, detail] = panelLines(panel);
+    const QColor colour = panelColour(panel, palette());
     if (m_recordWaitS && panel != Panel::Stopped) {
         const bool server = m_preview && m_preview->record.startsWith(QLatin1String("postgresql:"));
         detail << (server ? tr2("waiting for the record (server not answering, %1 s)")
@@ -847,15 +875,37 @@ void StationWindow::showPanel(Panel panel, bool announce)
     resultPanel->setPalette(p);
     m_panelText = text;
     renderPanel();
-    // A screen reader hears the state by the name ("Result of the current key: OK", without the symbol) and
-    // the whole text by the description, each change with its event.
-    const qsizetype words = head.indexOf(' ') == 1 ? 2 : 0;
-    resultPanel->setAccessibleName(tr2("Result of the current key") + ": " + head.mid(words));
-    if (announce) {
+    // A screen reader hears the state by the name, without the symbol ("Result of the current key: PROGRAMMING"),
+    // and a result with all it says ("…: FAILED, Serial 9010, Step: write memory, Set the key aside"); the
+    // whole text by the description. A result is spoken once, when it happens: the notification is shown
+    // again then, and only then.
+    const bool result = panel == Panel::Ok || panel == Panel::Failed || panel == Panel::Refused ||
+                        panel == Panel::Interrupted || panel == Panel::Stopped;
+    const QString name = tr2("Result of the current key") + ": " +
+                         (result ? resultLine(panel) : head.mid(head.indexOf(' ') == 1 ? 2 : 0));
+    const bool changed = resultPanel->accessibleName() != name;
+    resultPanel->setAccessibleName(name);
+    if (announce && changed) {
         QAccessibleEvent named(resultPanel, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&named);
     }
+    if (result)
+        m_lastResult = panel;
+    // The last result's line, in the language now; spoken when it is new.
+    if (m_lastResult)
+        announceResult(resultLine(*m_lastResult), result && announce && changed);
     showReason(); // the description: the panel's text and the reason beneath it
+}
+
+void StationWindow::announceResult(const QString& result, bool speak)
+{
+    // The line's stop names its last key itself.
+    lastResultLabel->setText(m_lastResult == Panel::Stopped ? result : tr2("Last key") + ": " + result);
+    lastResultLabel->setAccessibleName(tr2("Result") + ": " + result);
+    if (speak && lastResultLabel->isVisible()) {
+        QAccessibleEvent shown(lastResultLabel, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
 }
 
 void StationWindow::renderPanel()

@@ -77,6 +77,9 @@ public:
     QLabel* previewLabel = nullptr;
     QLabel* resultPanel = nullptr;
     QLabel* reasonLabel = nullptr; // the failure's reason in full, under the panel
+    // The last key's result in one line ("Last key: FAILED, Serial 9010, Step: write memory, Set the key aside"),
+    // kept when the panel moves on to the next key: a notification that a screen reader speaks once a result.
+    QLabel* lastResultLabel = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* countsLabel = nullptr;
     QTableWidget* table = nullptr;
@@ -135,7 +138,8 @@ private:
     bool m_closeAfterStop = false; // asked to close while the line ran: close once it has stopped
     Setup m_loading;               // what the last Load asked for, remembered once it has loaded
     Panel m_panel = Panel::Idle;
-    QString m_panelText; // what the panel says, one line each: its state first
+    std::optional<Panel> m_lastResult; // the last result shown, for its line under the panel
+    QString m_panelText;               // what the panel says, one line each: its state first
     // The key in progress: its serial and its step as the library names it (a key done is the last row).
     quint32 m_programmingSerial = 0;
     QString m_programmingStep;
@@ -150,6 +154,15 @@ private:
     QList<KeyRow> m_rows;  // the run's keys, shown again in another language
     QElapsedTimer m_clock; // since the last Start, while the line runs
     qint64 m_ranMs = 0;    // of the runs before, for keys per hour over every run's time
+    // The last result in its line, spoken when `speak`.
+    void announceResult(const QString& result, bool speak);
+    // A panel's first line and the lines under it; a result's in one line.
+    struct PanelLines {
+        QString head;
+        QStringList detail;
+    };
+    PanelLines panelLines(Panel panel) const;
+    QString resultLine(Panel panel) const;
     QLabel* m_profileCaption = nullptr;
     QLabel* m_recordCaption = nullptr;
     QLabel* m_operatorCaption = nullptr;

@@ -26,6 +26,9 @@ int main(int argc, char** argv)
     QCoreApplication& app = *application;
     app.setOrganizationName(QStringLiteral("Keravon"));
     app.setApplicationName(QStringLiteral("keravon-station"));
+    // What a screen reader calls the program (the window's title is the same, so Qt appends nothing to it).
+    if (auto* gui = qobject_cast<QGuiApplication*>(&app))
+        gui->setApplicationDisplayName(QStringLiteral("Keravon Station"));
     app.setApplicationVersion(QString::fromLatin1(krv::kVersion));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Programs Keravon keys at a production bench."));

@@ -100,6 +100,7 @@ def tray(keys, log, sim):
         print(f"name {n}: " + st.panel.name, flush=True)
         if n < keys:
             subprocess.run([sim, "detach"], check=True, stdout=subprocess.DEVNULL)
+    time.sleep(1.0)  # the person looks at the last result before pressing Stop
     click(st.stop)
     wait_for("Start to be enabled after Stop", lambda: enabled(st.start), 30)
     print("counts: " + st.counts.description, flush=True)
