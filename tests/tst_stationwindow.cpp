@@ -936,6 +936,51 @@ private Q_SLOTS:
         QVERIFY(state.load() == before); // nothing was written
     }
 
+    // A keyboard alone reaches every control, from the profile to Stop and the language, while the line runs:
+    // Tab and Shift+Tab walk the whole chain round, and leave the run's table (the arrows move inside it).
+    void theKeyboardReachesEveryControl()
+    {
+        TrayWindow tray({"8501", "8502"});
+        QVERIFY(tray.ready());
+        station::StationWindow& window = tray.window;
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(loadAndStart(window, tray.bench));
+        QTRY_VERIFY_WITH_TIMEOUT(window.table->rowCount() >= 1, 20000);
+        QVERIFY(window.stopButton->isEnabled());
+        const auto walk = [&](Qt::KeyboardModifiers modifiers) {
+            window.profileEdit->setFocus();
+            QList<QWidget*> chain;
+            for (int i = 0; i < 40; ++i) {
+                QWidget* now = QApplication::focusWidget();
+                if (!chain.isEmpty() && now == chain.first())
+                    break;
+                chain << now;
+                QTest::keyClick(now, Qt::Key_Tab, modifiers);
+            }
+            return chain;
+        };
+        const QList<QWidget*> forward = walk(Qt::NoModifier);
+        for (QWidget* control : QList<QWidget*>{window.profileBox, window.recordBox, window.profileBrowse,
+                                                 window.table, window.stopButton, window.exportButton,
+                                                 window.summaryButton, window.soundBox, window.languageBox})
+            QVERIFY2(forward.count(control) == 1,
+                     qPrintable(QStringLiteral("%1 is %2 times in the chain of %3")
+                                    .arg(QString::fromLatin1(control->metaObject()->className()))
+                                    .arg(forward.count(control))
+                                    .arg(forward.size())));
+        QVERIFY2(forward.indexOf(window.stopButton) > forward.indexOf(window.table), "Stop comes after the table");
+        QCOMPARE(QApplication::focusWidget(), forward.first()); // round, back at the start
+        const QList<QWidget*> backward = walk(Qt::ShiftModifier);
+        QCOMPARE(backward.size(), forward.size());
+        // The arrows move inside the table and keep the focus there.
+        window.table->setFocus();
+        QTest::keyClick(window.table, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), window.table);
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+    }
+
     // Two station windows on one PC, both left at the default name (the host's): the second one's Load is
     // refused while the first runs under the name, saying so, and loads once the first has closed. The key is
     // never programmed by the second.

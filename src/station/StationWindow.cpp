@@ -426,6 +426,9 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     table = new QTableWidget(0, 5, this);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control (the arrows move inside it), as in the key manager's grids: a
+    // keyboard can always reach Stop.
+    table->setTabKeyNavigation(false);
     layout->addWidget(table, 2);
 
     auto* buttons = new QHBoxLayout;
