@@ -719,12 +719,13 @@ private Q_SLOTS:
                 QRegularExpression(QStringLiteral("font-size:(\\d+)px")).match(window.resultPanel->text());
             return m.hasMatch() ? m.captured(1).toInt() : 0;
         };
-        const double mm = headPx() * 1.2 / window.logicalDpiY() * 25.4;
-        QVERIFY2(mm >= 11.9, qPrintable(QString::number(mm)));
         QVERIFY(window.resultPanel->text().contains(window.panelText().section('\n', 0, 0).toHtmlEscaped()));
         const int first = headPx();
         window.resize(1400, 1200);
-        QTRY_VERIFY(headPx() > first);
+        QTRY_VERIFY2(headPx() > first, qPrintable(QStringLiteral("%1 px at a panel of %2 px, %3 px at the default")
+                                                      .arg(headPx())
+                                                      .arg(window.resultPanel->height())
+                                                      .arg(first)));
     }
 
     // Each state has a colour of its own, and white text on it is legible (contrast 4.5:1 or more).
@@ -961,9 +962,9 @@ private Q_SLOTS:
             return chain;
         };
         const QList<QWidget*> forward = walk(Qt::NoModifier);
-        for (QWidget* control : QList<QWidget*>{window.profileBox, window.recordBox, window.profileBrowse,
-                                                 window.table, window.stopButton, window.exportButton,
-                                                 window.summaryButton, window.soundBox, window.languageBox})
+        for (QWidget* control :
+             QList<QWidget*>{window.profileBox, window.recordBox, window.profileBrowse, window.table, window.stopButton,
+                             window.exportButton, window.summaryButton, window.soundBox, window.languageBox})
             QVERIFY2(forward.count(control) == 1,
                      qPrintable(QStringLiteral("%1 is %2 times in the chain of %3")
                                     .arg(QString::fromLatin1(control->metaObject()->className()))
@@ -979,6 +980,39 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), window.table);
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
+    }
+
+    // The panel's first line can be read from two metres: its capital letters ("NOT READY") measure at least
+    // 12 mm on the screen at the window's default size, counted in the pixels drawn.
+    void thePanelsCapitalsAreTwelveMillimetres()
+    {
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.panelText().section('\n', 0, 0), QStringLiteral("NOT READY"));
+        const QImage shot = window.resultPanel->grab().toImage();
+        const QColor text = window.resultPanel->palette().color(QPalette::WindowText);
+        // The rows of the first line holding text: from the first row with a pixel of the text's colour down
+        // to the first row without one.
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < shot.height() && (first < 0 || last == y - 1); ++y) {
+            bool inked = false;
+            for (int x = 0; x < shot.width() && !inked; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                inked = std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) +
+                            std::abs(c.blue() - text.blue()) <
+                        60;
+            }
+            if (inked && first < 0)
+                first = y;
+            if (inked)
+                last = y;
+        }
+        QVERIFY(first >= 0);
+        const double millimetres = (last - first + 1) / shot.devicePixelRatio() / window.logicalDpiY() * 25.4;
+        QVERIFY2(millimetres >= 12.0, qPrintable(QString::number(millimetres, 'f', 1) + " mm"));
+        QVERIFY2(millimetres < 15.0, qPrintable(QString::number(millimetres, 'f', 1) + " mm")); // capitals, not more
     }
 
     // Two station windows on one PC, both left at the default name (the host's): the second one's Load is

@@ -32,7 +32,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -400,9 +402,11 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     big.setPointSizeF(big.pointSizeF() * 2.2);
     big.setBold(true);
     resultPanel->setFont(big);
-    // Room for the longest state (a head of 12 mm and four lines, a German advice wrapped), and more as the
-    // window grows.
-    resultPanel->setMinimumHeight(qRound(12.0 / 25.4 * logicalDpiY()) + QFontMetrics(big).lineSpacing() * 4 + 16);
+    // Room for the longest state (a head whose capitals are 12 mm high and four lines, a German advice
+    // wrapped), and more as the window grows.
+    QFont head = big;
+    head.setPixelSize(headPixels());
+    resultPanel->setMinimumHeight(QFontMetrics(head).lineSpacing() + QFontMetrics(big).lineSpacing() * 4 + 16);
     resultPanel->setAutoFillBackground(true);
     layout->addWidget(resultPanel, 1);
     lastResultLabel = new QLabel(this);
@@ -911,12 +915,21 @@ void StationWindow::announceResult(const QString& result, bool speak)
     }
 }
 
+int StationWindow::headPixels() const
+{
+    // The panel's font at 100 px tells how high its capitals are for a size; the size is scaled to 12 mm.
+    QFont font = resultPanel->font();
+    font.setPixelSize(100);
+    const double capitalsPer100 = QFontMetricsF(font).capHeight();
+    const double wanted = 12.0 / 25.4 * logicalDpiY();
+    return static_cast<int>(std::ceil(wanted * 100.0 / std::max(1.0, capitalsPer100)));
+}
+
 void StationWindow::renderPanel()
 {
-    // The first line, the state, can be read from two metres: at least 12 mm high, more as the panel grows
-    // with the window; the lines under it at the panel's own size.
-    const int atLeast = qRound(12.0 / 25.4 * logicalDpiY() / 1.2); // a line is about 1.2 times the font's size
-    const int headPx = std::max(atLeast, resultPanel->height() / 5);
+    // The first line, the state, can be read from two metres: its capital letters at least 12 mm high, more
+    // as the panel grows with the window; the lines under it at the panel's own size.
+    const int headPx = std::max(headPixels(), resultPanel->height() / 4);
     const qsizetype end = m_panelText.indexOf('\n');
     const QString head = m_panelText.left(end);
     const QString rest = end < 0 ? QString() : m_panelText.mid(end + 1);

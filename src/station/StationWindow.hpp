@@ -162,6 +162,8 @@ private:
         QStringList detail;
     };
     PanelLines panelLines(Panel panel) const;
+    // The first line's size in pixels at which its capital letters are 12 mm high on this screen.
+    int headPixels() const;
     QString resultLine(Panel panel) const;
     QLabel* m_profileCaption = nullptr;
     QLabel* m_recordCaption = nullptr;
