@@ -663,6 +663,27 @@ private Q_SLOTS:
         }
     }
 
+    // Keys that fail one after the other (here every memory write fails) stop the line after three, with the
+    // last key's exit code, the one its line gives; the key after them is never started.
+    void threeFailuresInARowStopTheLine()
+    {
+        TempState state(keyWithSerial(1));
+        setUpFiles(state);
+        QCOMPARE(runSim({"tray", "--serials", "7001,7002,7003,7004", "--auto-swap"}).exitCode, 0);
+        for (const char* serial : {"7001", "7002", "7003", "7004"})
+            QCOMPARE(runSim({"fault", "add", "WriteData", "8", "--serial", serial}).exitCode, 0);
+        int exitCode = 0;
+        QString err;
+        const QList<QJsonObject> lines = runLoop(
+            {}, [](int, const QJsonObject&) { return QStringList{"detach"}; }, exitCode, &err);
+        QCOMPARE(lines.size(), 3);
+        for (const QJsonObject& line : lines)
+            QCOMPARE(line["result"].toString(), QStringLiteral("failed"));
+        QCOMPARE(exitCode, lines.last()["exitCode"].toInt());
+        QVERIFY2(err.contains("3 keys failed one after the other; the station stops"), qPrintable(err));
+        QCOMPARE(records(record()).size(), 3); // the fourth key was never started
+    }
+
     // A record moved away under a running station: the next key is not programmed, and the station stops
     // saying so (its rows would go to a write-ahead log nobody finds again).
     void aRecordMovedAwayStopsTheStation()

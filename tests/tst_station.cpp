@@ -640,7 +640,8 @@ private Q_SLOTS:
     }
 
     // One line for every face: each key is told to the face once and the person pulls it; the line ends after
-    // `count` keys, when the face cannot keep a result, when a sequence is used up, or when the record fails.
+    // `count` keys, when the face cannot keep a result, when a sequence is used up, when the record fails, or
+    // when three keys failed one after the other (an issued key between them starts the count again).
     void theLineRunsUntilItsEnd_data()
     {
         QTest::addColumn<QString>("end");
@@ -652,6 +653,9 @@ private Q_SLOTS:
         QTest::newRow("used up") << "used up" << 0 << 3 << int(provision::LineStop::UsedUp);
         QTest::newRow("the record fails") << "record" << 0 << 1 << int(provision::LineStop::RecordFailed);
         QTest::newRow("no key comes") << "none" << 0 << 0 << int(provision::LineStop::Asked);
+        QTest::newRow("three keys fail one after the other")
+            << "all fail" << 0 << 3 << int(provision::LineStop::Failures);
+        QTest::newRow("an issued key between failures") << "one issued" << 3 << 3 << int(provision::LineStop::Counted);
     }
 
     void theLineRunsUntilItsEnd()
@@ -669,6 +673,13 @@ private Q_SLOTS:
             bench.record.failing = "start";
         if (end == "none")
             bench.device.pull();
+        // Keys whose memory write fails: all of them, or all but the second.
+        if (end == "all fail" || end == "one issued") {
+            bench.device.before = [&](int) {
+                const bool fails = end == "all fail" || bench.device.attached != 1;
+                bench.device.faults.assign(fails ? 1 : 0, TrayDevice::Fault{'D', 16, 8});
+            };
+        }
         int pauses = 0;
         provision::Line line(
             bench.device, {0, 0}, [&] { return end == "none" && pauses > 20; }, [&](int) { ++pauses; });
@@ -680,13 +691,15 @@ private Q_SLOTS:
             return end != "face";
         };
         const provision::LineStop why =
-            provision::runLine(bench.device, bench.record, bench.job, bench.hooks, line, face, count);
+            provision::runLine(bench.device, bench.record, bench.job, bench.hooks, line, face, {count, 3});
         QCOMPARE(int(why), stop);
         QCOMPARE(told.size(), keys);
         if (end == "used up")
             QCOMPARE(told, (QStringList{"601 issued", "602 issued", "603 refused"}));
         if (end == "used up" || end == "")
             QCOMPARE(bench.device.keys[2], usedKey(603)); // the third key is never touched
+        if (end == "one issued")
+            QCOMPARE(told, (QStringList{"601 failed", "602 issued", "603 failed"}));
     }
 
     // The digest shown and recorded covers what a key receives: a changed word of the memory image or a changed

@@ -231,6 +231,33 @@ bool tellTheCommand(const Output& out, const ProvisionOptions& o, const json& re
     return !o.resultRequired;
 }
 
+// What a line's end says, and its exit code (0: the run's own): a line that a key's result stopped ends with
+// that key's exit code, the one its line gave.
+int lineEnded(const Output& out, const ProvisionOptions& o, provision::LineStop why, int lastCode, bool watched)
+{
+    switch (why) {
+    case provision::LineStop::Interrupted:
+        return exitcode::kInterrupted;
+    case provision::LineStop::UsedUp:
+        return out.error(lastCode, "no key can be issued from this profile any more; the station stops");
+    case provision::LineStop::RecordFailed:
+        out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
+        return lastCode;
+    case provision::LineStop::Failures:
+        out.error(lastCode, std::to_string(o.stopAfterFailures) +
+                                " keys failed one after the other; the station stops (look at the profile, its key "
+                                "files and the reader before the next key)");
+        if (watched && o.bell)
+            std::cerr << '\a' << std::flush;
+        return lastCode;
+    case provision::LineStop::Asked:
+    case provision::LineStop::Counted:
+    case provision::LineStop::FaceFailed:
+        break;
+    }
+    return 0;
+}
+
 int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log)
 {
     const ProvisionOptions& o = st.options;
@@ -279,23 +306,10 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
         }
         return true;
     };
-    switch (provision::runLine(device, *st.record, st.job, st.hooks, line, face, o.count)) {
-    case provision::LineStop::Interrupted:
-        exitCode = exitcode::kInterrupted;
-        break;
-    // A line that a key's result stopped ends with that key's exit code, the one its line gave.
-    case provision::LineStop::UsedUp:
-        exitCode = out.error(lastCode, "no key can be issued from this profile any more; the station stops");
-        break;
-    case provision::LineStop::RecordFailed:
-        out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
-        exitCode = lastCode;
-        break;
-    case provision::LineStop::Asked:
-    case provision::LineStop::Counted:
-    case provision::LineStop::FaceFailed:
-        break;
-    }
+    const provision::LineStop why =
+        provision::runLine(device, *st.record, st.job, st.hooks, line, face, {o.count, o.stopAfterFailures});
+    if (const int ended = lineEnded(out, o, why, lastCode, watched); ended != 0)
+        exitCode = ended;
     out.done();
     if (exitCode == 0)
         exitCode = firstFailure;

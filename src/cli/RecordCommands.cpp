@@ -95,6 +95,12 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
         ->add_flag("--on-result-required", c->provision.resultRequired,
                    "Stop the line when the --on-result command fails (else it is said and the line goes on)")
         ->needs(loopFlag);
+    c->provisionCmd
+        ->add_option("--stop-after-failures", c->provision.stopAfterFailures,
+                     "With --loop: stop when this many keys failed one after the other (default 3, 0: never)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 1000000).description(""))
+        ->needs(loopFlag);
     c->provisionCmd->add_option("--count", c->provision.count, "With --loop: stop after this many keys")
         ->type_name("N")
         ->check(CLI::Range(1, 1000000).description(""))

@@ -147,6 +147,32 @@ int writeAndReadBack(KeyDevice& device, const Output& out, HeldKey& held, const 
     return 0;
 }
 
+// The number of the last update the key took, where it keeps it (the update's counter), into `taken`: an
+// update is taken once, in its order. 0, or the exit code of the refusal said.
+int checkTaken(KeyDevice& device, const Output& out, const update::Update& u, uint32_t productId, Holds holds,
+               std::optional<uint32_t>& taken, json& result)
+{
+    if (!u.updateCounter)
+        return 0;
+    uint32_t value = 0;
+    if (const int32_t code = device.readCounter(productId, static_cast<int32_t>(*u.updateCounter), &value);
+        code != KeyStatus::Ok)
+        return out.deviceError(code, "reading counter " + std::to_string(*u.updateCounter));
+    taken = value;
+    result["taken"] = value;
+    if (value > u.number || (value == u.number && holds != Holds::Applied))
+        return out.error(exitcode::kVerifyMismatch,
+                         refusal("the key has taken update " + std::to_string(value) + ": update " +
+                                 std::to_string(u.number) + " is not for it any more"),
+                         result);
+    if (value + 1 < u.number)
+        return out.error(exitcode::kVerifyMismatch,
+                         refusal("the key has taken update " + std::to_string(value) + ", not update " +
+                                 std::to_string(u.number - 1) + ": its updates are applied in their order"),
+                         result);
+    return 0;
+}
+
 // The update's number written into its counter, the update's last write, and read back. 0, or the exit code
 // with the error said.
 int countTaken(KeyDevice& device, const Output& out, HeldKey& held, const update::Update& u, uint32_t pid)
@@ -183,26 +209,9 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
         return out.deviceError(read.code, read.during);
     const Holds holds = update::classify(u, now);
     json result = {{"serial", u.serial}, {"update", u.number}, {"changeCount", u.changes.size()}};
-    // The number of the last update the key took, where it keeps it: an update is taken once, in its order.
     std::optional<uint32_t> taken;
-    if (u.updateCounter) {
-        uint32_t value = 0;
-        if (const int32_t code = device.readCounter(key.productId, static_cast<int32_t>(*u.updateCounter), &value);
-            code != KeyStatus::Ok)
-            return out.deviceError(code, "reading counter " + std::to_string(*u.updateCounter));
-        taken = value;
-        result["taken"] = value;
-        if (value > u.number || (value == u.number && holds != Holds::Applied))
-            return out.error(exitcode::kVerifyMismatch,
-                             refusal("the key has taken update " + std::to_string(value) + ": update " +
-                                     std::to_string(u.number) + " is not for it any more"),
-                             result);
-        if (value + 1 < u.number)
-            return out.error(exitcode::kVerifyMismatch,
-                             refusal("the key has taken update " + std::to_string(value) + ", not update " +
-                                     std::to_string(u.number - 1) + ": its updates are applied in their order"),
-                             result);
-    }
+    if (const int refused = checkTaken(device, out, u, key.productId, holds, taken, result); refused != 0)
+        return refused;
     if (holds == Holds::Other)
         return out.error(exitcode::kVerifyMismatch,
                          refusal("the key holds neither the state update " + std::to_string(u.number) +

@@ -324,6 +324,50 @@ std::string sharedKeyWarning(uint32_t serial)
            "keravon provision --reissue at the bench";
 }
 
+// Writes the update's file and records its row. The update's number is the key's own, drawn once: the record
+// keeps it as drawn with the update's row, so that two makes at once never give two updates one number; one
+// drawn meanwhile (its number kept, or its file there) is passed over. nullopt once both are written (`result`
+// the file's JSON), else the exit code said (a dry run's too).
+std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, records::Records& record,
+                               update::Update& u, const engine::Key& key, records::Row& row, json& result,
+                               const std::string& warning)
+{
+    constexpr int kTries = 16;
+    std::string error;
+    for (int attempt = 0;; ++attempt) {
+        u.mac = update::macWithKey(update::canonicalText(u), key);
+        const std::string text = update::encode(u);
+        const std::string name = update::fileName(u.serial, u.number, update::kUpdateSuffix);
+        const std::string path = (std::filesystem::path(o.outFolder) / name).string();
+        result = json::parse(text);
+        result["file"] = path;
+        if (out.global().dryRun) {
+            result["dryRun"] = true;
+            return out.finish(result, text + warning + "would write " + path + "; nothing was written\n");
+        }
+        const bool there = platform::exists(path); // another make's file of this number: its number is taken
+        if (const std::string failed = there ? std::string() : platform::writeNewPrivateFile(path, text);
+            !failed.empty())
+            return out.error(exitcode::kOutputFailed, failed);
+        row.detail =
+            json{{"update", u.number}, {"sha256", update::digestOf(u)}, {"validUntil", u.validUntil}, {"file", name}}
+                .dump();
+        bool taken = there;
+        if (!there &&
+            record.append(row, records::Records::Kept{"update " + std::to_string(u.serial), u.number}, taken, error))
+            return std::nullopt;
+        if (!there)
+            std::remove(path.c_str()); // an update the record does not know could never be taken back
+        if (!taken)
+            return out.error(exitcode::kRecordsFailed, error + "; no update was made");
+        if (attempt + 1 == kTries)
+            return out.error(exitcode::kRecordsFailed, "update numbers up to " + std::to_string(u.number) +
+                                                           " for the key with serial " + out.serial(u.serial) +
+                                                           " were all taken meanwhile; no update was made");
+        ++u.number;
+    }
+}
+
 std::unique_ptr<records::Records> openRecord(const std::string& where, std::string& error)
 {
     return records::open(where, records::Open::Existing, error);
@@ -397,44 +441,11 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     row.station = records::stationName(o.station);
     row.result = "update-made";
     const std::string warning = shared ? "warning: " + sharedKeyWarning(u.serial) + "\n" : std::string();
-    // The update's number is the key's own, drawn once: the record keeps it as drawn with the update's row, so
-    // that two makes at once never give two updates one number; one drawn meanwhile is passed over.
-    constexpr int kTries = 16;
     json result;
-    for (int attempt = 0;; ++attempt) {
-        u.mac = update::macWithKey(update::canonicalText(u), *key);
-        const std::string text = update::encode(u);
-        const std::string name = update::fileName(u.serial, u.number, update::kUpdateSuffix);
-        const std::string path = (std::filesystem::path(o.outFolder) / name).string();
-        result = json::parse(text);
-        result["file"] = path;
-        if (shared)
-            result["warning"] = sharedKeyWarning(u.serial);
-        if (out.global().dryRun) {
-            result["dryRun"] = true;
-            return out.finish(result, text + warning + "would write " + path + "; nothing was written\n");
-        }
-        const bool there = platform::exists(path); // another make's file of this number: its number is taken
-        if (const std::string failed = there ? std::string() : platform::writeNewPrivateFile(path, text);
-            !failed.empty())
-            return out.error(exitcode::kOutputFailed, failed);
-        row.detail =
-            json{{"update", u.number}, {"sha256", update::digestOf(u)}, {"validUntil", u.validUntil}, {"file", name}}
-                .dump();
-        bool taken = there;
-        if (!there &&
-            record->append(row, records::Records::Kept{"update " + std::to_string(u.serial), u.number}, taken, error))
-            break;
-        if (!there)
-            std::remove(path.c_str()); // an update the record does not know could never be taken back
-        if (!taken)
-            return out.error(exitcode::kRecordsFailed, error + "; no update was made");
-        if (attempt + 1 == kTries)
-            return out.error(exitcode::kRecordsFailed, "update numbers up to " + std::to_string(u.number) +
-                                                           " for the key with serial " + out.serial(u.serial) +
-                                                           " were all taken meanwhile; no update was made");
-        ++u.number;
-    }
+    if (const std::optional<int> ended = writeUpdate(out, o, *record, u, *key, row, result, warning))
+        return *ended;
+    if (shared)
+        result["warning"] = sharedKeyWarning(u.serial);
     result["record"] = row.id;
     return out.finish(result, warning + "made update " + std::to_string(u.number) + " for the key with serial " +
                                   out.serial(u.serial) + " (" +

@@ -55,9 +55,10 @@ LineEnd lineEndOf(const Result& r)
 }
 
 LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks, Line& line,
-                 const LineFace& face, int count)
+                 const LineFace& face, const LineLimits& limits)
 {
-    for (int handled = 0; count == 0 || handled < count; ++handled) {
+    int failedInARow = 0;
+    for (int handled = 0; limits.count == 0 || handled < limits.count; ++handled) {
         const std::optional<engine::Properties> key = line.nextKey(face.waiting);
         if (!key)
             return LineStop::Asked;
@@ -77,6 +78,13 @@ LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, co
         case LineEnd::RecordFailed:
             return LineStop::RecordFailed;
         }
+        // Refused keys (issued already, held elsewhere) and stopped ones say nothing of the line's health.
+        if (r.outcome == Outcome::Failed)
+            ++failedInARow;
+        else if (r.outcome == Outcome::Issued)
+            failedInARow = 0;
+        if (limits.failuresInARow > 0 && failedInARow >= limits.failuresInARow)
+            return LineStop::Failures;
         if (face.between)
             face.between();
     }

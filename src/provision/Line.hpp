@@ -57,13 +57,22 @@ struct LineFace {
 };
 
 // Why a line ended: a stop was asked (or no key came before it), `count` keys were handled, a key was
-// interrupted, a sequence is used up, the record cannot be written, or the face could not keep a result.
-enum class LineStop { Asked, Counted, Interrupted, UsedUp, RecordFailed, FaceFailed };
+// interrupted, a sequence is used up, the record cannot be written, the face could not keep a result, or
+// keys failed one after the other (a changed key file, a broken reader: every key would go on the bad pile).
+enum class LineStop { Asked, Counted, Interrupted, UsedUp, RecordFailed, FaceFailed, Failures };
 
-// Runs the line: next key, program it, tell the face, and end by the line's rules (lineEndOf) or after
-// `count` keys (0: no limit). Every face of the station runs its line through here.
+// What stops a line besides its own rules: after `count` keys (0: no limit), and after `failuresInARow`
+// keys failed one after the other (0: never).
+struct LineLimits {
+    int count = 0;
+    int failuresInARow = 3;
+};
+constexpr int kFailuresInARow = 3;
+
+// Runs the line: next key, program it, tell the face, and end by the line's rules (lineEndOf) or its limits.
+// Every face of the station runs its line through here.
 LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks, Line& line,
-                 const LineFace& face, int count = 0);
+                 const LineFace& face, const LineLimits& limits);
 
 // How many keys of a line ended how.
 struct Tally {

@@ -105,6 +105,10 @@ constexpr Text kTexts[] = {
     {"The station stopped after %1 keys, as it was asked to.",
      "Die Station hat wie verlangt nach %1 Schlüsseln angehalten."},
     {"The line stopped before it began.", "Die Linie hielt an, bevor sie begann."},
+    {"The station stopped: %1 keys failed one after the other. Look at the profile, its key files and the reader "
+     "before the next key.",
+     "Die Station hat angehalten: %1 Schlüssel nacheinander fehlerhaft. Vor dem nächsten Schlüssel Profil, "
+     "Schlüsseldateien und Leser prüfen."},
     {"Last key", "Letzter Schlüssel"},
     {"issued", "ausgegeben"},
     {"failed", "fehlerhaft"},
@@ -305,6 +309,10 @@ QString StationWindow::stopText(StopReason why) const
         return tr2("The station stopped: the result command failed.");
     case StopReason::Counted:
         return tr2("The station stopped after %1 keys, as it was asked to.").arg(settings.count);
+    case StopReason::Failures:
+        return tr2("The station stopped: %1 keys failed one after the other. Look at the profile, its key files and "
+                   "the reader before the next key.")
+            .arg(settings.stopAfterFailures);
     case StopReason::Asked:
         return tr2("Stop was pressed.");
     case StopReason::NotPrepared:
@@ -550,8 +558,11 @@ void StationWindow::connectWorker()
             m_ranMs += m_clock.elapsed();
         m_clock.invalidate();
         m_recordWatch->stop();
-        // The last key's result no longer tells of the key in the reader: the panel says the line stopped.
+        // The last key's result no longer tells of the key in the reader: the panel says the line stopped. A line
+        // that stopped by itself for its keys' failures is sounded too.
         showPanel(Panel::Stopped);
+        if (why == StopReason::Failures && soundBox->isChecked())
+            m_sounds->play(Sound::NotIssued);
         showCounts();
         startButton->setEnabled(m_preview.has_value());
         stopButton->setEnabled(false);

@@ -197,7 +197,8 @@ void Worker::run(const QString& operatorName)
         tellNextNumbers(); // after each key, for the preview
     };
     StopReason why = StopReason::Asked;
-    switch (provision::runLine(m_device, m_watched, m_job, hooks, line, face, m_setup.count)) {
+    switch (
+        provision::runLine(m_device, m_watched, m_job, hooks, line, face, {m_setup.count, m_setup.stopAfterFailures})) {
     case provision::LineStop::FaceFailed:
         why = faceStop;
         break;
@@ -209,6 +210,9 @@ void Worker::run(const QString& operatorName)
         break;
     case provision::LineStop::Counted:
         why = StopReason::Counted;
+        break;
+    case provision::LineStop::Failures:
+        why = StopReason::Failures;
         break;
     case provision::LineStop::Asked:
     case provision::LineStop::Interrupted:

@@ -53,6 +53,10 @@ int main(int argc, char** argv)
                                           QStringLiteral("name")};
     const QCommandLineOption count{QStringLiteral("count"), QStringLiteral("Stops a run after <n> keys."),
                                    QStringLiteral("n")};
+    const QCommandLineOption stopAfterFailures{
+        QStringLiteral("stop-after-failures"),
+        QStringLiteral("Stops the line when <n> keys failed one after the other (default 3, 0: never)."),
+        QStringLiteral("n")};
     const QCommandLineOption settle{QStringLiteral("settle"),
                                     QStringLiteral("A new key is touched after it has stayed <ms> (default: the "
                                                    "last one given, at first 500); remembered."),
@@ -74,8 +78,8 @@ int main(int argc, char** argv)
         QStringLiteral("trace"),
         QStringLiteral("Appends every device call to <file>, one JSON line each, no key words (else KRV_TRACE)."),
         QStringLiteral("file")};
-    parser.addOptions({library, simulated, profile, records, log, station, operatorName, count, settle, poll, onResult,
-                       resultTimeout, resultRequired, traceOption});
+    parser.addOptions({library, simulated, profile, records, log, station, operatorName, count, stopAfterFailures,
+                       settle, poll, onResult, resultTimeout, resultRequired, traceOption});
     parser.process(app);
     // The numbers as keravon provision takes them: whole numbers in its ranges, else nothing starts.
     const auto number = [&](const QCommandLineOption& option, int least, int most, int fallback, int& value) {
@@ -94,8 +98,9 @@ int main(int argc, char** argv)
     station::Setup settings;
     int settleMs = 0;
     int pollMs = 0;
-    if (!number(count, 1, 1000000, 0, settings.count) || !number(settle, 0, 60000, 0, settleMs) ||
-        !number(poll, 1, 60000, 0, pollMs) ||
+    if (!number(count, 1, 1000000, 0, settings.count) ||
+        !number(stopAfterFailures, 0, 1000000, provision::kFailuresInARow, settings.stopAfterFailures) ||
+        !number(settle, 0, 60000, 0, settleMs) || !number(poll, 1, 60000, 0, pollMs) ||
         !number(resultTimeout, 1, 600, settings.resultSeconds, settings.resultSeconds))
         return 2;
     // Given ones are remembered for the next window; else the ones given last.
