@@ -281,6 +281,16 @@ private Q_SLOTS:
                 QVERIFY(!keys[0].toObject()["checkValues"].toObject()["1"].toString().isEmpty());
                 QVERIFY(!keys[0].toObject()["profileSha256"].toString().isEmpty());
                 QVERIFY(keys[1].toObject()["reason"].toString().contains("write memory"));
+                // Every recorded row ends, to the millisecond, no earlier than it started.
+                for (const QJsonValue& key : keys) {
+                    const QJsonObject row = key.toObject();
+                    if (row["id"].toInt() == 0)
+                        continue; // a key refused before any row was written
+                    const QDateTime started = QDateTime::fromString(row["started"].toString(), Qt::ISODateWithMs);
+                    const QDateTime ended = QDateTime::fromString(row["ended"].toString(), Qt::ISODateWithMs);
+                    QVERIFY2(started.isValid() && ended.isValid() && started <= ended,
+                             qPrintable(row["started"].toString() + " to " + row["ended"].toString()));
+                }
             }
         }
     }
@@ -459,6 +469,13 @@ private Q_SLOTS:
         QVERIFY2(lines.contains(advice), qPrintable(view.figuresLabel->text()));
         QVERIFY2(view.figuresLabel->text().contains(language ? "ausgegeben 3 · fehlerhaft 3" : "issued 3 · failed 3"),
                  qPrintable(view.figuresLabel->text()));
+        // Failures at many steps wrap within the window's width.
+        for (int i = 0; i < 9; ++i)
+            f.failuresByStep.emplace_back("verify key slot " + std::to_string(i), 1);
+        view.showFigures(f, language);
+        view.show();
+        QVERIFY(view.figuresLabel->wordWrap());
+        QVERIFY2(view.sizeHint().width() <= 800, qPrintable(QString::number(view.sizeHint().width())));
         view.showFigures(report::Figures{}, language);
         QVERIFY(!view.figuresLabel->text().contains(language ? "Fehler nach" : "Failures by"));
     }
@@ -928,6 +945,8 @@ private Q_SLOTS:
         QCOMPARE(window.panelText(), QStringLiteral("⊘ REFUSED: OTHER STATION\nSerial 8302\nSet the key aside"));
         QVERIFY2(window.reasonLabel->text().contains("is being issued for Product W at station bench 2"),
                  qPrintable(window.reasonLabel->text()));
+        // Keys per hour are of keys issued: a line that saw a key and issued none issues 0 an hour.
+        QVERIFY2(window.countsLabel->text().endsWith(" · 0 issued per hour"), qPrintable(window.countsLabel->text()));
         window.languageBox->setFocus();
         QTest::keyClick(window.languageBox, Qt::Key_Down);
         QCOMPARE(window.panelText().section('\n', 0, 0), QStringLiteral("⊘ ABGELEHNT: ANDERE STATION"));

@@ -1282,7 +1282,7 @@ private:
         if (m_lastCut != Watchdog::Cut::None) {
             m_broken = true;
             if (!error.empty()) {
-                error = m_lastCut == Watchdog::Cut::Stop ? "the wait for the record " + m_shown + " was ended by Ctrl+C"
+                error = m_lastCut == Watchdog::Cut::Stop ? "the wait for the record " + m_shown + " was ended by a stop"
                                                          : "the record " + m_shown + " did not answer within " +
                                                                std::to_string(m_limit.count() / 1000) + " s";
             }

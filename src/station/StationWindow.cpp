@@ -114,7 +114,7 @@ constexpr Text kTexts[] = {
     {"failed", "fehlerhaft"},
     {"refused", "abgelehnt"},
     {"interrupted", "unterbrochen"},
-    {"keys per hour", "Schlüssel pro Stunde"},
+    {"issued per hour", "ausgegeben pro Stunde"},
     {"Time", "Zeit"},
     {"Serial", "Seriennummer"},
     {"Result", "Ergebnis"},
@@ -957,11 +957,12 @@ void StationWindow::resizeEvent(QResizeEvent* event)
 
 void StationWindow::showCounts()
 {
-    // Over the time the line ran, every run since the window opened, as the counts are.
+    // Keys issued, over the time the line ran (every run since the window opened, as the counts are; not the
+    // time it stood stopped): a line that issues nothing issues 0 an hour, however many keys it saw.
     const qint64 ms = m_ranMs + (m_running && m_clock.isValid() ? m_clock.elapsed() : 0);
-    const int done = m_tally.issued + m_tally.failed + m_tally.refused + m_tally.interrupted;
     const QString perHour =
-        ms > 0 ? QString::number(static_cast<int>(done * 3600000.0 / static_cast<double>(ms))) : QStringLiteral("–");
+        ms > 0 ? QString::number(static_cast<int>(m_tally.issued * 3600000.0 / static_cast<double>(ms)))
+               : QStringLiteral("–");
     countsLabel->setText(QStringLiteral("%1 %2 · %3 %4 · %5 %6 · %7 %8 · %9 %10")
                              .arg(m_tally.issued)
                              .arg(tr2("issued"))
@@ -971,7 +972,7 @@ void StationWindow::showCounts()
                              .arg(tr2("refused"))
                              .arg(m_tally.interrupted)
                              .arg(tr2("interrupted"))
-                             .arg(perHour, tr2("keys per hour")));
+                             .arg(perHour, tr2("issued per hour")));
     countsLabel->setAccessibleDescription(countsLabel->text());
 }
 

@@ -34,6 +34,7 @@ SummaryView::SummaryView(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     figuresLabel = new QLabel(this);
     figuresLabel->setTextFormat(Qt::PlainText);
+    figuresLabel->setWordWrap(true); // failures by nine steps make a long line: it wraps in the window's width
     figuresLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(figuresLabel);
     chartView = new QChartView(this);

@@ -163,7 +163,7 @@ void Worker::run(const QString& operatorName)
         Q_EMIT programming(current, QStringLiteral("starting"), 0);
     };
     face.done = [&](const provision::Result& r) {
-        KeyRow row{QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+        KeyRow row{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
                    r.serial,
                    r.outcome,
                    r.exitCode,
@@ -175,7 +175,7 @@ void Worker::run(const QString& operatorName)
                    r.row,
                    r.removed};
         if (row.record.ended.empty())
-            row.record.ended = row.time.toStdString(); // as the record completed it, to the second
+            row.record.ended = row.time.toStdString(); // as the record completed it, to the millisecond
         const nlohmann::json result = provision::resultJson(r);
         const bool logged = m_log.write(result, m_job.stationName, m_job.operatorName);
         Q_EMIT keyDone(row);
