@@ -13,6 +13,8 @@ start_xvfb "$tmp"
 export KRV_SIM_STATE="$tmp/key.json"
 "$app" --simulated &
 app_pid=$!
+for _ in $(seq 600); do xdotool search --onlyvisible --name '^Keravon Manager Ver 1\.15$' >/dev/null 2>&1 && break; sleep 0.1; done
+wm_class_matches 'Keravon Manager Ver 1.15' "$(dirname "$0")/../packaging/keravon-manager.desktop"
 close_window "$app_pid" 'Keravon Manager Ver 1.15' "$xclose"
 app_pid=
 echo "keravon-manager exited with $window_code"

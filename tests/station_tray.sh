@@ -49,6 +49,7 @@ if ! /usr/bin/python3 "$here/support/station_drive.py" tray 20 "$tmp/keys.log" "
     cat "$tmp/drive.txt" "$tmp/station.err"
     exit 1
 fi
+wm_class_matches "Keravon Station" "$here/../packaging/keravon-station.desktop"
 close_window "$app_pid" "Keravon Station" "$xclose"
 app_pid=
 [ "$window_code" -eq 0 ] || { echo "keravon-station exited with $window_code"; exit 1; }

@@ -663,6 +663,23 @@ private Q_SLOTS:
         }
     }
 
+    // records report without -o writes no HTML page onto a terminal (a real one, by script(1)), and says where
+    // to send it; into a pipe it writes the page.
+    void aReportGoesToAFileNotATerminal()
+    {
+        TempState state(keyWithSerial(1));
+        setUpFiles(state);
+        const QString command = QStringLiteral("%1 records --records %2 report").arg(KERAVON_PATH, record());
+        const Run onTerminal = runProgram(QStringLiteral("script"), {"-qec", command, "/dev/null"});
+        QCOMPARE(onTerminal.exitCode, 10);
+        QVERIFY2(onTerminal.out.contains("the report is an HTML page: write it to a file (-o report.html)"),
+                 qPrintable(onTerminal.out));
+        QVERIFY(!onTerminal.out.contains("<!DOCTYPE"));
+        const Run piped = keravon({"records", "--records", record(), "report"});
+        QCOMPARE(piped.exitCode, 0);
+        QVERIFY(piped.out.startsWith("<!DOCTYPE html>"));
+    }
+
     // Keys that fail one after the other (here every memory write fails) stop the line after three, with the
     // last key's exit code, the one its line gives; the key after them is never started.
     void threeFailuresInARowStopTheLine()

@@ -399,6 +399,10 @@ int recordsReport(const Output& out, const RecordsOptions& o)
         if (!t->empty() && !report::isTimePrefix(*t))
             return out.error(exitcode::kUsage, "--since and --until take a UTC time as YYYY-MM-DD[THH[:MM[:SS]]]");
     }
+    // A page of HTML with a chart library inside is no text for a terminal: it goes to a file or a pipe.
+    if (o.format == "html" && (o.output.empty() || o.output == "-") && terminal(STDOUT_FILENO))
+        return out.error(exitcode::kUsage, "the report is an HTML page: write it to a file (-o report.html) or send "
+                                           "it on (> report.html); --format json or csv print on the terminal");
     std::string error;
     std::string library;
     if (o.format == "html" && (library = report::chartLibrary(error)).empty())

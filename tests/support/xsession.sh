@@ -29,6 +29,17 @@ close_window() {
     set -e
 }
 
+# wm_class_matches TITLE DESKTOP_FILE: the window's class (WM_CLASS) is the desktop entry's StartupWMClass, by
+# which a desktop tells the running program from its menu entry.
+wm_class_matches() {
+    local title=$1 entry=$2 id class wanted
+    id=$(xdotool search --onlyvisible --name "^${title//./\\.}\$" | head -n1)
+    class=$(xprop -id "$id" WM_CLASS | sed -n 's/.*= "[^"]*", "\(.*\)"$/\1/p')
+    wanted=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    [ -n "$wanted" ] && [ "$class" = "$wanted" ] ||
+        { echo "the window's class is '$class', its desktop entry says '$wanted'"; return 1; }
+}
+
 # own_session_bus "$0" "$@": runs the calling script again on a D-Bus session bus of its own (once).
 own_session_bus() {
     if [ -z "${KRV_ATSPI_BUS:-}" ]; then
