@@ -32,19 +32,7 @@ cat >"$tmp/profile.json" <<'JSON'
 JSON
 "$keravon" records --records "$tmp/records.sqlite" init >/dev/null
 
-orca --debug-file "$tmp/orca.log" >"$tmp/orca.out" 2>&1 &
-orca_pid=$!
-/usr/bin/python3 - <<'PY' || { echo "Orca did not start:"; cat "$tmp/orca.out"; exit 1; }
-import sys, time
-import pyatspi
-deadline = time.time() + 60
-while time.time() < deadline:
-    if any(a is not None and a.name == "orca" for a in pyatspi.Registry.getDesktop(0)):
-        time.sleep(1.0)
-        sys.exit(0)
-    time.sleep(0.2)
-sys.exit(1)
-PY
+start_orca "$tmp"
 
 "$station" --simulated --profile "$tmp/profile.json" --records "$tmp/records.sqlite" --log "$tmp/keys.log" \
     2>"$tmp/station.err" &
@@ -55,9 +43,7 @@ if ! /usr/bin/python3 "$here/support/station_drive.py" tray 3 "$tmp/keys.log" "$
     exit 1
 fi
 sleep 1
-kill -TERM "$orca_pid"
-for _ in $(seq 100); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
-orca_pid=
+stop_orca
 
 /usr/bin/python3 - "$tmp/orca.log" <<'PY'
 import re, sys

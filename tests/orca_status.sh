@@ -23,30 +23,14 @@ mkdir -p "$HOME"
 "$sim" create >/dev/null
 "$sim" detach >/dev/null
 
-orca --debug-file "$tmp/orca.log" >"$tmp/orca.out" 2>&1 &
-orca_pid=$!
-# Orca is listening once it is an application on the accessibility bus.
-/usr/bin/python3 - <<'PY' || { echo "Orca did not start:"; cat "$tmp/orca.out"; exit 1; }
-import sys, time
-import pyatspi
-deadline = time.time() + 60
-while time.time() < deadline:
-    if any(a is not None and a.name == "orca" for a in pyatspi.Registry.getDesktop(0)):
-        time.sleep(1.0)
-        sys.exit(0)
-    time.sleep(0.2)
-sys.exit(1)
-PY
+start_orca "$tmp"
 
 "$app" --simulated 2>"$tmp/app.log" &
 app_pid=$!
 /usr/bin/python3 "$here/support/atspi_dump.py" "Keravon Manager" --click "Read Properties" >/dev/null
 /usr/bin/python3 "$here/support/atspi_dump.py" "Keravon Manager" --german --click "Lese Eigenschaften" >/dev/null
 sleep 1
-# Orca writes its log as it stops.
-kill -TERM "$orca_pid"
-for _ in $(seq 100); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
-orca_pid=
+stop_orca
 
 /usr/bin/python3 - "$tmp/orca.log" <<'PY'
 import re, sys

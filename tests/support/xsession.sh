@@ -40,6 +40,31 @@ wm_class_matches() {
         { echo "the window's class is '$class', its desktop entry says '$wanted'"; return 1; }
 }
 
+# start_orca DIR: the real screen reader on this session, its speech logged to DIR/orca.log (its pid in
+# $orca_pid, for the EXIT trap), once it listens: when it is an application on the accessibility bus.
+start_orca() {
+    orca --debug-file "$1/orca.log" >"$1/orca.out" 2>&1 &
+    orca_pid=$!
+    /usr/bin/python3 - <<'PY' || { echo "Orca did not start:"; cat "$1/orca.out"; return 1; }
+import sys, time
+import pyatspi
+deadline = time.time() + 60
+while time.time() < deadline:
+    if any(a is not None and a.name == "orca" for a in pyatspi.Registry.getDesktop(0)):
+        time.sleep(1.0)
+        sys.exit(0)
+    time.sleep(0.2)
+sys.exit(1)
+PY
+}
+
+# stop_orca: Orca stopped, which writes its log.
+stop_orca() {
+    kill -TERM "$orca_pid"
+    for _ in $(seq 100); do kill -0 "$orca_pid" 2>/dev/null || break; sleep 0.1; done
+    orca_pid=
+}
+
 # own_session_bus "$0" "$@": runs the calling script again on a D-Bus session bus of its own (once).
 own_session_bus() {
     if [ -z "${KRV_ATSPI_BUS:-}" ]; then
