@@ -956,6 +956,25 @@ private Q_SLOTS:
         QVERIFY(state.load() == before); // nothing was written
     }
 
+    // The window opens at 720 × 640 where there is room, and within the screen where there is not: at twice
+    // the scale a 1600 × 1200 screen has 800 × 600 of the window's pixels (less its panel), and Start and Stop
+    // stay on it.
+    void theWindowOpensWithinTheScreen_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("opened");
+        QTest::newRow("a large screen") << QSize(1920, 1040) << QSize(720, 640);
+        QTest::newRow("1600 x 1200 at twice the scale") << QSize(800, 576) << QSize(720, 528);
+        QTest::newRow("a small screen") << QSize(640, 480) << QSize(616, 432);
+    }
+
+    void theWindowOpensWithinTheScreen()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, opened);
+        QCOMPARE(station::StationWindow::openingSize(available), opened);
+    }
+
     // A keyboard alone reaches every control, from the profile to Stop and the language, while the line runs:
     // Tab and Shift+Tab walk the whole chain round, and leave the run's table (the arrows move inside it).
     void theKeyboardReachesEveryControl()

@@ -761,6 +761,13 @@ void StationWindow::showPreview()
     previewLabel->setAccessibleDescription(text);
 }
 
+QSize StationWindow::openingSize(const QSize& available)
+{
+    constexpr int kFrame = 48; // a title bar and borders
+    return {std::min(720, std::max(1, available.width() - kFrame / 2)),
+            std::min(640, std::max(1, available.height() - kFrame))};
+}
+
 provision::LineTiming StationWindow::lineTiming(std::optional<int> settleMs, std::optional<int> pollMs)
 {
     QSettings kept;

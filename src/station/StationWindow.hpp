@@ -41,6 +41,9 @@ public:
     // The line's timing: the values given (the command line's --settle and --poll), remembered for the next
     // window; for one not given, the one given last (500 ms and 50 ms at first).
     static provision::LineTiming lineTiming(std::optional<int> settleMs, std::optional<int> pollMs);
+    // The size the window opens at: 720 × 640, within `available` (the screen's room, in the window's own
+    // pixels, less what a window manager's frame takes), so that Start and Stop are on the screen at any scale.
+    static QSize openingSize(const QSize& available);
     bool running() const { return m_running; }
     // Writes the run's table to `path`: JSON for a name ending in .json, the report of the station's shift (one
     // HTML page with charts) for .html, else CSV. "" or why it could not.

@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <cstdio>
 #include <memory>
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
         window.recordEdit->setText(parser.value(records));
     window.operatorEdit->setText(parser.value(operatorName));
     window.settings = settings;
-    window.resize(720, 640);
+    window.resize(station::StationWindow::openingSize(window.screen()->availableGeometry().size()));
     window.show();
     return app.exec();
 }
