@@ -96,7 +96,6 @@ enum Statement {
     CompleteAlone,
     ClaimLock,
     Holders,
-    HoldersOnServer,
     AppendRow,
     StatementCount
 };
@@ -121,15 +120,10 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "other.profile = ?"
     " AND other.serial = ? AND other.result = 'issued' AND other.id <> ?)",
     "SELECT pg_advisory_xact_lock(?)",
+    // On SQLite the runs' liveness comes from the file of their locks (holdersOf); on a server from the columns
+    // of runOnServerColumns().
     "SELECT id, station, started, ended, result, instance, 0, '', 0, 0 FROM issued_keys WHERE profile = ? AND"
     " serial = ? AND result IN ('started', 'issued') ORDER BY id",
-    // On a server, whether each row's run is alive by the lock its session holds (kRunLocks), and the run's host,
-    // process and whether it is in the minute after a restart of the server that ended its session (RunOnServer).
-    "SELECT k.id, k.station, k.started, k.ended, k.result, k.instance, EXISTS (SELECT 1 FROM pg_locks WHERE locktype"
-    " = 'advisory' AND classid = 728376 AND objid::bigint = k.instance AND objsubid = 2 AND granted), s.host,"
-    " s.process, s.ended IS NULL AND s.joined < pg_postmaster_start_time() AND now() < pg_postmaster_start_time() +"
-    " interval '60 seconds' FROM issued_keys AS k LEFT JOIN stations AS s ON s.id = k.instance WHERE k.profile = ?"
-    " AND k.serial = ? AND k.result IN ('started', 'issued') ORDER BY k.id",
     "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
     " drawn, station, started, ended, result, step, code, operator_name, detail)"
     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
@@ -486,14 +480,8 @@ private:
             return Join::Failed;
         }
         // One run joins at a time, so that two of one name cannot both find the name free.
-        if (m_postgres) {
-            if (!m_db.transaction() ||
-                !execAll({QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kJoinLock)}, error))
-                return failedJoin(error);
-        } else if (QSqlQuery begin(m_db); !begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            fail(begin, error);
+        if (!beginWriting(kJoinLock, error))
             return Join::Failed;
-        }
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, host, process, started FROM stations WHERE name = ? AND ended IS NULL"
                                  " ORDER BY id"));
@@ -520,20 +508,15 @@ private:
             return Join::NameInUse;
         }
         q.finish();
-        const QString now = SqlRecords::now();
         for (int64_t id : gone) {
-            QSqlQuery end(m_db);
-            end.prepare(QStringLiteral("UPDATE stations SET ended = ? WHERE id = ?"));
-            end.addBindValue(now);
-            end.addBindValue(qlonglong{id});
-            if (!end.exec())
-                return failedJoin(end, error);
+            if (!endRun(id, error))
+                return failedJoin(error);
         }
         QSqlQuery add(m_db);
         add.prepare(
             QStringLiteral("INSERT INTO stations (name, host, process, started) VALUES (?, ?, ?, ?) RETURNING id"));
         for (const QVariant& v : {QVariant(qs(name)), QVariant(QSysInfo::machineHostName()),
-                                  QVariant(qlonglong{::getpid()}), QVariant(now)})
+                                  QVariant(qlonglong{::getpid()}), QVariant(now())})
             add.addBindValue(v);
         if (!add.exec() || !add.next())
             return failedJoin(add, error);
@@ -576,11 +559,7 @@ private:
             return held;
         }
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND classid = ?"
-                                 " AND objid::bigint = id AND objsubid = 2 AND granted), host, process, ended IS NULL"
-                                 " AND joined < pg_postmaster_start_time() AND now() < pg_postmaster_start_time() +"
-                                 " interval '60 seconds' FROM stations WHERE id = ?"));
-        q.addBindValue(kRunLocks);
+        q.prepare("SELECT " + runOnServerColumns("s.id") + " FROM stations AS s WHERE s.id = ?");
         q.addBindValue(qlonglong{id});
         if (!q.exec()) {
             fail(q, error);
@@ -590,6 +569,19 @@ private:
                                                    q.value(2).toLongLong());
         q.finish();
         return alive;
+    }
+    // On a server, what tells whether the run whose ID is the column `run` is alive, from its stations row `s`:
+    // whether its session holds the run's lock (kRunLocks), its host and process, and whether the server started
+    // less than a minute ago, after the run's last session (which the restart then ended); as runOnServer reads
+    // them, in that order.
+    static QString runOnServerColumns(const char* run)
+    {
+        return QStringLiteral("EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND classid = %1 AND"
+                              " objid::bigint = %2 AND objsubid = 2 AND granted), s.host, s.process, s.ended IS NULL"
+                              " AND s.joined < pg_postmaster_start_time() AND now() < pg_postmaster_start_time() +"
+                              " interval '60 seconds'")
+            .arg(kRunLocks)
+            .arg(QLatin1String(run));
     }
     // Whether a run on a server is alive: its session holds its lock; or the server restarted less than a minute
     // ago, ending the run's session, and the run may not be back yet, unless it ran on this host and its process
@@ -625,19 +617,22 @@ private:
         joined.addBindValue(qlonglong{id});
         return joined.exec() || fail(joined, error);
     }
+    // The run `id` has ended, now.
+    bool endRun(int64_t id, std::string& error)
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("UPDATE stations SET ended = ? WHERE id = ?"));
+        q.addBindValue(now());
+        q.addBindValue(qlonglong{id});
+        return q.exec() || fail(q, error);
+    }
     // A run that ends cleanly says so; one that does not is found gone by its lock.
     void leaveAsStation()
     {
         if (m_instance == 0 || !m_db.isOpen() || m_broken)
             return;
         std::string ignored;
-        const auto end = [&] {
-            QSqlQuery q(m_db);
-            q.prepare(QStringLiteral("UPDATE stations SET ended = ? WHERE id = ?"));
-            q.addBindValue(now());
-            q.addBindValue(qlonglong{m_instance});
-            return q.exec();
-        };
+        const auto end = [&] { return endRun(m_instance, ignored); };
         if (m_watchdog)
             watched(ignored, end); // a server that does not answer keeps no station from ending
         else
@@ -878,14 +873,23 @@ private:
     // it; an SQLite file is written by one transaction at a time, taken from its beginning.
     bool beginClaim(uint32_t serial, std::string& error)
     {
+        constexpr qlonglong kSerialLocks = 728375LL << 32;
+        return beginWriting(kSerialLocks + qlonglong{serial}, error);
+    }
+    // Begins a transaction that writes: an SQLite file's write lock is taken from its beginning (no other writer
+    // comes between what it reads and what it writes); on a server with `serverLock`, a lock that ends with the
+    // transaction, when given.
+    bool beginWriting(std::optional<qlonglong> serverLock, std::string& error)
+    {
         if (!m_postgres) {
             QSqlQuery q(m_db);
             return q.exec(QStringLiteral("BEGIN IMMEDIATE")) || fail(q, error);
         }
         if (!m_db.transaction())
             return failDb(error);
-        constexpr qlonglong kSerialLocks = 728375LL << 32;
-        QSqlQuery& lock = run(ClaimLock, {kSerialLocks + qlonglong{serial}});
+        if (!serverLock)
+            return true;
+        QSqlQuery& lock = run(ClaimLock, {*serverLock});
         if (lock.lastError().isValid())
             return rollback(lock, error);
         lock.finish();
@@ -895,7 +899,13 @@ private:
     // The rows that may hold the row's serial; `alive` gets the IDs of those whose run the server says is alive.
     std::optional<std::vector<Row>> holdersOf(const Row& row, std::vector<int64_t>& alive, std::string& error)
     {
-        QSqlQuery& q = run(m_postgres ? HoldersOnServer : Holders, {qs(row.profile), qlonglong{row.serial}});
+        static const QString kOnServer =
+            "SELECT k.id, k.station, k.started, k.ended, k.result, k.instance, " + runOnServerColumns("k.instance") +
+            " FROM issued_keys AS k LEFT JOIN stations AS s ON s.id = k.instance WHERE k.profile = ? AND k.serial = ?"
+            " AND k.result IN ('started', 'issued') ORDER BY k.id";
+        const QVariantList values{qs(row.profile), qlonglong{row.serial}};
+        QSqlQuery& q = m_postgres ? runText(m_built[kOnServer], kOnServer, values)
+                                  : run(Holders, {qs(row.profile), qlonglong{row.serial}});
         if (q.lastError().isValid()) {
             rollback(q, error);
             return std::nullopt;
@@ -967,11 +977,8 @@ private:
     {
         if (keep) {
             // The row and the number it takes, in one transaction.
-            QSqlQuery begin(m_db);
-            if (m_postgres ? !m_db.transaction() : !begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-                m_postgres ? failDb(error) : fail(begin, error);
+            if (!beginWriting(std::nullopt, error))
                 return std::nullopt;
-            }
             if (!appendRow(row, error)) {
                 m_db.rollback();
                 return std::nullopt;
