@@ -584,6 +584,13 @@ private slots:
         const cli::Output out(b.global);
         cli::UpdateMakeOptions make = b.make(where);
         std::string printed;
+        // A dry run tells the same, and makes nothing.
+        cli::Global dry = b.global;
+        dry.dryRun = true;
+        const cli::Output dryOut(dry);
+        QCOMPARE(quietly([&] { return cli::updateMake(dryOut, make); }, nullptr, &printed), 0);
+        QCOMPARE(QString::fromStdString(printed).contains("\"warning\""), forgery == "shared");
+        QVERIFY(!QFile::exists(QString::fromStdString(b.file())));
         QCOMPARE(quietly([&] { return cli::updateMake(out, make); }, nullptr, &printed), 0);
         // The issuer is told when a key holds the shared key, which any key of the product can forge MACs with.
         QCOMPARE(QString::fromStdString(printed).contains("holds the product's shared update key"),

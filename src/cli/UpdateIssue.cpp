@@ -327,11 +327,12 @@ std::string sharedKeyWarning(uint32_t serial)
 // Writes the update's file and records its row. The update's number is the key's own, drawn once: the record
 // keeps it as drawn with the update's row, so that two makes at once never give two updates one number; one
 // drawn meanwhile (its number kept, or its file there) is passed over. nullopt once both are written (`result`
-// the file's JSON), else the exit code said (a dry run's too).
+// the file's JSON, with `warning` when there is one), else the exit code said (a dry run's too).
 std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, records::Records& record,
                                update::Update& u, const engine::Key& key, records::Row& row, json& result,
                                const std::string& warning)
 {
+    const std::string said = warning.empty() ? std::string() : "warning: " + warning + "\n";
     constexpr int kTries = 16;
     std::string error;
     for (int attempt = 0;; ++attempt) {
@@ -341,9 +342,11 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, re
         const std::string path = (std::filesystem::path(o.outFolder) / name).string();
         result = json::parse(text);
         result["file"] = path;
+        if (!warning.empty())
+            result["warning"] = warning;
         if (out.global().dryRun) {
             result["dryRun"] = true;
-            return out.finish(result, text + warning + "would write " + path + "; nothing was written\n");
+            return out.finish(result, text + said + "would write " + path + "; nothing was written\n");
         }
         const bool there = platform::exists(path); // another make's file of this number: its number is taken
         if (const std::string failed = there ? std::string() : platform::writeNewPrivateFile(path, text);
@@ -440,15 +443,13 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     row.checkValues = last->checkValues;
     row.station = records::stationName(o.station);
     row.result = "update-made";
-    const std::string warning = shared ? "warning: " + sharedKeyWarning(u.serial) + "\n" : std::string();
+    const std::string warning = shared ? sharedKeyWarning(u.serial) : std::string();
     json result;
     if (const std::optional<int> ended = writeUpdate(out, o, *record, u, *key, row, result, warning))
         return *ended;
-    if (shared)
-        result["warning"] = sharedKeyWarning(u.serial);
     result["record"] = row.id;
-    return out.finish(result, warning + "made update " + std::to_string(u.number) + " for the key with serial " +
-                                  out.serial(u.serial) + " (" +
+    return out.finish(result, (shared ? "warning: " + warning + "\n" : std::string()) + "made update " +
+                                  std::to_string(u.number) + " for the key with serial " + out.serial(u.serial) + " (" +
                                   listing::counted(u.changes.size(), "change", "changes") + ", valid until " +
                                   u.validUntil + "): " + result["file"].get<std::string>() + "\n");
 }
