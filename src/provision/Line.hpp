@@ -63,11 +63,11 @@ enum class LineStop { Asked, Counted, Interrupted, UsedUp, RecordFailed, FaceFai
 
 // What stops a line besides its own rules: after `count` keys (0: no limit), and after `failuresInARow`
 // keys failed one after the other (0: never).
+constexpr int kFailuresInARow = 3;
 struct LineLimits {
     int count = 0;
-    int failuresInARow = 3;
+    int failuresInARow = kFailuresInARow;
 };
-constexpr int kFailuresInARow = 3;
 
 // Runs the line: next key, program it, tell the face, and end by the line's rules (lineEndOf) or its limits.
 // Every face of the station runs its line through here.

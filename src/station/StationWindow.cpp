@@ -864,12 +864,12 @@ StationWindow::PanelLines StationWindow::panelLines(Panel panel) const
     return {head, detail};
 }
 
-// What a result says in one line, without its symbol: "FAILED, Serial 9010, Step: write memory, Set the key aside".
-QString StationWindow::resultLine(Panel panel) const
+// A panel (or only its state) in one line, without its symbol: "FAILED, Serial 9010, Step: write memory, Set the key
+// aside".
+QString StationWindow::oneLine(const PanelLines& lines, bool withDetail)
 {
-    const auto [head, detail] = panelLines(panel);
-    QStringList spoken{head.mid(head.indexOf(' ') == 1 ? 2 : 0)};
-    for (QString line : detail) {
+    QStringList spoken{lines.head.mid(lines.head.indexOf(' ') == 1 ? 2 : 0)}; // without its symbol
+    for (QString line : withDetail ? lines.detail : QStringList()) {
         if (line.endsWith('.'))
             line.chop(1); // "Stop was pressed." within the line: the comma ends it
         if (!line.isEmpty())
@@ -883,7 +883,9 @@ void StationWindow::showPanel(Panel panel, bool announce)
     m_panel = panel;
     m_recordWaitS = recordWaitSeconds();
     // Told in words and a symbol, never by colour alone.
-    auto [head, detail] = panelLines(panel);
+    const PanelLines lines = panelLines(panel);
+    const QString& head = lines.head;
+    QStringList detail = lines.detail;
     const QColor colour = panelColour(panel, palette());
     if (m_recordWaitS && panel != Panel::Stopped) {
         const bool server = m_preview && m_preview->record.startsWith(QLatin1String("postgresql:"));
@@ -906,8 +908,8 @@ void StationWindow::showPanel(Panel panel, bool announce)
     // again then, and only then.
     const bool result = panel == Panel::Ok || panel == Panel::Failed || panel == Panel::Refused ||
                         panel == Panel::Interrupted || panel == Panel::Stopped;
-    const QString name = tr2("Result of the current key") + ": " +
-                         (result ? resultLine(panel) : head.mid(head.indexOf(' ') == 1 ? 2 : 0));
+    const QString spoken = oneLine(lines, result);
+    const QString name = tr2("Result of the current key") + ": " + spoken;
     const bool changed = resultPanel->accessibleName() != name;
     resultPanel->setAccessibleName(name);
     if (announce && changed) {
@@ -918,7 +920,7 @@ void StationWindow::showPanel(Panel panel, bool announce)
         m_lastResult = panel;
     // The last result's line, in the language now; spoken when it is new.
     if (m_lastResult)
-        announceResult(resultLine(*m_lastResult), result && announce && changed);
+        announceResult(result ? spoken : oneLine(panelLines(*m_lastResult), true), result && announce && changed);
     showReason(); // the description: the panel's text and the reason beneath it
 }
 

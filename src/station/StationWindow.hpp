@@ -159,7 +159,7 @@ private:
     qint64 m_ranMs = 0;    // of the runs before, for keys per hour over every run's time
     // The last result in its line, spoken when `speak`.
     void announceResult(const QString& result, bool speak);
-    // A panel's first line and the lines under it; a result's in one line.
+    // A panel's first line and the lines under it.
     struct PanelLines {
         QString head;
         QStringList detail;
@@ -167,7 +167,9 @@ private:
     PanelLines panelLines(Panel panel) const;
     // The first line's size in pixels at which its capital letters are 12 mm high on this screen.
     int headPixels() const;
-    QString resultLine(Panel panel) const;
+    // The lines as one, without the symbol ("FAILED, Serial 9010, Step: write memory, Set the key aside"), the
+    // state alone unless `withDetail`.
+    static QString oneLine(const PanelLines& lines, bool withDetail);
     QLabel* m_profileCaption = nullptr;
     QLabel* m_recordCaption = nullptr;
     QLabel* m_operatorCaption = nullptr;
