@@ -103,6 +103,21 @@ update::KeyState targetOf(const update::Update& u)
     return update::withChanges(stateOf(issuedKey(u.serial)), u.changes);
 }
 
+// Runs one statement on the SQLite record at `where` behind the tool's back; the rows it changed, or -1.
+int behindTheBack(const std::string& where, const char* sql)
+{
+    int changed = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "behind");
+        db.setDatabaseName(QString::fromStdString(where));
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QLatin1String(sql)))
+            changed = q.numRowsAffected();
+    }
+    QSqlDatabase::removeDatabase("behind");
+    return changed;
+}
+
 void save(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -641,16 +656,9 @@ private slots:
         QCOMPARE(record->list(kSerial, error).size(), size_t{3});
         if (forgery == "old row") { // an updated row recorded before its state's words were named "words"
             record.reset();
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old row");
-                db.setDatabaseName(QString::fromStdString(where));
-                QVERIFY(db.open());
-                QSqlQuery q(db);
-                QVERIFY(q.exec("UPDATE issued_keys SET detail = replace(detail, '\"words\"', '\"memory\"')"
-                               " WHERE result = 'updated'"));
-                QCOMPARE(q.numRowsAffected(), 1);
-            }
-            QSqlDatabase::removeDatabase("old row");
+            QCOMPARE(behindTheBack(where, "UPDATE issued_keys SET detail = replace(detail, '\"words\"', '\"memory\"')"
+                                          " WHERE result = 'updated'"),
+                     1);
         }
         // The next update starts from what the key now holds.
         make.setCounters = {"2=80"};
@@ -672,15 +680,9 @@ private slots:
         b.tray.keys[0].keySlots[kAuthSlot] = own;
         const std::string where = b.issuer(own);
         QVERIFY(!where.empty());
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "meanwhile");
-            db.setDatabaseName(QString::fromStdString(where));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec("INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES ('Product A',"
-                           " 'update 9001', 1, 999)"));
-        }
-        QSqlDatabase::removeDatabase("meanwhile");
+        QCOMPARE(behindTheBack(where, "INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES"
+                                      " ('Product A', 'update 9001', 1, 999)"),
+                 1);
         const cli::Output out(b.global);
         QCOMPARE(quietly([&] { return cli::updateMake(out, b.make(where)); }), 0);
         QVERIFY(!QFile::exists(QString::fromStdString(b.path("9001-1.keravon-update"))));
