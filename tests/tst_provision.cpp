@@ -680,25 +680,48 @@ private Q_SLOTS:
         QVERIFY(piped.out.startsWith("<!DOCTYPE html>"));
     }
 
-    // Keys that fail one after the other (here every memory write fails) stop the line after three, with the
-    // last key's exit code, the one its line gives; the key after them is never started.
-    void threeFailuresInARowStopTheLine()
+    // Keys that fail one after the other (here every memory write fails) stop the line after three, and a yield
+    // under its bound stops it too (issued, failed, failed, issued: half of the last four); it ends with the
+    // stopping key's exit code, or with the first failure's when that key was issued. The key after them is
+    // never started.
+    void failingKeysStopTheLine_data()
     {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("three failures in a row")
+            << QStringList{} << QStringList{"7001", "7002", "7003", "7004", "7005"}
+            << QStringList{"failed", "failed", "failed"} << "3 keys failed one after the other; the station stops";
+        QTest::newRow("a yield under its bound")
+            << QStringList{"--min-yield", "75", "--yield-over", "4"} << QStringList{"7002", "7003"}
+            << QStringList{"issued", "failed", "failed", "issued"}
+            << "fewer than 75% of the last 4 keys issued or failed were issued; the station stops";
+    }
+
+    void failingKeysStopTheLine()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, failing);
+        QFETCH(QStringList, results);
+        QFETCH(QString, said);
         TempState state(keyWithSerial(1));
         setUpFiles(state);
-        QCOMPARE(runSim({"tray", "--serials", "7001,7002,7003,7004", "--auto-swap"}).exitCode, 0);
-        for (const char* serial : {"7001", "7002", "7003", "7004"})
+        QCOMPARE(runSim({"tray", "--serials", "7001,7002,7003,7004,7005", "--auto-swap"}).exitCode, 0);
+        for (const QString& serial : failing)
             QCOMPARE(runSim({"fault", "add", "WriteData", "8", "--serial", serial}).exitCode, 0);
         int exitCode = 0;
         QString err;
         const QList<QJsonObject> lines = runLoop(
-            {}, [](int, const QJsonObject&) { return QStringList{"detach"}; }, exitCode, &err);
-        QCOMPARE(lines.size(), 3);
+            options, [](int, const QJsonObject&) { return QStringList{"detach"}; }, exitCode, &err);
+        QStringList seen;
         for (const QJsonObject& line : lines)
-            QCOMPARE(line["result"].toString(), QStringLiteral("failed"));
-        QCOMPARE(exitCode, lines.last()["exitCode"].toInt());
-        QVERIFY2(err.contains("3 keys failed one after the other; the station stops"), qPrintable(err));
-        QCOMPARE(records(record()).size(), 3); // the fourth key was never started
+            seen << line["result"].toString();
+        QCOMPARE(seen, results);
+        QCOMPARE(exitCode, lines.last()["exitCode"].toInt() != 0 ? lines.last()["exitCode"].toInt() : 8);
+        QVERIFY(exitCode != 0);
+        QVERIFY2(err.contains(said), qPrintable(err));
+        QCOMPARE(records(record()).size(), results.size()); // the next key was never started
     }
 
     // A record moved away under a running station: the next key is not programmed, and the station stops

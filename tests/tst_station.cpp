@@ -23,6 +23,8 @@
 #include <cryptopp/hmac.h>
 #include <cryptopp/sha.h>
 
+Q_DECLARE_METATYPE(provision::LineAlarms)
+
 namespace {
 
 // A result's word, as the record and the log keep it.
@@ -648,14 +650,26 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("keys"); // told to the face
         QTest::addColumn<int>("stop");
-        QTest::newRow("two keys asked") << "" << 2 << 2 << int(provision::LineStop::Counted);
-        QTest::newRow("the face fails") << "face" << 0 << 1 << int(provision::LineStop::FaceFailed);
-        QTest::newRow("used up") << "used up" << 0 << 3 << int(provision::LineStop::UsedUp);
-        QTest::newRow("the record fails") << "record" << 0 << 1 << int(provision::LineStop::RecordFailed);
-        QTest::newRow("no key comes") << "none" << 0 << 0 << int(provision::LineStop::Asked);
+        QTest::addColumn<provision::LineAlarms>("alarms");
+        const provision::LineAlarms usual;
+        QTest::newRow("two keys asked") << "" << 2 << 2 << int(provision::LineStop::Counted) << usual;
+        QTest::newRow("the face fails") << "face" << 0 << 1 << int(provision::LineStop::FaceFailed) << usual;
+        QTest::newRow("used up") << "used up" << 0 << 3 << int(provision::LineStop::UsedUp) << usual;
+        QTest::newRow("the record fails") << "record" << 0 << 1 << int(provision::LineStop::RecordFailed) << usual;
+        QTest::newRow("no key comes") << "none" << 0 << 0 << int(provision::LineStop::Asked) << usual;
         QTest::newRow("three keys fail one after the other")
-            << "all fail" << 0 << 3 << int(provision::LineStop::Failures);
-        QTest::newRow("an issued key between failures") << "one issued" << 3 << 3 << int(provision::LineStop::Counted);
+            << "all fail" << 0 << 3 << int(provision::LineStop::Failures) << usual;
+        QTest::newRow("failures never stop it")
+            << "all fail" << 3 << 3 << int(provision::LineStop::Counted) << provision::LineAlarms{0, 0, 20};
+        QTest::newRow("an issued key between failures")
+            << "one issued" << 3 << 3 << int(provision::LineStop::Counted) << usual;
+        // Failed, issued, failed: the last two keys hold 50 % issued.
+        QTest::newRow("the yield falls under its bound")
+            << "one issued" << 3 << 2 << int(provision::LineStop::LowYield) << provision::LineAlarms{0, 60, 2};
+        QTest::newRow("a yield at its bound goes on")
+            << "one issued" << 3 << 3 << int(provision::LineStop::Counted) << provision::LineAlarms{0, 50, 2};
+        QTest::newRow("too few keys for a yield")
+            << "all fail" << 3 << 3 << int(provision::LineStop::Counted) << provision::LineAlarms{0, 100, 4};
     }
 
     void theLineRunsUntilItsEnd()
@@ -664,6 +678,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(int, keys);
         QFETCH(int, stop);
+        QFETCH(provision::LineAlarms, alarms);
         Bench bench;
         QVERIFY(bench.load(profileText(R"("memory": {"image": "base.csv"}, )" + kFields)));
         bench.device.keys = {usedKey(601), usedKey(602), usedKey(603)};
@@ -691,7 +706,7 @@ private Q_SLOTS:
             return end != "face";
         };
         const provision::LineStop why =
-            provision::runLine(bench.device, bench.record, bench.job, bench.hooks, line, face, {count, 3});
+            provision::runLine(bench.device, bench.record, bench.job, bench.hooks, line, face, {count, alarms});
         QCOMPARE(int(why), stop);
         QCOMPARE(told.size(), keys);
         if (end == "used up")
@@ -699,7 +714,33 @@ private Q_SLOTS:
         if (end == "used up" || end == "")
             QCOMPARE(bench.device.keys[2], usedKey(603)); // the third key is never touched
         if (end == "one issued")
-            QCOMPARE(told, (QStringList{"601 failed", "602 issued", "603 failed"}));
+            QCOMPARE(told, (QStringList{"601 failed", "602 issued", "603 failed"}).mid(0, keys));
+    }
+
+    // A tray is counted by serial, each by its last result: a key put back and issued then is issued, not to be
+    // put back; one refused as issued already is seen but neither issued nor failed; keys missing or extra are
+    // said by the difference.
+    void theTrayIsCountedBySerial()
+    {
+        using provision::Advice;
+        using provision::Outcome;
+        const provision::TrayCount t = provision::trayCount(6, {{11, Outcome::Failed, Advice::PutBack},
+                                                                {12, Outcome::Issued, Advice::None},
+                                                                {13, Outcome::Failed, Advice::SetAside},
+                                                                {11, Outcome::Issued, Advice::None},
+                                                                {14, Outcome::Refused, Advice::GoesOn},
+                                                                {15, Outcome::Failed, Advice::CheckProfile},
+                                                                {16, Outcome::Interrupted, Advice::PutBack}});
+        QCOMPARE(t.seen, 6);
+        QCOMPARE(t.issued, 2);
+        QCOMPARE(t.failed, 2);
+        QCOMPARE(t.setAside, (std::vector<uint32_t>{13, 15}));
+        QCOMPARE(t.putBack, (std::vector<uint32_t>{16}));
+        QCOMPARE(t.notSeen(), 0);
+        QCOMPARE(provision::trayCount(9, {{11, Outcome::Issued, Advice::None}}).notSeen(), 8);
+        QCOMPARE(provision::trayCount(1, {{11, Outcome::Issued, Advice::None}, {12, Outcome::Issued, Advice::None}})
+                     .notSeen(),
+                 -1);
     }
 
     // The digest shown and recorded covers what a key receives: a changed word of the memory image or a changed

@@ -24,6 +24,7 @@
 #include <QSettings>
 
 #include <QBarSet>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -371,6 +372,45 @@ private Q_SLOTS:
         window.languageBox->setFocus();
         QTest::keyClick(window.languageBox, Qt::Key_Down);
         QVERIFY(window.panelText().startsWith("⊡ ANGEHALTEN\nDie Station hat angehalten"));
+    }
+
+    // A line whose yield falls under its bound stops by itself, and the tray the operator typed in is counted
+    // at the stop: keys seen, issued and failed, the serials to set aside, and the keys never seen. The record
+    // holds what the window counted.
+    void aLowYieldStopsTheLineAndTheTrayIsCounted()
+    {
+        TrayWindow tray({"8701", "8702", "8703", "8704"});
+        QVERIFY(tray.ready());
+        QCOMPARE(runSim(tray.state, {"fault", "add", "WriteData", "8", "--at", "0", "--serial", "8702"}).exitCode, 0);
+        station::StationWindow& window = tray.window;
+        window.settings.alarms = {0, 60, 2}; // fewer than 60 % of the last two issued: it stops
+        window.trayBox->setFocus();
+        window.trayBox->selectAll();
+        QTest::keyClicks(window.trayBox, QStringLiteral("4"));
+        tray.pullEachKey();
+        QVERIFY(loadAndStart(window, tray.bench));
+        QVERIFY(!window.trayBox->isEnabled()); // the tray is the run's from Start
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        QCOMPARE(window.table->rowCount(), 2);
+        QVERIFY2(window.panelText().contains("The station stopped: fewer than 60% of the last 2 keys issued or failed "
+                                             "were issued."),
+                 qPrintable(window.panelText()));
+        QCOMPARE(window.reasonLabel->text().section('\n', 1),
+                 QStringLiteral("Tray of 4 keys: 2 seen, 1 issued, 1 failed, 1 to set aside, 0 to put back.\n"
+                                "2 keys of the tray were not seen: count the tray again.\nSet aside: 8702"));
+        QVERIFY(window.trayBox->isEnabled());
+        const Run list =
+            runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", tray.bench.record, "list"});
+        const QJsonArray rows = QJsonDocument::fromJson(list.out.toUtf8()).object()["records"].toArray();
+        QStringList recorded;
+        for (const QJsonValue& row : rows)
+            recorded << QString::number(row["serial"].toInteger()) + " " + row["result"].toString();
+        QCOMPARE(recorded, (QStringList{"8701 issued", "8702 failed"}));
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        QVERIFY2(
+            window.reasonLabel->text().section('\n', 1).startsWith("Tray mit 4 Schlüsseln: 2 gesehen, 1 ausgegeben"),
+            qPrintable(window.reasonLabel->text()));
     }
 
     // The settings keravon provision has: a run stops after --count keys, and the rows carry --station's name.

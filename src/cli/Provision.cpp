@@ -244,9 +244,13 @@ int lineEnded(const Output& out, const ProvisionOptions& o, provision::LineStop 
         out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
         return lastCode;
     case provision::LineStop::Failures:
-        out.error(lastCode, std::to_string(o.stopAfterFailures) +
-                                " keys failed one after the other; the station stops (look at the profile, its key "
-                                "files and the reader before the next key)");
+    case provision::LineStop::LowYield:
+        out.error(lastCode, (why == provision::LineStop::Failures
+                                 ? std::to_string(o.alarms.failuresInARow) + " keys failed one after the other"
+                                 : "fewer than " + std::to_string(o.alarms.minYield) + "% of the last " +
+                                       std::to_string(o.alarms.yieldOver) + " keys issued or failed were issued") +
+                                "; the station stops (look at the profile, its key files and the reader before the "
+                                "next key)");
         if (watched && o.bell)
             std::cerr << '\a' << std::flush;
         return lastCode;
@@ -307,8 +311,10 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
         return true;
     };
     const provision::LineStop why =
-        provision::runLine(device, *st.record, st.job, st.hooks, line, face, {o.count, o.stopAfterFailures});
-    if (const int ended = lineEnded(out, o, why, lastCode, watched); ended != 0)
+        provision::runLine(device, *st.record, st.job, st.hooks, line, face, {o.count, o.alarms});
+    // A yield that fell under its bound may end the line on an issued key: the line then ends with its first
+    // failure's code.
+    if (const int ended = lineEnded(out, o, why, lastCode != 0 ? lastCode : firstFailure, watched); ended != 0)
         exitCode = ended;
     out.done();
     if (exitCode == 0)

@@ -30,8 +30,8 @@ struct ProvisionOptions {
     bool loop = false;
     int settleMs = 500; // a new key is touched only after it has stayed this long
     int pollMs = 50;
-    int count = 0;                                      // 0: no limit
-    int stopAfterFailures = provision::kFailuresInARow; // keys failed one after the other stop the line; 0: never
+    int count = 0;                // 0: no limit
+    provision::LineAlarms alarms; // the keys' failures and yield that stop the line
     // With --loop: a command run after each key with its result (one JSON object, never a key word) on its
     // standard input, ended after `resultSeconds`; its failure is said, and stops the line when `resultRequired`.
     std::string onResult;

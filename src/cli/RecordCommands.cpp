@@ -96,10 +96,23 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
                    "Stop the line when the --on-result command fails (else it is said and the line goes on)")
         ->needs(loopFlag);
     c->provisionCmd
-        ->add_option("--stop-after-failures", c->provision.stopAfterFailures,
+        ->add_option("--stop-after-failures", c->provision.alarms.failuresInARow,
                      "With --loop: stop when this many keys failed one after the other (default 3, 0: never)")
         ->type_name("N")
         ->check(CLI::Range(0, 1000000).description(""))
+        ->needs(loopFlag);
+    c->provisionCmd
+        ->add_option("--min-yield", c->provision.alarms.minYield,
+                     "With --loop: stop when fewer than PERCENT of the last --yield-over keys were issued (0: never, "
+                     "the default)")
+        ->type_name("PERCENT")
+        ->check(CLI::Range(0, 100).description(""))
+        ->needs(loopFlag);
+    c->provisionCmd
+        ->add_option("--yield-over", c->provision.alarms.yieldOver,
+                     "With --min-yield: the yield of this many last keys issued or failed (default 20)")
+        ->type_name("M")
+        ->check(CLI::Range(1, 100000).description(""))
         ->needs(loopFlag);
     c->provisionCmd->add_option("--count", c->provision.count, "With --loop: stop after this many keys")
         ->type_name("N")

@@ -2,6 +2,8 @@
 
 #include "engine/ExitCodes.hpp"
 
+#include <algorithm>
+
 namespace provision {
 
 Line::Line(KeyDevice& device, LineTiming timing, std::function<bool()> stopAsked, std::function<void(int)> pause)
@@ -57,7 +59,9 @@ LineEnd lineEndOf(const Result& r)
 LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks, Line& line,
                  const LineFace& face, const LineLimits& limits)
 {
+    const LineAlarms& alarms = limits.alarms;
     int failedInARow = 0;
+    YieldWatch yield(alarms.yieldOver);
     for (int handled = 0; limits.count == 0 || handled < limits.count; ++handled) {
         const std::optional<engine::Properties> key = line.nextKey(face.waiting);
         if (!key)
@@ -83,12 +87,58 @@ LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, co
             ++failedInARow;
         else if (r.outcome == Outcome::Issued)
             failedInARow = 0;
-        if (limits.failuresInARow > 0 && failedInARow >= limits.failuresInARow)
+        yield.add(r.outcome);
+        if (alarms.failuresInARow > 0 && failedInARow >= alarms.failuresInARow)
             return LineStop::Failures;
+        if (yield.below(alarms.minYield))
+            return LineStop::LowYield;
         if (face.between)
             face.between();
     }
     return LineStop::Counted;
+}
+
+void YieldWatch::add(Outcome outcome)
+{
+    if (outcome != Outcome::Issued && outcome != Outcome::Failed)
+        return;
+    m_last.push_back(outcome == Outcome::Issued);
+    if (static_cast<int>(m_last.size()) > m_over)
+        m_last.erase(m_last.begin());
+}
+
+bool YieldWatch::below(int percent) const
+{
+    if (percent <= 0 || m_over <= 0 || static_cast<int>(m_last.size()) < m_over)
+        return false;
+    const auto issued = static_cast<long long>(std::count(m_last.begin(), m_last.end(), true));
+    return issued * 100 < static_cast<long long>(percent) * m_over;
+}
+
+TrayCount trayCount(int putIn, const std::vector<TrayKey>& keys)
+{
+    // Each serial's last result, in the order the serials were last seen.
+    std::vector<TrayKey> last;
+    for (const TrayKey& k : keys) {
+        std::erase_if(last, [&](const TrayKey& seen) { return seen.serial == k.serial; });
+        last.push_back(k);
+    }
+    TrayCount t;
+    t.putIn = putIn;
+    t.seen = static_cast<int>(last.size());
+    for (const TrayKey& k : last) {
+        if (k.outcome == Outcome::Issued)
+            ++t.issued;
+        else if (k.outcome == Outcome::Failed)
+            ++t.failed;
+        if (k.outcome == Outcome::Issued)
+            continue; // an issued key goes on, whatever an earlier try said
+        if (k.advice == Advice::SetAside || k.advice == Advice::CheckProfile)
+            t.setAside.push_back(k.serial);
+        else if (k.advice == Advice::PutBack)
+            t.putBack.push_back(k.serial);
+    }
+    return t;
 }
 
 void Tally::add(Outcome outcome, int exitCode)

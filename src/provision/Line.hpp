@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace provision {
 
@@ -57,16 +58,39 @@ struct LineFace {
 };
 
 // Why a line ended: a stop was asked (or no key came before it), `count` keys were handled, a key was
-// interrupted, a sequence is used up, the record cannot be written, the face could not keep a result, or
-// keys failed one after the other (a changed key file, a broken reader: every key would go on the bad pile).
-enum class LineStop { Asked, Counted, Interrupted, UsedUp, RecordFailed, FaceFailed, Failures };
+// interrupted, a sequence is used up, the record cannot be written, the face could not keep a result, keys
+// failed one after the other (a changed key file, a broken reader: every key would go on the bad pile), or
+// the yield of the last keys fell under its bound.
+enum class LineStop { Asked, Counted, Interrupted, UsedUp, RecordFailed, FaceFailed, Failures, LowYield };
 
-// What stops a line besides its own rules: after `count` keys (0: no limit), and after `failuresInARow`
-// keys failed one after the other (0: never).
+// The alarms that stop a line for its keys' health: after `failuresInARow` keys failed one after the other
+// (0: never), and once the last `yieldOver` keys issued or failed hold fewer than `minYield` percent issued
+// (0: never). Refused and stopped keys say nothing of the line's health and count for neither.
 constexpr int kFailuresInARow = 3;
+constexpr int kYieldOver = 20;
+struct LineAlarms {
+    int failuresInARow = kFailuresInARow;
+    int minYield = 0;
+    int yieldOver = kYieldOver;
+};
+
+// What stops a line besides its own rules: after `count` keys (0: no limit), and its alarms.
 struct LineLimits {
     int count = 0;
-    int failuresInARow = kFailuresInARow;
+    LineAlarms alarms;
+};
+
+// The yield of the last keys issued or failed: how many of the last `over` were issued.
+class YieldWatch {
+public:
+    explicit YieldWatch(int over) : m_over(over) {}
+    void add(Outcome outcome);
+    // Whether `over` keys have been counted and fewer than `percent` percent of them were issued.
+    bool below(int percent) const;
+
+private:
+    int m_over;
+    std::vector<bool> m_last; // issued or not, oldest first; at most `over`
 };
 
 // Runs the line: next key, program it, tell the face, and end by the line's rules (lineEndOf) or its limits.
@@ -85,5 +109,25 @@ struct Tally {
     // "3 issued, 1 failed" (refused and interrupted only when there are any).
     std::string text() const;
 };
+
+// A tray of keys put in at a station, counted at its end: each serial once, by its last result (a key tried
+// again after a failure and issued then is issued). The keys to set aside and those to put back for another
+// try are listed by serial, in the order they were last seen.
+struct TrayKey {
+    uint32_t serial = 0;
+    Outcome outcome = Outcome::Failed;
+    Advice advice = Advice::None;
+};
+struct TrayCount {
+    int putIn = 0;
+    int seen = 0;
+    int issued = 0;
+    int failed = 0;
+    std::vector<uint32_t> setAside;
+    std::vector<uint32_t> putBack;
+    // Keys put in that the station never saw (negative: it saw more than were put in).
+    int notSeen() const { return putIn - seen; }
+};
+TrayCount trayCount(int putIn, const std::vector<TrayKey>& keys);
 
 } // namespace provision

@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -109,7 +110,23 @@ constexpr Text kTexts[] = {
      "before the next key.",
      "Die Station hat angehalten: %1 Schlüssel nacheinander fehlerhaft. Vor dem nächsten Schlüssel Profil, "
      "Schlüsseldateien und Leser prüfen."},
+    {"The station stopped: fewer than %1% of the last %2 keys issued or failed were issued. Look at the profile, its "
+     "key files and the reader before the next key.",
+     "Die Station hat angehalten: Weniger als %1 % der letzten %2 ausgegebenen oder fehlerhaften Schlüssel wurden "
+     "ausgegeben. Vor dem nächsten Schlüssel Profil, Schlüsseldateien und Leser prüfen."},
     {"Last key", "Letzter Schlüssel"},
+    {"Keys in the tray", "Schlüssel im Tray"},
+    {"How many keys were put in for the next run; at its stop the window counts them (–: not counted)",
+     "Wie viele Schlüssel für den nächsten Lauf eingelegt wurden; bei seinem Halt zählt das Fenster sie (–: nicht "
+     "gezählt)"},
+    {"Tray of %1 keys: %2 seen, %3 issued, %4 failed, %5 to set aside, %6 to put back.",
+     "Tray mit %1 Schlüsseln: %2 gesehen, %3 ausgegeben, %4 fehlerhaft, %5 beiseitezulegen, %6 erneut einzustecken."},
+    {"%1 keys of the tray were not seen: count the tray again.",
+     "%1 Schlüssel des Trays wurden nicht gesehen: Tray erneut zählen."},
+    {"%1 keys more were seen than put in: count the tray again.",
+     "%1 Schlüssel mehr gesehen als eingelegt: Tray erneut zählen."},
+    {"Set aside: %1", "Beiseitelegen: %1"},
+    {"Put back: %1", "Erneut einstecken: %1"},
     {"issued", "ausgegeben"},
     {"failed", "fehlerhaft"},
     {"refused", "abgelehnt"},
@@ -274,6 +291,8 @@ void StationWindow::showReason()
         lines << reasonText(m_rows.last());
     if (m_stopped && m_panel != Panel::Stopped) // the panel says it then
         lines << stopText(*m_stopped);
+    if (m_stopped)
+        lines << trayText();
     if (m_resultFailed)
         lines << tr2("The result command failed for the key with serial %1: %2")
                      .arg(m_resultFailed->first)
@@ -296,6 +315,38 @@ void StationWindow::setReason(const QString& text)
     }
 }
 
+QString StationWindow::trayText() const
+{
+    if (m_tray == 0)
+        return {};
+    std::vector<provision::TrayKey> keys;
+    for (qsizetype i = m_runStart; i < m_rows.size(); ++i)
+        keys.push_back({m_rows[i].serial, m_rows[i].outcome, m_rows[i].advice});
+    const provision::TrayCount t = provision::trayCount(m_tray, keys);
+    const auto serials = [](const std::vector<uint32_t>& list) {
+        QStringList s;
+        for (const uint32_t serial : list)
+            s << QString::number(serial);
+        return s.join(QStringLiteral(", "));
+    };
+    QStringList lines{tr2("Tray of %1 keys: %2 seen, %3 issued, %4 failed, %5 to set aside, %6 to put back.")
+                          .arg(t.putIn)
+                          .arg(t.seen)
+                          .arg(t.issued)
+                          .arg(t.failed)
+                          .arg(t.setAside.size())
+                          .arg(t.putBack.size())};
+    if (t.notSeen() > 0)
+        lines << tr2("%1 keys of the tray were not seen: count the tray again.").arg(t.notSeen());
+    else if (t.notSeen() < 0)
+        lines << tr2("%1 keys more were seen than put in: count the tray again.").arg(-t.notSeen());
+    if (!t.setAside.empty())
+        lines << tr2("Set aside: %1").arg(serials(t.setAside));
+    if (!t.putBack.empty())
+        lines << tr2("Put back: %1").arg(serials(t.putBack));
+    return lines.join('\n');
+}
+
 QString StationWindow::stopText(StopReason why) const
 {
     switch (why) {
@@ -308,11 +359,16 @@ QString StationWindow::stopText(StopReason why) const
     case StopReason::ResultCommandFailed:
         return tr2("The station stopped: the result command failed.");
     case StopReason::Counted:
-        return tr2("The station stopped after %1 keys, as it was asked to.").arg(settings.count);
+        return tr2("The station stopped after %1 keys, as it was asked to.").arg(m_loading.count);
     case StopReason::Failures:
         return tr2("The station stopped: %1 keys failed one after the other. Look at the profile, its key files and "
                    "the reader before the next key.")
-            .arg(settings.stopAfterFailures);
+            .arg(m_loading.alarms.failuresInARow);
+    case StopReason::LowYield:
+        return tr2("The station stopped: fewer than %1% of the last %2 keys issued or failed were issued. Look at the "
+                   "profile, its key files and the reader before the next key.")
+            .arg(m_loading.alarms.minYield)
+            .arg(m_loading.alarms.yieldOver);
     case StopReason::Asked:
         return tr2("Stop was pressed.");
     case StopReason::NotPrepared:
@@ -383,6 +439,11 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     m_profileCaption->setBuddy(profileBox);
     m_recordCaption->setBuddy(recordBox);
     m_operatorCaption->setBuddy(operatorEdit);
+    m_trayCaption = new QLabel(this);
+    trayBox = new QSpinBox(this);
+    trayBox->setRange(0, 100000);
+    trayBox->setSpecialValueText(QStringLiteral("–"));
+    m_trayCaption->setBuddy(trayBox);
     profileBrowse = new QPushButton(this);
     recordBrowse = new QPushButton(this);
     loadButton = new QPushButton(this);
@@ -394,6 +455,8 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     setup->addWidget(recordBrowse, 1, 2);
     setup->addWidget(m_operatorCaption, 2, 0);
     setup->addWidget(operatorEdit, 2, 1);
+    setup->addWidget(m_trayCaption, 2, 2, Qt::AlignRight);
+    setup->addWidget(trayBox, 2, 3);
     setup->addWidget(loadButton, 0, 3, 2, 1);
     setup->setColumnStretch(1, 1);
     layout->addLayout(setup);
@@ -561,13 +624,14 @@ void StationWindow::connectWorker()
         // The last key's result no longer tells of the key in the reader: the panel says the line stopped. A line
         // that stopped by itself for its keys' failures is sounded too.
         showPanel(Panel::Stopped);
-        if (why == StopReason::Failures && soundBox->isChecked())
+        if ((why == StopReason::Failures || why == StopReason::LowYield) && soundBox->isChecked())
             m_sounds->play(Sound::NotIssued);
         showCounts();
         startButton->setEnabled(m_preview.has_value());
         stopButton->setEnabled(false);
         loadButton->setEnabled(true);
         operatorEdit->setEnabled(true);
+        trayBox->setEnabled(true);
         if (m_closeAfterStop)
             close();
     });
@@ -656,6 +720,9 @@ void StationWindow::start()
     }
     m_running = true;
     m_stopped.reset();
+    m_runStart = m_rows.size();
+    m_tray = trayBox->value();
+    trayBox->setEnabled(false);
     m_clock.start();
     startButton->setEnabled(false);
     loadButton->setEnabled(false);
@@ -688,6 +755,10 @@ void StationWindow::retranslate()
     m_profileCaption->setText(tr2("Profile"));
     m_recordCaption->setText(tr2("Record"));
     m_operatorCaption->setText(tr2("Operator"));
+    m_trayCaption->setText(tr2("Keys in the tray"));
+    trayBox->setAccessibleName(tr2("Keys in the tray"));
+    trayBox->setAccessibleDescription(
+        tr2("How many keys were put in for the next run; at its stop the window counts them (–: not counted)"));
     profileBrowse->setText(tr2("Browse…"));
     recordBrowse->setText(tr2("Browse…"));
     profileBrowse->setAccessibleName(tr2("Choose a profile"));

@@ -22,6 +22,7 @@ class QTimer;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 namespace station {
@@ -67,6 +68,9 @@ public:
     QLineEdit* profileEdit = nullptr;  // profileBox's own line
     QLineEdit* recordEdit = nullptr;   // recordBox's own line
     QLineEdit* operatorEdit = nullptr; // the person at the station, recorded in each row of the next Start
+    // How many keys the operator put in for the next run (0: not counted): at its stop the window says how many
+    // it saw, issued and failed, and which serials to set aside and to put back.
+    QSpinBox* trayBox = nullptr;
     QPushButton* profileBrowse = nullptr;
     QPushButton* recordBrowse = nullptr;
     QPushButton* loadButton = nullptr;
@@ -173,6 +177,11 @@ private:
     QLabel* m_profileCaption = nullptr;
     QLabel* m_recordCaption = nullptr;
     QLabel* m_operatorCaption = nullptr;
+    QLabel* m_trayCaption = nullptr;
+    qsizetype m_runStart = 0; // the first of m_rows that the last Start's run handled
+    int m_tray = 0;           // the keys put in for that run, as trayBox gave them at its Start
+    // The tray's count at the run's stop, in lines: "" when it was not counted.
+    QString trayText() const;
 };
 
 } // namespace station

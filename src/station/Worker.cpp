@@ -197,8 +197,7 @@ void Worker::run(const QString& operatorName)
         tellNextNumbers(); // after each key, for the preview
     };
     StopReason why = StopReason::Asked;
-    switch (
-        provision::runLine(m_device, m_watched, m_job, hooks, line, face, {m_setup.count, m_setup.stopAfterFailures})) {
+    switch (provision::runLine(m_device, m_watched, m_job, hooks, line, face, {m_setup.count, m_setup.alarms})) {
     case provision::LineStop::FaceFailed:
         why = faceStop;
         break;
@@ -213,6 +212,9 @@ void Worker::run(const QString& operatorName)
         break;
     case provision::LineStop::Failures:
         why = StopReason::Failures;
+        break;
+    case provision::LineStop::LowYield:
+        why = StopReason::LowYield;
         break;
     case provision::LineStop::Asked:
     case provision::LineStop::Interrupted:

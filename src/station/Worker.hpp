@@ -28,8 +28,8 @@ struct Setup {
     bool newRecord = false;
     QString log; // a file that gets one JSON line for every key, as keravon provision --log writes; "" for none
     provision::LineTiming timing;
-    int count = 0;                                      // a run stops after this many keys; 0: no limit
-    int stopAfterFailures = provision::kFailuresInARow; // keys failed one after the other stop it; 0: never
+    int count = 0;                // a run stops after this many keys; 0: no limit
+    provision::LineAlarms alarms; // the keys' failures and yield that stop it
     // A command run after each key with its result as JSON on its standard input (as keravon provision's
     // --on-result), ended after `resultSeconds`; its failure is told, and stops the line when `resultRequired`.
     QString onResult;
@@ -59,7 +59,17 @@ struct Preview {
 };
 
 // Why a run ended.
-enum class StopReason { Asked, NotPrepared, UsedUp, RecordFailed, LogFailed, Counted, ResultCommandFailed, Failures };
+enum class StopReason {
+    Asked,
+    NotPrepared,
+    UsedUp,
+    RecordFailed,
+    LogFailed,
+    Counted,
+    ResultCommandFailed,
+    Failures,
+    LowYield
+};
 
 // One key of the run, as the window's table and its export show it.
 struct KeyRow {

@@ -58,6 +58,15 @@ int main(int argc, char** argv)
         QStringLiteral("stop-after-failures"),
         QStringLiteral("Stops the line when <n> keys failed one after the other (default 3, 0: never)."),
         QStringLiteral("n")};
+    const QCommandLineOption minYield{
+        QStringLiteral("min-yield"),
+        QStringLiteral("Stops the line when fewer than <percent> of the last --yield-over keys were issued (0: never, "
+                       "the default)."),
+        QStringLiteral("percent")};
+    const QCommandLineOption yieldOver{
+        QStringLiteral("yield-over"),
+        QStringLiteral("With --min-yield: the yield of the last <m> keys issued or failed (default 20)."),
+        QStringLiteral("m")};
     const QCommandLineOption settle{QStringLiteral("settle"),
                                     QStringLiteral("A new key is touched after it has stayed <ms> (default: the "
                                                    "last one given, at first 500); remembered."),
@@ -80,7 +89,7 @@ int main(int argc, char** argv)
         QStringLiteral("Appends every device call to <file>, one JSON line each, no key words (else KRV_TRACE)."),
         QStringLiteral("file")};
     parser.addOptions({library, simulated, profile, records, log, station, operatorName, count, stopAfterFailures,
-                       settle, poll, onResult, resultTimeout, resultRequired, traceOption});
+                       minYield, yieldOver, settle, poll, onResult, resultTimeout, resultRequired, traceOption});
     parser.process(app);
     // The numbers as keravon provision takes them: whole numbers in its ranges, else nothing starts.
     const auto number = [&](const QCommandLineOption& option, int least, int most, int fallback, int& value) {
@@ -100,7 +109,9 @@ int main(int argc, char** argv)
     int settleMs = 0;
     int pollMs = 0;
     if (!number(count, 1, 1000000, 0, settings.count) ||
-        !number(stopAfterFailures, 0, 1000000, provision::kFailuresInARow, settings.stopAfterFailures) ||
+        !number(stopAfterFailures, 0, 1000000, provision::kFailuresInARow, settings.alarms.failuresInARow) ||
+        !number(minYield, 0, 100, 0, settings.alarms.minYield) ||
+        !number(yieldOver, 1, 100000, provision::kYieldOver, settings.alarms.yieldOver) ||
         !number(settle, 0, 60000, 0, settleMs) || !number(poll, 1, 60000, 0, pollMs) ||
         !number(resultTimeout, 1, 600, settings.resultSeconds, settings.resultSeconds))
         return 2;
