@@ -23,7 +23,7 @@ cat > a.json <<'JSON'
 JSON
 keravon records --records r.sqlite init >/dev/null
 key() { keravon-sim create --force --serial "$1" --memory 32 --counters 8 --slots 4 >/dev/null; }
-issue() { keravon --simulated --yes provision a.json --records r.sqlite --station "$1" >/dev/null 2>&1 || true; }
+issue() { keravon --simulated --yes provision a.json --records r.sqlite --station "$1" --lot "L-${1: -1}" >/dev/null 2>&1 || true; }
 for s in 101 102 103 104 105; do key $s; issue "Station A"; done
 for s in 201 202 203; do key $s; issue "Station B"; done
 key 301; keravon-sim fault add KrvWriteCounter 3 >/dev/null; issue "Station B"   # fails writing counters
@@ -60,6 +60,9 @@ assert steps.get("write counters") == 1 and steps.get("verify memory") == 2, ste
 advice = {f["advice"]: f["keys"] for f in figures["failuresByAdvice"]}
 assert sum(advice.values()) == 4 and advice.get("put back", 0) >= 1 and "-" not in advice, advice
 assert figures["stations"] == ["Station A", "Station B"], figures["stations"]
+# Each key's lot is recorded: the keys of each lot and those issued (the interrupted key ran without a lot).
+lots = {l["name"]: (l["keys"], l["issued"]) for l in figures["lots"]}
+assert lots == {"": (1, 0), "L-A": (7, 5), "L-B": (4, 3)}, lots
 console = [l for l in open(f"{work}/console.log") if "CONSOLE" in l]
 assert not console, "console messages: " + "".join(console)
 # No request left the file: every request the page made (Chromium's own carry "not an origin") is the page.
@@ -104,7 +107,8 @@ def figure(path):
         if isinstance(value, list):
             value = next(v for v in value
                          if v.get("step", v.get("advice", v.get("name", str(v.get("code"))))) == part)
-            value = value.get("keys", value)
+            if part == path.split(".")[-1]:
+                value = value.get("keys", value)
         else:
             value = value[part] if part in value else value[int(part)]
     return value

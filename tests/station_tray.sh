@@ -26,6 +26,14 @@ for bad in "--count 0" "--count many" "--settle -1" "--poll 0"; do
     if out=$("$station" --simulated $bad 2>&1); then fail "keravon-station $bad started"; fi
     case "$out" in *"takes a whole number"*) ;; *) fail "keravon-station $bad: $out" ;; esac
 done
+# A job gives the profile, record, station, count and alarms: given besides it, or a job that is not one,
+# nothing starts.
+printf '{"format": "keravon-job", "version": 1, "profile": "p.json", "records": "r.sqlite"}' >"$tmp/shift.job"
+if out=$("$station" --simulated --job "$tmp/shift.job" --count 3 2>&1); then fail "--job with --count started"; fi
+case "$out" in *"--count is the job's to give"*) ;; *) fail "--job with --count: $out" ;; esac
+chmod 666 "$tmp/shift.job"
+if out=$("$station" --simulated --job "$tmp/shift.job" 2>&1); then fail "a job anyone may change started"; fi
+case "$out" in *"may be changed by group or others"*) ;; *) fail "a job anyone may change: $out" ;; esac
 
 # 20 keys: 9001 to 9019, then 9005 again; 9010 fails when its memory is written.
 serials=$(seq -s, 9001 9019),9005

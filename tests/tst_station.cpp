@@ -7,14 +7,18 @@
 #include "engine/Profile.hpp"
 #include "engine/Sha256.hpp"
 #include "engine/UpdateKey.hpp"
+#include "provision/JobFile.hpp"
 #include "provision/Line.hpp"
 #include "provision/Station.hpp"
 #include "support/MemoryRecord.hpp"
 #include "support/TrayDevice.hpp"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <map>
 #include <optional>
@@ -741,6 +745,73 @@ private Q_SLOTS:
         QCOMPARE(provision::trayCount(1, {{11, Outcome::Issued, Advice::None}, {12, Outcome::Issued, Advice::None}})
                      .notSeen(),
                  -1);
+    }
+
+    // A job file is read whole and checked: its files beside it, an address as it is, and what it does not
+    // give at the line's defaults; anything it cannot be is said, naming the file — also a file that someone
+    // besides its owner may change, which would be a job the operator could change.
+    void aJobFileIsCheckedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("error"); // "" when it is read
+        const QByteArray head = R"({"format": "keravon-job", "version": 1, )";
+        QTest::newRow("the least") << head + R"("profile": "p.json", "records": "r.sqlite"})" << 0644 << "";
+        QTest::newRow("every member") << head + R"("profile": "/abs/p.json", "records": "postgresql://db/keys",)"
+                                                R"( "station": "bench 3", "lot": "L-7", "count": 40,)"
+                                                R"( "stopAfterFailures": 5, "minYield": 90, "yieldOver": 30})"
+                                      << 0644 << "";
+        QTest::newRow("writable by the group")
+            << head + R"("profile": "p.json", "records": "r.sqlite"})" << 0664 << "may be changed by group or others";
+        QTest::newRow("a misspelt member") << head + R"("profile": "p.json", "records": "r.sqlite", "lots": "x"})"
+                                           << 0644 << "'lots' is not a member of a job";
+        QTest::newRow("no record") << head + R"("profile": "p.json"})" << 0644 << "'records' is missing";
+        QTest::newRow("another format") << QByteArray(R"({"format": "keravon-profile", "version": 1})") << 0644
+                                        << "not a job of version 1";
+        QTest::newRow("a count of none") << head + R"("profile": "p.json", "records": "r.sqlite", "count": 0})" << 0644
+                                         << "'count' is not a whole number from 1 to 1000000";
+        QTest::newRow("a lot of two lines") << head + R"("profile": "p.json", "records": "r.sqlite", "lot": "a\nb"})"
+                                            << 0644 << "'lot' is not a lot of one line without control characters";
+        QTest::newRow("not JSON") << QByteArray("{") << 0644 << "line 1";
+    }
+
+    void aJobFileIsCheckedWhole()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, mode);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shift.job");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+        f.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+        provision::JobFile job;
+        const QString said = QString::fromStdString(provision::readJobFile(path.toStdString(), job));
+        if (!error.isEmpty()) {
+            QVERIFY2(said.startsWith(path + ": ") && said.contains(error), qPrintable(said));
+            QVERIFY(job.path.empty()); // nothing of it is taken
+            return;
+        }
+        QCOMPARE(said, QString());
+        QCOMPARE(QString::fromStdString(job.sha256),
+                 QString(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()));
+        if (QTest::currentDataTag() == QLatin1String("the least")) {
+            QCOMPARE(QString::fromStdString(job.profile), dir.filePath("p.json"));
+            QCOMPARE(QString::fromStdString(job.records), dir.filePath("r.sqlite"));
+            QCOMPARE(job.count, 0);
+            QCOMPARE(job.alarms.failuresInARow, provision::kFailuresInARow);
+            QCOMPARE(job.alarms.minYield, 0);
+        } else {
+            QCOMPARE(job.profile, std::string("/abs/p.json"));
+            QCOMPARE(job.records, std::string("postgresql://db/keys"));
+            QCOMPARE(job.station, std::string("bench 3"));
+            QCOMPARE(job.lot, std::string("L-7"));
+            QCOMPARE(job.count, 40);
+            QCOMPARE(job.alarms.failuresInARow, 5);
+            QCOMPARE(job.alarms.minYield, 90);
+            QCOMPARE(job.alarms.yieldOver, 30);
+        }
     }
 
     // The digest shown and recorded covers what a key receives: a changed word of the memory image or a changed

@@ -24,6 +24,7 @@
 #include <QSettings>
 
 #include <QBarSet>
+#include <QCryptographicHash>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -695,6 +696,81 @@ private Q_SLOTS:
         } else {
             QVERIFY(window.panelText().contains("The station stopped after 2 keys"));
         }
+    }
+
+    // A job runs as the line engineer set it: its profile, record, station, count and lot, with no way in the
+    // window to change them. Every row records the lot and the job file's digest; the operator changes between
+    // two keys by Operator… without a Stop, and each row names who was there; the result command hears the
+    // station, the operator, the lot and the time with each key.
+    void aJobRunsAsItWasSetAndEveryRowNamesIt()
+    {
+        TrayWindow tray({"9101", "9102", "9103"});
+        QVERIFY(tray.ready());
+        const QString jobPath = tray.state.dir() + "/shift.job";
+        const QByteArray jobText = R"({"format": "keravon-job", "version": 1, "profile": "profile.json",
+ "records": "records.sqlite", "station": "bench 9", "lot": "WO-5531", "count": 2})";
+        writeFile(jobPath, jobText, 0644);
+        const QString digest = QCryptographicHash::hash(jobText, QCryptographicHash::Sha256).toHex();
+        provision::JobFile job;
+        QCOMPARE(QString::fromStdString(provision::readJobFile(jobPath.toStdString(), job)), QString());
+        station::StationWindow& window = tray.window;
+        const QString results = tray.state.dir() + "/results.jsonl";
+        window.settings.onResult = "cat >> '" + results + "'";
+        window.operatorEdit->setText(QStringLiteral("Ann"));
+        window.setJob(job);
+        QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
+        for (QWidget* locked :
+             QList<QWidget*>{window.profileBox, window.recordBox, window.profileBrowse, window.recordBrowse})
+            QVERIFY(!locked->isEnabled());
+        QCOMPARE(window.profileEdit->text(), tray.bench.profile);
+        QVERIFY2(window.previewLabel->text().contains("Job: " + jobPath + ", lot WO-5531  (SHA-256 " + digest + ")"),
+                 qPrintable(window.previewLabel->text()));
+        // After the first key, Bea takes over without a Stop.
+        window.askOperator = [](const QString& current) {
+            return current == "Ann" ? QStringLiteral("Bea") : QString();
+        };
+        QObject::connect(window.table->model(), &QAbstractItemModel::rowsInserted, &window, [&] {
+            if (window.table->rowCount() == 1) {
+                QVERIFY(window.operatorButton->isEnabled());
+                QTest::mouseClick(window.operatorButton, Qt::LeftButton);
+            }
+            runSim(tray.state, {"detach"});
+        });
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        QVERIFY2(window.panelText().contains("The station stopped after 2 keys"), qPrintable(window.panelText()));
+        const Run list =
+            runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", tray.bench.record, "list"});
+        const QJsonArray rows = QJsonDocument::fromJson(list.out.toUtf8()).object()["records"].toArray();
+        QCOMPARE(rows.size(), 2);
+        QStringList operators;
+        for (const QJsonValue& row : rows) {
+            QCOMPARE(row["result"].toString(), QStringLiteral("issued"));
+            QCOMPARE(row["station"].toString(), QStringLiteral("bench 9"));
+            QCOMPARE(row["lot"].toString(), QStringLiteral("WO-5531"));
+            QCOMPARE(row["jobSha256"].toString(), digest);
+            operators << row["operator"].toString();
+        }
+        QCOMPARE(operators, (QStringList{"Ann", "Bea"}));
+        QFile file(results);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> told = file.readAll().trimmed().split('\n');
+        QCOMPARE(told.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject o = QJsonDocument::fromJson(told[i]).object();
+            QCOMPARE(o["station"].toString(), QStringLiteral("bench 9"));
+            QCOMPARE(o["operator"].toString(), operators[i]);
+            QCOMPARE(o["lot"].toString(), QStringLiteral("WO-5531"));
+            QVERIFY(QDateTime::fromString(o["time"].toString(), Qt::ISODateWithMs).isValid());
+        }
+        // The export keeps the lot in its column.
+        const QString csv = tray.state.dir() + "/run.csv";
+        QCOMPARE(window.exportRun(csv), QString());
+        QFile exported(csv);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = exported.readAll().split('\n');
+        QVERIFY(lines[0].contains(",lot,jobSha256"));
+        QVERIFY(lines[1].contains(",WO-5531," + digest.toLatin1()));
     }
 
     // Every outcome a key can have is worded in both languages: the record's word in English, its own in German.

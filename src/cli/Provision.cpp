@@ -12,6 +12,7 @@
 #include "numbers/NumberFormat.hpp"
 #include "platform/Platform.hpp"
 #include "provision/Check.hpp"
+#include "provision/JobFile.hpp"
 #include "provision/Line.hpp"
 #include "provision/Plan.hpp"
 #include "provision/ResultJson.hpp"
@@ -146,6 +147,9 @@ int prepare(Station& st, const Output& out)
     if (const std::string bad = provision::operatorProblem(o.operatorName); !bad.empty())
         return out.error(exitcode::kUsage, "--operator: " + bad + "; nothing was written");
     job.operatorName = o.operatorName;
+    if (const std::string bad = provision::lotProblem(o.lot); !bad.empty())
+        return out.error(exitcode::kUsage, "--lot: " + bad + "; nothing was written");
+    job.lot = o.lot;
     std::string error;
     job.stationName = records::stationName(o.station);
     records::Join joined = records::Join::Failed;
@@ -291,7 +295,8 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
             firstFailure = r.exitCode;
         out.done(); // the running line goes before the key's own
         const json object = provision::resultJson(r);
-        const bool logged = log.write(object, st.job.stationName, st.job.operatorName);
+        const json told = records::toldJson(object, st.job);
+        const bool logged = log.write(told);
         const std::string advice = r.advice == provision::Advice::None ? "" : " -> " + provision::adviceText(r.advice);
         if (!out.result(object, marks.mark(r.outcome) + "  " + r.message + advice + "\n")) {
             exitCode = exitcode::kOutputFailed;
@@ -304,7 +309,7 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
             exitCode = exitcode::kOutputFailed;
             return false;
         }
-        if (!tellTheCommand(out, o, object, r.serial)) {
+        if (!tellTheCommand(out, o, told, r.serial)) {
             exitCode = exitcode::kOutputFailed;
             return false;
         }
@@ -363,7 +368,7 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     if (const int other = out.otherThanExpected(key.config.SerialNumber); other != 0)
         return other;
     const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, key);
-    if (!log.write(provision::resultJson(r), st.job.stationName, st.job.operatorName))
+    if (!log.write(records::toldJson(provision::resultJson(r), st.job)))
         out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written");
     return report(out, r);
 }

@@ -23,6 +23,7 @@ struct ProvisionOptions {
     bool newRecord = false;   // create the record when it is not there
     std::string station;      // "" for the host name
     std::string operatorName; // the person at the station, recorded in each row
+    std::string lot;          // the lot or work order, recorded in each row
     bool reissue = false;
     std::string log;  // a file that gets one JSON line for every key
     bool bell = true; // a failure rings the terminal's bell

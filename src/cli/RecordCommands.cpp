@@ -65,6 +65,8 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
     c->provisionCmd
         ->add_option("--operator", c->provision.operatorName, "The person at the station, recorded in each row")
         ->type_name("NAME");
+    c->provisionCmd->add_option("--lot", c->provision.lot, "The lot or work order, recorded in each row")
+        ->type_name("LOT");
     c->provisionCmd->add_flag("--reissue", c->provision.reissue, "Program a key already recorded as issued");
     c->provisionCmd->add_flag("--new-record", c->provision.newRecord,
                               "Create the record when it is not there (else a missing record is an error)");

@@ -32,6 +32,7 @@ void hardenProcess();
 enum class Reader {
     Anyone,  // an image or profile: any regular file
     YouOnly, // a key file: no link, owned by the user, readable by nobody else
+    Guarded, // a job file: any owner, but changed by nobody besides it (not writable by group or others)
 };
 
 // Reads the regular file `path` whole, at most `limit` bytes; `tooLarge` tells when it holds more. A FIFO or

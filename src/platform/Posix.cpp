@@ -80,6 +80,8 @@ std::string readFile(const std::string& path, std::size_t limit, std::string& te
         problem = "is not owned by you";
     else if (youOnly && (st.st_mode & 077) != 0)
         problem = "may be read or changed by group or others; a key file must be yours alone (chmod 600 " + path + ")";
+    else if (reader == Reader::Guarded && (st.st_mode & 022) != 0)
+        problem = "may be changed by group or others; only its owner may change it (chmod go-w " + path + ")";
     if (problem.empty()) {
         if (const std::string reason = fileio::readAll(fd, limit, text, tooLarge); !reason.empty())
             problem = "cannot be read: " + reason;

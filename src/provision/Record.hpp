@@ -40,6 +40,9 @@ struct Row {
     // The run of a station that started the row (its entry among the record's stations), 0 when the row was
     // started by a handle that did not join as a station, or before runs were recorded.
     int64_t instance = 0;
+    // The lot or work order the key was made for, and the SHA-256 of the job file the station ran ("" when
+    // none was given).
+    std::string lot, jobSha256;
 };
 
 // A key's serial is claimed by the row that starts it: no second station starts the same key for the same

@@ -18,15 +18,20 @@
 
 namespace provision {
 
-std::string operatorProblem(const std::string& name)
+std::string lineOfTextProblem(const std::string& text, const std::string& noun)
 {
-    if (name.size() > 100)
-        return "a name of at most 100 bytes";
-    for (const char c : name) {
+    if (text.size() > 100)
+        return "a " + noun + " of at most 100 bytes";
+    for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return "a name of one line without control characters";
+            return "a " + noun + " of one line without control characters";
     }
     return {};
+}
+
+std::string operatorProblem(const std::string& name)
+{
+    return lineOfTextProblem(name, "name");
 }
 
 std::string loadJob(const std::string& profilePath, Job& job)
@@ -146,7 +151,7 @@ std::string joined(const std::vector<std::pair<uint32_t, uint32_t>>& counters)
 using listing::listed;
 
 // Names the row for the key of this serial and product ID as the job names its rows: the profile and its
-// digest, the station and the person at it. The rest of the row stays as it is.
+// digest, the station and the person at it, the lot and the job. The rest of the row stays as it is.
 void nameRow(records::Row& row, const Job& job, uint32_t serial, uint32_t productId)
 {
     row.serial = serial;
@@ -155,6 +160,8 @@ void nameRow(records::Row& row, const Job& job, uint32_t serial, uint32_t produc
     row.profileSha256 = job.profileSha256;
     row.station = job.stationName;
     row.operatorName = job.operatorName;
+    row.lot = job.lot;
+    row.jobSha256 = job.jobSha256;
 }
 
 // The write steps, in the order they run: the step's name, what the station shows while it runs, where the

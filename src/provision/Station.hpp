@@ -29,6 +29,8 @@ struct Job {
     std::string profileSha256; // of everything that decides what a key receives (profileDigest)
     std::string stationName;
     std::string operatorName; // the person at the station, recorded in each row ("" when not told)
+    std::string lot;          // the lot or work order, recorded in each row ("" when not told)
+    std::string jobSha256;    // of the job file the station runs, recorded in each row ("" for none)
     bool reissue = false;     // a key recorded as issued is programmed again
     bool dryRun = false;      // plan and say, write nothing, draw nothing
 };
@@ -60,6 +62,9 @@ std::string loadJob(const std::string& profilePath, Job& job);
 // Why a name cannot be an operator's in the record ("" when it can): one line of printable text, at most 100
 // bytes, as every face shows it.
 std::string operatorProblem(const std::string& name);
+// Why a text cannot stand in a row's column ("" when it can), the text called a `noun` ("a lot of at most 100
+// bytes").
+std::string lineOfTextProblem(const std::string& text, const std::string& noun);
 
 // What to do with the key after a result that is not "issued". GoesOn: a key recorded as issued and presented
 // again holds its profile already; it is not scrap.

@@ -29,15 +29,23 @@ bool KeyLog::open(const std::string& path, std::string& error)
     return true;
 }
 
-bool KeyLog::write(nlohmann::json object, const std::string& station, const std::string& operatorName)
+nlohmann::json toldJson(nlohmann::json result, const provision::Job& job)
+{
+    result["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    result["station"] = job.stationName;
+    for (const auto& [member, value] :
+         {std::pair{"operator", &job.operatorName}, {"lot", &job.lot}, {"jobSha256", &job.jobSha256}}) {
+        if (!value->empty())
+            result[member] = *value;
+    }
+    return result;
+}
+
+bool KeyLog::write(const nlohmann::json& told)
 {
     if (!m_file.isOpen())
         return true;
-    object["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-    object["station"] = station;
-    if (!operatorName.empty())
-        object["operator"] = operatorName;
-    const std::string line = object.dump() + "\n";
+    const std::string line = told.dump() + "\n";
     return m_file.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size());
 }
 

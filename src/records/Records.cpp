@@ -107,7 +107,8 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "INSERT INTO sequences (profile, name, next) VALUES (?, ?, CAST(? AS BIGINT) + 1) ON CONFLICT (profile, name)"
     " DO UPDATE SET next = sequences.next + 1 RETURNING next - 1",
     "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
-    " drawn, station, started, result, operator_name, instance) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    " drawn, station, started, result, operator_name, instance, lot, job_sha256)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     " RETURNING id",
     "INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)",
     "UPDATE issued_keys SET result = 'reissued' WHERE profile = ? AND serial = ? AND result = 'issued' AND id <> ?",
@@ -148,12 +149,14 @@ QString drawAndStart(size_t draws)
         drawn += (i ? " || ',' || " : "") + d + ".name || '=' || " + d + ".n";
         numbers += ", " + d + ".n";
     }
-    sql +=
-        "r AS (INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
-        " check_values, drawn, station, started, result, operator_name, instance) SELECT CAST(? AS BIGINT),"
-        " CAST(? AS INTEGER), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), " +
-        drawn + ", CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS BIGINT) FROM " + from +
-        " RETURNING id)";
+    sql += "r AS (INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
+           " check_values, drawn, station, started, result, operator_name, instance, lot, job_sha256) SELECT"
+           " CAST(? AS BIGINT), CAST(? AS INTEGER), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT),"
+           " CAST(? AS TEXT), " +
+           drawn +
+           ", CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS TEXT),"
+           " CAST(? AS TEXT) FROM " +
+           from + " RETURNING id)";
     for (size_t i = 0; i < draws; ++i) {
         const QString d = QStringLiteral("d%1").arg(i);
         sql += QStringLiteral(", k%1 AS (INSERT INTO drawn_numbers (profile, sequence, number, key_row) SELECT"
@@ -310,7 +313,7 @@ public:
                 " check_values TEXT NOT NULL, drawn TEXT NOT NULL, station TEXT NOT NULL, started TEXT NOT NULL,"
                 " ended TEXT, result TEXT NOT NULL, step TEXT, code INTEGER, operator_name TEXT NOT NULL DEFAULT '',"
                 " detail TEXT NOT NULL DEFAULT '', advice TEXT NOT NULL DEFAULT '', instance BIGINT NOT NULL DEFAULT "
-                "0)",
+                "0, lot TEXT NOT NULL DEFAULT '', job_sha256 TEXT NOT NULL DEFAULT '')",
             // Each run of a station: its name, where it runs and since when; ended once it is known to be gone.
             // On a server, `joined` is the server's time of the run's last session, to tell a run whose session a
             // restart of the server ended (and that may not be back yet) from one that ended itself.
@@ -339,7 +342,7 @@ public:
         const QStringList present = m_db.tables();
         if (present.contains("issued_keys") && present.contains("sequences") && present.contains("drawn_numbers") &&
             present.contains("stations") && hasColumn("operator_name") && hasColumn("detail") && hasColumn("advice") &&
-            hasColumn("instance"))
+            hasColumn("instance") && hasColumn("lot") && hasColumn("job_sha256"))
             return true;
         // Stations that start at once must not create the tables at once: PostgreSQL's IF NOT EXISTS is not
         // safe against that, so the creation is serialised by a lock that ends with the transaction.
@@ -350,10 +353,10 @@ public:
             return rollbackOnly();
         const QStringList tables = m_db.tables();
         const bool backfill = tables.contains("issued_keys") && !tables.contains("drawn_numbers");
-        // A record made before rows named the operator, held field updates or kept the advice gets the columns, empty
-        // for the rows it holds.
+        // A record made before rows named the operator, held field updates, kept the advice, their run or their lot
+        // and job gets the columns, empty for the rows it holds.
         QStringList changes = statements;
-        for (const char* column : {"operator_name", "detail", "advice", "instance"}) {
+        for (const char* column : {"operator_name", "detail", "advice", "instance", "lot", "job_sha256"}) {
             if (tables.contains("issued_keys") && !hasColumn(column))
                 changes << QStringLiteral("ALTER TABLE issued_keys ADD COLUMN %1 %2")
                                .arg(QLatin1String(column), qstrcmp(column, "instance") == 0
@@ -799,7 +802,7 @@ private:
         row.started = now().toStdString();
         values << qlonglong{row.serial} << qlonglong{row.productId} << qs(row.profile) << qs(row.profileSha256)
                << qs(row.memorySha256) << qs(row.counters) << qs(row.checkValues) << qs(row.station) << qs(row.started)
-               << qs(row.result) << qs(row.operatorName) << qlonglong{row.instance};
+               << qs(row.result) << qs(row.operatorName) << qlonglong{row.instance} << qs(row.lot) << qs(row.jobSha256);
         for (size_t i = 0; i < draws.size(); ++i)
             values << qs(row.profile);
         QSqlQuery& q = runText(m_built[sql], sql, values);
@@ -947,7 +950,8 @@ private:
         QSqlQuery& insert =
             run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
                             qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
-                            qs(row.started), qs(row.result), qs(row.operatorName), qlonglong{row.instance}});
+                            qs(row.started), qs(row.result), qs(row.operatorName), qlonglong{row.instance}, qs(row.lot),
+                            qs(row.jobSha256)});
         if (insert.lastError().isValid() || !insert.next())
             return rollback(insert, error);
         row.id = insert.value(0).toLongLong();
@@ -1071,7 +1075,7 @@ private:
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT id, serial, product_id, profile, profile_sha256, memory_sha256, counters,"
                                  " check_values, drawn, station, started, ended, result, step, code, operator_name,"
-                                 " detail, advice FROM issued_keys") +
+                                 " detail, advice, lot, job_sha256 FROM issued_keys") +
                   condition + " ORDER BY id");
         for (const QVariant& v : binds)
             q.addBindValue(v);
@@ -1092,7 +1096,9 @@ private:
             r.code = q.value(column++).toInt();
             r.operatorName = q.value(column++).toString().toStdString();
             r.detail = q.value(column++).toString().toStdString();
-            r.advice = q.value(column).toString().toStdString();
+            r.advice = q.value(column++).toString().toStdString();
+            r.lot = q.value(column++).toString().toStdString();
+            r.jobSha256 = q.value(column).toString().toStdString();
             rows.push_back(r);
         }
         // A read that stopped on an error (a damaged page, an I/O error) is an error, never a shorter answer.

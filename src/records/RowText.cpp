@@ -48,6 +48,8 @@ json rowJson(const Row& r)
             {"drawn", drawn},
             {"station", r.station},
             {"operator", r.operatorName},
+            {"lot", r.lot},
+            {"jobSha256", r.jobSha256},
             {"started", r.started},
             {"ended", r.ended},
             {"result", r.result},
@@ -94,7 +96,8 @@ std::vector<std::string> rowFields(const Row& r, const std::vector<std::string>&
         fields.push_back(csv::spreadsheetSafe(*t));
     for (const std::string& sequence : sequences)
         fields.push_back(drawnFrom(r, sequence));
-    for (const std::string* t : {&r.checkValues, &r.memorySha256, &r.profileSha256, &r.operatorName, &r.advice})
+    for (const std::string* t :
+         {&r.checkValues, &r.memorySha256, &r.profileSha256, &r.operatorName, &r.advice, &r.lot, &r.jobSha256})
         fields.push_back(csv::spreadsheetSafe(*t));
     return fields;
 }
@@ -107,8 +110,8 @@ std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>
     std::string text = "id,serial,productId,profile,result,step,code,station,started,ended";
     for (const std::string& sequence : sequences)
         text += "," + csv::field(csv::spreadsheetSafe("drawn " + sequence));
-    text +=
-        ",checkValues,memorySha256,profileSha256,operator,advice"; // later columns come last: readers know the first
+    text += ",checkValues,memorySha256,profileSha256,operator,advice,lot,jobSha256"; // later columns come last: readers
+                                                                                     // know the first
     text += reasons.empty() ? "\n" : ",reason\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         std::vector<std::string> fields = rowFields(rows[i], sequences);

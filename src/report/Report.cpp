@@ -218,6 +218,9 @@ struct Words {
     const char* started;
     const char* stray;
     const char* neverEnded;
+    const char* byLot;
+    const char* lot;
+    const char* issued;
 };
 
 const Words kWords[2] = {
@@ -253,7 +256,10 @@ const Words kWords[2] = {
      "station",
      "started",
      "a key that received writes meant for another",
-     "started and never ended"},
+     "started and never ended",
+     "Keys by lot",
+     "lot or work order",
+     "issued"},
     {"Aufzeichnung der ausgegebenen Schlüssel",
      "Aufzeichnung",
      "Zeitraum",
@@ -286,7 +292,10 @@ const Words kWords[2] = {
      "Station",
      "begonnen",
      "ein Schlüssel, der Schreibzugriffe für einen anderen erhielt",
-     "begonnen und nie beendet"},
+     "begonnen und nie beendet",
+     "Schlüssel nach Los",
+     "Los oder Auftrag",
+     "ausgegeben"},
 };
 
 const char* resultWord(const std::string& result, int language)
@@ -362,6 +371,21 @@ std::string keysSection(const Figures& f, const Words& w, int language)
     std::snprintf(yield, sizeof yield, "%.1f %%", f.yield * 100);
     rows += "<tr><th>" + escaped(w.yield) + "</th>" + cell("yield", yield) + "</tr>";
     return section(w.keys, "<table>" + rows + "</table>");
+}
+
+// The keys by lot, when any names one.
+std::string lotSection(const Figures& f, const Words& w)
+{
+    if (f.lots.empty())
+        return {};
+    std::string rows =
+        "<tr><th>" + escaped(w.lot) + "</th><th>" + escaped(w.keys) + "</th><th>" + escaped(w.issued) + "</th></tr>";
+    for (const LotFigures& l : f.lots) {
+        const std::string at = "lots." + l.name + ".";
+        rows += "<tr><td>" + escaped(l.name.empty() ? "-" : l.name) + "</td>" +
+                cell(at + "keys", std::to_string(l.keys)) + cell(at + "issued", std::to_string(l.issued)) + "</tr>";
+    }
+    return section(w.byLot, "<table>" + rows + "</table>");
 }
 
 std::string listSections(const Figures& f, const Words& w, int language)
@@ -531,6 +555,24 @@ std::vector<std::pair<uint32_t, uint32_t>> rangesOf(std::vector<uint32_t> serial
     return ranges;
 }
 
+// The keys by the lot they name, when any names one.
+void countLots(Figures& f, const std::vector<const records::Row*>& keys)
+{
+    std::map<std::string, LotFigures> lots;
+    bool named = false;
+    for (const records::Row* r : keys) {
+        LotFigures& lot = lots[r->lot];
+        lot.name = r->lot;
+        ++lot.keys;
+        lot.issued += isIssued(*r) ? 1 : 0;
+        named = named || !r->lot.empty();
+    }
+    if (!named)
+        return;
+    for (const auto& [name, lot] : lots)
+        f.lots.push_back(lot);
+}
+
 } // namespace
 
 Figures figuresOf(const std::vector<records::Row>& rows, const Filter& filter)
@@ -560,6 +602,7 @@ Figures figuresOf(const std::vector<records::Row>& rows, const Filter& filter)
     f.serialRanges = rangesOf(tally.serials);
     countSequences(f, keys);
     countPeriods(f, keys);
+    countLots(f, keys);
     return f;
 }
 
@@ -594,6 +637,9 @@ json toJson(const Figures& f)
     for (const Oddity& o : f.oddities)
         oddities.push_back(
             {{"row", o.row}, {"serial", o.serial}, {"what", o.what}, {"station", o.station}, {"started", o.started}});
+    json lots = json::array();
+    for (const LotFigures& l : f.lots)
+        lots.push_back({{"name", l.name}, {"keys", l.keys}, {"issued", l.issued}});
     const bool byDay = !f.hours.empty() && f.hours.front().size() == 10;
     return {{"record", f.where},
             {"filter",
@@ -616,7 +662,8 @@ json toJson(const Figures& f)
             {"timePerKey", {{"medianSeconds", f.medianSeconds}, {"bins", bins}}},
             {"serialRanges", ranges},
             {"sequences", sequences},
-            {"oddities", oddities}};
+            {"oddities", oddities},
+            {"lots", lots}};
 }
 
 std::string toCsv(const Figures& f)
@@ -654,6 +701,10 @@ std::string toCsv(const Figures& f)
     }
     for (const Oddity& o : f.oddities)
         line("oddities", o.station, o.what + " " + std::to_string(o.serial), std::to_string(o.row));
+    for (const LotFigures& l : f.lots) {
+        line("lots", "", l.name + " keys", std::to_string(l.keys));
+        line("lots", "", l.name + " issued", std::to_string(l.issued));
+    }
     return text;
 }
 
@@ -704,6 +755,7 @@ std::string toHtml(const Figures& f, int language, const std::string& chartLibra
                                       "aria-label=\"" +
                                       escaped(w.timePerKey) + "\"></canvas>");
     html += listSections(f, w, language);
+    html += lotSection(f, w);
     html += "<script type=\"application/json\" id=\"report-data\">" + scriptJson(toJson(f)) +
             "</script>\n<script type=\"application/json\" id=\"report-words\">" + scriptJson(words) +
             "</script>\n<script>\n" + chartLibrary + "\n</script>\n<script>\n" + kDraw +

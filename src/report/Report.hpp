@@ -55,6 +55,13 @@ struct Oddity {
     std::string started;
 };
 
+// The keys of one lot or work order: how many rows of keys name it, and how many of them were issued.
+struct LotFigures {
+    std::string name; // "" for keys recorded without a lot
+    int keys = 0;
+    int issued = 0;
+};
+
 struct Figures {
     std::string where; // the record, as a person may be shown it
     Filter filter;
@@ -74,6 +81,7 @@ struct Figures {
     std::vector<std::pair<uint32_t, uint32_t>> serialRanges; // of the keys issued, first to last
     std::vector<SequenceFigures> sequences;
     std::vector<Oddity> oddities;
+    std::vector<LotFigures> lots; // by name; empty when no key of the period names a lot
 };
 
 Figures figuresOf(const std::vector<records::Row>& rows, const Filter& filter);

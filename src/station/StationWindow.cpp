@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -116,6 +117,13 @@ constexpr Text kTexts[] = {
      "ausgegeben. Vor dem nächsten Schlüssel Profil, Schlüsseldateien und Leser prüfen."},
     {"Last key", "Letzter Schlüssel"},
     {"Keys in the tray", "Schlüssel im Tray"},
+    {"Operator…", "Bediener…"},
+    {"Another person at the station, from the next key on", "Eine andere Person an der Station, ab dem nächsten "
+                                                            "Schlüssel"},
+    {"The person at the station from the next key:", "Die Person an der Station ab dem nächsten Schlüssel:"},
+    {"From the next key on, the operator is %1.", "Ab dem nächsten Schlüssel ist %1 der Bediener."},
+    {"Job", "Auftrag"},
+    {"lot", "Los"},
     {"How many keys were put in for the next run; at its stop the window counts them (–: not counted)",
      "Wie viele Schlüssel für den nächsten Lauf eingelegt wurden; bei seinem Halt zählt das Fenster sie (–: nicht "
      "gezählt)"},
@@ -453,10 +461,15 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     setup->addWidget(m_recordCaption, 1, 0);
     setup->addWidget(recordBox, 1, 1);
     setup->addWidget(recordBrowse, 1, 2);
+    operatorButton = new QPushButton(this);
     setup->addWidget(m_operatorCaption, 2, 0);
     setup->addWidget(operatorEdit, 2, 1);
-    setup->addWidget(m_trayCaption, 2, 2, Qt::AlignRight);
-    setup->addWidget(trayBox, 2, 3);
+    setup->addWidget(operatorButton, 2, 2);
+    auto* trayRow = new QHBoxLayout;
+    trayRow->addWidget(trayBox);
+    trayRow->addStretch();
+    setup->addWidget(m_trayCaption, 3, 0);
+    setup->addLayout(trayRow, 3, 1);
     setup->addWidget(loadButton, 0, 3, 2, 1);
     setup->setColumnStretch(1, 1);
     layout->addLayout(setup);
@@ -542,6 +555,10 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     };
     chooseFile = [this](const QString& caption, const QString& filter) {
         return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+    };
+    askOperator = [this](const QString& current) {
+        return QInputDialog::getText(this, tr2("Operator"), tr2("The person at the station from the next key:"),
+                                     QLineEdit::Normal, current);
     };
     askToClose = [this] {
         return QMessageBox::question(this, windowTitle(), tr2("A key is being programmed. Stop after it and close?")) ==
@@ -651,6 +668,7 @@ void StationWindow::connectControls()
         Q_EMIT prepareRequested(s);
     });
     connect(startButton, &QPushButton::clicked, this, &StationWindow::start);
+    connect(operatorButton, &QPushButton::clicked, this, &StationWindow::changeOperator);
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });
     connect(summaryButton, &QPushButton::clicked, this, [this] {
         if (!summary)
@@ -710,6 +728,38 @@ void StationWindow::showKeyDone(const KeyRow& row)
     showCounts();
 }
 
+void StationWindow::changeOperator()
+{
+    const QString person = askOperator(operatorEdit->text()).trimmed();
+    if (person.isEmpty() || person == operatorEdit->text())
+        return;
+    if (const std::string bad = provision::operatorProblem(person.toStdString()); !bad.empty()) {
+        setReason(tr2("Operator") + ": " + tr2(bad.c_str()));
+        return;
+    }
+    operatorEdit->setText(person);
+    if (!m_running)
+        return;
+    m_worker.changeOperator(person);
+    setReason(tr2("From the next key on, the operator is %1.").arg(person));
+}
+
+void StationWindow::setJob(const provision::JobFile& job)
+{
+    m_jobLocked = true;
+    settings.job = QString::fromStdString(job.path);
+    settings.jobSha256 = QString::fromStdString(job.sha256);
+    settings.lot = QString::fromStdString(job.lot);
+    settings.stationName = QString::fromStdString(job.station);
+    settings.count = job.count;
+    settings.alarms = job.alarms;
+    profileEdit->setText(QString::fromStdString(job.profile));
+    recordEdit->setText(QString::fromStdString(job.records));
+    for (QWidget* w : std::initializer_list<QWidget*>{profileBox, recordBox, profileBrowse, recordBrowse})
+        w->setEnabled(false);
+    loadButton->click();
+}
+
 // Start: the run begins with the operator named (a name no row may hold is said, and nothing starts).
 void StationWindow::start()
 {
@@ -756,6 +806,8 @@ void StationWindow::retranslate()
     m_recordCaption->setText(tr2("Record"));
     m_operatorCaption->setText(tr2("Operator"));
     m_trayCaption->setText(tr2("Keys in the tray"));
+    operatorButton->setText(tr2("Operator…"));
+    operatorButton->setAccessibleDescription(tr2("Another person at the station, from the next key on"));
     trayBox->setAccessibleName(tr2("Keys in the tray"));
     trayBox->setAccessibleDescription(
         tr2("How many keys were put in for the next run; at its stop the window counts them (–: not counted)"));
@@ -817,6 +869,10 @@ void StationWindow::showPreview()
                               tr2("a new key waits %1 ms before it is touched; the place is looked at every %2 ms")
                                   .arg(settings.timing.settleMs)
                                   .arg(settings.timing.pollMs)};
+        if (!m_loading.job.isEmpty())
+            lines << tr2("Job") + ": " + m_loading.job +
+                         (m_loading.lot.isEmpty() ? QString() : ", " + tr2("lot") + " " + m_loading.lot) +
+                         "  (SHA-256 " + m_loading.jobSha256 + ")";
         if (!p.next.isEmpty())
             lines << tr2("Next") + ": " + p.next.join(", ");
         // A key this station was programming when it stopped last (a crash): it is not issued.

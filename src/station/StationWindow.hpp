@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device/KeyDevice.hpp"
+#include "provision/JobFile.hpp"
 #include "report/Report.hpp"
 #include "station/Worker.hpp"
 
@@ -46,6 +47,10 @@ public:
     // pixels, less what a window manager's frame takes), so that Start and Stop are on the screen at any scale.
     static QSize openingSize(const QSize& available);
     bool running() const { return m_running; }
+    // Runs the job given (keravon-station --job): its profile, record, station name, count, lot and alarms,
+    // which the window then offers no way to change (the profile and record locked, Browse… off), and loads
+    // it.
+    void setJob(const provision::JobFile& job);
     // Writes the run's table to `path`: JSON for a name ending in .json, the report of the station's shift (one
     // HTML page with charts) for .html, else CSV. "" or why it could not.
     QString exportRun(const QString& path) const;
@@ -57,6 +62,9 @@ public:
     std::function<QString(const QString& caption, const QString& filter)> chooseFile;
     // Asks whether to stop after the key in progress and close; a message box, unless a test answers instead.
     std::function<bool()> askToClose;
+    // Asks for the person now at the station, given the one so far ("" when none is given); an input dialog,
+    // unless a test answers instead.
+    std::function<QString(const QString& current)> askOperator;
     // What Load passes on besides the profile and the record, taken from the edits: the log, the station's
     // name, a run's key count, the line's timing and the result command (keravon provision's --log, --station,
     // --count, --settle, --poll and --on-result options). Read by Load.
@@ -71,6 +79,7 @@ public:
     // How many keys the operator put in for the next run (0: not counted): at its stop the window says how many
     // it saw, issued and failed, and which serials to set aside and to put back.
     QSpinBox* trayBox = nullptr;
+    QPushButton* operatorButton = nullptr; // Operator…: another person at the station, also between two keys
     QPushButton* profileBrowse = nullptr;
     QPushButton* recordBrowse = nullptr;
     QPushButton* loadButton = nullptr;
@@ -178,6 +187,8 @@ private:
     QLabel* m_recordCaption = nullptr;
     QLabel* m_operatorCaption = nullptr;
     QLabel* m_trayCaption = nullptr;
+    bool m_jobLocked = false; // a job was given: the profile, the record and the run's settings are its own
+    void changeOperator();
     qsizetype m_runStart = 0; // the first of m_rows that the last Start's run handled
     int m_tray = 0;           // the keys put in for that run, as trayBox gave them at its Start
     // The tray's count at the run's stop, in lines: "" when it was not counted.

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace station {
 
@@ -53,6 +54,12 @@ void Worker::armForRun()
     m_stop = false;
 }
 
+void Worker::changeOperator(const QString& name)
+{
+    const std::lock_guard lock(m_operatorLock);
+    m_nextOperator = name.toStdString();
+}
+
 void Worker::pause(int ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -68,6 +75,8 @@ void Worker::prepare(const station::Setup& setup)
     m_record.reset();
     processguard::wipe(m_job.keys);
     m_job = provision::Job{};
+    m_job.lot = setup.lot.toStdString();
+    m_job.jobSha256 = setup.jobSha256.toStdString();
     if (const std::string failed = provision::loadJob(setup.profile.toStdString(), m_job); !failed.empty())
         return Q_EMIT notPrepared(text(failed));
     std::string error;
@@ -126,6 +135,10 @@ void Worker::run(const QString& operatorName)
     if (!m_record)
         return Q_EMIT stopped(StopReason::NotPrepared);
     m_job.operatorName = operatorName.toStdString();
+    {
+        const std::lock_guard lock(m_operatorLock);
+        m_nextOperator.reset();
+    }
     uint32_t current = 0;
     provision::Hooks hooks;
     hooks.step = [&](const std::string& what, uint32_t index) {
@@ -159,6 +172,11 @@ void Worker::run(const QString& operatorName)
         tellNextNumbers();
     };
     face.starting = [&](const engine::Properties& key) {
+        {
+            const std::lock_guard lock(m_operatorLock);
+            if (m_nextOperator)
+                m_job.operatorName = *std::exchange(m_nextOperator, std::nullopt);
+        }
         current = key.config.SerialNumber;
         Q_EMIT programming(current, QStringLiteral("starting"), 0);
     };
@@ -176,8 +194,8 @@ void Worker::run(const QString& operatorName)
                    r.removed};
         if (row.record.ended.empty())
             row.record.ended = row.time.toStdString(); // as the record completed it, to the millisecond
-        const nlohmann::json result = provision::resultJson(r);
-        const bool logged = m_log.write(result, m_job.stationName, m_job.operatorName);
+        const nlohmann::json result = records::toldJson(provision::resultJson(r), m_job);
+        const bool logged = m_log.write(result);
         Q_EMIT keyDone(row);
         if (!logged)
             return false;

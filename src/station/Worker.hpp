@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace station {
 
@@ -35,6 +37,11 @@ struct Setup {
     QString onResult;
     int resultSeconds = 10;
     bool resultRequired = false;
+    // The job the station runs, when it was given one (keravon-station --job): its file, digest and lot, which
+    // every row records.
+    QString job;
+    QString jobSha256;
+    QString lot;
 };
 
 // What the window shows before Start, in the window's words: what the profile writes is told by numbers.
@@ -102,6 +109,9 @@ public:
     // Clears an earlier stop where Start is pressed, before the run is queued: a Stop pressed from then on is
     // kept, also one pressed before the run begins. Safe from any thread.
     void armForRun();
+    // The person at the station from the next key on, while the line runs (each row names who was there).
+    // Safe from any thread.
+    void changeOperator(const QString& name);
     // How long the record's call in progress has kept the line waiting (zero when none runs). Safe from any
     // thread.
     std::chrono::milliseconds recordWaiting() const { return m_watched.waiting(); }
@@ -136,6 +146,8 @@ private:
     provision::WatchedRecord m_watched; // m_record, its calls timed
     records::KeyLog m_log;
     std::atomic<bool> m_stop{false};
+    std::mutex m_operatorLock;
+    std::optional<std::string> m_nextOperator; // given while a key may be in progress: taken at the next key
 };
 
 } // namespace station

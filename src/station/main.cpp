@@ -52,6 +52,11 @@ int main(int argc, char** argv)
     const QCommandLineOption operatorName{QStringLiteral("operator"),
                                           QStringLiteral("The person at the station, recorded in each row."),
                                           QStringLiteral("name")};
+    const QCommandLineOption job{
+        QStringLiteral("job"),
+        QStringLiteral("Runs the job in <file> (profile, record, station, count, lot, alarms); the window then "
+                       "offers no way to change them."),
+        QStringLiteral("file")};
     const QCommandLineOption count{QStringLiteral("count"), QStringLiteral("Stops a run after <n> keys."),
                                    QStringLiteral("n")};
     const QCommandLineOption stopAfterFailures{
@@ -88,7 +93,7 @@ int main(int argc, char** argv)
         QStringLiteral("trace"),
         QStringLiteral("Appends every device call to <file>, one JSON line each, no key words (else KRV_TRACE)."),
         QStringLiteral("file")};
-    parser.addOptions({library, simulated, profile, records, log, station, operatorName, count, stopAfterFailures,
+    parser.addOptions({library, simulated, job, profile, records, log, station, operatorName, count, stopAfterFailures,
                        minYield, yieldOver, settle, poll, onResult, resultTimeout, resultRequired, traceOption});
     parser.process(app);
     // The numbers as keravon provision takes them: whole numbers in its ranges, else nothing starts.
@@ -122,6 +127,24 @@ int main(int argc, char** argv)
     settings.stationName = parser.value(station);
     settings.onResult = parser.value(onResult);
     settings.resultRequired = parser.isSet(resultRequired);
+    // A job gives the run's profile, record, station, count and alarms: none of them besides it.
+    std::optional<provision::JobFile> jobFile;
+    if (parser.isSet(job)) {
+        for (const QCommandLineOption* given :
+             {&profile, &records, &station, &count, &stopAfterFailures, &minYield, &yieldOver}) {
+            if (parser.isSet(*given)) {
+                std::fprintf(stderr, "keravon-station: --%s is the job's to give: leave it out with --job\n",
+                             qPrintable(given->names().constFirst()));
+                return 2;
+            }
+        }
+        jobFile.emplace();
+        if (const std::string failed = provision::readJobFile(parser.value(job).toStdString(), *jobFile);
+            !failed.empty()) {
+            std::fprintf(stderr, "keravon-station: %s\n", failed.c_str());
+            return 2;
+        }
+    }
 
     std::string error;
     const std::optional<std::string> file =
@@ -152,5 +175,7 @@ int main(int argc, char** argv)
     window.settings = settings;
     window.resize(station::StationWindow::openingSize(window.screen()->availableGeometry().size()));
     window.show();
+    if (jobFile)
+        window.setJob(*jobFile);
     return app.exec();
 }

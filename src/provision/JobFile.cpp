@@ -1,0 +1,104 @@
+#include "provision/JobFile.hpp"
+
+#include "common/JsonMembers.hpp"
+#include "engine/JsonText.hpp"
+#include "engine/Sha256.hpp"
+#include "platform/Platform.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace provision {
+
+namespace {
+
+using nlohmann::json;
+
+// A file the job names, relative to the job file's own folder.
+std::string besideJob(const std::string& file, const std::string& jobPath)
+{
+    if (file.empty() || file[0] == '/')
+        return file;
+    const auto slash = jobPath.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : jobPath.substr(0, slash)) + "/" + file;
+}
+
+// The member `name` of `j` as a text into `value`; "" or what is wrong.
+std::string textMember(const json& j, const char* name, bool required, std::string& value)
+{
+    if (!j.contains(name))
+        return required ? std::string("'") + name + "' is missing" : std::string();
+    if (!j[name].is_string() || j[name].get<std::string>().empty())
+        return std::string("'") + name + "' is not a text";
+    value = j[name].get<std::string>();
+    return {};
+}
+
+// The member `name` of `j` as a whole number from `least` to `most` into `value`; "" or what is wrong.
+std::string numberMember(const json& j, const char* name, int least, int most, int& value)
+{
+    if (!j.contains(name))
+        return {};
+    if (!j[name].is_number_integer() || j[name].get<int64_t>() < least || j[name].get<int64_t>() > most)
+        return std::string("'") + name + "' is not a whole number from " + std::to_string(least) + " to " +
+               std::to_string(most);
+    value = static_cast<int>(j[name].get<int64_t>());
+    return {};
+}
+
+std::string parseJob(const json& j, JobFile& job)
+{
+    if (!j.is_object())
+        return "not a job (a JSON object)";
+    if (const auto name = jsonmembers::unknown(j, {"format", "version", "profile", "records", "station", "lot", "count",
+                                                   "stopAfterFailures", "minYield", "yieldOver"}))
+        return "'" + *name + "' is not a member of a job";
+    if (j.value("format", json()) != "keravon-job" || j.value("version", json()) != 1)
+        return "not a job of version 1 (\"format\": \"keravon-job\", \"version\": 1)";
+    for (const std::string& problem :
+         {textMember(j, "profile", true, job.profile), textMember(j, "records", true, job.records),
+          textMember(j, "station", false, job.station), textMember(j, "lot", false, job.lot),
+          numberMember(j, "count", 1, 1000000, job.count),
+          numberMember(j, "stopAfterFailures", 0, 1000000, job.alarms.failuresInARow),
+          numberMember(j, "minYield", 0, 100, job.alarms.minYield),
+          numberMember(j, "yieldOver", 1, 100000, job.alarms.yieldOver)}) {
+        if (!problem.empty())
+            return problem;
+    }
+    if (const std::string bad = lotProblem(job.lot); !bad.empty())
+        return "'lot' is not " + bad;
+    return {};
+}
+
+} // namespace
+
+std::string readJobFile(const std::string& path, JobFile& job)
+{
+    constexpr size_t kMaxBytes = 64 * 1024;
+    std::string text;
+    bool tooLarge = false;
+    if (std::string error = platform::readFile(path, kMaxBytes, text, tooLarge, platform::Reader::Guarded);
+        !error.empty())
+        return error;
+    if (tooLarge)
+        return path + ": larger than 64 KiB, not a job";
+    const jsontext::Parsed parsed = jsontext::parse(text);
+    if (!parsed.value)
+        return path + ": " + parsed.error;
+    JobFile read;
+    if (const std::string problem = parseJob(*parsed.value, read); !problem.empty())
+        return path + ": " + problem;
+    read.path = path;
+    read.sha256 = sha256::hex(text);
+    read.profile = besideJob(read.profile, path);
+    if (read.records.rfind("postgresql:", 0) != 0)
+        read.records = besideJob(read.records, path);
+    job = read;
+    return {};
+}
+
+std::string lotProblem(const std::string& lot)
+{
+    return lineOfTextProblem(lot, "lot");
+}
+
+} // namespace provision
