@@ -773,6 +773,81 @@ private Q_SLOTS:
         QVERIFY(lines[1].contains(",WO-5531," + digest.toLatin1()));
     }
 
+    // Reprint label… runs the result command again for a key issued before, with its row and why, and the record
+    // keeps that it did: a row of its own naming the key's row, the reason and what the command answered. A
+    // serial never issued runs nothing and records nothing; a command that fails is said and recorded so.
+    void aLabelIsPrintedAgainAndTheRecordKeepsIt()
+    {
+        TrayWindow tray({"9201", "9202"});
+        QVERIFY(tray.ready());
+        station::StationWindow& window = tray.window;
+        const QString results = tray.state.dir() + "/results.jsonl";
+        const QString fails = tray.state.dir() + "/fails";
+        window.settings.onResult = "cat >> '" + results + "'; test ! -e '" + fails + "'";
+        window.settings.count = 2;
+        window.operatorEdit->setText(QStringLiteral("Ann"));
+        tray.pullEachKey();
+        QVERIFY(!window.reprintButton->isEnabled());
+        QVERIFY(loadAndStart(window, tray.bench));
+        QVERIFY(!window.reprintButton->isEnabled()); // not while the line runs
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
+        const auto rows = [&] {
+            const Run list =
+                runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", tray.bench.record, "list"});
+            return QJsonDocument::fromJson(list.out.toUtf8()).object()["records"].toArray();
+        };
+        const auto told = [&] {
+            QFile file(results);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split('\n') : QList<QByteArray>{};
+        };
+        const qint64 keyRow = rows()[0].toObject()["id"].toInteger();
+        const auto reprint = [&](quint32 serial, const QString& why) {
+            window.askReprint = [serial, why] { return std::optional<QPair<quint32, QString>>({serial, why}); };
+            QTest::mouseClick(window.reprintButton, Qt::LeftButton);
+            return QTest::qWaitFor([&] { return window.reprintButton->isEnabled(); }, 10000);
+        };
+        QVERIFY(reprint(9201, QStringLiteral("label torn")));
+        QCOMPARE(told().size(), 3);
+        const QJsonObject again = QJsonDocument::fromJson(told()[2]).object();
+        QCOMPARE(again["serial"].toInteger(), 9201);
+        QCOMPARE(again["id"].toInteger(), keyRow);
+        QCOMPARE(again["result"].toString(), QStringLiteral("issued"));
+        QCOMPARE(again["reprint"]["reason"].toString(), QStringLiteral("label torn"));
+        QCOMPARE(again["reprint"]["operator"].toString(), QStringLiteral("Ann"));
+        QVERIFY(!again["reprint"]["station"].toString().isEmpty());
+        QVERIFY(QDateTime::fromString(again["reprint"]["time"].toString(), Qt::ISODateWithMs).isValid());
+        QJsonObject kept = rows()[2].toObject();
+        QCOMPARE(kept["result"].toString(), QStringLiteral("reprinted"));
+        QCOMPARE(kept["serial"].toInteger(), 9201);
+        QCOMPARE(kept["detail"].toObject()["of"].toInteger(), keyRow);
+        QCOMPARE(kept["detail"].toObject()["reason"].toString(), QStringLiteral("label torn"));
+        QCOMPARE(kept["detail"].toObject()["command"].toString(), QStringLiteral("ran"));
+        QCOMPARE(window.reasonLabel->text(),
+                 QStringLiteral("The label of serial 9201 was printed again (row %1); the record keeps it as row %2.")
+                     .arg(keyRow)
+                     .arg(kept["id"].toInteger()));
+        // A serial this profile never issued: nothing runs, nothing is recorded.
+        QVERIFY(reprint(9999, QStringLiteral("asked")));
+        QCOMPARE(told().size(), 3);
+        QCOMPARE(rows().size(), 3);
+        QVERIFY2(window.reasonLabel->text().contains("the record holds no key with serial 9999 issued as Product W"),
+                 qPrintable(window.reasonLabel->text()));
+        // A command that fails: said, and recorded as failed.
+        writeFile(fails, "");
+        QVERIFY(reprint(9202, QStringLiteral("printer jam")));
+        QCOMPARE(told().size(), 4);
+        kept = rows()[3].toObject();
+        QCOMPARE(kept["result"].toString(), QStringLiteral("reprinted"));
+        QCOMPARE(kept["code"].toInt(), 17);
+        QVERIFY(kept["detail"].toObject()["command"].toString().contains("exit code 1"));
+        QVERIFY2(window.reasonLabel->text().startsWith("Reprint of serial 9202: the result command failed"),
+                 qPrintable(window.reasonLabel->text()));
+        // The report counts keys, not reprints.
+        const Run report = runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records",
+                                                                     tray.bench.record, "report", "--format", "json"});
+        QCOMPARE(QJsonDocument::fromJson(report.out.toUtf8()).object()["keys"].toInt(), 2);
+    }
+
     // Every outcome a key can have is worded in both languages: the record's word in English, its own in German.
     void everyOutcomeIsWordedInBothLanguages()
     {

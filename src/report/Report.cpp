@@ -55,7 +55,7 @@ bool isIssued(const records::Row& r)
 
 bool isKeyRow(const records::Row& r)
 {
-    return r.result != "update-made" && r.result != "updated";
+    return r.result != "update-made" && r.result != "updated" && r.result != "reprinted";
 }
 
 bool within(const records::Row& r, const Filter& f)

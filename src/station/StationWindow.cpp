@@ -16,9 +16,12 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +31,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -118,6 +122,15 @@ constexpr Text kTexts[] = {
     {"Last key", "Letzter Schlüssel"},
     {"Keys in the tray", "Schlüssel im Tray"},
     {"Operator…", "Bediener…"},
+    {"Reprint label…", "Etikett nachdrucken…"},
+    {"Runs the result command again for a key issued before, and records that it did and why",
+     "Führt den Ergebnisbefehl für einen früher ausgegebenen Schlüssel erneut aus und zeichnet auf, dass und warum"},
+    {"Why", "Warum"},
+    {"Not a serial: %1", "Keine Seriennummer: %1"},
+    {"The label of serial %1 was printed again (row %2); the record keeps it as row %3.",
+     "Das Etikett der Seriennummer %1 wurde nachgedruckt (Zeile %2); die Aufzeichnung hält es als Zeile %3."},
+    {"Reprint of serial %1: %2", "Nachdruck der Seriennummer %1: %2"},
+    {"(recorded as row %1)", "(aufgezeichnet als Zeile %1)"},
     {"Another person at the station, from the next key on", "Eine andere Person an der Station, ab dem nächsten "
                                                             "Schlüssel"},
     {"The person at the station from the next key:", "Die Person an der Station ab dem nächsten Schlüssel:"},
@@ -530,6 +543,9 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     buttons->addWidget(exportButton);
     summaryButton = new QPushButton(this);
     buttons->addWidget(summaryButton);
+    reprintButton = new QPushButton(this);
+    reprintButton->setEnabled(false);
+    buttons->addWidget(reprintButton);
     buttons->addStretch();
     m_sounds = std::make_unique<Sounds>();
     soundBox = new QCheckBox(this);
@@ -560,6 +576,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         return QInputDialog::getText(this, tr2("Operator"), tr2("The person at the station from the next key:"),
                                      QLineEdit::Normal, current);
     };
+    askReprint = [this] { return askForReprint(); };
     askToClose = [this] {
         return QMessageBox::question(this, windowTitle(), tr2("A key is being programmed. Stop after it and close?")) ==
                QMessageBox::Yes;
@@ -583,6 +600,7 @@ void StationWindow::connectWorker()
         loadButton->setEnabled(true);
         showPreview();
         startButton->setEnabled(true);
+        reprintButton->setEnabled(true);
         m_recordWatch->stop();
         showPanel(Panel::Idle);
     });
@@ -592,6 +610,7 @@ void StationWindow::connectWorker()
         loadButton->setEnabled(true);
         showPreview();
         startButton->setEnabled(false);
+        reprintButton->setEnabled(false);
         m_recordWatch->stop();
         showPanel(Panel::Idle);
     });
@@ -615,6 +634,19 @@ void StationWindow::connectWorker()
         showPanel(Panel::Programming);
     });
     connect(&m_worker, &Worker::keyDone, this, &StationWindow::showKeyDone);
+    connect(this, &StationWindow::reprintRequested, &m_worker, &Worker::reprint, Qt::QueuedConnection);
+    connect(&m_worker, &Worker::reprinted, this,
+            [this](quint32 serial, qint64 keyRow, qint64 row, const QString& failed) {
+                reprintButton->setEnabled(m_preview.has_value() && !m_running);
+                if (failed.isEmpty())
+                    setReason(tr2("The label of serial %1 was printed again (row %2); the record keeps it as row %3.")
+                                  .arg(serial)
+                                  .arg(keyRow)
+                                  .arg(row));
+                else
+                    setReason(tr2("Reprint of serial %1: %2").arg(serial).arg(failed) +
+                              (row ? " " + tr2("(recorded as row %1)").arg(row) : QString()));
+            });
     // A server that keeps the line waiting is said on the panel with the seconds it has waited, rather than a
     // silent step; the record's own time limit ends the wait. Looked at only while the worker may be in a
     // record's call: from Load until it has loaded, from Start until the line stops.
@@ -645,6 +677,7 @@ void StationWindow::connectWorker()
             m_sounds->play(Sound::NotIssued);
         showCounts();
         startButton->setEnabled(m_preview.has_value());
+        reprintButton->setEnabled(m_preview.has_value());
         stopButton->setEnabled(false);
         loadButton->setEnabled(true);
         operatorEdit->setEnabled(true);
@@ -663,12 +696,25 @@ void StationWindow::connectControls()
         s.records = recordEdit->text().trimmed();
         m_loading = s;
         startButton->setEnabled(false);
+        reprintButton->setEnabled(false);
         loadButton->setEnabled(false); // until this one has loaded
         m_recordWatch->start();
         Q_EMIT prepareRequested(s);
     });
     connect(startButton, &QPushButton::clicked, this, &StationWindow::start);
     connect(operatorButton, &QPushButton::clicked, this, &StationWindow::changeOperator);
+    connect(reprintButton, &QPushButton::clicked, this, [this] {
+        const std::optional<QPair<quint32, QString>> asked = askReprint();
+        if (!asked)
+            return;
+        const QString person = operatorEdit->text().trimmed();
+        if (const std::string bad = provision::operatorProblem(person.toStdString()); !bad.empty()) {
+            setReason(tr2("Operator") + ": " + tr2(bad.c_str()));
+            return;
+        }
+        reprintButton->setEnabled(false); // until this one is done
+        Q_EMIT reprintRequested(asked->first, asked->second, person);
+    });
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });
     connect(summaryButton, &QPushButton::clicked, this, [this] {
         if (!summary)
@@ -728,6 +774,33 @@ void StationWindow::showKeyDone(const KeyRow& row)
     showCounts();
 }
 
+std::optional<QPair<quint32, QString>> StationWindow::askForReprint()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr2("Reprint label…"));
+    auto* form = new QFormLayout(&dialog);
+    auto* serial = new QLineEdit(&dialog);
+    serial->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,10}")), serial));
+    auto* reason = new QLineEdit(&dialog);
+    serial->setAccessibleName(tr2("Serial"));
+    reason->setAccessibleName(tr2("Why"));
+    form->addRow(tr2("Serial"), serial);
+    form->addRow(tr2("Why"), reason);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong given = serial->text().toULongLong(&ok);
+    if (!ok || given > 0xFFFFFFFFULL) {
+        setReason(tr2("Not a serial: %1").arg(serial->text()));
+        return std::nullopt;
+    }
+    return QPair<quint32, QString>{static_cast<quint32>(given), reason->text()};
+}
+
 void StationWindow::changeOperator()
 {
     const QString person = askOperator(operatorEdit->text()).trimmed();
@@ -776,6 +849,7 @@ void StationWindow::start()
     m_clock.start();
     startButton->setEnabled(false);
     loadButton->setEnabled(false);
+    reprintButton->setEnabled(false);
     stopButton->setEnabled(true);
     m_worker.armForRun();
     showPanel(Panel::Waiting); // no earlier result, and no STOPPED, tells of the key now in the reader
@@ -821,6 +895,9 @@ void StationWindow::retranslate()
     exportButton->setText(tr2("Export…"));
     exportButton->setAccessibleDescription(tr2("The keys of this run as CSV or JSON, or the shift's report (.html)"));
     summaryButton->setText(tr2("Summary…"));
+    reprintButton->setText(tr2("Reprint label…"));
+    reprintButton->setAccessibleDescription(
+        tr2("Runs the result command again for a key issued before, and records that it did and why"));
     summaryButton->setAccessibleDescription(tr2("The figures of this station since it was started"));
     if (summary && summary->isVisible())
         summary->showFigures(shiftFigures(), m_language);

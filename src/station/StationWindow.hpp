@@ -65,6 +65,9 @@ public:
     // Asks for the person now at the station, given the one so far ("" when none is given); an input dialog,
     // unless a test answers instead.
     std::function<QString(const QString& current)> askOperator;
+    // Asks for the serial of a key whose label is to be printed again and why; nothing when cancelled. A
+    // dialog, unless a test answers instead.
+    std::function<std::optional<QPair<quint32, QString>>()> askReprint;
     // What Load passes on besides the profile and the record, taken from the edits: the log, the station's
     // name, a run's key count, the line's timing and the result command (keravon provision's --log, --station,
     // --count, --settle, --poll and --on-result options). Read by Load.
@@ -87,7 +90,8 @@ public:
     QPushButton* stopButton = nullptr;
     QPushButton* exportButton = nullptr;
     QPushButton* summaryButton = nullptr;
-    SummaryView* summary = nullptr; // made when Summary… is first pressed
+    QPushButton* reprintButton = nullptr; // Reprint label…: the result command again for a key issued before
+    SummaryView* summary = nullptr;       // made when Summary… is first pressed
     QComboBox* languageBox = nullptr;
     QCheckBox* soundBox = nullptr; // a sound for each key's result; remembered for the next window
     QLabel* previewLabel = nullptr;
@@ -103,6 +107,7 @@ public:
 Q_SIGNALS:
     void prepareRequested(const station::Setup& setup);
     void runRequested(const QString& operatorName);
+    void reprintRequested(quint32 serial, const QString& reason, const QString& operatorName);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -189,6 +194,7 @@ private:
     QLabel* m_trayCaption = nullptr;
     bool m_jobLocked = false; // a job was given: the profile, the record and the run's settings are its own
     void changeOperator();
+    std::optional<QPair<quint32, QString>> askForReprint();
     qsizetype m_runStart = 0; // the first of m_rows that the last Start's run handled
     int m_tray = 0;           // the keys put in for that run, as trayBox gave them at its Start
     // The tray's count at the run's stop, in lines: "" when it was not counted.

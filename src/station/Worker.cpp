@@ -5,6 +5,7 @@
 #include "provision/Plan.hpp"
 #include "provision/ResultJson.hpp"
 #include "records/Records.hpp"
+#include "records/Reprint.hpp"
 #include "text/TextTables.hpp"
 
 #include <QDateTime>
@@ -116,6 +117,17 @@ void Worker::prepare(const station::Setup& setup)
     if (!error.empty())
         return failed();
     Q_EMIT prepared(preview);
+}
+
+void Worker::reprint(quint32 serial, const QString& reason, const QString& operatorName)
+{
+    if (!m_record)
+        return Q_EMIT reprinted(serial, 0, 0, QStringLiteral("load a profile and a record first"));
+    m_job.operatorName = operatorName.toStdString();
+    const records::Reprinted done = records::reprintLabel(
+        m_watched, m_job,
+        {serial, reason.trimmed().toStdString(), m_setup.onResult.toStdString(), m_setup.resultSeconds * 1000});
+    Q_EMIT reprinted(serial, done.keyRow, done.row, text(done.failed));
 }
 
 bool Worker::readNextNumbers(QStringList& next, std::string& error)

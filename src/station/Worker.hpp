@@ -121,6 +121,9 @@ public Q_SLOTS:
     // Runs the line until a stop is asked, the record fails or no key can be issued any more; each row names
     // the operator (checked by provision::operatorProblem).
     void run(const QString& operatorName);
+    // Prints the label of the key of `serial` again: the result command runs once more with the key's row and
+    // the reason, and the record keeps that it did (records::reprintLabel). Between runs, by `operatorName`.
+    void reprint(quint32 serial, const QString& reason, const QString& operatorName);
 
 Q_SIGNALS:
     void prepared(const station::Preview& preview);
@@ -132,6 +135,9 @@ Q_SIGNALS:
     // The result command failed for a key: what went wrong ("exit code 3"), in the library's words.
     void resultCommandFailed(quint32 serial, const QString& why);
     void stopped(station::StopReason why);
+    // A reprint is done: the key's row and the record's row that says so, and what went wrong ("" when
+    // nothing did), in the library's words.
+    void reprinted(quint32 serial, qint64 keyRow, qint64 row, const QString& failed);
 
 private:
     void pause(int ms);

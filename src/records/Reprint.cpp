@@ -1,0 +1,80 @@
+#include "records/Reprint.hpp"
+
+#include "engine/ExitCodes.hpp"
+#include "platform/Platform.hpp"
+#include "provision/Check.hpp"
+#include "records/RowText.hpp"
+
+#include <QDateTime>
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+namespace records {
+
+using nlohmann::json;
+
+Reprinted reprintLabel(Records& record, const provision::Job& job, const Reprint& r)
+{
+    Reprinted done;
+    if (r.command.empty()) {
+        done.failed = "no result command is given (--on-result) to print a label again";
+        return done;
+    }
+    if (r.reason.empty()) {
+        done.failed = "say why the label is printed again";
+        return done;
+    }
+    if (const std::string bad = provision::lineOfTextProblem(r.reason, "reason"); !bad.empty()) {
+        done.failed = "the reason is not " + bad;
+        return done;
+    }
+    std::string error;
+    std::vector<Row> rows = record.list(r.serial, error);
+    if (!error.empty()) {
+        done.failed = error;
+        return done;
+    }
+    std::erase_if(rows, [&](const Row& row) { return row.profile != job.profile.name; });
+    const Row* key = provision::lastHeld(rows, r.serial);
+    if (!key) {
+        done.failed =
+            "the record holds no key with serial " + std::to_string(r.serial) + " issued as " + job.profile.name;
+        return done;
+    }
+    done.keyRow = key->id;
+    json told = rowJson(*key);
+    json reprint = {{"reason", r.reason},
+                    {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()},
+                    {"station", job.stationName}};
+    for (const auto& [member, value] : {std::pair{"operator", &job.operatorName}, {"lot", &job.lot}}) {
+        if (!value->empty())
+            reprint[member] = *value;
+    }
+    told["reprint"] = reprint;
+    const std::string failed = platform::runCommand(r.command, told.dump() + "\n", r.timeoutMs);
+    done.commandRan = failed.empty();
+    Row row;
+    row.serial = key->serial;
+    row.productId = key->productId;
+    row.profile = key->profile;
+    row.profileSha256 = key->profileSha256;
+    row.memorySha256 = key->memorySha256;
+    row.counters = key->counters;
+    row.checkValues = key->checkValues;
+    row.station = job.stationName;
+    row.operatorName = job.operatorName;
+    row.result = "reprinted";
+    row.code = failed.empty() ? 0 : exitcode::kOutputFailed;
+    row.detail = json{{"of", key->id}, {"reason", r.reason}, {"command", failed.empty() ? "ran" : failed}}.dump();
+    const std::optional<int64_t> id = record.append(row, error);
+    done.row = id.value_or(0);
+    if (!failed.empty())
+        done.failed = "the result command failed: " + failed;
+    else if (!id)
+        done.failed = "the label was printed again, but the record cannot keep it: " + error;
+    return done;
+}
+
+} // namespace records
