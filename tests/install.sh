@@ -20,7 +20,7 @@ for f in bin/keravon-manager bin/keravon bin/keravon-sim share/applications/kera
          share/metainfo/com.keravon.KeravonManager.metainfo.xml share/bash-completion/completions/keravon \
          share/zsh/vendor-completions/_keravon share/fish/vendor_completions.d/keravon.fish \
          bin/keravon-station share/applications/keravon-station.desktop share/man/man1/keravon-station.1.gz \
-         share/icons/hicolor/scalable/apps/keravon-station.svg; do
+         share/icons/hicolor/scalable/apps/keravon-station.svg share/metainfo/com.keravon.KeravonStation.metainfo.xml; do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
 # Every page or picture an installed guide links to is installed beside it.

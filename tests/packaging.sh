@@ -14,7 +14,9 @@ for entry in keravon-manager keravon-station; do
         grep -qF -- "$key" "$packaging/$entry.desktop" || { echo "$entry.desktop lacks $key"; exit 1; }
     done
 done
-appstreamcli validate --no-net "$made/com.keravon.KeravonManager.metainfo.xml"
+for component in KeravonManager KeravonStation; do
+    appstreamcli validate --no-net "$made/com.keravon.$component.metainfo.xml"
+done
 for page in "$made"/*.1; do
     ! grep -q "@[A-Z_]*@" "$page" || { echo "$page: a template field left unfilled"; exit 1; }
     warnings=$(groff -man -ww -z "$page" 2>&1)

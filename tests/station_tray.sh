@@ -73,6 +73,9 @@ grep -q "^panel 20: ⊘ REFUSED: ALREADY ISSUED | Serial 9005" "$tmp/drive.txt" 
 grep -qx "name 10: Result of the current key: FAILED, Serial 9010, Step: write memory, Set the key aside" "$tmp/drive.txt" ||
     fail "key 10's name is not FAILED with its serial, step and advice"
 [ "$(grep -c '^name [0-9]*: Result of the current key: OK, Serial 90[0-9][0-9]' "$tmp/drive.txt")" -eq 18 ] || fail "not 18 OK names"
+# Every drop-down list is named for a screen reader, and the application by its name.
+grep -qx "combo boxes: Profile, Record, Language" "$tmp/drive.txt" || fail "a drop-down list is not named"
+grep -qx "application: Keravon Station" "$tmp/drive.txt" || fail "the application is not Keravon Station"
 grep -q "^counts: 18 issued · 1 failed · 1 refused · 0 interrupted" "$tmp/drive.txt" || fail "the counts differ"
 
 # The key log, a line per key.

@@ -60,6 +60,34 @@ private slots:
             QCOMPARE(p.color(QPalette::Window), fusionLight().color(QPalette::Window));
     }
 
+    // A window without the focus is read too (the station's table from the bench): under the desktop styles
+    // a user may force (Debian's adwaita-qt6, whose dark one dims it to 4.37:1), its text stands out at least
+    // 4.5:1 in every ground, and a window with the focus keeps the style's own colours.
+    void aWindowWithoutTheFocusIsReadable_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Adwaita") << "Adwaita";
+        QTest::newRow("Adwaita-Dark") << "Adwaita-Dark";
+        QTest::newRow("Fusion") << "Fusion";
+    }
+
+    void aWindowWithoutTheFocusIsReadable()
+    {
+        QFETCH(QString, style);
+        std::unique_ptr<QStyle> made(QStyleFactory::create(style));
+        QVERIFY2(made, "the style is not installed (Debian's adwaita-qt6)");
+        const QPalette given = made->standardPalette();
+        const QPalette p = look::paletteFor(given, false);
+        for (const auto& [text, ground] : {std::pair{QPalette::Text, QPalette::Base},
+                                           {QPalette::Text, QPalette::AlternateBase},
+                                           {QPalette::WindowText, QPalette::Window},
+                                           {QPalette::ButtonText, QPalette::Button}}) {
+            const double c = look::contrast(p.color(QPalette::Inactive, text), p.color(QPalette::Inactive, ground));
+            QVERIFY2(c >= 4.5, qPrintable(QStringLiteral("role %1 on %2: %3:1").arg(text).arg(ground).arg(c)));
+            QCOMPARE(p.color(QPalette::Active, text), given.color(QPalette::Active, text));
+        }
+    }
+
     void aDarkLookIsAskedFor_data()
     {
         QTest::addColumn<QByteArray>("variable");

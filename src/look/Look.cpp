@@ -120,6 +120,16 @@ QPalette paletteFor(const QPalette& given, bool dark)
             highlight = lightText ? highlight.darker(105) : highlight.lighter(105);
         p.setColor(group, QPalette::Highlight, highlight);
     }
+    // A window that does not have the focus is still read (a station's table of keys, watched from the bench):
+    // where a style dims its text below 4.5:1 there (Adwaita-Dark's 4.37:1, which looks disabled), it keeps
+    // the text of the window that has the focus.
+    for (const auto& [text, ground] : {std::pair{QPalette::Text, QPalette::Base},
+                                       {QPalette::Text, QPalette::AlternateBase},
+                                       {QPalette::WindowText, QPalette::Window},
+                                       {QPalette::ButtonText, QPalette::Button}}) {
+        if (contrast(p.color(QPalette::Inactive, text), p.color(QPalette::Inactive, ground)) < kReadable)
+            p.setColor(QPalette::Inactive, text, p.color(QPalette::Active, text));
+    }
     return p;
 }
 

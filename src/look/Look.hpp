@@ -27,7 +27,9 @@ QPalette darkPalette();
 
 // The palette the windows use: the dark one when `dark`, else `given` (the style's or the desktop theme's);
 // either with its selection readable: where selected text stands out less than 4.5:1 from the highlight (as
-// on Fusion's light palette), the highlight is made darker (or lighter) until it does.
+// on Fusion's light palette), the highlight is made darker (or lighter) until it does; and with the text of a
+// window without the focus as readable: where it stands out less than 4.5:1 from its ground, it is the text
+// of a window with the focus.
 QPalette paletteFor(const QPalette& given, bool dark);
 
 // Gives the application paletteFor its palette, dark when the user asked for a dark look and the style is

@@ -424,9 +424,16 @@ QColor StationWindow::panelColour(Panel panel, const QPalette& window)
 
 namespace {
 
+// What the window remembers between runs, in ~/.config/Keravon/keravon-station.conf whatever the application
+// is called on the screen.
+QSettings kept()
+{
+    return QSettings(QStringLiteral("Keravon"), QStringLiteral("keravon-station"));
+}
+
 QStringList remembered(const QString& key)
 {
-    return QSettings().value(key).toStringList();
+    return kept().value(key).toStringList();
 }
 
 // A combo box to type in, offering the last ones used; its line is the one a person types in.
@@ -549,9 +556,9 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     buttons->addStretch();
     m_sounds = std::make_unique<Sounds>();
     soundBox = new QCheckBox(this);
-    soundBox->setChecked(QSettings().value(QStringLiteral("sounds"), true).toBool());
+    soundBox->setChecked(kept().value(QStringLiteral("sounds"), true).toBool());
     connect(soundBox, &QCheckBox::toggled, this, [this](bool on) {
-        QSettings().setValue(QStringLiteral("sounds"), on);
+        kept().setValue(QStringLiteral("sounds"), on);
         if (on)
             m_sounds->open();
     });
@@ -974,7 +981,7 @@ QSize StationWindow::openingSize(const QSize& available)
 
 provision::LineTiming StationWindow::lineTiming(std::optional<int> settleMs, std::optional<int> pollMs)
 {
-    QSettings kept;
+    QSettings kept = station::kept();
     provision::LineTiming timing;
     for (const auto& [key, given, value] : {std::tuple{QStringLiteral("settleMs"), settleMs, &timing.settleMs},
                                             std::tuple{QStringLiteral("pollMs"), pollMs, &timing.pollMs}}) {
@@ -987,7 +994,7 @@ provision::LineTiming StationWindow::lineTiming(std::optional<int> settleMs, std
 
 void StationWindow::remember(const Setup& setup)
 {
-    QSettings kept;
+    QSettings kept = station::kept();
     // A file by its whole path, so that it is found again from another working folder.
     const auto whole = [](const QString& given) {
         const bool address = records::isServerAddress(given.toStdString());

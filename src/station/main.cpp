@@ -96,6 +96,9 @@ int main(int argc, char** argv)
     parser.addOptions({library, simulated, job, profile, records, log, station, operatorName, count, stopAfterFailures,
                        minYield, yieldOver, settle, poll, onResult, resultTimeout, resultRequired, traceOption});
     parser.process(app);
+    // Named as the person sees it once it runs (its window's class, what a screen reader calls it); its help
+    // and version above name the command.
+    app.setApplicationName(QStringLiteral("Keravon Station"));
     // The numbers as keravon provision takes them: whole numbers in its ranges, else nothing starts.
     const auto number = [&](const QCommandLineOption& option, int least, int most, int fallback, int& value) {
         if (!parser.isSet(option)) {

@@ -68,7 +68,7 @@ class Station:
     """The station window's controls, as AT-SPI finds them."""
 
     def __init__(self):
-        self.app = find_app("keravon-station")
+        self.app = find_app("Keravon Station")
         self.window = wait_for("the window", lambda: find(self.app, "frame", "Keravon Station"))
         self.load = wait_for("the Load button", lambda: find(self.window, "push button", "Load"))
         self.start = find(self.window, "push button", "Start")
@@ -90,8 +90,20 @@ class Station:
         wait_for(f"the panel to show {head!r}", lambda: self.panel.description.startswith(head), seconds)
 
 
+def named(obj, role):
+    """The names of every object of the role under `obj`, in the tree's order (not inside tables)."""
+    found = [obj.name] if obj.getRoleName() == role else []
+    if obj.getRoleName() in ("table", "tree table"):
+        return found
+    for i in range(obj.childCount):
+        found += named(obj.getChildAtIndex(i), role)
+    return found
+
+
 def tray(keys, log, sim):
     st = Station()
+    print("combo boxes: " + ", ".join(named(st.window, "combo box")), flush=True)
+    print("application: " + st.app.name, flush=True)
     st.load_and_start()
     for n in range(1, keys + 1):
         wait_for(f"row {n} of the table", lambda: st.table.queryTable().nRows >= n)
