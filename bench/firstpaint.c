@@ -1,7 +1,9 @@
 /* firstpaint: starts a program and reports how long it takes until its window titled TITLE is mapped and
-   the pixel at X,Y inside it is painted (no longer black), and the process's peak memory at that moment.
-     firstpaint TITLE X Y PROGRAM [ARGS...]    prints: <milliseconds> <peak kB>
-   The program is then terminated. */
+   the pixel at X,Y inside it is painted (no longer black), and the process's peak memory at that moment; then
+   closes the window (WM_DELETE_WINDOW, as a window manager's close button) and reports how long the whole
+   process took, from its start to its exit.
+     firstpaint TITLE X Y PROGRAM [ARGS...]    prints: <milliseconds to paint> <peak kB> <milliseconds to exit>
+   A program that does not exit with 0 within the minute is killed, and nothing is printed. */
 #define _DEFAULT_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -34,6 +36,15 @@ static long peak_kb(pid_t pid)
     return kb;
 }
 
+/* A window that went away or is not the size looked for is an X error: the sample fails (the program is
+   killed), never the measuring program. */
+static int no_exit_on_error(Display* dpy, XErrorEvent* error)
+{
+    (void)dpy;
+    (void)error;
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 5) {
@@ -45,6 +56,7 @@ int main(int argc, char** argv)
     Display* dpy = XOpenDisplay(NULL);
     if (!dpy)
         return 2;
+    XSetErrorHandler(no_exit_on_error);
     const Window root = DefaultRootWindow(dpy);
     XSelectInput(dpy, root, SubstructureNotifyMask);
     XSync(dpy, False);
@@ -83,11 +95,36 @@ int main(int argc, char** argv)
         usleep(200);
     }
     const long kb = peak_kb(child);
-    kill(child, SIGTERM);
-    waitpid(child, NULL, 0);
+    /* The whole process: the window is closed as a window manager asks it to, and the program ends. */
+    double whole = -1;
+    if (painted >= 0) {
+        XEvent close;
+        memset(&close, 0, sizeof close);
+        close.xclient.type = ClientMessage;
+        close.xclient.window = target;
+        close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, target, False, NoEventMask, &close);
+        XFlush(dpy);
+        while (now_ms() - start < 60000) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child) {
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    whole = now_ms() - start;
+                break;
+            }
+            usleep(200);
+        }
+    }
+    if (whole < 0) {
+        kill(child, SIGKILL);
+        waitpid(child, NULL, 0);
+    }
     XCloseDisplay(dpy);
-    if (painted < 0)
+    if (whole < 0)
         return 1;
-    printf("%.1f %ld\n", painted, kb);
+    printf("%.1f %ld %.1f\n", painted, kb, whole);
     return 0;
 }

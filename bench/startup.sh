@@ -1,41 +1,49 @@
 #!/usr/bin/env bash
-# Start-up cost of keravon-manager against a bare Qt window with the same widgets: time from process start
-# to the first painted window, and peak memory (VmHWM) at that moment. The two are started one after the
-# other N times; each pair gives a ratio, and the table shows the median of the pairs' ratios with their
-# range. A sample that fails (no window, an X error) is taken again, up to three times.
-#   bench/startup.sh KERAVON_MANAGER BARE_WINDOW [N]     (needs DISPLAY)
+# Start-up cost of a window against a bare Qt window with the same widgets: time from process start to the
+# first painted window, peak memory (VmHWM) at that moment, and the whole process (start, first paint, the
+# window closed as a window manager closes it, exit). The two are started one after the other N times; each
+# pair gives a ratio, and the table shows the median of the pairs' ratios with their range. A sample that
+# fails (no window, an X error) is taken again, up to three times.
+#   bench/startup.sh NAME "TITLE" "BARE TITLE" X Y N PROGRAM [ARGS...] -- BARE_PROGRAM    (needs DISPLAY)
 set -euo pipefail
-app=$1
+name=$1 title=$2 bare_title=$3 x=$4 y=$5 runs=$6
+shift 6
+app=()
+while [ "$1" != -- ]; do app+=("$1"); shift; done
 bare=$2
-runs=${3:-20}
-build=$(dirname "$(dirname "$bare")")
-firstpaint=$build/bench/firstpaint
+firstpaint=$(dirname "$bare")/firstpaint
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-export KRV_SIM_STATE="$tmp/key.json"
-sample() { # TITLE PROGRAM: one "ms kB" line
+export KRV_SIM_STATE="$tmp/key.json" XDG_CONFIG_HOME="$tmp/config"
+sample() { # TITLE PROGRAM...: one "ms kB ms" line
+    local t=$1
+    shift
     for _ in 1 2 3; do
-        if "$firstpaint" "$1" 200 430 "$2" 2>/dev/null; then return 0; fi
+        if "$firstpaint" "$t" "$x" "$y" "$@" 2>/dev/null; then return 0; fi
     done
-    echo "startup: no sample of $2 after three tries" >&2
+    echo "startup: no sample of $1 after three tries" >&2
     return 1
 }
-for i in $(seq "$runs"); do
-    a=$(sample 'Keravon Manager Ver 1.15' "$app")
-    b=$(sample 'Bare Window' "$bare")
+for _ in $(seq "$runs"); do
+    a=$(sample "$title" "${app[@]}")
+    b=$(sample "$bare_title" "$bare")
     echo "$a $b" >>"$tmp/pairs"
 done
-# Per pair: app ms, app kB, bare ms, bare kB.
-awk -v n="$runs" '
+# Per pair: app ms, app kB, app whole ms, bare ms, bare kB, bare whole ms.
+awk -v n="$runs" -v name="$name" '
 function median(a, k,   i, j, t) { for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
                                    return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2 }
 function lo(a, k,   i, m) { m = a[1]; for (i = 2; i <= k; i++) if (a[i] < m) m = a[i]; return m }
 function hi(a, k,   i, m) { m = a[1]; for (i = 2; i <= k; i++) if (a[i] > m) m = a[i]; return m }
-{ am[NR] = $1; ak[NR] = $2; bm[NR] = $3; bk[NR] = $4; rt[NR] = $1 / $3; rm[NR] = $2 / $4 }
+function ms(a) { return sprintf("%.1f ms (%.1f–%.1f)", median(a, NR), lo(a, NR), hi(a, NR)) }
+function mib(a) { return sprintf("%.1f MiB (%.1f–%.1f)", median(a, NR) / 1024, lo(a, NR) / 1024, hi(a, NR) / 1024) }
+function ratio(a) { return sprintf("%.2f (%.2f–%.2f)", median(a, NR), lo(a, NR), hi(a, NR)) }
+{ am[NR] = $1; ak[NR] = $2; aw[NR] = $3; bm[NR] = $4; bk[NR] = $5; bw[NR] = $6
+  rt[NR] = $1 / $4; rm[NR] = $2 / $5; rw[NR] = $3 / $6 }
 END {
-    printf "| program | first painted window: median of %d (min–max) | peak memory: median (min–max) |\n", n
-    printf "|---|---:|---:|\n"
-    printf "| keravon-manager | %.1f ms (%.1f–%.1f) | %.1f MiB (%.1f–%.1f) |\n", median(am, NR), lo(am, NR), hi(am, NR), median(ak, NR) / 1024, lo(ak, NR) / 1024, hi(ak, NR) / 1024
-    printf "| bare Qt window, same widgets | %.1f ms (%.1f–%.1f) | %.1f MiB (%.1f–%.1f) |\n", median(bm, NR), lo(bm, NR), hi(bm, NR), median(bk, NR) / 1024, lo(bk, NR) / 1024, hi(bk, NR) / 1024
-    printf "| per-pair ratio | %.2f (%.2f–%.2f) | %.2f (%.2f–%.2f) |\n", median(rt, NR), lo(rt, NR), hi(rt, NR), median(rm, NR), lo(rm, NR), hi(rm, NR)
+    printf "| program | first painted window: median of %d (min–max) | peak memory: median (min–max) | whole process: median (min–max) |\n", n
+    printf "|---|---:|---:|---:|\n"
+    printf "| %s | %s | %s | %s |\n", name, ms(am), mib(ak), ms(aw)
+    printf "| bare Qt window, same widgets | %s | %s | %s |\n", ms(bm), mib(bk), ms(bw)
+    printf "| per-pair ratio | %s | %s | %s |\n", ratio(rt), ratio(rm), ratio(rw)
 }' "$tmp/pairs"

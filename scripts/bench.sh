@@ -5,11 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target keravon-bench-actions keravon-bench-sim keravon-bench-provision KrvW32 keravon-manager bare-window firstpaint keravon keravon-sim cli-info >/dev/null
+cmake --build build -j "$(nproc)" --target keravon-bench-actions keravon-bench-sim keravon-bench-provision KrvW32 keravon-manager keravon-station bare-window bare-station firstpaint keravon keravon-sim cli-info >/dev/null
 what=${1:-all}
 
 tmp=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$tmp"' EXIT
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
@@ -19,7 +19,10 @@ if [ "$what" = actions ] || [ "$what" = all ]; then
     build/bench/keravon-bench-actions --runs 15 --simulated-key 2>/dev/null
 fi
 if [ "$what" = startup ] || [ "$what" = all ]; then
-    bash bench/startup.sh build/src/keravon-manager build/bench/bare-window 40
+    bash bench/startup.sh keravon-manager 'Keravon Manager Ver 1.15' 'Bare Window' 200 430 40 \
+        build/src/keravon-manager --simulated -- build/bench/bare-window
+    bash bench/startup.sh keravon-station 'Keravon Station' 'Bare Station' 360 300 40 \
+        build/src/keravon-station --simulated -- build/bench/bare-station
 fi
 if [ "$what" = cli ] || [ "$what" = all ]; then
     bash bench/cli_startup.sh build/src/keravon build/bench/cli-info build/keysim/libKrvW32.so.1 200

@@ -41,6 +41,11 @@ done
 [ -n "$(find "$prefix" -path '*/keravon-manager/record/libkeravon-record.so' -type f)" ] ||
     fail "the record's module is not in the private folder"
 ! readelf -d "$prefix/bin/keravon" | grep -q 'libQt6' || fail "keravon itself links Qt"
+# The station's Summary… (Qt Charts) is a module of its own, and the station links neither it nor the sound
+# server's client: both are loaded when first used.
+[ -n "$(find "$prefix" -path '*/keravon-manager/station/libkeravon-station-summary.so' -type f)" ] ||
+    fail "the Summary's module is not in the private folder"
+! readelf -d "$prefix/bin/keravon-station" | grep -q 'libQt6Charts\|libpulse' || fail "keravon-station links Qt Charts or libpulse"
 out=$(cd "$tmp" && "$prefix/bin/keravon" records --records "$tmp/installed.sqlite" init) ||
     fail "keravon records init from the installed tree: $out"
 case "$out" in *created*) ;; *) fail "records init said: $out" ;; esac

@@ -76,6 +76,7 @@ grep -qx "name 10: Result of the current key: FAILED, Serial 9010, Step: write m
 # Every drop-down list is named for a screen reader, and the application by its name.
 grep -qx "combo boxes: Profile, Record, Language" "$tmp/drive.txt" || fail "a drop-down list is not named"
 grep -qx "application: Keravon Station" "$tmp/drive.txt" || fail "the application is not Keravon Station"
+grep -q "^summary: issued 18 · failed 1 · refused 1" "$tmp/drive.txt" || fail "the Summary does not show the run"
 grep -q "^counts: 18 issued · 1 failed · 1 refused · 0 interrupted" "$tmp/drive.txt" || fail "the counts differ"
 
 # The key log, a line per key.

@@ -8,6 +8,8 @@
 #include <QStyleFactory>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 QPalette fusionLight()
@@ -85,6 +87,24 @@ private slots:
             const double c = look::contrast(p.color(QPalette::Inactive, text), p.color(QPalette::Inactive, ground));
             QVERIFY2(c >= 4.5, qPrintable(QStringLiteral("role %1 on %2: %3:1").arg(text).arg(ground).arg(c)));
             QCOMPARE(p.color(QPalette::Active, text), given.color(QPalette::Active, text));
+        }
+    }
+
+    // The contrast is the guidelines' formula to the last digits for every level of a channel, whatever way the
+    // power in it is worked out: grey #767676 on white is the well-known 4.54:1, and each grey on black agrees
+    // with the formula worked with the standard library's pow.
+    void theContrastIsTheGuidelinesFormula()
+    {
+        QCOMPARE(std::round(look::contrast(QColor(0x76, 0x76, 0x76), Qt::white) * 100) / 100, 4.54);
+        for (int level = 0; level < 256; ++level) {
+            const double v = QColor(level, level, level).redF(); // as the colour holds it
+            const double linear = v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            const double wanted = (linear + 0.05) / 0.05;
+            const double got = look::contrast(QColor(level, level, level), Qt::black);
+            QVERIFY2(
+                std::abs(got - wanted) <= 1e-12 * wanted,
+                qPrintable(
+                    QStringLiteral("level %1: %2, not %3").arg(level).arg(got, 0, 'g', 17).arg(wanted, 0, 'g', 17)));
         }
     }
 

@@ -1,6 +1,7 @@
 // Start-up and the event loop under exceptions: one thrown while the window is created is shown once and the
 // program ends with 0; one thrown by a handler is shown and the window goes on serving.
 #include "app/Application.hpp"
+#include "app/Logo.hpp"
 #include "app/MessageBox.hpp"
 #include "app/TForm1.hpp"
 #include "support/FakeDevice.hpp"
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -30,6 +32,30 @@ class TestStartup : public QObject {
 
 private slots:
     // The simulated key says so in the status line from the start, in the language chosen.
+    // The window's icon is the installed SVG drawn ahead of time, at each size it is shown: a changed SVG
+    // whose pictures were not drawn again (tools/render_icon.cpp) is found here.
+    void theWindowIconIsTheInstalledOne()
+    {
+        const QIcon installed(QStringLiteral(INSTALLED_ICON));
+        const QIcon shown = keravonIcon();
+        for (const int size : {16, 32, 48, 64, 128}) {
+            const QImage want = installed.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage got = shown.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(got.size(), QSize(size, size));
+            int off = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QRgb a = want.pixel(x, y);
+                    const QRgb b = got.pixel(x, y);
+                    off += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                               std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b)) >
+                           8;
+                }
+            }
+            QVERIFY2(off == 0, qPrintable(QStringLiteral("%1 pixels differ at %2 px").arg(off).arg(size)));
+        }
+    }
+
     void simulatedKeySaysSo()
     {
         FakeDevice device;

@@ -7,6 +7,7 @@
 #include "records/Records.hpp"
 #include "station/StationWindow.hpp"
 #include "station/Summary.hpp"
+#include "station/SummaryModule.hpp"
 #include "support/Sim.hpp"
 #include "support/SimulatedLibrary.hpp"
 
@@ -35,6 +36,8 @@
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
+
+#include <dlfcn.h>
 
 #include <array>
 #include <atomic>
@@ -73,6 +76,18 @@ bool loadAndStart(station::StationWindow& window, const Bench& bench)
     return true;
 }
 
+// The Summary's module as the build made it, loaded as the program loads it (the program finds it beside
+// itself; a test program is elsewhere).
+const station::SummaryModule* builtSummaryModule(std::string& error)
+{
+    void* handle = ::dlopen(SUMMARY_MODULE, RTLD_NOW | RTLD_LOCAL);
+    using Entry = const station::SummaryModule* (*)();
+    const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, "keravonSummaryModule")) : nullptr;
+    if (!entry)
+        error = "cannot load " SUMMARY_MODULE;
+    return entry ? entry() : nullptr;
+}
+
 // A station window on a tray of blank keys (auto-swap), with the bench's profile and record: its person pulls
 // each key out once its row shows, and the tray attaches the next.
 struct TrayWindow {
@@ -85,6 +100,7 @@ struct TrayWindow {
     {
         trayMade = runSim(state, {"tray", "--serials", serials.join(','), "--auto-swap"}).exitCode == 0;
         window.settings.timing = {20, 5};
+        window.loadSummary = builtSummaryModule;
         window.show();
     }
     bool ready() const { return trayMade && bench.initialised; }
@@ -478,6 +494,18 @@ private Q_SLOTS:
         QVERIFY(html.contains("id=\"per-period\""));
         QVERIFY(html.contains("Chart.js v"));
         QVERIFY(html.contains("\"issued\":3"));
+    }
+
+    // Without its module (a damaged installation), Summary… says so under the panel and the window goes on.
+    void aSummaryWithoutItsModuleIsSaid()
+    {
+        TrayWindow tray({"8801"});
+        station::StationWindow& window = tray.window;
+        window.loadSummary = station::loadSummaryModule; // from this test program's folder: none there
+        QTest::mouseClick(window.summaryButton, Qt::LeftButton);
+        QVERIFY(!window.summary);
+        QVERIFY2(window.reasonLabel->text().contains("the Summary's module is not installed beside this program"),
+                 qPrintable(window.reasonLabel->text()));
     }
 
     // The summary lists the keys not issued by step and by what the station advised, in the language chosen.

@@ -1,5 +1,5 @@
 // The logo, drawn ahead of time (tools/render_logo.cpp) and kept in the program's resources at 1× and 2×, and
-// the window icon, the installed icon's own file.
+// the window icon, the installed icon's SVG drawn ahead of time at its sizes (tools/render_icon.cpp).
 #include "app/Logo.hpp"
 
 #include <QGuiApplication>
@@ -21,7 +21,12 @@ static void needResources()
 QIcon keravonIcon()
 {
     needResources();
-    return QIcon(QStringLiteral(":/keravon-manager.svg"));
+    // The installed SVG drawn ahead of time at the sizes a window icon is shown at (tools/render_icon.cpp):
+    // showing it loads no SVG renderer.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/keravon-manager-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 QPixmap keravonLogo()

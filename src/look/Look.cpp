@@ -14,10 +14,33 @@
 
 namespace look {
 
+namespace {
+
+// x to the power 2.4 for x in (0, 1]: x² times the fifth root of x², by Newton's steps to the last bit. Not
+// libm's pow, whose tables every start of a window would fault in (a quarter of a megabyte) for the few
+// colours of its palette.
+double toThePowerOf2Point4(double x)
+{
+    const double square = x * x;
+    double root = 1; // the fifth root of x² is at most 1 here: from above, the steps come down to it
+    for (int step = 0; step < 60; ++step) {
+        const double fourth = root * root * root * root;
+        const double next = (4 * root + square / fourth) / 5;
+        if (next >= root)
+            break;
+        root = next;
+    }
+    return square * root;
+}
+
+} // namespace
+
 double contrast(const QColor& a, const QColor& b)
 {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : toThePowerOf2Point4((v + 0.055) / 1.055);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a);

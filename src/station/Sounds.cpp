@@ -1,7 +1,8 @@
 #include "station/Sounds.hpp"
 
-#include <pulse/error.h>
 #include <pulse/simple.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -35,11 +36,42 @@ void append(std::vector<int16_t>& samples, const Tone& t)
     }
 }
 
+// The sound server's client library, loaded by the sound thread when it first connects (never at start: it
+// brings the server's client and its codecs, which the window does not need to open); nothing when the
+// system has none.
+struct Pulse {
+    decltype(&pa_simple_new) open = nullptr;
+    decltype(&pa_simple_write) write = nullptr;
+    decltype(&pa_simple_drain) drain = nullptr;
+    decltype(&pa_simple_free) close = nullptr;
+};
+
+const Pulse* pulse()
+{
+    static const Pulse kLoaded = [] {
+        Pulse p;
+        void* library = ::dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return p;
+        p.open = reinterpret_cast<decltype(p.open)>(::dlsym(library, "pa_simple_new"));
+        p.write = reinterpret_cast<decltype(p.write)>(::dlsym(library, "pa_simple_write"));
+        p.drain = reinterpret_cast<decltype(p.drain)>(::dlsym(library, "pa_simple_drain"));
+        p.close = reinterpret_cast<decltype(p.close)>(::dlsym(library, "pa_simple_free"));
+        if (!p.open || !p.write || !p.drain || !p.close)
+            p = Pulse{};
+        return p;
+    }();
+    return kLoaded.open ? &kLoaded : nullptr;
+}
+
 // A connection to the sound server's default output; closed with it.
 struct Stream {
     pa_simple* s = nullptr;
     Stream()
     {
+        const Pulse* p = pulse();
+        if (!p)
+            return;
         const pa_sample_spec spec = {PA_SAMPLE_S16NE, kSoundRate, 1};
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
@@ -48,13 +80,13 @@ struct Stream {
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
         int error = 0;
-        s = pa_simple_new(nullptr, "Keravon Station", PA_STREAM_PLAYBACK, nullptr, "the key's result", &spec, nullptr,
-                          &attr, &error);
+        s = p->open(nullptr, "Keravon Station", PA_STREAM_PLAYBACK, nullptr, "the key's result", &spec, nullptr, &attr,
+                    &error);
     }
     ~Stream()
     {
         if (s)
-            pa_simple_free(s);
+            pulse()->close(s);
     }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -73,10 +105,12 @@ std::vector<int16_t> soundSamples(Sound sound)
     return samples;
 }
 
-Sounds::Sounds() : m_thread([this] { run(); }) {}
+Sounds::Sounds() = default;
 
 Sounds::~Sounds()
 {
+    if (!m_thread.joinable())
+        return;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_quit = true;
@@ -85,8 +119,15 @@ Sounds::~Sounds()
     m_thread.join();
 }
 
+void Sounds::begin()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
+}
+
 void Sounds::open()
 {
+    begin();
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_connect = true;
@@ -96,6 +137,7 @@ void Sounds::open()
 
 void Sounds::play(Sound sound)
 {
+    begin();
     std::vector<int16_t> samples = soundSamples(sound);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -113,13 +155,13 @@ bool Sounds::playOut(pa_simple* stream, const std::vector<int16_t>& sound)
     int error = 0;
     for (size_t at = 0; at < sound.size(); at += kPiece) {
         const size_t n = std::min(kPiece, sound.size() - at);
-        if (pa_simple_write(stream, sound.data() + at, n * sizeof(int16_t), &error) < 0)
+        if (pulse()->write(stream, sound.data() + at, n * sizeof(int16_t), &error) < 0)
             return false;
         const std::lock_guard<std::mutex> peek(m_mutex);
         if (m_hasNext || m_quit)
             return true;
     }
-    return pa_simple_drain(stream, &error) >= 0;
+    return pulse()->drain(stream, &error) >= 0;
 }
 
 void Sounds::run()

@@ -33,7 +33,8 @@ public:
     void play(Sound sound);
 
 private:
-    void run(); // the sound thread: connects, and plays what is asked
+    void begin(); // starts the sound thread, at the first sound or connection asked for (from one thread)
+    void run();   // the sound thread: connects, and plays what is asked
     // Plays the sound out, or until a newer one is asked for; false when the server went away.
     bool playOut(pa_simple* stream, const std::vector<int16_t>& sound);
 
@@ -43,7 +44,7 @@ private:
     bool m_quit = false;
     std::vector<int16_t> m_next; // the sound asked for and not begun yet
     bool m_hasNext = false;
-    std::thread m_thread; // last: started once the rest is there
+    std::thread m_thread; // last: started (begin) once the rest is there
 };
 
 } // namespace station

@@ -2,6 +2,7 @@
 #include "records/RowText.hpp"
 #include "station/Sounds.hpp"
 #include "station/Summary.hpp"
+#include "station/SummaryModule.hpp"
 
 #include "engine/ExitCodes.hpp"
 #include "look/Accessible.hpp"
@@ -559,11 +560,9 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     soundBox->setChecked(kept().value(QStringLiteral("sounds"), true).toBool());
     connect(soundBox, &QCheckBox::toggled, this, [this](bool on) {
         kept().setValue(QStringLiteral("sounds"), on);
-        if (on)
+        if (on && m_running)
             m_sounds->open();
     });
-    if (soundBox->isChecked())
-        m_sounds->open();
     buttons->addWidget(soundBox);
     buttons->addWidget(languageBox);
     layout->addLayout(buttons);
@@ -584,11 +583,11 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
                                      QLineEdit::Normal, current);
     };
     askReprint = [this] { return askForReprint(); };
+    loadSummary = loadSummaryModule;
     askToClose = [this] {
         return QMessageBox::question(this, windowTitle(), tr2("A key is being programmed. Stop after it and close?")) ==
                QMessageBox::Yes;
     };
-    m_thread.start();
     retranslate();
     showPanel(Panel::Idle);
     showCounts();
@@ -706,6 +705,9 @@ void StationWindow::connectControls()
         reprintButton->setEnabled(false);
         loadButton->setEnabled(false); // until this one has loaded
         m_recordWatch->start();
+        // The worker's thread runs from the first Load on (a window that is only looked at never needs it).
+        if (!m_thread.isRunning())
+            m_thread.start();
         Q_EMIT prepareRequested(s);
     });
     connect(startButton, &QPushButton::clicked, this, &StationWindow::start);
@@ -723,13 +725,7 @@ void StationWindow::connectControls()
         Q_EMIT reprintRequested(asked->first, asked->second, person);
     });
     connect(stopButton, &QPushButton::clicked, this, [this] { m_worker.requestStop(); });
-    connect(summaryButton, &QPushButton::clicked, this, [this] {
-        if (!summary)
-            summary = new SummaryView(this);
-        summary->showFigures(shiftFigures(), m_language);
-        summary->show();
-        summary->raise();
-    });
+    connect(summaryButton, &QPushButton::clicked, this, &StationWindow::showSummary);
     connect(exportButton, &QPushButton::clicked, this, [this] {
         const QString path =
             chooseExportFile(QStringLiteral("station-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
@@ -808,6 +804,20 @@ std::optional<QPair<quint32, QString>> StationWindow::askForReprint()
     return QPair<quint32, QString>{static_cast<quint32>(given), reason->text()};
 }
 
+void StationWindow::showSummary()
+{
+    if (!m_summaryModule) {
+        std::string error;
+        m_summaryModule = loadSummary(error);
+        if (!m_summaryModule)
+            return setReason(QString::fromStdString(error));
+        summary = m_summaryModule->make(this);
+    }
+    m_summaryModule->show(summary, shiftFigures(), m_language);
+    summary->show();
+    summary->raise();
+}
+
 void StationWindow::changeOperator()
 {
     const QString person = askOperator(operatorEdit->text()).trimmed();
@@ -851,6 +861,10 @@ void StationWindow::start()
     m_running = true;
     m_stopped.reset();
     m_runStart = m_rows.size();
+    // The sound server is connected to when a line starts, ahead of its first sound (not when the window
+    // opens: its client library is loaded then, by the sound thread).
+    if (soundBox->isChecked())
+        m_sounds->open();
     m_tray = trayBox->value();
     trayBox->setEnabled(false);
     m_clock.start();
@@ -907,7 +921,7 @@ void StationWindow::retranslate()
         tr2("Runs the result command again for a key issued before, and records that it did and why"));
     summaryButton->setAccessibleDescription(tr2("The figures of this station since it was started"));
     if (summary && summary->isVisible())
-        summary->showFigures(shiftFigures(), m_language);
+        m_summaryModule->show(summary, shiftFigures(), m_language);
     languageBox->setAccessibleName(tr2("Language"));
     soundBox->setText(tr2("Sounds"));
     soundBox->setAccessibleDescription(tr2("A sound for each key: rising tones when issued, a buzz when not"));

@@ -30,6 +30,7 @@ namespace station {
 
 class Sounds;
 class SummaryView;
+struct SummaryModule;
 
 class StationWindow : public QWidget {
     Q_OBJECT
@@ -91,7 +92,9 @@ public:
     QPushButton* exportButton = nullptr;
     QPushButton* summaryButton = nullptr;
     QPushButton* reprintButton = nullptr; // Reprint label…: the result command again for a key issued before
-    SummaryView* summary = nullptr;       // made when Summary… is first pressed
+    SummaryView* summary = nullptr;       // made when Summary… is first pressed, by the Summary's module
+    // Loads the Summary's module (loadSummaryModule), unless a test gives its own.
+    std::function<const SummaryModule*(std::string& error)> loadSummary;
     QComboBox* languageBox = nullptr;
     QCheckBox* soundBox = nullptr; // a sound for each key's result; remembered for the next window
     QLabel* previewLabel = nullptr;
@@ -192,6 +195,8 @@ private:
     QLabel* m_recordCaption = nullptr;
     QLabel* m_operatorCaption = nullptr;
     QLabel* m_trayCaption = nullptr;
+    const SummaryModule* m_summaryModule = nullptr; // once Summary… was first pressed
+    void showSummary();
     bool m_jobLocked = false; // a job was given: the profile, the record and the run's settings are its own
     void changeOperator();
     std::optional<QPair<quint32, QString>> askForReprint();

@@ -116,6 +116,10 @@ def tray(keys, log, sim):
     click(st.stop)
     wait_for("Start to be enabled after Stop", lambda: enabled(st.start), 30)
     print("counts: " + st.counts.description, flush=True)
+    # Summary…, from the module the program loads when it is first pressed.
+    click(find(st.window, "push button", "Summary…"))
+    summary = wait_for("the Summary window", lambda: find(st.app, "dialog", "Summary of this station"), 20)
+    print("summary: " + find(summary, "label", "Summary of this station").description.split("\n")[1], flush=True)
 
 
 HOLD_THE_RECORD = """

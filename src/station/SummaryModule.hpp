@@ -1,0 +1,30 @@
+// The Summary… window lives in a module of its own, libkeravon-station-summary.so, with Qt Charts (and the
+// OpenGL libraries it brings): keravon-station loads it when Summary… is first pressed, so that the window
+// opens without them. The module is found in its private folder beside the installed program
+// (PREFIX/lib/keravon-manager/station/), else beside the program where it was built.
+#pragma once
+
+#include "report/Report.hpp"
+
+#include <string>
+
+class QWidget;
+
+namespace station {
+
+class SummaryView;
+
+struct SummaryModule {
+    // A new Summary window, a child of `parent`.
+    SummaryView* (*make)(QWidget* parent);
+    // Shows the figures in English (0) or German (1).
+    void (*show)(SummaryView* view, const report::Figures& figures, int language);
+};
+
+// The module's functions, loaded once; nullptr with `error` said when it cannot be loaded.
+const SummaryModule* loadSummaryModule(std::string& error);
+
+} // namespace station
+
+// The module's one export.
+extern "C" const station::SummaryModule* keravonSummaryModule();
