@@ -31,7 +31,9 @@ struct Options {
 
 void describe(QCommandLineParser& parser, const Options& options)
 {
-    parser.setApplicationDescription(QStringLiteral("Inspects and programs the attached Keravon key."));
+    parser.setApplicationDescription(QStringLiteral("Inspects and programs the attached Keravon key.\n"
+                                                    "Example: keravon-manager --simulated\n"
+                                                    "See keravon-manager(1) (man keravon-manager)."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({options.library, options.simulated, options.trace});

@@ -24,6 +24,7 @@
 #include <cctype>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -344,11 +345,61 @@ int theNamedKey(KeyDevice& device, const Output& out, const Global& g, const Rec
     return expectedKey(device, out);
 }
 
-// Every subcommand's help names the options that apply to it from the top.
+// One example of each command, as its help shows it; a group's is one of its commands'.
+const std::map<std::string, std::string>& examples()
+{
+    static const std::map<std::string, std::string> kExamples = {
+        {"keravon", "keravon --simulated info"},
+        {"keravon info", "keravon --json info"},
+        {"keravon conformance", "keravon conformance --library /opt/vendor/lib/libKrvW32.so.1"},
+        {"keravon memory", "keravon memory read -o memory.json"},
+        {"keravon memory read", "keravon memory read -o memory.json"},
+        {"keravon memory write", "keravon --expect-serial 10000001 memory write memory.json --yes"},
+        {"keravon counters", "keravon counters read -o counters.json"},
+        {"keravon counters read", "keravon counters read -o counters.json"},
+        {"keravon counters write", "keravon counters write --set 3=100 --yes"},
+        {"keravon product-id", "keravon product-id set 0x1234 --yes"},
+        {"keravon product-id set", "keravon product-id set 0x1234 --yes"},
+        {"keravon key", "keravon key generate --out customer.key --slot 1 --yes"},
+        {"keravon key write", "keravon key write --slot 1 --key-file customer.key --yes"},
+        {"keravon key generate", "keravon key generate --out customer.key --slot 1 --yes"},
+        {"keravon encrypt", "keravon encrypt --slot 1 0x01234567 0x89abcdef"},
+        {"keravon decrypt", "keravon decrypt --slot 1 0x01234567 0x89abcdef"},
+        {"keravon completion", "keravon completion bash > ~/.local/share/bash-completion/completions/keravon"},
+        {"keravon backup", "keravon backup -o bench-key.json"},
+        {"keravon restore", "keravon --expect-serial 10000001 restore bench-key.json --yes"},
+        {"keravon check-value", "keravon check-value --slot 1"},
+        {"keravon update", "keravon --simulated update apply 9001-1.keravon-update --yes"},
+        {"keravon update apply", "keravon --simulated update apply 9001-1.keravon-update --yes"},
+        {"keravon update make",
+         "keravon update make 9001 --profile product-a.json --records issued.sqlite --set-counter 2=70"},
+        {"keravon provision", "keravon provision product-a.json --records issued.sqlite --loop --yes"},
+        {"keravon records", "keravon records --records issued.sqlite list"},
+        {"keravon records list", "keravon records --records issued.sqlite list"},
+        {"keravon records export", "keravon records --records issued.sqlite export > issued.csv"},
+        {"keravon records show", "keravon records --records issued.sqlite show 501"},
+        {"keravon records init", "keravon records --records issued.sqlite init"},
+        {"keravon records check", "keravon records --records issued.sqlite check"},
+        {"keravon records report", "keravon records --records issued.sqlite report -o report.html"},
+        {"keravon records receipt",
+         "keravon records --records issued.sqlite receipt --profile product-a.json 9001-1.keravon-receipt"},
+    };
+    return kExamples;
+}
+
+// A command's help ends with an example of it and where the whole story is.
+std::string footerOf(const CLI::App& cmd)
+{
+    const auto example = examples().find(pathOf(cmd));
+    const std::string shown = example == examples().end() ? std::string() : "Example: " + example->second + "\n";
+    return shown + "See keravon(1) (man keravon) for every command.";
+}
+
+// Every subcommand's help names the options that apply to it from the top, one example and the manual page.
 void addFooters(CLI::App& cmd)
 {
     for (CLI::App* sub : cmd.get_subcommands([](const CLI::App*) { return true; })) {
-        sub->footer(kGlobalOptions);
+        sub->footer(footerOf(*sub) + "\n" + kGlobalOptions);
         addFooters(*sub);
     }
 }
@@ -510,6 +561,7 @@ int run(int argc, char** argv)
 
     const std::unique_ptr<RecordCommands> recordCommands = addRecordCommands(app);
 
+    app.footer(footerOf(app));
     addFooters(app);
     if (const std::optional<int> ended = parseOrSay(app, argc, argv, g))
         return *ended;

@@ -31,7 +31,10 @@ Numbers are decimal or, with 0x in front, hexadecimal; versions are MAJOR.MINOR.
 operations (KrvReadData or ReadData, ...). Key words are never printed: a slot shows only set or empty.
 
 Exit codes: 0 done, 1 usage error (nothing changed), 2 state file damaged or unusable, 3 refused
-(create over an existing key, a fault for a serial that is not on the tray).)";
+(create over an existing key, a fault for a serial that is not on the tray).
+
+Example: keravon-sim create --force --memory 64 --counters 16 --slots 4
+See keravon-sim(1) (man keravon-sim) for every command.)";
 
 struct UsageError {
     std::string what;

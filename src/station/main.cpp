@@ -32,7 +32,10 @@ int main(int argc, char** argv)
         gui->setApplicationDisplayName(QStringLiteral("Keravon Station"));
     app.setApplicationVersion(QString::fromLatin1(krv::kVersion));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Programs Keravon keys at a production bench."));
+    parser.setApplicationDescription(
+        QStringLiteral("Programs Keravon keys at a production bench.\n"
+                       "Example: keravon-station --simulated --profile product-a.json --records issued.sqlite\n"
+                       "See keravon-station(1) (man keravon-station)."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption library{QStringLiteral("library"), QStringLiteral("Binds the device library at <path>."),
