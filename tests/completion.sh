@@ -71,6 +71,11 @@ expect "$all" read keravon memory r
 expect "$all" --output keravon memory read --ou
 expect "$all" --expect-serial keravon memory write x.json --expect
 expect "$all" check keravon records --records r.sqlite ch
+# After a misspelt command nothing is offered: not the commands again, not another command's options.
+expect "$all" "" keravon memroy ""
+expect "$all" "" keravon memroy r
+expect "$all" "" keravon records lsit ""
+expect "$all" "" keravon --json memroy --ou
 expect "$all" "csv hex json" keravon memory read --format ""
 expect "$all" "de en" keravon --lang ""
 expect "$all" "bash fish zsh" keravon completion ""

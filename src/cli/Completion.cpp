@@ -155,6 +155,10 @@ std::string bash(const std::vector<Command>& commands)
         if [[ " ${subcommands[$k]:-} " == *" $word "* ]]; then
             level="$level $word"
             levels+=("$level")
+        elif [[ -n ${subcommands[$k]:-} ]]; then
+            # A word where a command was to come that names none (misspelt): nothing fits after it.
+            COMPREPLY=()
+            return
         fi
     done
     local current=${COMP_WORDS[COMP_CWORD]} before=${COMP_WORDS[COMP_CWORD - 1]} what= words=
@@ -258,8 +262,13 @@ std::string fish(const std::vector<Command>& commands)
         "            contains -- $word (__keravon_taking $level); and set taking 1\n"
         "            continue\n"
         "        end\n"
-        "        if contains -- $word (__keravon_subcommands $level)\n"
+        "        set -l subcommands (__keravon_subcommands $level)\n"
+        "        if contains -- $word $subcommands\n"
         "            set level \"$level $word\"\n"
+        "        else if set -q subcommands[1]\n"
+        "            # A word where a command was to come that names none (misspelt): no command's path.\n"
+        "            echo '?'\n"
+        "            return\n"
         "        end\n"
         "    end\n"
         "    echo $level\n"
