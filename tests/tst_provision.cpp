@@ -550,8 +550,12 @@ private Q_SLOTS:
         QCOMPARE(badName.exitCode, 10);
         QVERIFY2(badName.err.contains("--operator: a name of one line without control characters; nothing was written"),
                  qPrintable(badName.err));
+        const Run badLot = keravon({"provision", profile(), "--records", record(), "--lot", "L\t7", "-y"});
+        QCOMPARE(badLot.exitCode, 10);
+        QVERIFY2(badLot.err.contains("--lot: a lot of one line without control characters; nothing was written"),
+                 qPrintable(badLot.err));
         QCOMPARE(keravon({"provision", profile(), "--records", record(), "--station", "@station", "--operator",
-                          "=cmd|' /C calc'!A0", "-y"})
+                          "=cmd|' /C calc'!A0", "--lot", "+SUM(A1)", "-y"})
                      .exitCode,
                  0);
         const Run run = keravon({"records", "--records", record(), "export"});
@@ -564,8 +568,9 @@ private Q_SLOTS:
         QVERIFY2(lines[1].contains(",\"'=HYPERLINK(\"\"x\"\")\",issued,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",'@station,"), qPrintable(lines[1]));
         QVERIFY2(lines[1].contains(",20,7,"), qPrintable(lines[1])); // lic, then lic=1,batch
-        QVERIFY2(lines[0].endsWith(",profileSha256,operator,advice"), qPrintable(lines[0]));
-        QVERIFY2(lines[1].endsWith(",'=cmd|' /C calc'!A0,"), qPrintable(lines[1])); // an issued key: no advice
+        QVERIFY2(lines[0].endsWith(",profileSha256,operator,advice,lot,jobSha256"), qPrintable(lines[0]));
+        // An issued key: no advice; its lot defused as the operator is; no job.
+        QVERIFY2(lines[1].endsWith(",'=cmd|' /C calc'!A0,,'+SUM(A1),"), qPrintable(lines[1]));
         const QJsonObject row =
             QJsonDocument::fromJson(keravon({"--json", "records", "--records", record(), "list"}).out.toUtf8())
                 .object()["records"]
