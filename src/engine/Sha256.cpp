@@ -10,11 +10,9 @@
 
 namespace sha256 {
 
-namespace {
-
 // libgcrypt is made ready once, before its first use from any thread; this program asks it for nothing that
 // needs its secure memory.
-void ready()
+void readyLibgcrypt()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -24,6 +22,8 @@ void ready()
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     });
 }
+
+namespace {
 
 std::string hexOf(const unsigned char* bytes, size_t size)
 {
@@ -40,7 +40,7 @@ std::string hexOf(const unsigned char* bytes, size_t size)
 
 Digest of(std::string_view bytes)
 {
-    ready();
+    readyLibgcrypt();
     Digest d{};
     gcry_md_hash_buffer(GCRY_MD_SHA256, d.data(), bytes.data(), bytes.size());
     return d;
@@ -65,7 +65,7 @@ std::string hexOfWords(const std::vector<uint32_t>& words)
 
 Digest hmac(std::string_view key, std::string_view message)
 {
-    ready();
+    readyLibgcrypt();
     Digest d{};
     gcry_mac_hd_t h = nullptr;
     size_t size = d.size();

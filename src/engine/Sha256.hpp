@@ -16,6 +16,8 @@ using Digest = std::array<unsigned char, 32>;
 Digest of(std::string_view bytes);
 std::string hex(std::string_view bytes);
 std::string hexOfWords(const std::vector<uint32_t>& words);
+// libgcrypt made ready, once, before its first use from any thread: every user of it calls this first.
+void readyLibgcrypt();
 // HMAC-SHA-256 (RFC 2104) of `message` under `key`.
 Digest hmac(std::string_view key, std::string_view message);
 

@@ -1,0 +1,145 @@
+#include "engine/Licence.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+namespace licence {
+
+namespace {
+
+// What is signed: the domain, then the block's words before the signature.
+std::string message(const std::vector<uint32_t>& words, size_t count)
+{
+    std::string text = "keravon-licence 1";
+    text.push_back('\0');
+    for (size_t i = 0; i < count; ++i) {
+        for (int b = 0; b < 4; ++b)
+            text.push_back(static_cast<char>((words[i] >> (8 * b)) & 0xFF));
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<uint32_t> dayOf(const std::string& text)
+{
+    int y = 0, m = 0, d = 0;
+    char end = 0;
+    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &end) != 3)
+        return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
+                                          std::chrono::day(static_cast<unsigned>(d))};
+    if (!ymd.ok() || y < 1970)
+        return std::nullopt;
+    return static_cast<uint32_t>(std::chrono::sys_days(ymd).time_since_epoch().count());
+}
+
+std::string dayText(uint32_t day)
+{
+    const std::chrono::year_month_day ymd{std::chrono::sys_days(std::chrono::days(day))};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+uint32_t today()
+{
+    const auto now = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    return static_cast<uint32_t>(now.time_since_epoch().count());
+}
+
+std::optional<std::vector<uint32_t>> signedBlock(const Licence& l, const ed25519::Seed& issuer, std::string& error)
+{
+    if (l.words.size() > kMaxOwnWords) {
+        error = "a licence holds at most " + std::to_string(kMaxOwnWords) + " words of its own";
+        return std::nullopt;
+    }
+    std::vector<uint32_t> block = {kFormat,      l.length(), l.serial, l.productId,
+                                   l.expiresDay, l.features, l.seats,  static_cast<uint32_t>(l.words.size())};
+    block.insert(block.end(), l.words.begin(), l.words.end());
+    const std::optional<ed25519::Signature> signature = ed25519::sign(issuer, message(block, block.size()), error);
+    if (!signature)
+        return std::nullopt;
+    for (uint32_t w = 0; w < kSignatureWords; ++w) {
+        uint32_t word = 0;
+        for (int b = 0; b < 4; ++b)
+            word |= static_cast<uint32_t>((*signature)[4 * w + b]) << (8 * b);
+        block.push_back(word);
+    }
+    return block;
+}
+
+const char* verdictWord(Verdict v)
+{
+    switch (v) {
+    case Verdict::Valid:
+        return "valid";
+    case Verdict::NoLicence:
+        return "no licence";
+    case Verdict::Damaged:
+        return "damaged";
+    case Verdict::Signature:
+        return "signature";
+    case Verdict::OtherSerial:
+        return "other serial";
+    case Verdict::OtherProduct:
+        return "other product";
+    case Verdict::Expired:
+        return "expired";
+    }
+    return "damaged";
+}
+
+Found find(const std::vector<uint32_t>& memory, const std::optional<ed25519::PublicKey>& issuer, uint32_t serial,
+           uint32_t productId, uint32_t day)
+{
+    Found f;
+    size_t at = 0;
+    while (at < memory.size() && memory[at] != kFormat)
+        ++at;
+    if (at == memory.size())
+        return f;
+    f.address = static_cast<uint32_t>(at);
+    f.verdict = Verdict::Damaged;
+    const size_t left = memory.size() - at;
+    if (left < kHeadWords + kSignatureWords)
+        return f;
+    const uint32_t own = memory[at + 7];
+    const uint32_t length = memory[at + 1];
+    if (own > kMaxOwnWords || length != kHeadWords + own + kSignatureWords || length > left)
+        return f;
+    Licence l;
+    l.serial = memory[at + 2];
+    l.productId = memory[at + 3];
+    l.expiresDay = memory[at + 4];
+    l.features = memory[at + 5];
+    l.seats = memory[at + 6];
+    l.words.assign(memory.begin() + static_cast<std::ptrdiff_t>(at + kHeadWords),
+                   memory.begin() + static_cast<std::ptrdiff_t>(at + kHeadWords + own));
+    f.licence = l;
+    if (issuer) {
+        const std::vector<uint32_t> block(memory.begin() + static_cast<std::ptrdiff_t>(at),
+                                          memory.begin() + static_cast<std::ptrdiff_t>(at + length));
+        ed25519::Signature signature{};
+        for (uint32_t w = 0; w < kSignatureWords; ++w) {
+            for (int b = 0; b < 4; ++b)
+                signature[4 * w + b] = static_cast<unsigned char>(block[kHeadWords + own + w] >> (8 * b));
+        }
+        if (!ed25519::verify(*issuer, message(block, kHeadWords + own), signature)) {
+            f.verdict = Verdict::Signature;
+            return f;
+        }
+    }
+    if (l.serial != serial)
+        f.verdict = Verdict::OtherSerial;
+    else if (l.productId != productId)
+        f.verdict = Verdict::OtherProduct;
+    else if (l.expiresDay != 0 && day > l.expiresDay)
+        f.verdict = Verdict::Expired;
+    else
+        f.verdict = Verdict::Valid;
+    return f;
+}
+
+} // namespace licence
