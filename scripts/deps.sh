@@ -7,7 +7,7 @@ packages=(cmake make g++ pkg-config qt6-base-dev nlohmann-json3-dev libcrypto++-
           clang clang-tidy libclang-rt-14-dev libpq-dev qt6-translations-l10n libcli11-dev libqt6svg6 libqt6sql6-sqlite
           libqt6sql6-psql postgresql adwaita-qt6 python3-pyatspi at-spi2-core dbus-daemon
           libpulse-dev pulseaudio pulseaudio-utils zsh fish orca xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas libglib2.0-bin libjs-chart.js chromium qt6-charts-dev libqt6opengl6-dev
-          desktop-file-utils appstream dpkg-dev lintian file libgcrypt20-dev libgcrypt-mingw-w64-dev faketime
+          desktop-file-utils appstream dpkg-dev lintian file libgcrypt20-dev libgcrypt-mingw-w64-dev faketime python3-cryptography
           g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386)
 missing=()
 for p in "${packages[@]}"; do

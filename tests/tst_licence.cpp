@@ -3,6 +3,7 @@
 // or another key refuses.
 #include "engine/Ed25519.hpp"
 #include "engine/Licence.hpp"
+#include "engine/Profile.hpp"
 
 #include <QtTest>
 
@@ -151,6 +152,47 @@ private Q_SLOTS:
             QCOMPARE(found.licence->words, (std::vector<uint32_t>{7, 8}));
             QCOMPARE(QString::fromStdString(licence::dayText(found.licence->expiresDay)), QStringLiteral("2027-12-31"));
         }
+    }
+
+    // A profile's licence is checked as the rest of it: its members, its end day, its own words, a field
+    // inside its block, and a block past the key's memory.
+    void aProfilesLicenceIsChecked_data()
+    {
+        QTest::addColumn<QString>("licence");
+        QTest::addColumn<QString>("error"); // "" when it is taken
+        QTest::newRow("the least") << R"({"address": 32, "signingKey": "l.key"})"
+                                   << "";
+        QTest::newRow("every member") << R"({"address": 32, "signingKey": "l.key", "expires": "2027-12-31",
+            "features": 5, "seats": 3, "words": [1, 2]})"
+                                      << "";
+        QTest::newRow("no signing key") << R"({"address": 32})"
+                                        << "licence needs an address and a signingKey file";
+        QTest::newRow("a misspelt member") << R"({"address": 32, "signingKey": "l.key", "seat": 3})"
+                                           << "'seat' is not a member of licence";
+        QTest::newRow("no such day") << R"({"address": 32, "signingKey": "l.key", "expires": "2027-02-30"})"
+                                     << "licence.expires is not a day (YYYY-MM-DD)";
+        QTest::newRow("a field inside its block") << R"({"address": 0, "signingKey": "l.key"})"
+                                                  << "the field at word 0 is inside the licence's block";
+    }
+
+    void aProfilesLicenceIsChecked()
+    {
+        QFETCH(QString, licence);
+        QFETCH(QString, error);
+        const std::string text = R"({"format": "keravon-profile", "version": 1, "name": "L", "productId": 1,
+            "fields": [{"address": 0, "kind": "serial"}], "licence": )" +
+                                 licence.toStdString() + "}";
+        const profile::Loaded loaded = profile::parseText(text, "/p/profile.json");
+        QCOMPARE(QString::fromStdString(loaded.error).section(": ", 1), error);
+        if (!loaded.profile)
+            return;
+        QCOMPARE(loaded.profile->licence->signingKey, std::string("/p/l.key"));
+        KeyConfig config{};
+        config.MemorySize = 48; // the block at 32 ends at 57: past it
+        QCOMPARE(QString::fromStdString(profile::checkAgainst(*loaded.profile, config)).left(30),
+                 QStringLiteral("the licence's block (words 32 "));
+        config.MemorySize = 64;
+        QCOMPARE(QString::fromStdString(profile::checkAgainst(*loaded.profile, config)), QString());
     }
 
     void daysAreTheCalendars_data()

@@ -6,6 +6,7 @@
 #include "cli/Completion.hpp"
 #include "cli/Conformance.hpp"
 #include "cli/KeyCommands.hpp"
+#include "cli/LicenceCommands.hpp"
 #include "cli/Output.hpp"
 #include "cli/RecordCommands.hpp"
 #include "cli/UpdateCommands.hpp"
@@ -369,6 +370,9 @@ const std::map<std::string, std::string>& examples()
         {"keravon backup", "keravon backup -o bench-key.json"},
         {"keravon restore", "keravon --expect-serial 10000001 restore bench-key.json --yes"},
         {"keravon check-value", "keravon check-value --slot 1"},
+        {"keravon licence", "keravon licence show --public-key licence.key.pub"},
+        {"keravon licence keygen", "keravon licence keygen --out licence.key"},
+        {"keravon licence show", "keravon licence show --public-key licence.key.pub"},
         {"keravon update", "keravon --simulated update apply 9001-1.keravon-update --yes"},
         {"keravon update apply", "keravon --simulated update apply 9001-1.keravon-update --yes"},
         {"keravon update make",
@@ -443,6 +447,17 @@ int takeExpectedSerial(const Output& out, Global& g)
         return out.error(exitcode::kUsage, "--expect-serial takes a serial number (keravon info shows the key's)");
     g.expectedSerial = static_cast<uint32_t>(*expected);
     return 0;
+}
+
+// A new signing key, or a new key file alone (`keyFileAlone`), needs no key: its exit code, or nothing.
+std::optional<int> runWithoutKey(const Output& out, const LicenceCommands& licence, bool keyFileAlone,
+                                 const SlotOptions& slots)
+{
+    if (*licence.keygen)
+        return licenceKeygen(out, licence);
+    if (keyFileAlone)
+        return keyGenerate(nullptr, out, slots);
+    return std::nullopt;
 }
 
 } // namespace
@@ -559,6 +574,7 @@ int run(int argc, char** argv)
         "apply", "Apply an update file to the attached key, and write the key's receipt beside it");
     updateApplyCmd->add_option("FILE", updateFile, "The update (SERIAL-N.keravon-update)")->required();
 
+    const std::unique_ptr<LicenceCommands> licence = addLicenceCommands(app);
     const std::unique_ptr<RecordCommands> recordCommands = addRecordCommands(app);
 
     app.footer(footerOf(app));
@@ -583,9 +599,8 @@ int run(int argc, char** argv)
         if (const std::optional<int> done = recordCommands->runWithoutKey(out, g.json))
             return *done;
     }
-    // A new key file alone needs no key.
-    if (*keyGenerateCmd && !generateSlot->count())
-        return keyGenerate(nullptr, out, slots);
+    if (const std::optional<int> done = runWithoutKey(out, *licence, *keyGenerateCmd && !generateSlot->count(), slots))
+        return *done;
     int exitCode = 0;
     std::unique_ptr<DeviceLibrary> library = bindLibrary(g, out, exitCode);
     if (!library)
@@ -598,7 +613,7 @@ int run(int argc, char** argv)
     if (const int refused = theNamedKey(*device, out, g, recordCommands.get()); refused != 0)
         return refused;
     // The commands that talk to the key, each with what it runs.
-    const std::array<std::pair<const CLI::App*, std::function<int()>>, 15> byKey = {{
+    const std::array<std::pair<const CLI::App*, std::function<int()>>, 16> byKey = {{
         {infoCmd, [&] { return info(*device, *library, out); }},
         {conformanceCmd, [&] { return conformanceCommand(*device, *library, out, checks); }},
         {memoryRead, [&] { return cli::memoryRead(*device, out, image); }},
@@ -614,6 +629,7 @@ int run(int argc, char** argv)
         {backupCmd, [&] { return backupKey(*device, out, backupOptions); }},
         {restoreCmd, [&] { return restoreKey(*device, out, backupOptions); }},
         {updateApplyCmd, [&] { return updateApply(*device, out, updateFile); }},
+        {licence->show, [&] { return licenceShow(*device, out, *licence); }},
     }};
     for (const auto& [cmd, command] : byKey) {
         if (cmd->parsed())

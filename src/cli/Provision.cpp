@@ -236,9 +236,13 @@ bool tellTheCommand(const Output& out, const ProvisionOptions& o, const json& re
 }
 
 // What a line's end says, and its exit code (0: the run's own): a line that a key's result stopped ends with
-// that key's exit code, the one its line gave.
-int lineEnded(const Output& out, const ProvisionOptions& o, provision::LineStop why, int lastCode, bool watched)
+// that key's exit code, the one its line gave (or, for a key issued, the line's first failure's).
+int lineEnded(const Output& out, const ProvisionOptions& o, provision::LineStop why, int lastKeysCode, int firstFailure,
+              bool watched)
 {
+    // A yield that fell under its bound may end the line on an issued key: the line then ends with its first
+    // failure's code.
+    const int lastCode = lastKeysCode != 0 ? lastKeysCode : firstFailure;
     switch (why) {
     case provision::LineStop::Interrupted:
         return exitcode::kInterrupted;
@@ -317,9 +321,7 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
     };
     const provision::LineStop why =
         provision::runLine(device, *st.record, st.job, st.hooks, line, face, {o.count, o.alarms});
-    // A yield that fell under its bound may end the line on an issued key: the line then ends with its first
-    // failure's code.
-    if (const int ended = lineEnded(out, o, why, lastCode != 0 ? lastCode : firstFailure, watched); ended != 0)
+    if (const int ended = lineEnded(out, o, why, lastCode, firstFailure, watched); ended != 0)
         exitCode = ended;
     out.done();
     if (exitCode == 0)

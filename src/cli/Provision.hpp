@@ -49,6 +49,7 @@ struct Station {
     const ProvisionOptions& options;
     provision::Job job;
     processguard::WipedAtExit<engine::KeyList> wiped{job.keys};
+    processguard::WipedAtExit<std::optional<ed25519::Seed>> wipedSigningKey{job.licenceKey};
     std::unique_ptr<records::Records> record;
     provision::Hooks hooks;
 };

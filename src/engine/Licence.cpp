@@ -1,7 +1,10 @@
 #include "engine/Licence.hpp"
 
+#include "platform/Platform.hpp"
+
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 
 namespace licence {
 
@@ -19,7 +22,45 @@ std::string message(const std::vector<uint32_t>& words, size_t count)
     return text;
 }
 
+// The first line of `text` that is not a comment, without its blanks.
+std::string firstLine(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto begin = line.find_first_not_of(" \t\r");
+        if (begin == std::string::npos || line[begin] == '#')
+            continue;
+        return line.substr(begin, line.find_last_not_of(" \t\r") + 1 - begin);
+    }
+    return {};
+}
+
+template <size_t N>
+std::optional<std::array<unsigned char, N>> readHexFile(const std::string& path, platform::Reader reader,
+                                                        const char* what, std::string& error)
+{
+    std::string text;
+    bool tooLarge = false;
+    if (error = platform::readFile(path, 4096, text, tooLarge, reader); !error.empty())
+        return std::nullopt;
+    auto bytes = tooLarge ? std::nullopt : ed25519::fromHex<N>(firstLine(text));
+    if (!bytes)
+        error = path + ": not " + what;
+    return bytes;
+}
+
 } // namespace
+
+std::optional<ed25519::Seed> readSigningKey(const std::string& path, std::string& error)
+{
+    return readHexFile<32>(path, platform::Reader::YouOnly, "a licence signing key (keravon licence keygen)", error);
+}
+
+std::optional<ed25519::PublicKey> readPublicKey(const std::string& path, std::string& error)
+{
+    return readHexFile<32>(path, platform::Reader::Anyone, "a licence public key (64 hexadecimal digits)", error);
+}
 
 std::optional<uint32_t> dayOf(const std::string& text)
 {

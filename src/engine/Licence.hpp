@@ -38,6 +38,11 @@ struct Licence {
     uint32_t length() const { return kHeadWords + static_cast<uint32_t>(words.size()) + kSignatureWords; }
 };
 
+// The issuer's signing key in a file of `keravon licence keygen`'s form, readable by its owner alone (as a key
+// file is); the issuer's public key in its .pub file.
+std::optional<ed25519::Seed> readSigningKey(const std::string& path, std::string& error);
+std::optional<ed25519::PublicKey> readPublicKey(const std::string& path, std::string& error);
+
 // "2027-12-31" → its day number; nothing for a text that is no day of the calendar (YYYY-MM-DD).
 std::optional<uint32_t> dayOf(const std::string& text);
 // The day number as YYYY-MM-DD.

@@ -5,6 +5,7 @@
 #include "engine/ImageFile.hpp"
 #include "engine/JsonText.hpp"
 #include "engine/KeyLogic.hpp"
+#include "engine/Licence.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -153,7 +154,7 @@ void readHead(const json& j, Profile& p)
 {
     onlyMembers(j,
                 {"format", "version", "name", "productId", "memory", "fields", "counters", "slots", "authSlot",
-                 "updateCounter"},
+                 "updateCounter", "licence"},
                 "the profile");
     if (!j.contains("format") || j["format"] != "keravon-profile")
         throw Bad{"format is not \"keravon-profile\""};
@@ -165,6 +166,35 @@ void readHead(const json& j, Profile& p)
     if (!j.contains("productId"))
         throw Bad{"productId is missing"};
     p.productId = whole(j["productId"], "productId", keylogic::kMaxProductId);
+}
+
+// "licence": where its block goes, the signing key's file, and the licence's fields.
+LicenceSpec licenceOf(const json& l, const std::string& path)
+{
+    onlyMembers(l, {"address", "signingKey", "expires", "features", "seats", "words"}, "licence");
+    LicenceSpec spec;
+    if (!l.contains("address") || !l.contains("signingKey") || !l["signingKey"].is_string())
+        throw Bad{"licence needs an address and a signingKey file"};
+    spec.address = whole(l["address"], "licence.address", keylogic::kMaxWords - 1);
+    spec.signingKey = besideProfile(l["signingKey"].get<std::string>(), path);
+    if (l.contains("expires")) {
+        const std::optional<uint32_t> day =
+            l["expires"].is_string() ? licence::dayOf(l["expires"].get<std::string>()) : std::nullopt;
+        if (!day)
+            throw Bad{"licence.expires is not a day (YYYY-MM-DD)"};
+        spec.expiresDay = *day;
+    }
+    if (l.contains("features"))
+        spec.features = whole(l["features"], "licence.features");
+    if (l.contains("seats"))
+        spec.seats = whole(l["seats"], "licence.seats");
+    if (l.contains("words")) {
+        if (!l["words"].is_array() || l["words"].size() > licence::kMaxOwnWords)
+            throw Bad{"licence.words is not an array of at most " + std::to_string(licence::kMaxOwnWords) + " words"};
+        for (size_t i = 0; i < l["words"].size(); ++i)
+            spec.words.push_back(whole(l["words"][i], "licence.words[" + std::to_string(i) + "]"));
+    }
+    return spec;
 }
 
 Profile parse(const json& j, const std::string& path)
@@ -200,6 +230,13 @@ Profile parse(const json& j, const std::string& path)
             throw Bad{"updateCounter " + std::to_string(*p.updateCounter) +
                       " is one of the counters the profile sets; it must come after them"};
     }
+    if (j.contains("licence")) {
+        p.licence = licenceOf(j["licence"], path);
+        for (const Field& f : p.fields) {
+            if (f.address >= p.licence->address && f.address < p.licence->address + p.licence->length())
+                throw Bad{"the field at word " + std::to_string(f.address) + " is inside the licence's block"};
+        }
+    }
     return p;
 }
 
@@ -229,6 +266,11 @@ Loaded parseText(const std::string& text, const std::string& path)
     }
 }
 
+uint32_t LicenceSpec::length() const
+{
+    return licence::kHeadWords + static_cast<uint32_t>(words.size()) + licence::kSignatureWords;
+}
+
 std::string checkAgainst(const Profile& p, const KeyConfig& config)
 {
     const uint32_t words = keylogic::wholeBlockWords(config.MemorySize);
@@ -248,6 +290,10 @@ std::string checkAgainst(const Profile& p, const KeyConfig& config)
     if (p.updateCounter && *p.updateCounter >= keylogic::boundedCounters(config.CounterCount))
         return "updateCounter " + std::to_string(*p.updateCounter) + " is not a counter of the key (it has " +
                std::to_string(config.CounterCount) + ")";
+    if (p.licence && p.licence->address + p.licence->length() > words)
+        return "the licence's block (words " + std::to_string(p.licence->address) + " to " +
+               std::to_string(p.licence->address + p.licence->length() - 1) + ") is past the key's memory (" +
+               std::to_string(words) + " words)";
     for (const Slot& s : p.keySlots) {
         if (static_cast<uint32_t>(s.slot) >= config.KeySlotCount)
             return "slot " + std::to_string(s.slot) + " is not a slot of the key (it has " +

@@ -28,6 +28,18 @@ struct Slot {
     std::optional<uint32_t> checkValue; // the key's expected check value, if given
 };
 
+// A licence every key gets, signed for it by the issuer (engine/Licence.hpp): where its block begins, the
+// issuer's signing key file, and the licence's fields.
+struct LicenceSpec {
+    uint32_t address = 0;
+    std::string signingKey;  // relative to the profile's folder, as given, made absolute
+    uint32_t expiresDay = 0; // 0: never
+    uint32_t features = 0;
+    uint32_t seats = 0;
+    std::vector<uint32_t> words;
+    uint32_t length() const; // of the block, in words
+};
+
 struct Profile {
     std::string name;
     std::string text; // the profile file's bytes, for its digest in the record
@@ -43,6 +55,7 @@ struct Profile {
     // The counter in which a key keeps the number of the last field update it took (0 when issued): past the
     // counters the profile sets, and only with authSlot. An update then applies once, in its order.
     std::optional<uint32_t> updateCounter;
+    std::optional<LicenceSpec> licence;
     const Slot* authenticatingSlot() const
     {
         for (const Slot& s : keySlots) {

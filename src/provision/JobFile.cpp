@@ -73,7 +73,7 @@ std::string parseJob(const json& j, JobFile& job)
 
 std::string readJobFile(const std::string& path, JobFile& job)
 {
-    constexpr size_t kMaxBytes = 64 * 1024;
+    constexpr size_t kMaxBytes = size_t{64} * 1024;
     std::string text;
     bool tooLarge = false;
     if (std::string error = platform::readFile(path, kMaxBytes, text, tooLarge, platform::Reader::Guarded);

@@ -2,6 +2,7 @@
 #include "provision/Plan.hpp"
 
 #include "engine/KeyLogic.hpp"
+#include "engine/Licence.hpp"
 
 #include <cstdlib>
 
@@ -67,6 +68,11 @@ Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t pr
     }
     for (const profile::Field& f : p.fields)
         plan.blocks.set(f.address / keylogic::kBlockWords);
+    if (p.licence) {
+        plan.licenceAddress = p.licence->address;
+        for (uint32_t a = p.licence->address; a < p.licence->address + p.licence->length(); ++a)
+            plan.blocks.set(a / keylogic::kBlockWords);
+    }
     plan.draws = drawsOf(p);
     for (uint32_t i = 0; i < p.counters.size(); ++i)
         plan.counters.emplace_back(i, p.counters[i]);
@@ -80,6 +86,25 @@ Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t pr
             {s.slot, i, s.checkValue || own ? s.checkValue : recordedCheck(recordedChecks, s.slot), own});
     }
     return {plan, {}};
+}
+
+std::string signLicence(Plan& plan, const profile::Profile& p, const ed25519::Seed& issuer)
+{
+    if (!p.licence)
+        return {};
+    licence::Licence l;
+    l.serial = plan.serial;
+    l.productId = plan.productId;
+    l.expiresDay = p.licence->expiresDay;
+    l.features = p.licence->features;
+    l.seats = p.licence->seats;
+    l.words = p.licence->words;
+    std::string error;
+    std::optional<std::vector<uint32_t>> block = licence::signedBlock(l, issuer, error);
+    if (!block)
+        return "the licence cannot be signed: " + error;
+    plan.licenceBlock = *block;
+    return {};
 }
 
 std::vector<uint32_t> memoryFor(const Plan& plan, const std::vector<uint32_t>& held, const std::vector<uint32_t>& drawn)
@@ -101,6 +126,8 @@ std::vector<uint32_t> memoryFor(const Plan& plan, const std::vector<uint32_t>& h
             break;
         }
     }
+    for (size_t i = 0; i < plan.licenceBlock.size() && plan.licenceAddress + i < words.size(); ++i)
+        words[plan.licenceAddress + i] = plan.licenceBlock[i];
     return words;
 }
 

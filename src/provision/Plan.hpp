@@ -4,6 +4,7 @@
 // holds: the key's memory is read first and only the blocks holding fields are written.
 #pragma once
 
+#include "engine/Ed25519.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Profile.hpp"
 #include "provision/Record.hpp"
@@ -36,6 +37,9 @@ struct Plan {
     std::vector<records::Draw> draws; // in the order of the sequence fields
     std::vector<std::pair<uint32_t, uint32_t>> counters;
     std::vector<SlotWrite> slots;
+    // With the profile's licence: its block, signed for this key (signLicence), at its address.
+    uint32_t licenceAddress = 0;
+    std::vector<uint32_t> licenceBlock;
 
     bool writesMemory() const { return blocks.any(); }
     // Whether the key's memory must be read before it is written.
@@ -53,6 +57,9 @@ std::vector<records::Draw> drawsOf(const profile::Profile& p);
 // `recordedChecks` are the check values recorded for the profile's last issued key ("1=ABCDEF,2=...").
 Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t productId,
                  const std::string& recordedChecks);
+
+// Signs the profile's licence for the plan's key into the plan: "" or why it cannot be.
+std::string signLicence(Plan& plan, const profile::Profile& p, const ed25519::Seed& issuer);
 
 // The memory the key gets: the image, or `held` (the key's words) where the plan keeps them, with the fields
 // filled in; `drawn` are the numbers drawn for the sequence fields, in their order.

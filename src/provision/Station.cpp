@@ -9,6 +9,7 @@
 
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
+#include "engine/Licence.hpp"
 #include "engine/Sha256.hpp"
 
 #include <algorithm>
@@ -48,11 +49,19 @@ std::string loadJob(const std::string& profilePath, Job& job)
         job.keys.push_back(*read.key);
         processguard::wipe(read.key);
     }
-    job.profileSha256 = profileDigest(job.profile, job.keys);
+    if (const std::optional<profile::LicenceSpec>& l = job.profile.licence) {
+        std::string error;
+        job.licenceKey = licence::readSigningKey(l->signingKey, error);
+        job.licencePublicKey = job.licenceKey ? ed25519::publicKeyOf(*job.licenceKey, error) : std::nullopt;
+        if (!job.licencePublicKey)
+            return error;
+    }
+    job.profileSha256 = profileDigest(job.profile, job.keys, job.licencePublicKey);
     return {};
 }
 
-std::string profileDigest(const profile::Profile& profile, const engine::KeyList& keys)
+std::string profileDigest(const profile::Profile& profile, const engine::KeyList& keys,
+                          const std::optional<ed25519::PublicKey>& licenceKey)
 {
     std::string text = "keravon-profile-digest 1\nprofile " + sha256::hex(profile.text) + "\n";
     if (profile.hasImage)
@@ -60,6 +69,8 @@ std::string profileDigest(const profile::Profile& profile, const engine::KeyList
     for (size_t i = 0; i < profile.keySlots.size() && i < keys.size(); ++i)
         text += "slot " + std::to_string(profile.keySlots[i].slot) + " " +
                 checkValueText(engine::checkValueOf(keys[i])) + "\n";
+    if (licenceKey) // a licence signed by another key is another licence
+        text += "licence " + ed25519::hex(*licenceKey) + "\n";
     return sha256::hex(text);
 }
 
@@ -559,6 +570,15 @@ std::optional<Result> KeyRun::verifyAll(const Plan& plan, const std::vector<uint
         if (const engine::Verification v = engine::verifyMemory(m_device, m_productId, memory, plan.blocks); !v.ok())
             return mismatch(Step{StepKind::VerifyMemory}, v);
     }
+    // The licence the key now holds (read back equal) verifies with the issuer's public key, for this key.
+    if (!plan.licenceBlock.empty()) {
+        const licence::Found found =
+            licence::find(memory, m_job.licencePublicKey, serial(), plan.productId, licence::today());
+        if (found.verdict != licence::Verdict::Valid && found.verdict != licence::Verdict::Expired)
+            return failed(Step{StepKind::VerifyMemory}, 0, exitcode::kVerifyMismatch,
+                          std::string("the licence read back does not verify: ") + licence::verdictWord(found.verdict),
+                          Advice::SetAside);
+    }
     if (const engine::Verification v = engine::verifyCounters(m_device, m_productId, plan.counters); !v.ok())
         return mismatch(Step{StepKind::VerifyCounters}, v);
     for (const SlotWrite& s : plan.slots) {
@@ -609,7 +629,14 @@ Result KeyRun::run()
     if (!planned.plan)
         return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + planned.error + "; nothing was written",
                        Advice::SetAside);
-    const Plan& plan = *planned.plan;
+    Plan plan = *planned.plan;
+    if (p.licence) {
+        const std::string notSigned = m_job.licenceKey ? signLicence(plan, p, *m_job.licenceKey)
+                                                       : std::string("the profile's licence has no signing key loaded");
+        if (!notSigned.empty())
+            return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + notSigned + "; nothing was written",
+                           Advice::SetAside);
+    }
     m_result.plan = plan;
     std::vector<uint32_t> next;
     if (std::optional<Result> refused = lookUp(plan, *before, next))

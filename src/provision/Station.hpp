@@ -6,6 +6,7 @@
 // the station window both run keys through here.
 #pragma once
 
+#include "engine/Ed25519.hpp"
 #include "engine/Engine.hpp"
 #include "engine/KeyLogic.hpp"
 #include "engine/Profile.hpp"
@@ -31,8 +32,11 @@ struct Job {
     std::string operatorName; // the person at the station, recorded in each row ("" when not told)
     std::string lot;          // the lot or work order, recorded in each row ("" when not told)
     std::string jobSha256;    // of the job file the station runs, recorded in each row ("" for none)
-    bool reissue = false;     // a key recorded as issued is programmed again
-    bool dryRun = false;      // plan and say, write nothing, draw nothing
+    // With the profile's licence: the issuer's signing key (wiped as the slots' keys are) and its public key.
+    std::optional<ed25519::Seed> licenceKey;
+    std::optional<ed25519::PublicKey> licencePublicKey;
+    bool reissue = false; // a key recorded as issued is programmed again
+    bool dryRun = false;  // plan and say, write nothing, draw nothing
 };
 
 // How the station's face takes part.
@@ -52,7 +56,8 @@ struct Hooks {
 // The digest of everything that decides what a key of the profile receives: the profile file's text, the
 // memory words it gives (from an image file too) and the check value of each slot's key (never a key word).
 // A changed image or key file changes it, as a changed profile does.
-std::string profileDigest(const profile::Profile& profile, const engine::KeyList& keys);
+std::string profileDigest(const profile::Profile& profile, const engine::KeyList& keys,
+                          const std::optional<ed25519::PublicKey>& licenceKey = std::nullopt);
 
 // Reads the profile at `profilePath` and its slots' key files into `job` (profile, keys, path, digest).
 // Returns "" or the message that says what is wrong; the keys read so far stay in `job` for the caller to

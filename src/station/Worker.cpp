@@ -75,6 +75,7 @@ void Worker::prepare(const station::Setup& setup)
     m_watched.watch(nullptr);
     m_record.reset();
     processguard::wipe(m_job.keys);
+    processguard::wipe(m_job.licenceKey);
     m_job = provision::Job{};
     m_job.lot = setup.lot.toStdString();
     m_job.jobSha256 = setup.jobSha256.toStdString();

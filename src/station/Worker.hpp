@@ -148,6 +148,7 @@ private:
     Setup m_setup;
     provision::Job m_job;
     processguard::WipedAtExit<engine::KeyList> m_wiped{m_job.keys};
+    processguard::WipedAtExit<std::optional<ed25519::Seed>> m_wipedSigningKey{m_job.licenceKey};
     std::unique_ptr<records::Records> m_record;
     provision::WatchedRecord m_watched; // m_record, its calls timed
     records::KeyLog m_log;

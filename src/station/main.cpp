@@ -17,6 +17,30 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+// The job of --job, read and checked; false (said on stderr) when it cannot be run, or when one of `itsOwn`
+// is given besides it.
+bool readJob(const QCommandLineParser& parser, const QCommandLineOption& job,
+             std::initializer_list<const QCommandLineOption*> itsOwn, std::optional<provision::JobFile>& jobFile)
+{
+    for (const QCommandLineOption* given : itsOwn) {
+        if (parser.isSet(*given)) {
+            std::fprintf(stderr, "keravon-station: --%s is the job's to give: leave it out with --job\n",
+                         qPrintable(given->names().constFirst()));
+            return false;
+        }
+    }
+    jobFile.emplace();
+    if (const std::string failed = provision::readJobFile(parser.value(job).toStdString(), *jobFile); !failed.empty()) {
+        std::fprintf(stderr, "keravon-station: %s\n", failed.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     processguard::harden(); // the station holds the profile's keys: no core dump, no attaching
@@ -135,23 +159,10 @@ int main(int argc, char** argv)
     settings.resultRequired = parser.isSet(resultRequired);
     // A job gives the run's profile, record, station, count and alarms: none of them besides it.
     std::optional<provision::JobFile> jobFile;
-    if (parser.isSet(job)) {
-        for (const QCommandLineOption* given :
-             {&profile, &records, &station, &count, &stopAfterFailures, &minYield, &yieldOver}) {
-            if (parser.isSet(*given)) {
-                std::fprintf(stderr, "keravon-station: --%s is the job's to give: leave it out with --job\n",
-                             qPrintable(given->names().constFirst()));
-                return 2;
-            }
-        }
-        jobFile.emplace();
-        if (const std::string failed = provision::readJobFile(parser.value(job).toStdString(), *jobFile);
-            !failed.empty()) {
-            std::fprintf(stderr, "keravon-station: %s\n", failed.c_str());
-            return 2;
-        }
-    }
-
+    if (parser.isSet(job) &&
+        !readJob(parser, job, {&profile, &records, &station, &count, &stopAfterFailures, &minYield, &yieldOver},
+                 jobFile))
+        return 2;
     std::string error;
     const std::optional<std::string> file =
         chooseLibrary(parser.value(library).toStdString(), parser.isSet(simulated), error);

@@ -1,0 +1,30 @@
+// keravon licence: the issuer's signing key (keygen) and the licence the attached key holds (show), verified
+// with the issuer's public key. The private key never leaves the issuer's machine: no command prints it.
+#pragma once
+
+#include "cli/Output.hpp"
+#include "device/KeyDevice.hpp"
+#include "engine/Ed25519.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace cli {
+
+struct LicenceCommands {
+    CLI::App* keygen = nullptr;
+    CLI::App* show = nullptr;
+    std::string out;       // keygen: the private key's file; its public key beside it (.pub, .pub.h)
+    std::string publicKey; // show: the issuer's public key (a .pub file)
+};
+
+std::unique_ptr<LicenceCommands> addLicenceCommands(CLI::App& app);
+// Makes a new signing key: FILE (mode 0600), FILE's public key as FILE.pub (hex) and FILE.pub.h (a C array).
+int licenceKeygen(const Output& out, const LicenceCommands& o);
+// Decodes the licence of the attached key and, with --public-key, verifies it.
+int licenceShow(KeyDevice& device, const Output& out, const LicenceCommands& o);
+
+} // namespace cli

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Licences as the holder of another key of the product meets them, with nothing but keravon and that key: a
+# key issued with a licence holds a block that `keravon licence show` verifies, and that Python's own Ed25519
+# (python3-cryptography, not this project's code) verifies over the words the simulated key holds; a word of
+# it changed with `keravon memory write`, the block copied onto another key, a block signed with another
+# signing key, and a key without one are each refused for what they are.
+#   licence_attacks.sh KERAVON KERAVON_SIM
+set -euo pipefail
+keravon=$(realpath "$1") sim=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export KRV_SIM_STATE="$work/key.json" LC_ALL=C.UTF-8
+fail() { echo "licence_attacks: $*"; exit 1; }
+k() { "$keravon" --simulated "$@"; }
+"$keravon" licence keygen --out licence.key >/dev/null
+"$keravon" licence keygen --out stranger.key >/dev/null
+[ "$(stat -c %a licence.key)" = 600 ] || fail "the signing key is not 0600"
+profile() { # NAME SIGNING-KEY
+    cat >"$1.json" <<JSON
+{"format": "keravon-profile", "version": 1, "name": "Product L", "productId": 4661,
+ "fields": [{"address": 0, "kind": "serial"}],
+ "licence": {"address": 32, "signingKey": "$2", "expires": "2099-12-31", "features": 5, "seats": 3, "words": [7, 8]}}
+JSON
+}
+profile product licence.key
+profile forged stranger.key
+k records --records issued.sqlite init >/dev/null
+issue() { # SERIAL PROFILE
+    "$sim" create --force --serial "$1" --memory 64 >/dev/null
+    k --yes provision "$2.json" --records issued.sqlite --station "$2" >/dev/null || fail "key $1 was not issued"
+}
+shows() { # VERDICT EXIT: licence show says the verdict, with the exit code
+    local out code=0
+    out=$(k --json licence show --public-key licence.key.pub 2>&1) || code=$?
+    [ "$code" -eq "$2" ] || fail "licence show exits $code, not $2: $out"
+    grep -q "\"verdict\":\"$1\"" <<<"$out" || fail "licence show does not say $1: $out"
+}
+# Verified independently: the words at 32 the simulated key holds, by Python's own Ed25519.
+independently() { # SERIAL
+    python3 - "$KRV_SIM_STATE" licence.key.pub "$1" <<'PY'
+import json, struct, sys
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey
+memory = json.load(open(sys.argv[1]))["memory"]
+key = Ed25519PublicKey.from_public_bytes(bytes.fromhex(open(sys.argv[2]).read().strip()))
+block = memory[32:32 + 8 + 2 + 16]
+assert block[0] == 0x4B4C0001 and block[1] == 26 and block[2] == int(sys.argv[3]) and block[3] == 4661, block[:8]
+assert block[5:10] == [5, 3, 2, 7, 8], block[5:10]
+message = b"keravon-licence 1\0" + struct.pack("<10I", *block[:10])
+key.verify(struct.pack("<16I", *block[10:]), message)  # raises when it does not verify
+PY
+}
+issue 501 product
+shows valid 0
+independently 501 || fail "Python's Ed25519 does not verify the block key 501 holds"
+k memory read -o issued.json >/dev/null
+# A word of the licence changed (the seats: 3 → 300) with the tool itself.
+python3 -c '
+import json; m = json.load(open("issued.json")); m["words"][38] = 300; json.dump(m, open("changed.json", "w"))'
+k --yes memory write changed.json >/dev/null
+shows signature 13
+# The block copied onto another key of the product: its memory image written whole to key 502.
+issue 502 product
+k --yes memory write issued.json --any-key >/dev/null
+shows "other serial" 13
+# A block signed with another signing key: it verifies with that key alone.
+issue 503 forged
+shows signature 13
+# A key without a licence.
+"$sim" create --force --serial 504 --memory 64 >/dev/null
+shows "no licence" 13
+# The issuer's key file readable by others is refused before anything is written.
+chmod 644 licence.key
+issue_out=$( ("$sim" create --force --serial 505 --memory 64 >/dev/null; k --yes provision product.json \
+    --records issued.sqlite) 2>&1) && fail "a signing key readable by others was used"
+grep -q "may be read or changed by group or others" <<<"$issue_out" || fail "the refusal does not say why: $issue_out"
+echo "licence: issued and verified (also by Python's Ed25519); a changed word, a copied block, another signer and no block are refused"
