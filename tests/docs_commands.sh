@@ -15,7 +15,7 @@ python3 - "$source_dir" "$work" <<'PY'
 import os, re, sys
 source, work = sys.argv[1], sys.argv[2]
 pages = ["README.md", "docs/cli.md", "docs/provisioning.md", "docs/simulated-key.md", "docs/device-library.md",
-         "docs/updates.md", "docs/benchmarks.md"]
+         "docs/updates.md", "docs/licences.md", "docs/benchmarks.md"]
 for page in pages:
     text = open(os.path.join(source, page)).read()
     blocks, skipped = [], []
@@ -54,7 +54,7 @@ run_pages() { # HOME-KIND
     done
 }
 pages=(README.md docs_cli.md docs_provisioning.md docs_simulated-key.md docs_device-library.md docs_updates.md
-       docs_benchmarks.md)
+       docs_licences.md docs_benchmarks.md)
 export HOME="$work/home" PATH="$work/bin:$PATH" LC_ALL=C.UTF-8
 # The key attached is the simulated one, as a key maker's library on the system's path would be.
 export KRV_LIBRARY="$build_dir/keysim/libKrvW32.so.1"
