@@ -4,8 +4,6 @@
 #include "device/DeviceLibrary.hpp"
 #include "engine/ExitCodes.hpp"
 
-#include <dlfcn.h>
-
 #include <string>
 
 namespace cli {
@@ -232,25 +230,11 @@ std::optional<int> Commands::runWithKey(KeyDevice& device, const Output& out)
 
 const RecordModule* loadRecordModule(std::string& error)
 {
-    // Only from the program's own layout, installed or as built: never from a path compiled in, nor one that
-    // another user could have put there.
-    const std::string file = ownFile({KRV_RECORD_MODULE_RELATIVE, KRV_RECORD_MODULE_BUILT}, error);
-    if (file.empty()) {
-        if (error.empty())
-            error = "the record's module is not installed beside this program (" KRV_RECORD_MODULE_RELATIVE ")";
-        error += " (it comes with keravon; reinstall the package)";
-        return nullptr;
-    }
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     using Entry = const RecordModule* (*)();
-    const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, "keravonRecordModule")) : nullptr;
-    if (!entry) {
-        const char* why = ::dlerror();
-        error = "the record's module " + file + " cannot be loaded" + (why ? std::string(": ") + why : "") +
-                " (it comes with keravon; reinstall the package)";
-        return nullptr;
-    }
-    return entry(); // kept loaded for the rest of the run
+    const auto entry =
+        reinterpret_cast<Entry>(ownModuleEntry({KRV_RECORD_MODULE_RELATIVE, KRV_RECORD_MODULE_BUILT},
+                                               "keravonRecordModule", "the record's module", "keravon", error));
+    return entry ? entry() : nullptr; // kept loaded for the rest of the run
 }
 
 } // namespace cli

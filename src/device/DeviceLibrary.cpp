@@ -158,6 +158,34 @@ std::string ownFile(const std::vector<std::string>& places, std::string& error)
     return {};
 }
 
+void* ownModuleEntry(const std::vector<std::string>& places, const char* symbol, const std::string& what,
+                     const std::string& program, std::string& error)
+{
+    // Only from the program's own layout, installed or as built: never from a path compiled in, nor one that
+    // another user could have put there.
+    const std::string reinstall = " (it comes with " + program + "; reinstall the package)";
+    const std::string file = ownFile(places, error);
+    if (file.empty()) {
+        if (error.empty())
+            error = what + " is not installed beside this program (" + places.front() + ")";
+        error += reinstall;
+        return nullptr;
+    }
+#ifdef _WIN32
+    HMODULE handle = ::LoadLibraryA(file.c_str());
+    void* entry = handle ? reinterpret_cast<void*>(::GetProcAddress(handle, symbol)) : nullptr;
+    const std::string why = entry ? std::string() : "error " + std::to_string(::GetLastError());
+#else
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = handle ? ::dlsym(handle, symbol) : nullptr;
+    const char* said = entry ? nullptr : ::dlerror();
+    const std::string why = said ? said : "";
+#endif
+    if (!entry)
+        error = what + " " + file + " cannot be loaded" + (why.empty() ? "" : ": " + why) + reinstall;
+    return entry;
+}
+
 std::string simulatedLibraryPath()
 {
     std::string ignored;

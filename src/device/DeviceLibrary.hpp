@@ -21,6 +21,12 @@ std::string defaultLibraryName();
 // (platform::whyNotOwnCode) is not taken: "" then, and `error` says why.
 std::string ownFile(const std::vector<std::string>& places, std::string& error);
 
+// The entry `symbol` of a module of the program's own layout (the first of `places`, as ownFile finds it),
+// loaded for the rest of the run; nullptr with `error` said: `what` names the module ("the record's module"),
+// `program` the program it comes with.
+void* ownModuleEntry(const std::vector<std::string>& places, const char* symbol, const std::string& what,
+                     const std::string& program, std::string& error);
+
 // The simulated key's library: in its private folder beside the installed program
 // (PREFIX/lib/keravon-manager/simulated/), else where a program of the build tree finds it (keysim/ beside its
 // own folder); empty when neither exists, or with `error` when the one found is not the program's own.

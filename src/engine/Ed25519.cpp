@@ -129,13 +129,7 @@ bool verify(const PublicKey& key, std::string_view message, const Signature& sig
 
 std::string hex(const unsigned char* bytes, size_t size)
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < size; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0xF];
-    }
-    return text;
+    return sha256::hexOfBytes(bytes, size);
 }
 
 } // namespace ed25519

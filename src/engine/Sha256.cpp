@@ -25,17 +25,6 @@ void readyLibgcrypt()
 
 namespace {
 
-std::string hexOf(const unsigned char* bytes, size_t size)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < size; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0xF];
-    }
-    return text;
-}
-
 } // namespace
 
 Digest of(std::string_view bytes)
@@ -49,7 +38,7 @@ Digest of(std::string_view bytes)
 std::string hex(std::string_view bytes)
 {
     const Digest d = of(bytes);
-    return hexOf(d.data(), d.size());
+    return hexOfBytes(d.data(), d.size());
 }
 
 std::string hexOfWords(const std::vector<uint32_t>& words)
@@ -75,6 +64,17 @@ Digest hmac(std::string_view key, std::string_view message)
         std::abort(); // the library cannot compute HMAC-SHA-256: no key is derived from a wrong answer
     gcry_mac_close(h);
     return d;
+}
+
+std::string hexOfBytes(const unsigned char* bytes, size_t size)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0xF];
+    }
+    return text;
 }
 
 } // namespace sha256

@@ -15,6 +15,8 @@ using Digest = std::array<unsigned char, 32>;
 
 Digest of(std::string_view bytes);
 std::string hex(std::string_view bytes);
+// Bytes as lower-case hexadecimal, two digits each (no digest: the bytes themselves).
+std::string hexOfBytes(const unsigned char* bytes, size_t size);
 std::string hexOfWords(const std::vector<uint32_t>& words);
 // libgcrypt made ready, once, before its first use from any thread: every user of it calls this first.
 void readyLibgcrypt();
