@@ -7,7 +7,7 @@ seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKRV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 pids=()
-for target in scanner statefile operations images profile keyfile update; do
+for target in scanner statefile operations images profile keyfile update licence; do
     work=build-fuzz/corpus/$target
     mkdir -p "$work" build-fuzz/findings
     build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
@@ -18,7 +18,7 @@ status=0
 for i in "${!pids[@]}"; do
     wait "${pids[$i]}" || status=1
 done
-for target in scanner statefile operations images profile keyfile update; do
+for target in scanner statefile operations images profile keyfile update licence; do
     runs=$(awk '/stat::number_of_executed_units/ {print $NF}' "build-fuzz/$target.log")
     findings=$(find build-fuzz/findings -name "$target-*" | wc -l)
     echo "fuzz_$target: ${runs:-?} executions in ${seconds} s, $findings findings"
