@@ -53,6 +53,14 @@ PY
 issue 501 product
 shows valid 0
 independently 501 || fail "Python's Ed25519 does not verify the block key 501 holds"
+# The record keeps the licence's fields, and nothing of the signing key.
+k --json records --records issued.sqlite show 501 | python3 -c '
+import json, sys
+row = json.load(sys.stdin)["records"][-1]
+assert row["detail"]["licence"] == {"address": 32, "expires": "2099-12-31", "features": 5, "seats": 3,
+                                    "words": [7, 8]}, row["detail"]' || fail "the record does not keep the licence"
+secret=$(grep -v '^#' licence.key)
+! grep -qa "$secret" issued.sqlite* || fail "the record holds the signing key"
 k memory read -o issued.json >/dev/null
 # A word of the licence changed (the seats: 3 → 300) with the tool itself.
 python3 -c '
@@ -74,4 +82,10 @@ chmod 644 licence.key
 issue_out=$( ("$sim" create --force --serial 505 --memory 64 >/dev/null; k --yes provision product.json \
     --records issued.sqlite) 2>&1) && fail "a signing key readable by others was used"
 grep -q "may be read or changed by group or others" <<<"$issue_out" || fail "the refusal does not say why: $issue_out"
+# The report counts the keys by the licence they were issued with.
+k --json records --records issued.sqlite report --format json | python3 -c '
+import json, sys
+licences = json.load(sys.stdin)["licences"]
+assert licences == [{"name": "until 2099-12-31, features 5, seats 3", "keys": 3, "issued": 3}], licences' ||
+    fail "the report does not count the keys by licence"
 echo "licence: issued and verified (also by Python's Ed25519); a changed word, a copied block, another signer and no block are refused"

@@ -12,6 +12,8 @@
 #include "engine/Licence.hpp"
 #include "engine/Sha256.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -636,6 +638,15 @@ Result KeyRun::run()
         if (!notSigned.empty())
             return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + notSigned + "; nothing was written",
                            Advice::SetAside);
+        // The row keeps the licence's fields (never the signing key): what the key's licence says.
+        const profile::LicenceSpec& l = *p.licence;
+        m_row.detail = nlohmann::json{{"licence",
+                                       {{"address", l.address},
+                                        {"expires", l.expiresDay ? licence::dayText(l.expiresDay) : std::string()},
+                                        {"features", l.features},
+                                        {"seats", l.seats},
+                                        {"words", l.words}}}}
+                           .dump();
     }
     m_result.plan = plan;
     std::vector<uint32_t> next;

@@ -107,8 +107,8 @@ constexpr std::array<const char*, StatementCount> kStatements = {
     "INSERT INTO sequences (profile, name, next) VALUES (?, ?, CAST(? AS BIGINT) + 1) ON CONFLICT (profile, name)"
     " DO UPDATE SET next = sequences.next + 1 RETURNING next - 1",
     "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
-    " drawn, station, started, result, operator_name, instance, lot, job_sha256)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    " drawn, station, started, result, operator_name, instance, lot, job_sha256, detail)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     " RETURNING id",
     "INSERT INTO drawn_numbers (profile, sequence, number, key_row) VALUES (?, ?, ?, ?)",
     "UPDATE issued_keys SET result = 'reissued' WHERE profile = ? AND serial = ? AND result = 'issued' AND id <> ?",
@@ -150,12 +150,12 @@ QString drawAndStart(size_t draws)
         numbers += ", " + d + ".n";
     }
     sql += "r AS (INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
-           " check_values, drawn, station, started, result, operator_name, instance, lot, job_sha256) SELECT"
+           " check_values, drawn, station, started, result, operator_name, instance, lot, job_sha256, detail) SELECT"
            " CAST(? AS BIGINT), CAST(? AS INTEGER), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT),"
            " CAST(? AS TEXT), " +
            drawn +
            ", CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS TEXT),"
-           " CAST(? AS TEXT) FROM " +
+           " CAST(? AS TEXT), CAST(? AS TEXT) FROM " +
            from + " RETURNING id)";
     for (size_t i = 0; i < draws; ++i) {
         const QString d = QStringLiteral("d%1").arg(i);
@@ -802,7 +802,8 @@ private:
         row.started = now().toStdString();
         values << qlonglong{row.serial} << qlonglong{row.productId} << qs(row.profile) << qs(row.profileSha256)
                << qs(row.memorySha256) << qs(row.counters) << qs(row.checkValues) << qs(row.station) << qs(row.started)
-               << qs(row.result) << qs(row.operatorName) << qlonglong{row.instance} << qs(row.lot) << qs(row.jobSha256);
+               << qs(row.result) << qs(row.operatorName) << qlonglong{row.instance} << qs(row.lot) << qs(row.jobSha256)
+               << qs(row.detail);
         for (size_t i = 0; i < draws.size(); ++i)
             values << qs(row.profile);
         QSqlQuery& q = runText(m_built[sql], sql, values);
@@ -951,7 +952,7 @@ private:
             run(InsertRow, {qlonglong{row.serial}, qlonglong{row.productId}, qs(row.profile), qs(row.profileSha256),
                             qs(row.memorySha256), qs(row.counters), qs(row.checkValues), qs(row.drawn), qs(row.station),
                             qs(row.started), qs(row.result), qs(row.operatorName), qlonglong{row.instance}, qs(row.lot),
-                            qs(row.jobSha256)});
+                            qs(row.jobSha256), qs(row.detail)});
         if (insert.lastError().isValid() || !insert.next())
             return rollback(insert, error);
         row.id = insert.value(0).toLongLong();

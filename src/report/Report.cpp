@@ -2,6 +2,7 @@
 
 #include "common/Csv.hpp"
 #include "engine/ImageFile.hpp"
+#include "engine/JsonText.hpp"
 #include "platform/Platform.hpp"
 #include "provision/Plan.hpp"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <set>
 
 namespace report {
@@ -219,6 +221,8 @@ struct Words {
     const char* stray;
     const char* neverEnded;
     const char* byLot;
+    const char* byLicence;
+    const char* licence;
     const char* lot;
     const char* issued;
 };
@@ -258,6 +262,8 @@ const Words kWords[2] = {
      "a key that received writes meant for another",
      "started and never ended",
      "Keys by lot",
+     "Keys by licence",
+     "licence",
      "lot or work order",
      "issued"},
     {"Aufzeichnung der ausgegebenen Schlüssel",
@@ -294,6 +300,8 @@ const Words kWords[2] = {
      "ein Schlüssel, der Schreibzugriffe für einen anderen erhielt",
      "begonnen und nie beendet",
      "Schlüssel nach Los",
+     "Schlüssel nach Lizenz",
+     "Lizenz",
      "Los oder Auftrag",
      "ausgegeben"},
 };
@@ -373,19 +381,20 @@ std::string keysSection(const Figures& f, const Words& w, int language)
     return section(w.keys, "<table>" + rows + "</table>");
 }
 
-// The keys by lot, when any names one.
-std::string lotSection(const Figures& f, const Words& w)
+// The keys by group (`figures`: "lots", "licences"), when any key is in one.
+std::string groupSection(const std::vector<GroupFigures>& groups, const char* figures, const char* heading,
+                         const char* column, const Words& w)
 {
-    if (f.lots.empty())
+    if (groups.empty())
         return {};
     std::string rows =
-        "<tr><th>" + escaped(w.lot) + "</th><th>" + escaped(w.keys) + "</th><th>" + escaped(w.issued) + "</th></tr>";
-    for (const LotFigures& l : f.lots) {
-        const std::string at = "lots." + l.name + ".";
-        rows += "<tr><td>" + escaped(l.name.empty() ? "-" : l.name) + "</td>" +
-                cell(at + "keys", std::to_string(l.keys)) + cell(at + "issued", std::to_string(l.issued)) + "</tr>";
+        "<tr><th>" + escaped(column) + "</th><th>" + escaped(w.keys) + "</th><th>" + escaped(w.issued) + "</th></tr>";
+    for (const GroupFigures& g : groups) {
+        const std::string at = std::string(figures) + "." + g.name + ".";
+        rows += "<tr><td>" + escaped(g.name.empty() ? "-" : g.name) + "</td>" +
+                cell(at + "keys", std::to_string(g.keys)) + cell(at + "issued", std::to_string(g.issued)) + "</tr>";
     }
-    return section(w.byLot, "<table>" + rows + "</table>");
+    return section(heading, "<table>" + rows + "</table>");
 }
 
 std::string listSections(const Figures& f, const Words& w, int language)
@@ -555,22 +564,40 @@ std::vector<std::pair<uint32_t, uint32_t>> rangesOf(std::vector<uint32_t> serial
     return ranges;
 }
 
-// The keys by the lot they name, when any names one.
-void countLots(Figures& f, const std::vector<const records::Row*>& keys)
+// The keys by the group `of` names for each ("" for none), when any key is in one.
+std::vector<GroupFigures> countBy(const std::vector<const records::Row*>& keys,
+                                  const std::function<std::string(const records::Row&)>& of)
 {
-    std::map<std::string, LotFigures> lots;
+    std::map<std::string, GroupFigures> groups;
     bool named = false;
     for (const records::Row* r : keys) {
-        LotFigures& lot = lots[r->lot];
-        lot.name = r->lot;
-        ++lot.keys;
-        lot.issued += isIssued(*r) ? 1 : 0;
-        named = named || !r->lot.empty();
+        const std::string name = of(*r);
+        GroupFigures& g = groups[name];
+        g.name = name;
+        ++g.keys;
+        g.issued += isIssued(*r) ? 1 : 0;
+        named = named || !name.empty();
     }
-    if (!named)
-        return;
-    for (const auto& [name, lot] : lots)
-        f.lots.push_back(lot);
+    std::vector<GroupFigures> counted;
+    for (const auto& [name, g] : groups) {
+        if (named)
+            counted.push_back(g);
+    }
+    return counted;
+}
+
+// The licence a key's row records, as a person reads it ("until 2099-12-31, features 5, seats 3"); "" for none.
+std::string licenceOf(const records::Row& r)
+{
+    if (r.detail.empty())
+        return {};
+    const jsontext::Parsed parsed = jsontext::parse(r.detail);
+    if (!parsed.value || !parsed.value->is_object() || !parsed.value->contains("licence"))
+        return {};
+    const json& l = (*parsed.value)["licence"];
+    const std::string expires = l.value("expires", std::string());
+    return (expires.empty() ? std::string("without end") : "until " + expires) + ", features " +
+           std::to_string(l.value("features", 0U)) + ", seats " + std::to_string(l.value("seats", 0U));
 }
 
 } // namespace
@@ -602,7 +629,8 @@ Figures figuresOf(const std::vector<records::Row>& rows, const Filter& filter)
     f.serialRanges = rangesOf(tally.serials);
     countSequences(f, keys);
     countPeriods(f, keys);
-    countLots(f, keys);
+    f.lots = countBy(keys, [](const records::Row& r) { return r.lot; });
+    f.licences = countBy(keys, licenceOf);
     return f;
 }
 
@@ -637,9 +665,12 @@ json toJson(const Figures& f)
     for (const Oddity& o : f.oddities)
         oddities.push_back(
             {{"row", o.row}, {"serial", o.serial}, {"what", o.what}, {"station", o.station}, {"started", o.started}});
-    json lots = json::array();
-    for (const LotFigures& l : f.lots)
-        lots.push_back({{"name", l.name}, {"keys", l.keys}, {"issued", l.issued}});
+    const auto groups = [](const std::vector<GroupFigures>& of) {
+        json list = json::array();
+        for (const GroupFigures& g : of)
+            list.push_back({{"name", g.name}, {"keys", g.keys}, {"issued", g.issued}});
+        return list;
+    };
     const bool byDay = !f.hours.empty() && f.hours.front().size() == 10;
     return {{"record", f.where},
             {"filter",
@@ -663,7 +694,8 @@ json toJson(const Figures& f)
             {"serialRanges", ranges},
             {"sequences", sequences},
             {"oddities", oddities},
-            {"lots", lots}};
+            {"lots", groups(f.lots)},
+            {"licences", groups(f.licences)}};
 }
 
 std::string toCsv(const Figures& f)
@@ -701,9 +733,11 @@ std::string toCsv(const Figures& f)
     }
     for (const Oddity& o : f.oddities)
         line("oddities", o.station, o.what + " " + std::to_string(o.serial), std::to_string(o.row));
-    for (const LotFigures& l : f.lots) {
-        line("lots", "", l.name + " keys", std::to_string(l.keys));
-        line("lots", "", l.name + " issued", std::to_string(l.issued));
+    for (const auto& [section, groups] : {std::pair{"lots", &f.lots}, {"licences", &f.licences}}) {
+        for (const GroupFigures& g : *groups) {
+            line(section, "", g.name + " keys", std::to_string(g.keys));
+            line(section, "", g.name + " issued", std::to_string(g.issued));
+        }
     }
     return text;
 }
@@ -755,7 +789,8 @@ std::string toHtml(const Figures& f, int language, const std::string& chartLibra
                                       "aria-label=\"" +
                                       escaped(w.timePerKey) + "\"></canvas>");
     html += listSections(f, w, language);
-    html += lotSection(f, w);
+    html += groupSection(f.lots, "lots", w.byLot, w.lot, w);
+    html += groupSection(f.licences, "licences", w.byLicence, w.licence, w);
     html += "<script type=\"application/json\" id=\"report-data\">" + scriptJson(toJson(f)) +
             "</script>\n<script type=\"application/json\" id=\"report-words\">" + scriptJson(words) +
             "</script>\n<script>\n" + chartLibrary + "\n</script>\n<script>\n" + kDraw +

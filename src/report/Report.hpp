@@ -55,9 +55,10 @@ struct Oddity {
     std::string started;
 };
 
-// The keys of one lot or work order: how many rows of keys name it, and how many of them were issued.
-struct LotFigures {
-    std::string name; // "" for keys recorded without a lot
+// The keys of one group (a lot or work order, a licence): how many rows of keys are in it, and how many of them
+// were issued.
+struct GroupFigures {
+    std::string name; // "" for keys recorded without one
     int keys = 0;
     int issued = 0;
 };
@@ -81,7 +82,9 @@ struct Figures {
     std::vector<std::pair<uint32_t, uint32_t>> serialRanges; // of the keys issued, first to last
     std::vector<SequenceFigures> sequences;
     std::vector<Oddity> oddities;
-    std::vector<LotFigures> lots; // by name; empty when no key of the period names a lot
+    std::vector<GroupFigures> lots; // by name; empty when no key of the period names a lot
+    // By the licence they were issued with ("until 2099-12-31, features 5, seats 3"); empty when none has one.
+    std::vector<GroupFigures> licences;
 };
 
 Figures figuresOf(const std::vector<records::Row>& rows, const Filter& filter);
