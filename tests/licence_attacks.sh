@@ -82,10 +82,38 @@ chmod 644 licence.key
 issue_out=$( ("$sim" create --force --serial 505 --memory 64 >/dev/null; k --yes provision product.json \
     --records issued.sqlite) 2>&1) && fail "a signing key readable by others was used"
 grep -q "may be read or changed by group or others" <<<"$issue_out" || fail "the refusal does not say why: $issue_out"
+# The genuine-key table: the answers it holds are the ones the key itself gives (its own cipher, through
+# keravon encrypt), and a key whose slot holds another key answers otherwise, whatever memory it holds.
+keravon_key() { "$keravon" key generate --out "$1" >/dev/null; }
+keravon_key genuine.key
+cat >genuine.json <<JSON
+{"format": "keravon-profile", "version": 1, "name": "Product G", "productId": 4662,
+ "fields": [{"address": 0, "kind": "serial"}], "slots": [{"slot": 1, "keyFile": "genuine.key"}]}
+JSON
+"$keravon" licence table --profile genuine.json --slot 1 --count 3 -o challenges.json >/dev/null
+"$keravon" licence table --profile genuine.json --slot 1 --count 3 -o challenges.h >/dev/null
+[ "$(stat -c %a challenges.json)" = 600 ] || fail "the table is not 0600"
+grep -q "keravon_challenges\[3\]\[4\]" challenges.h || fail "the C header has no table of 3"
+issue 601 genuine
+answers() { # the key's answers to the table's challenges, one line each, and the table's own
+    python3 -c '
+import json, subprocess, sys
+for c0, c1, r0, r1 in json.load(open("challenges.json"))["pairs"]:
+    out = json.loads(subprocess.run(sys.argv[1:] + [str(c0), str(c1)], capture_output=True, check=True, text=True).stdout)
+    print(out["words"] == [r0, r1])' "$keravon" --simulated --json encrypt --slot 1
+}
+[ "$(answers | sort -u)" = True ] || fail "the key does not give the table's answers"
+k --yes memory read -o genuine-memory.json >/dev/null
+"$sim" create --force --serial 601 --memory 64 >/dev/null   # a blank key of the same serial, the memory copied
+k --yes memory write genuine-memory.json >/dev/null
+k --yes key generate --out other.key --slot 1 >/dev/null
+[ "$(answers | sort -u)" = False ] || fail "a key with another slot key gives the genuine answers"
+
 # The report counts the keys by the licence they were issued with.
 k --json records --records issued.sqlite report --format json | python3 -c '
 import json, sys
 licences = json.load(sys.stdin)["licences"]
-assert licences == [{"name": "until 2099-12-31, features 5, seats 3", "keys": 3, "issued": 3}], licences' ||
+assert licences == [{"name": "", "keys": 1, "issued": 1},  # key 601, of a profile without a licence
+                    {"name": "until 2099-12-31, features 5, seats 3", "keys": 3, "issued": 3}], licences' ||
     fail "the report does not count the keys by licence"
-echo "licence: issued and verified (also by Python's Ed25519); a changed word, a copied block, another signer and no block are refused"
+echo "licence: issued and verified (also by Python's Ed25519); a changed word, a copied block, another signer and no block are refused; the genuine-key table holds the key's own answers, and a copy with another slot key fails it"

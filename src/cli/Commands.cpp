@@ -373,6 +373,7 @@ const std::map<std::string, std::string>& examples()
         {"keravon licence", "keravon licence show --public-key licence.key.pub"},
         {"keravon licence keygen", "keravon licence keygen --out licence.key"},
         {"keravon licence show", "keravon licence show --public-key licence.key.pub"},
+        {"keravon licence table", "keravon licence table --profile product-l.json --slot 1 --count 64 -o challenges.h"},
         {"keravon update", "keravon --simulated update apply 9001-1.keravon-update --yes"},
         {"keravon update apply", "keravon --simulated update apply 9001-1.keravon-update --yes"},
         {"keravon update make",
@@ -449,12 +450,15 @@ int takeExpectedSerial(const Output& out, Global& g)
     return 0;
 }
 
-// A new signing key, or a new key file alone (`keyFileAlone`), needs no key: its exit code, or nothing.
+// A new signing key, a challenge table, or a new key file alone (`keyFileAlone`), needs no key: its exit code,
+// or nothing.
 std::optional<int> runWithoutKey(const Output& out, const LicenceCommands& licence, bool keyFileAlone,
                                  const SlotOptions& slots)
 {
     if (*licence.keygen)
         return licenceKeygen(out, licence);
+    if (*licence.table)
+        return licenceTable(out, licence);
     if (keyFileAlone)
         return keyGenerate(nullptr, out, slots);
     return std::nullopt;

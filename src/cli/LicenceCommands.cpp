@@ -1,13 +1,18 @@
 #include "cli/LicenceCommands.hpp"
 
+#include "common/Xtea.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
+#include "engine/KeyFile.hpp"
 #include "engine/KeyLogic.hpp"
 #include "engine/Licence.hpp"
+#include "engine/ProcessGuard.hpp"
+#include "engine/Profile.hpp"
 #include "platform/Platform.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <vector>
 
 namespace cli {
@@ -39,7 +44,74 @@ std::unique_ptr<LicenceCommands> addLicenceCommands(CLI::App& app)
     c->show = licence->add_subcommand("show", "The licence the attached key holds, verified with --public-key");
     c->show->add_option("--public-key", c->publicKey, "The issuer's public key (FILE.pub of keygen)")
         ->type_name("FILE");
+    c->table = licence->add_subcommand(
+        "table", "Challenges and the answers of a genuine key, from a profile's slot key, for the issuer's program");
+    c->table->add_option("--profile", c->profile, "The profile whose slot's key answers")
+        ->required()
+        ->type_name("FILE");
+    c->table->add_option("--slot", c->slot, "That slot")->required()->check(CLI::Range(0, 255).description(""));
+    c->table->add_option("--count", c->count, "How many pairs (default 64)")
+        ->check(CLI::Range(1, 100000).description(""));
+    c->table->add_option("-o,--output", c->output, "The new table: a C header for a name ending in .h, else JSON")
+        ->required()
+        ->type_name("FILE");
     return c;
+}
+
+int licenceTable(const Output& out, const LicenceCommands& o)
+{
+    const profile::Loaded loaded = profile::load(o.profile);
+    if (!loaded.profile)
+        return out.error(exitcode::kInvalidInput, loaded.error);
+    const profile::Slot* slot = nullptr;
+    for (const profile::Slot& s : loaded.profile->keySlots)
+        slot = s.slot == o.slot ? &s : slot;
+    if (!slot)
+        return out.error(exitcode::kInvalidInput,
+                         o.profile + ": slot " + std::to_string(o.slot) + " is not one of its slots");
+    keyfile::Read read = keyfile::readFile(slot->keyFile);
+    const processguard::WipedAtExit<std::optional<engine::Key>> wipe{read.key};
+    if (!read.key)
+        return out.error(exitcode::kInvalidInput, read.error);
+    std::vector<uint32_t> challenges(static_cast<size_t>(o.count) * 2);
+    std::string error;
+    if (!ed25519::randomBytes(challenges.data(), challenges.size() * sizeof(uint32_t), error))
+        return out.error(exitcode::kOutputFailed, error);
+    const xtea::Key key = *read.key;
+    json pairs = json::array();
+    std::string rows;
+    for (size_t i = 0; i < challenges.size(); i += 2) {
+        const xtea::Block answer = xtea::encrypt({challenges[i], challenges[i + 1]}, key);
+        pairs.push_back({challenges[i], challenges[i + 1], answer[0], answer[1]});
+        char row[96];
+        std::snprintf(row, sizeof row, "    {0x%08xu, 0x%08xu, 0x%08xu, 0x%08xu},\n", challenges[i], challenges[i + 1],
+                      answer[0], answer[1]);
+        rows += row;
+    }
+    const profile::Profile& p = *loaded.profile;
+    const bool header = o.output.size() > 2 && o.output.compare(o.output.size() - 2, 2, ".h") == 0;
+    const std::string text =
+        header ? "/* Challenges and the answers of a genuine key of " + p.name + " (product ID " +
+                     std::to_string(p.productId) + "), key slot " + std::to_string(o.slot) +
+                     ": made by keravon licence table. Keep it secret: it is worth what its secrecy is. */\n"
+                     "#define KERAVON_CHALLENGE_SLOT " +
+                     std::to_string(o.slot) +
+                     "\n"
+                     "#define KERAVON_CHALLENGE_COUNT " +
+                     std::to_string(o.count) +
+                     "\n"
+                     "static const unsigned int keravon_challenges[" +
+                     std::to_string(o.count) + "][4] = { /* challenge word 0, word 1, answer word 0, word 1 */\n" +
+                     rows + "};\n"
+               : json{{"format", "keravon-challenges"}, {"version", 1},   {"profile", p.name},
+                      {"productId", p.productId},       {"slot", o.slot}, {"pairs", pairs}}
+                         .dump() +
+                     "\n";
+    if (error = platform::writeNewPrivateFile(o.output, text); !error.empty())
+        return out.error(exitcode::kOutputFailed, error);
+    return out.finish(json{{"table", o.output}, {"pairs", o.count}, {"slot", o.slot}},
+                      std::to_string(o.count) + " challenges and the answers of key slot " + std::to_string(o.slot) +
+                          " of " + p.name + " are in " + o.output + " (mode 0600)\n");
 }
 
 int licenceKeygen(const Output& out, const LicenceCommands& o)

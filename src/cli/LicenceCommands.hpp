@@ -17,6 +17,11 @@ namespace cli {
 struct LicenceCommands {
     CLI::App* keygen = nullptr;
     CLI::App* show = nullptr;
+    CLI::App* table = nullptr;
+    std::string profile;   // table: the profile whose slot's key answers
+    int slot = -1;         // table: that slot
+    int count = 64;        // table: how many pairs
+    std::string output;    // table: the file (.h: a C header, else JSON)
     std::string out;       // keygen: the private key's file; its public key beside it (.pub, .pub.h)
     std::string publicKey; // show: the issuer's public key (a .pub file)
 };
@@ -24,6 +29,9 @@ struct LicenceCommands {
 std::unique_ptr<LicenceCommands> addLicenceCommands(CLI::App& app);
 // Makes a new signing key: FILE (mode 0600), FILE's public key as FILE.pub (hex) and FILE.pub.h (a C array).
 int licenceKeygen(const Output& out, const LicenceCommands& o);
+// A table of challenges and the answers a genuine key gives them: the key of a profile's slot enciphers each
+// (XTEA, as the key does); written to a new file readable by its owner alone. No key is needed.
+int licenceTable(const Output& out, const LicenceCommands& o);
 // Decodes the licence of the attached key and, with --public-key, verifies it.
 int licenceShow(KeyDevice& device, const Output& out, const LicenceCommands& o);
 

@@ -57,6 +57,14 @@ bool bytesOf(gcry_sexp_t s, const char* name, unsigned char* out, size_t size)
 
 } // namespace
 
+bool randomBytes(void* bytes, size_t size, std::string& error)
+{
+    sha256::readyLibgcrypt();
+    gcry_randomize(bytes, size, GCRY_VERY_STRONG_RANDOM);
+    static_cast<void>(error); // libgcrypt ends the program rather than give less than it was asked for
+    return true;
+}
+
 std::optional<Seed> newSeed(std::string& error)
 {
     sha256::readyLibgcrypt();

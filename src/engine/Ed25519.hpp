@@ -14,6 +14,8 @@ using Seed = std::array<unsigned char, 32>;      // the private key, as RFC 8032
 using PublicKey = std::array<unsigned char, 32>; // its public key, encoded as RFC 8032 encodes a point
 using Signature = std::array<unsigned char, 64>;
 
+// Fills `size` bytes from the system's strongest random source (libgcrypt's); false with `error` said.
+bool randomBytes(void* bytes, size_t size, std::string& error);
 // A new private key from the system's strongest random source; nothing with `error` said when there is none.
 std::optional<Seed> newSeed(std::string& error);
 // The public key of a private key.
