@@ -747,8 +747,8 @@ private Q_SLOTS:
         window.operatorEdit->setText(QStringLiteral("Ann"));
         window.setJob(job);
         QTRY_VERIFY_WITH_TIMEOUT(window.startButton->isEnabled(), 10000);
-        for (QWidget* locked :
-             QList<QWidget*>{window.profileBox, window.recordBox, window.profileBrowse, window.recordBrowse})
+        for (QWidget* locked : QList<QWidget*>{window.profileBox, window.recordBox, window.profileBrowse,
+                                               window.recordBrowse, window.loadButton})
             QVERIFY(!locked->isEnabled());
         QCOMPARE(window.profileEdit->text(), tray.bench.profile);
         QVERIFY2(window.previewLabel->text().contains("Job: " + jobPath + ", lot WO-5531  (SHA-256 " + digest + ")"),
@@ -767,6 +767,7 @@ private Q_SLOTS:
         QTest::mouseClick(window.startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         QVERIFY2(window.panelText().contains("The station stopped after 2 keys"), qPrintable(window.panelText()));
+        QVERIFY(!window.loadButton->isEnabled()); // still the job's, after its stop
         const Run list =
             runProgram(QStringLiteral(KERAVON_PATH), {"--json", "records", "--records", tray.bench.record, "list"});
         const QJsonArray rows = QJsonDocument::fromJson(list.out.toUtf8()).object()["records"].toArray();
@@ -799,6 +800,26 @@ private Q_SLOTS:
         const QList<QByteArray> lines = exported.readAll().split('\n');
         QVERIFY(lines[0].contains(",lot,jobSha256"));
         QVERIFY(lines[1].contains(",WO-5531," + digest.toLatin1()));
+    }
+
+    // A job that cannot be loaded (its record is not there) says why, and Load is offered again, for the same
+    // job alone: the profile and the record stay locked.
+    void aJobThatCannotBeLoadedCanBeLoadedAgain()
+    {
+        TrayWindow tray({"9301"});
+        const QString jobPath = tray.state.dir() + "/shift.job";
+        writeFile(jobPath,
+                  R"({"format": "keravon-job", "version": 1, "profile": "profile.json", "records": "gone.sqlite"})",
+                  0644);
+        provision::JobFile job;
+        QCOMPARE(QString::fromStdString(provision::readJobFile(jobPath.toStdString(), job)), QString());
+        station::StationWindow& window = tray.window;
+        window.setJob(job);
+        QTRY_VERIFY_WITH_TIMEOUT(window.loadButton->isEnabled(), 10000);
+        QVERIFY(!window.startButton->isEnabled());
+        QVERIFY2(window.previewLabel->text().contains("gone.sqlite"), qPrintable(window.previewLabel->text()));
+        QVERIFY(!window.profileBox->isEnabled() && !window.recordBox->isEnabled());
+        QCOMPARE(window.recordEdit->text(), tray.state.dir() + "/gone.sqlite");
     }
 
     // Reprint label… runs the result command again for a key issued before, with its row and why, and the record

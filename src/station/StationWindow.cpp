@@ -603,7 +603,7 @@ void StationWindow::connectWorker()
         m_preview = p;
         m_previewError.clear();
         remember(m_loading);
-        loadButton->setEnabled(true);
+        loadButton->setEnabled(!m_jobLocked); // a job, once loaded, is the run's: nothing else can be loaded
         showPreview();
         startButton->setEnabled(true);
         reprintButton->setEnabled(true);
@@ -613,7 +613,7 @@ void StationWindow::connectWorker()
     connect(&m_worker, &Worker::notPrepared, this, [this](const QString& error) {
         m_preview.reset();
         m_previewError = error;
-        loadButton->setEnabled(true);
+        loadButton->setEnabled(true); // with a job: the same job again (a record that did not answer)
         showPreview();
         startButton->setEnabled(false);
         reprintButton->setEnabled(false);
@@ -685,7 +685,7 @@ void StationWindow::connectWorker()
         startButton->setEnabled(m_preview.has_value());
         reprintButton->setEnabled(m_preview.has_value());
         stopButton->setEnabled(false);
-        loadButton->setEnabled(true);
+        loadButton->setEnabled(!m_jobLocked || !m_preview);
         operatorEdit->setEnabled(true);
         trayBox->setEnabled(true);
         if (m_closeAfterStop)
