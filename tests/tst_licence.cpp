@@ -100,6 +100,7 @@ private Q_SLOTS:
         QTest::newRow("cut short by the memory's end") << "cut" << int(licence::Verdict::Damaged);
         QTest::newRow("a length that is not its own") << "length" << int(licence::Verdict::Damaged);
         QTest::newRow("no block") << "none" << int(licence::Verdict::NoLicence);
+        QTest::newRow("a word like the format before it") << "look-alike" << int(licence::Verdict::Valid);
     }
 
     void aLicenceVerifiesForItsKeyAlone()
@@ -143,9 +144,15 @@ private Q_SLOTS:
             memory[10 + 1] = 1000;
         if (attack == "none")
             memory[10] = 0;
+        if (attack == "look-alike")
+            memory[3] = licence::kFormat; // an image word that happens to be the format's: no block begins there
         const licence::Found found =
             licence::find(memory, ed25519::publicKeyOf(*issuer, error), serial, productId, day);
         QCOMPARE(int(found.verdict), verdict);
+        // Where the block is known (as provisioning knows it), it is checked there alone.
+        const licence::Found at =
+            licence::checkAt(memory, 10, ed25519::publicKeyOf(*issuer, error), serial, productId, day);
+        QCOMPARE(int(at.verdict), attack == "none" ? int(licence::Verdict::NoLicence) : verdict);
         if (verdict == int(licence::Verdict::Valid)) {
             QCOMPARE(found.address, 10u);
             QCOMPARE(found.licence->seats, 3u);

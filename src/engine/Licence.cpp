@@ -135,13 +135,28 @@ const char* verdictWord(Verdict v)
 Found find(const std::vector<uint32_t>& memory, const std::optional<ed25519::PublicKey>& issuer, uint32_t serial,
            uint32_t productId, uint32_t day)
 {
+    // A word that only looks like the format (in an image, or planted) does not hide a block after it.
+    std::optional<Found> damaged;
+    for (size_t at = 0; at < memory.size(); ++at) {
+        if (memory[at] != kFormat)
+            continue;
+        Found f = checkAt(memory, static_cast<uint32_t>(at), issuer, serial, productId, day);
+        if (f.verdict != Verdict::Damaged)
+            return f;
+        if (!damaged)
+            damaged = f;
+    }
+    return damaged.value_or(Found{});
+}
+
+Found checkAt(const std::vector<uint32_t>& memory, uint32_t address, const std::optional<ed25519::PublicKey>& issuer,
+              uint32_t serial, uint32_t productId, uint32_t day)
+{
     Found f;
-    size_t at = 0;
-    while (at < memory.size() && memory[at] != kFormat)
-        ++at;
-    if (at == memory.size())
+    const size_t at = address;
+    if (at >= memory.size() || memory[at] != kFormat)
         return f;
-    f.address = static_cast<uint32_t>(at);
+    f.address = address;
     f.verdict = Verdict::Damaged;
     const size_t left = memory.size() - at;
     if (left < kHeadWords + kSignatureWords)

@@ -63,9 +63,13 @@ struct Found {
     std::optional<Licence> licence; // decoded, whether or not it verified (not for NoLicence, Damaged)
 };
 
-// The first licence block in `memory` (a key's words), checked: its signature against `issuer` (unchecked
-// without one: Valid then means well-formed, for the key, and not expired), then that it names this serial and
-// product ID, then that `day` is not past its end.
+// The licence block at `address` in `memory` (a key's words), checked: its signature against `issuer`
+// (unchecked without one: Valid then means well-formed, for the key, and not expired), then that it names this
+// serial and product ID, then that `day` is not past its end. NoLicence when no block begins there.
+Found checkAt(const std::vector<uint32_t>& memory, uint32_t address, const std::optional<ed25519::PublicKey>& issuer,
+              uint32_t serial, uint32_t productId, uint32_t day);
+// The first well-formed licence block in `memory`, checked as checkAt does; Damaged when every word that
+// begins like one is no block (the first of them), NoLicence when there is none.
 Found find(const std::vector<uint32_t>& memory, const std::optional<ed25519::PublicKey>& issuer, uint32_t serial,
            uint32_t productId, uint32_t day);
 

@@ -574,8 +574,8 @@ std::optional<Result> KeyRun::verifyAll(const Plan& plan, const std::vector<uint
     }
     // The licence the key now holds (read back equal) verifies with the issuer's public key, for this key.
     if (!plan.licenceBlock.empty()) {
-        const licence::Found found =
-            licence::find(memory, m_job.licencePublicKey, serial(), plan.productId, licence::today());
+        const licence::Found found = licence::checkAt(memory, plan.licenceAddress, m_job.licencePublicKey, serial(),
+                                                      plan.productId, licence::today());
         if (found.verdict != licence::Verdict::Valid && found.verdict != licence::Verdict::Expired)
             return failed(Step{StepKind::VerifyMemory}, 0, exitcode::kVerifyMismatch,
                           std::string("the licence read back does not verify: ") + licence::verdictWord(found.verdict),
