@@ -10,6 +10,7 @@ keravon=$2
 sim=$3
 here=$(dirname "$0")
 source "$here/support/xsession.sh"
+source "$here/support/station_bench.sh"
 own_session_bus "$0" "$@"
 command -v orca >/dev/null || { echo "orca is not installed (Debian: orca)"; exit 1; }
 tmp=$(mktemp -d)
@@ -23,14 +24,7 @@ mkdir -p "$HOME"
 "$sim" create --serial 1 >/dev/null
 "$sim" tray --serials 9001,9002,9003 --auto-swap >/dev/null
 "$sim" fault add WriteData 8 --at 0 --serial 9002 >/dev/null
-echo "0x11111111 0x22222222 0x33333333 0x44444444" >"$tmp/slot1.key"
-chmod 600 "$tmp/slot1.key"
-cat >"$tmp/profile.json" <<'JSON'
-{"format": "keravon-profile", "version": 1, "name": "Product T", "productId": 4660,
- "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 100}],
- "slots": [{"slot": 1, "keyFile": "slot1.key"}]}
-JSON
-"$keravon" records --records "$tmp/records.sqlite" init >/dev/null
+station_bench "$tmp" "$keravon"
 
 start_orca "$tmp"
 

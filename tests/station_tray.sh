@@ -10,6 +10,7 @@ sim=$3
 xclose=$4
 here=$(dirname "$0")
 source "$here/support/xsession.sh"
+source "$here/support/station_bench.sh"
 own_session_bus "$0" "$@"
 tmp=$(mktemp -d)
 cleanup() { kill "${app_pid:-}" "${launcher:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$tmp"; }
@@ -40,14 +41,7 @@ serials=$(seq -s, 9001 9019),9005
 "$sim" create --serial 1 >/dev/null
 "$sim" tray --serials "$serials" --auto-swap >/dev/null
 "$sim" fault add WriteData 8 --at 0 --serial 9010 >/dev/null
-echo "0x11111111 0x22222222 0x33333333 0x44444444" >"$tmp/slot1.key"
-chmod 600 "$tmp/slot1.key"
-cat >"$tmp/profile.json" <<'JSON'
-{"format": "keravon-profile", "version": 1, "name": "Product T", "productId": 4660,
- "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 100}],
- "slots": [{"slot": 1, "keyFile": "slot1.key"}]}
-JSON
-"$keravon" records --records "$tmp/records.sqlite" init >/dev/null
+station_bench "$tmp" "$keravon"
 
 "$station" --simulated --profile "$tmp/profile.json" --records "$tmp/records.sqlite" --log "$tmp/keys.log" \
     2>"$tmp/station.err" &
