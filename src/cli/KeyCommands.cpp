@@ -43,11 +43,6 @@ engine::Progress progressLine(const Output& out, const char* what)
     };
 }
 
-namespace {
-
-using imagefile::Kind;
-
-// The key looked up and its configuration read; with `storage`, it must have memory and counters.
 int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool storage)
 {
     key = engine::readProperties(device);
@@ -60,6 +55,10 @@ int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool 
                          json{{"deviceCode", statusCode(KeyStatus::NotSupported)}});
     return 0;
 }
+
+namespace {
+
+using imagefile::Kind;
 
 // The name of an image's size in every output's vocabulary.
 const char* countName(Kind kind)

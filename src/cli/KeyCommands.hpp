@@ -5,6 +5,7 @@
 
 #include "cli/Output.hpp"
 #include "device/KeyDevice.hpp"
+#include "engine/Engine.hpp"
 
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ int keyWrite(KeyDevice& device, const Output& out, const SlotOptions& o);
 int keyGenerate(KeyDevice* device, const Output& out, const SlotOptions& o);
 int cipher(KeyDevice& device, const Output& out, const SlotOptions& o, int32_t direction);
 int checkValue(KeyDevice& device, const Output& out, const SlotOptions& o);
+// The key looked up and its configuration read, and it is the key named (--expect-serial); with `storage`, it
+// must have memory and counters. 0, or the exit code said.
+int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool storage);
 // The whole key (product ID, memory, counters) into one file (o.file; "" or "-" for stdout), and back.
 int backupKey(KeyDevice& device, const Output& out, const ImageOptions& o);
 int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o);

@@ -1,4 +1,5 @@
 #include "cli/LicenceCommands.hpp"
+#include "cli/KeyCommands.hpp"
 
 #include "common/Xtea.hpp"
 #include "engine/Engine.hpp"
@@ -150,11 +151,9 @@ int licenceShow(KeyDevice& device, const Output& out, const LicenceCommands& o)
     std::optional<ed25519::PublicKey> issuer;
     if (!o.publicKey.empty() && !(issuer = licence::readPublicKey(o.publicKey, error)))
         return out.error(exitcode::kInvalidInput, error);
-    const engine::Properties key = engine::readProperties(device);
-    if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
-    if (const int other = out.otherThanExpected(key.config.SerialNumber); other != 0)
-        return other;
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, true); failed != 0)
+        return failed;
     const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
     std::vector<uint32_t> memory(words);
     const engine::Transfer read = engine::readMemory(device, key.productId, words, memory.data());

@@ -44,11 +44,14 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// A file the profile names, relative to the profile's own folder.
-std::string besideProfile(const std::string& file, const std::string& path)
+} // namespace
+
+std::string besideFile(const std::string& file, const std::string& path)
 {
     return file.empty() || file[0] != '/' ? folderOf(path) + "/" + file : file;
 }
+
+namespace {
 
 // "memory": the words themselves, or an image file's.
 std::vector<uint32_t> memoryOf(const json& m, const std::string& path)
@@ -66,7 +69,7 @@ std::vector<uint32_t> memoryOf(const json& m, const std::string& path)
     }
     if (!m["image"].is_string())
         throw Bad{"memory.image is not a file name"};
-    const std::string file = besideProfile(m["image"].get<std::string>(), path);
+    const std::string file = besideFile(m["image"].get<std::string>(), path);
     std::string text;
     if (std::string error = imagefile::loadText(file, text); !error.empty())
         throw Bad{"memory.image: " + error};
@@ -124,7 +127,7 @@ Slot slotOf(const json& s, const std::string& where, const std::string& path)
     if (!s.contains("slot") || !s.contains("keyFile") || !s["keyFile"].is_string())
         throw Bad{where + " needs slot and keyFile"};
     slot.slot = static_cast<int32_t>(whole(s["slot"], where + ".slot", 255));
-    slot.keyFile = besideProfile(s["keyFile"].get<std::string>(), path);
+    slot.keyFile = besideFile(s["keyFile"].get<std::string>(), path);
     if (s.contains("checkValue"))
         slot.checkValue = checkValueOf(s["checkValue"], where);
     return slot;
@@ -176,7 +179,7 @@ LicenceSpec licenceOf(const json& l, const std::string& path)
     if (!l.contains("address") || !l.contains("signingKey") || !l["signingKey"].is_string())
         throw Bad{"licence needs an address and a signingKey file"};
     spec.address = whole(l["address"], "licence.address", keylogic::kMaxWords - 1);
-    spec.signingKey = besideProfile(l["signingKey"].get<std::string>(), path);
+    spec.signingKey = besideFile(l["signingKey"].get<std::string>(), path);
     if (l.contains("expires")) {
         const std::optional<uint32_t> day =
             l["expires"].is_string() ? licence::dayOf(l["expires"].get<std::string>()) : std::nullopt;

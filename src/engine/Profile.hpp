@@ -71,6 +71,10 @@ struct Loaded {
     std::string error;
 };
 
+// A file named in the file at `path` (a profile, a station's job): relative to that file's folder, unless
+// absolute.
+std::string besideFile(const std::string& file, const std::string& path);
+
 // Reads a profile file; a memory image named in it is read relative to the profile's folder.
 Loaded load(const std::string& path);
 // The same for a profile's text, as if read from `path`.

@@ -2,6 +2,7 @@
 
 #include "common/JsonMembers.hpp"
 #include "engine/JsonText.hpp"
+#include "engine/Profile.hpp"
 #include "engine/Sha256.hpp"
 #include "platform/Platform.hpp"
 
@@ -12,15 +13,6 @@ namespace provision {
 namespace {
 
 using nlohmann::json;
-
-// A file the job names, relative to the job file's own folder.
-std::string besideJob(const std::string& file, const std::string& jobPath)
-{
-    if (file.empty() || file[0] == '/')
-        return file;
-    const auto slash = jobPath.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : jobPath.substr(0, slash)) + "/" + file;
-}
 
 // The member `name` of `j` as a text into `value`; "" or what is wrong.
 std::string textMember(const json& j, const char* name, bool required, std::string& value)
@@ -89,9 +81,9 @@ std::string readJobFile(const std::string& path, JobFile& job)
         return path + ": " + problem;
     read.path = path;
     read.sha256 = sha256::hex(text);
-    read.profile = besideJob(read.profile, path);
+    read.profile = profile::besideFile(read.profile, path);
     if (read.records.rfind("postgresql:", 0) != 0)
-        read.records = besideJob(read.records, path);
+        read.records = profile::besideFile(read.records, path);
     job = read;
     return {};
 }

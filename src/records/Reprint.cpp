@@ -3,9 +3,8 @@
 #include "engine/ExitCodes.hpp"
 #include "platform/Platform.hpp"
 #include "provision/Check.hpp"
+#include "records/KeyLog.hpp"
 #include "records/RowText.hpp"
-
-#include <QDateTime>
 
 #include <nlohmann/json.hpp>
 
@@ -45,14 +44,8 @@ Reprinted reprintLabel(Records& record, const provision::Job& job, const Reprint
     }
     done.keyRow = key->id;
     json told = rowJson(*key);
-    json reprint = {{"reason", r.reason},
-                    {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()},
-                    {"station", job.stationName}};
-    for (const auto& [member, value] : {std::pair{"operator", &job.operatorName}, {"lot", &job.lot}}) {
-        if (!value->empty())
-            reprint[member] = *value;
-    }
-    told["reprint"] = reprint;
+    // Why, and who printed it again where and when, as a station tells of a key.
+    told["reprint"] = toldJson(json{{"reason", r.reason}}, job);
     const std::string failed = platform::runCommand(r.command, told.dump() + "\n", r.timeoutMs);
     done.commandRan = failed.empty();
     Row row;

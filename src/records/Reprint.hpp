@@ -27,8 +27,8 @@ struct Reprinted {
 };
 
 // Runs `r.command` with the JSON of the last row of `r.serial` that `job`'s profile issued (or updated), plus
-// a member "reprint" with the reason, the time (UTC, to the millisecond), the station and the person at it
-// and the lot, on its standard input; then records it, whether or not the command ended well. Nothing runs
+// a member "reprint" with the reason and what toldJson tells of a station (the time, the station, the person at
+// it, the lot and the job), on its standard input; then records it, whether or not the command ended well. Nothing runs
 // for a serial the record does not hold as issued for the profile, nor without a reason.
 Reprinted reprintLabel(Records& record, const provision::Job& job, const Reprint& r);
 

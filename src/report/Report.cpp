@@ -579,10 +579,10 @@ std::vector<GroupFigures> countBy(const std::vector<const records::Row*>& keys,
         named = named || !name.empty();
     }
     std::vector<GroupFigures> counted;
-    for (const auto& [name, g] : groups) {
-        if (named)
-            counted.push_back(g);
-    }
+    if (!named)
+        return counted;
+    for (const auto& [name, g] : groups)
+        counted.push_back(g);
     return counted;
 }
 
