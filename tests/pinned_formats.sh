@@ -39,4 +39,23 @@ for version in 1 2; do
     grep -q '"blocks":\[\],"counters":\[\],"productId":false' "$tmp/restore" ||
         fail "version $version: the key is not what the backup holds: $(cat "$tmp/restore")"
 done
-echo "pinned_formats.sh: updates of versions 1 and 2 apply, their receipts are written byte for byte and recorded, old profiles, records and backups read"
+# A key issued with a licence of version 1 (licence-1: its key's state, the profile, the signing key and its
+# public key): its licence still verifies, and today's tool signs the same block, word for word, for that key
+# (Ed25519 signs the same words alike).
+work=$tmp/licence-1
+mkdir -p "$work"
+cp "$data/licence-1"/* "$work/"
+chmod 600 "$work/licence.key" "$work/key.json"
+export KRV_SIM_STATE=$work/key.json
+(cd "$work" && "$keravon" --simulated licence show --public-key licence.key.pub >/dev/null) ||
+    fail "licence 1: the licence a key holds does not verify"
+cp "$work/key.json" "$work/pinned.json"
+(cd "$work" && "$keravon" --simulated records --records issued.sqlite init >/dev/null &&
+    "$keravon" --simulated --yes provision product-l.json --records issued.sqlite >/dev/null 2>&1) ||
+    fail "licence 1: the profile does not issue"
+python3 - "$work/pinned.json" "$work/key.json" <<'PY' || fail "licence 1: the block signed today differs from the pinned one"
+import json, sys
+then, now = (json.load(open(p))["memory"][32:58] for p in sys.argv[1:])
+assert then == now and then[0] == 0x4B4C0001, (then[:4], now[:4])
+PY
+echo "pinned_formats.sh: updates of versions 1 and 2 apply, their receipts are written byte for byte and recorded, old profiles, records and backups read; a licence of version 1 verifies and is signed alike today"

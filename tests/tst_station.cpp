@@ -814,6 +814,25 @@ private Q_SLOTS:
         }
     }
 
+    // A job file of version 1, as it was first written (docs/provisioning.md's example), reads as it did.
+    void aPinnedJobOfVersion1Reads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("job-1.json");
+        QVERIFY(QFile::copy(QStringLiteral(PINNED_JOB), path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        provision::JobFile job;
+        QCOMPARE(QString::fromStdString(provision::readJobFile(path.toStdString(), job)), QString());
+        QCOMPARE(QString::fromStdString(job.profile), dir.filePath("product-l.json"));
+        QCOMPARE(QString::fromStdString(job.records), dir.filePath("issued.sqlite"));
+        QCOMPARE(job.station, std::string("bench 3"));
+        QCOMPARE(job.lot, std::string("WO-5531"));
+        QCOMPARE(job.count, 400);
+        QCOMPARE(job.alarms.failuresInARow, 3);
+        QCOMPARE(job.alarms.minYield, 90);
+        QCOMPARE(job.alarms.yieldOver, 20);
+    }
+
     // The digest shown and recorded covers what a key receives: a changed word of the memory image or a changed
     // key file changes it, as a changed profile does; the same files give the same digest.
     void theProfileDigestCoversWhatAKeyReceives()
