@@ -15,6 +15,9 @@ export KRV_SIM_STATE=$tmp/key.json TZ=UTC
 # faketime preloads its library: a sanitizer build lets it come first.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 at() { local when=$1; shift; faketime "$when" "$@"; }
+# The clock stopped at that second (its timers still run): on a loaded machine a clock that ticks from
+# 23:59:59 may pass midnight before the program looks at it.
+stopped_at() { local when=$1; shift; FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$when" "$@"; }
 cat >product.json <<'JSON'
 {"format": "keravon-profile", "version": 1, "name": "Clock", "productId": 4661,
  "memory": {"words": [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15]}, "fields": [{"address": 0, "kind": "serial"}],
@@ -34,7 +37,7 @@ out=$(at "2030-06-16 00:00:01" "$keravon" --simulated update apply 4242-1.keravo
 [ "$rc" = 11 ] || fail "the day after its last day the update gave exit $rc, not 11: $out"
 case "$out" in *"was valid until 2030-06-15"*) ;; *) fail "the refusal does not say why: $out" ;; esac
 [ "$("$sim" show)" = "$before" ] || fail "the refused update wrote to the key"
-at "2030-06-15 23:59:59" "$keravon" --simulated update apply 4242-1.keravon-update --yes >/dev/null ||
+stopped_at "2030-06-15 23:59:59" "$keravon" --simulated update apply 4242-1.keravon-update --yes >/dev/null ||
     fail "the update was refused on its last day"
 "$sim" show | grep -q "^memory *0: 00001092 00000001 00000002 00000003 00000004 00000037 " ||
     fail "the key does not hold the update: $("$sim" show | grep '^memory *0')"
