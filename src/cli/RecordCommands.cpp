@@ -171,6 +171,12 @@ std::unique_ptr<RecordCommands> addRecordCommands(CLI::App& app)
     c->updateMakeCmd->add_option("--set-counter", m.setCounters, "N=VALUE: counter N gets VALUE (repeatable)")
         ->type_name("N=V");
     c->updateMakeCmd->add_option("--product-id", m.productId, "The key's new product ID")->type_name("ID");
+    c->updateMakeCmd
+        ->add_option("--licence-expires", m.licenceExpires, "The licence's new last day (YYYY-MM-DD or never), signed")
+        ->type_name("DAY");
+    c->updateMakeCmd->add_option("--licence-features", m.licenceFeatures, "The licence's new features, signed")
+        ->type_name("N");
+    c->updateMakeCmd->add_option("--licence-seats", m.licenceSeats, "The licence's new seats, signed")->type_name("N");
     c->updateMakeCmd->add_option("--valid-until", m.validUntil, "The last day it may be applied (YYYY-MM-DD, UTC)")
         ->type_name("DAY");
     c->updateMakeCmd->add_option("--valid-days", m.validDays, "Days from today it may be applied (default 30)")

@@ -8,6 +8,7 @@
 #include "engine/ImageFile.hpp"
 #include "engine/JsonText.hpp"
 #include "engine/KeyFile.hpp"
+#include "engine/Licence.hpp"
 #include "engine/ProcessGuard.hpp"
 #include "engine/Profile.hpp"
 #include "engine/Sha256.hpp"
@@ -74,10 +75,17 @@ const records::Row* lastOf(const std::vector<records::Row>& rows, const std::str
     return last;
 }
 
+// A licence block and where it is in a key's memory.
+struct HeldLicence {
+    uint32_t address = 0;
+    std::vector<uint32_t> block;
+};
+
 // The memory a profile gives the key of `serial`, over `held` where it keeps the key's words, with the
-// numbers the key drew when it was issued.
+// numbers the key drew when it was issued, and the licence it holds.
 std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_t serial, const records::Row& issued,
-                                              const std::vector<uint32_t>& held, Refusal& refusal)
+                                              const std::vector<uint32_t>& held, const HeldLicence& licence,
+                                              Refusal& refusal)
 {
     KeyConfig config{};
     config.SerialNumber = serial;
@@ -85,7 +93,7 @@ std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_
     config.MemorySize = static_cast<uint32_t>(p.hasImage ? p.memory.size() : held.size());
     config.CounterCount = keylogic::kMaxCounters;
     config.KeySlotCount = 256;
-    const provision::Planned planned = provision::makePlan(p, config, issued.productId, issued.checkValues);
+    provision::Planned planned = provision::makePlan(p, config, issued.productId, issued.checkValues);
     if (!planned.plan) {
         refusal = {exitcode::kInvalidInput, p.name + ": " + planned.error};
         return std::nullopt;
@@ -101,13 +109,64 @@ std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_
         }
         drawn.push_back(it->second);
     }
+    planned.plan->licenceAddress = licence.address;
+    planned.plan->licenceBlock = licence.block;
     return provision::memoryFor(*planned.plan, held, drawn);
+}
+
+// The licence signing key of a profile that gives keys a licence, with its public key; wiped by its owner.
+struct Signer {
+    uint32_t address = 0;
+    ed25519::Seed seed{};
+    ed25519::PublicKey publicKey{};
+};
+
+// The licence block the key was issued with: the fields its row keeps, signed again (an Ed25519 signature is
+// the same for the same words and key, so it is the block the key was given).
+std::optional<HeldLicence> issuedLicence(const records::Row& issued, const Signer* signer, Refusal& refusal)
+{
+    if (!signer)
+        return HeldLicence{};
+    licence::Licence l;
+    l.serial = issued.serial;
+    l.productId = issued.productId;
+    const json kept = detailOf(issued).value("licence", json());
+    try {
+        const std::string expires = kept.at("expires").get<std::string>();
+        l.expiresDay = expires.empty() ? 0 : licence::dayOf(expires).value_or(0);
+        l.features = kept.at("features").get<uint32_t>();
+        l.seats = kept.at("seats").get<uint32_t>();
+        l.words = kept.at("words").get<std::vector<uint32_t>>();
+    } catch (const json::exception&) {
+        refusal = {exitcode::kInvalidInput, "the record keeps no licence of the key with serial " +
+                                                std::to_string(issued.serial) + ", which its profile gives it"};
+        return std::nullopt;
+    }
+    std::string error;
+    std::optional<std::vector<uint32_t>> block = licence::signedBlock(l, signer->seed, error);
+    if (!block) {
+        refusal = {exitcode::kInvalidInput, "the licence cannot be signed: " + error};
+        return std::nullopt;
+    }
+    return HeldLicence{signer->address, *block};
+}
+
+// The licence block `memory` holds at the signer's address, as long as it says it is; none without one.
+HeldLicence heldIn(const std::vector<uint32_t>& memory, const Signer* signer)
+{
+    if (!signer)
+        return {};
+    const licence::Found found = licence::checkAt(memory, signer->address, std::nullopt, 0, 0, 0);
+    if (!found.licence)
+        return {};
+    const auto from = memory.begin() + signer->address;
+    return {signer->address, {from, from + found.licence->length()}};
 }
 
 // What the key holds by its last row: the state its receipt proved, or what it was issued with (its memory
 // when the record can tell it: a profile with a memory image whose words the record's digest confirms).
 std::optional<KeyState> stateBy(const records::Row& last, const records::Row& issued, const profile::Profile& p,
-                                Refusal& refusal)
+                                const Signer* signer, Refusal& refusal)
 {
     KeyState state;
     if (last.result == "updated") {
@@ -121,7 +180,10 @@ std::optional<KeyState> stateBy(const records::Row& last, const records::Row& is
     state.productId = last.productId;
     state.counters = provision::leadingNumbers(last.counters);
     if (p.hasImage) {
-        const std::optional<std::vector<uint32_t>> memory = memoryBy(p, last.serial, issued, {}, refusal);
+        const std::optional<HeldLicence> licence = issuedLicence(issued, signer, refusal);
+        if (!licence)
+            return std::nullopt;
+        const std::optional<std::vector<uint32_t>> memory = memoryBy(p, last.serial, issued, {}, *licence, refusal);
         if (!memory)
             return std::nullopt;
         if (sha256::hexOfWords(*memory) != last.memorySha256) {
@@ -173,7 +235,7 @@ std::optional<std::string> newProfileDigest(const profile::Profile& to, const re
 // What the new profile at `path` gives the key over `before` (an update writes no key slot); `profileSha256`
 // gets its digest.
 std::optional<KeyState> byNewProfile(const std::string& path, const KeyState& before, const records::Row& issued,
-                                     std::string& profileSha256, Refusal& refusal)
+                                     const Signer* signer, std::string& profileSha256, Refusal& refusal)
 {
     const profile::Loaded loaded = profile::load(path);
     if (!loaded.profile) {
@@ -192,7 +254,9 @@ std::optional<KeyState> byNewProfile(const std::string& path, const KeyState& be
         return std::nullopt;
     }
     if (!before.memory.empty()) {
-        const std::optional<std::vector<uint32_t>> memory = memoryBy(to, issued.serial, issued, before.memory, refusal);
+        // The licence the key holds stays where it is (relicensed signs it again when it changes).
+        const std::optional<std::vector<uint32_t>> memory =
+            memoryBy(to, issued.serial, issued, before.memory, heldIn(before.memory, signer), refusal);
         if (!memory)
             return std::nullopt;
         if (memory->size() != before.memory.size()) {
@@ -231,14 +295,92 @@ bool setEach(const Output& out, const std::vector<std::string>& sets, const char
     return true;
 }
 
+// A number of the licence's as the command line reads it, into `value`; false with the refusal when it is none.
+bool licenceNumber(const Output& out, const std::string& text, const char* option, uint32_t& value, Refusal& refusal)
+{
+    if (text.empty())
+        return true;
+    const auto n = out.scanNumber(text, keylogic::kMaxWord);
+    if (!n) {
+        refusal = {exitcode::kInvalidInput, std::string(option) + " takes a whole number from 0 to 4294967295"};
+        return false;
+    }
+    value = static_cast<uint32_t>(*n);
+    return true;
+}
+
+// The licence's fields as the --licence-* options change them; false with the refusal for one that is not.
+bool changeLicence(const Output& out, const UpdateMakeOptions& o, licence::Licence& l, Refusal& refusal)
+{
+    if (o.licenceExpires == "never") {
+        l.expiresDay = 0;
+    } else if (!o.licenceExpires.empty()) {
+        const std::optional<uint32_t> day = licence::dayOf(o.licenceExpires);
+        if (!day) {
+            refusal = {exitcode::kInvalidInput, "--licence-expires takes a day (YYYY-MM-DD) or never"};
+            return false;
+        }
+        l.expiresDay = *day;
+    }
+    return licenceNumber(out, o.licenceFeatures, "--licence-features", l.features, refusal) &&
+           licenceNumber(out, o.licenceSeats, "--licence-seats", l.seats, refusal);
+}
+
+// The key's licence in `target`: the one it holds (it must verify), with the fields --licence-* give and the
+// product ID the key is to have, signed again with the issuer's key when any of them changes. Its words are
+// the licence's own: --set-word does not reach them. False with the refusal.
+bool relicensed(const Output& out, const UpdateMakeOptions& o, uint32_t serial, const KeyState& before,
+                KeyState& target, const Signer* signer, Refusal& refusal)
+{
+    const bool asked = !o.licenceExpires.empty() || !o.licenceFeatures.empty() || !o.licenceSeats.empty();
+    if (!signer || before.memory.empty()) {
+        if (asked)
+            refusal = {exitcode::kInvalidInput,
+                       !signer ? o.profile + " gives its keys no licence to change"
+                               : "the record does not tell this key's memory (its profile has no memory image): an "
+                                 "update cannot change its licence"};
+        return !asked;
+    }
+    const licence::Found held =
+        licence::checkAt(before.memory, signer->address, signer->publicKey, serial, before.productId, licence::today());
+    if (held.verdict != licence::Verdict::Valid && held.verdict != licence::Verdict::Expired) {
+        refusal = {exitcode::kInvalidInput, "the licence the record says the key holds at " +
+                                                std::to_string(signer->address) + " is not one (" +
+                                                licence::verdictWord(held.verdict) + "): it cannot be changed"};
+        return false;
+    }
+    const uint32_t end = signer->address + held.licence->length();
+    for (const std::string& set : o.setWords) {
+        if (const auto a = assignment(out, set); a && a->first >= signer->address && a->first < end) {
+            refusal = {exitcode::kInvalidInput, "--set-word " + set +
+                                                    ": the word is the key's licence's, which "
+                                                    "--licence-expires, --licence-features and --licence-seats change"};
+            return false;
+        }
+    }
+    licence::Licence l = *held.licence;
+    l.productId = target.productId;
+    if (!changeLicence(out, o, l, refusal))
+        return false;
+    std::string error;
+    const std::optional<std::vector<uint32_t>> block = licence::signedBlock(l, signer->seed, error);
+    if (!block) {
+        refusal = {exitcode::kInvalidInput, "the licence cannot be signed: " + error};
+        return false;
+    }
+    std::copy(block->begin(), block->end(), target.memory.begin() + signer->address);
+    return true;
+}
+
 // The state the key is to hold: the new profile's, then each change given on the command line; with a new
 // profile, `profileSha256` gets its digest.
 std::optional<KeyState> targetOf(const Output& out, const UpdateMakeOptions& o, const KeyState& before,
-                                 const records::Row& issued, std::string& profileSha256, Refusal& refusal)
+                                 const records::Row& issued, const Signer* signer, std::string& profileSha256,
+                                 Refusal& refusal)
 {
     std::optional<KeyState> target = before;
     if (!o.to.empty())
-        target = byNewProfile(o.to, before, issued, profileSha256, refusal);
+        target = byNewProfile(o.to, before, issued, signer, profileSha256, refusal);
     if (!target || !setEach(out, o.setWords, "--set-word", "words", target->memory, refusal) ||
         !setEach(out, o.setCounters, "--set-counter", "counters", target->counters, refusal))
         return std::nullopt;
@@ -250,6 +392,8 @@ std::optional<KeyState> targetOf(const Output& out, const UpdateMakeOptions& o, 
         }
         target->productId = static_cast<uint32_t>(*id);
     }
+    if (!relicensed(out, o, issued.serial, before, *target, signer, refusal))
+        return std::nullopt;
     return target;
 }
 
@@ -283,6 +427,31 @@ struct Issuer {
     Refusal refusal;
     std::optional<profile::Profile> profile;
     explicit Issuer(const std::string& path) { profile = authenticatingProfile(path, key, refusal); }
+};
+
+// The licence signing key of a profile with a licence, read from the file it names and wiped when the command
+// ends; none for a profile without one.
+struct LicenceSigner {
+    Signer signer;
+    processguard::WipedAtExit<ed25519::Seed> wipe{signer.seed};
+    bool loaded = false;
+    const Signer* get() const { return loaded ? &signer : nullptr; }
+    // False with the refusal when the profile's signing key cannot be read.
+    bool load(const profile::Profile& p, Refusal& refusal)
+    {
+        if (!p.licence)
+            return true;
+        std::string error;
+        const std::optional<ed25519::Seed> seed = licence::readSigningKey(p.licence->signingKey, error);
+        const std::optional<ed25519::PublicKey> key = seed ? ed25519::publicKeyOf(*seed, error) : std::nullopt;
+        if (!key) {
+            refusal = {exitcode::kInvalidInput, error};
+            return false;
+        }
+        signer = {p.licence->address, *seed, *key};
+        loaded = true;
+        return true;
+    }
 };
 
 // The key that makes and checks the MACs of one key's updates and receipts: the key's own in its authentication
@@ -352,9 +521,10 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, re
         if (const std::string failed = there ? std::string() : platform::writeNewPrivateFile(path, text);
             !failed.empty())
             return out.error(exitcode::kOutputFailed, failed);
-        row.detail =
-            json{{"update", u.number}, {"sha256", update::digestOf(u)}, {"validUntil", u.validUntil}, {"file", name}}
-                .dump();
+        json detail = detailOf(row);
+        detail.update(
+            json{{"update", u.number}, {"sha256", update::digestOf(u)}, {"validUntil", u.validUntil}, {"file", name}});
+        row.detail = detail.dump();
         bool taken = there;
         if (!there &&
             record.append(row, records::Records::Kept{"update " + std::to_string(u.serial), u.number}, taken, error))
@@ -369,6 +539,17 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, re
                                                            " were all taken meanwhile; no update was made");
         ++u.number;
     }
+}
+
+// The licence an update gives, as the row of an issued key keeps it; "" when it keeps the one the key holds.
+std::string licenceChange(const Signer* signer, const KeyState& before, const KeyState& target)
+{
+    if (!signer)
+        return {};
+    const licence::Found given = licence::checkAt(target.memory, signer->address, std::nullopt, 0, 0, 0);
+    if (!given.licence || heldIn(target.memory, signer).block == heldIn(before.memory, signer).block)
+        return {};
+    return json{{"licence", provision::licenceDetail(signer->address, *given.licence)}}.dump();
 }
 
 std::unique_ptr<records::Records> openRecord(const std::string& where, std::string& error)
@@ -408,11 +589,14 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     const processguard::WipedAtExit<std::optional<engine::Key>> wipeKey{key};
     if (!key)
         return out.error(refusal.code, refusal.message);
-    const std::optional<KeyState> before = stateBy(*last, *issued, *p, refusal);
+    LicenceSigner signer;
+    if (!signer.load(*p, refusal))
+        return out.error(refusal.code, refusal.message);
+    const std::optional<KeyState> before = stateBy(*last, *issued, *p, signer.get(), refusal);
     if (!before)
         return out.error(refusal.code, refusal.message);
     std::string profileSha256 = last->profileSha256;
-    const std::optional<KeyState> target = targetOf(out, o, *before, *issued, profileSha256, refusal);
+    const std::optional<KeyState> target = targetOf(out, o, *before, *issued, signer.get(), profileSha256, refusal);
     if (!target)
         return out.error(refusal.code, refusal.message);
 
@@ -443,6 +627,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     row.checkValues = last->checkValues;
     row.station = records::stationName(o.station);
     row.result = "update-made";
+    row.detail = licenceChange(signer.get(), *before, *target);
     const std::string warning = shared ? sharedKeyWarning(u.serial) : std::string();
     json result;
     if (const std::optional<int> ended = writeUpdate(out, o, *record, u, *key, row, result, warning))
@@ -516,7 +701,10 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     row.checkValues = made->checkValues;
     row.station = records::stationName(o.station);
     row.result = "updated";
-    row.detail = json{{"update", r.update}, {"sha256", r.updateSha256}, {"state", update::stateJson(r.state)}}.dump();
+    json detail{{"update", r.update}, {"sha256", r.updateSha256}, {"state", update::stateJson(r.state)}};
+    if (const json madeDetail = detailOf(*made); madeDetail.contains("licence"))
+        detail["licence"] = madeDetail["licence"]; // the licence the key holds now
+    row.detail = detail.dump();
     if (!record->append(row, error))
         return out.error(exitcode::kRecordsFailed, error + "; nothing was recorded");
     return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"written", true}},

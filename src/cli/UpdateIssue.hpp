@@ -17,6 +17,11 @@ struct UpdateMakeOptions {
     std::vector<std::string> setWords;    // ADDRESS=VALUE
     std::vector<std::string> setCounters; // N=VALUE
     std::string productId;
+    // The key's licence, signed again with the profile's licence signing key: a new last day (YYYY-MM-DD, or
+    // "never"), features, seats; "" keeps what it holds.
+    std::string licenceExpires;
+    std::string licenceFeatures;
+    std::string licenceSeats;
     std::string validUntil; // YYYY-MM-DD, else today and validDays
     int validDays = 30;
     std::string outFolder = ".";

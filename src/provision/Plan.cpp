@@ -4,6 +4,8 @@
 #include "engine/KeyLogic.hpp"
 #include "engine/Licence.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 namespace provision {
@@ -88,19 +90,34 @@ Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t pr
     return {plan, {}};
 }
 
-std::string signLicence(Plan& plan, const profile::Profile& p, const ed25519::Seed& issuer)
+nlohmann::json licenceDetail(uint32_t address, const licence::Licence& l)
 {
-    if (!p.licence)
-        return {};
+    return {{"address", address},
+            {"expires", l.expiresDay ? licence::dayText(l.expiresDay) : std::string()},
+            {"features", l.features},
+            {"seats", l.seats},
+            {"words", l.words}};
+}
+
+licence::Licence licenceFor(const profile::Profile& p, uint32_t serial, uint32_t productId)
+{
     licence::Licence l;
-    l.serial = plan.serial;
-    l.productId = plan.productId;
+    l.serial = serial;
+    l.productId = productId;
     l.expiresDay = p.licence->expiresDay;
     l.features = p.licence->features;
     l.seats = p.licence->seats;
     l.words = p.licence->words;
+    return l;
+}
+
+std::string signLicence(Plan& plan, const profile::Profile& p, const ed25519::Seed& issuer)
+{
+    if (!p.licence)
+        return {};
     std::string error;
-    std::optional<std::vector<uint32_t>> block = licence::signedBlock(l, issuer, error);
+    std::optional<std::vector<uint32_t>> block =
+        licence::signedBlock(licenceFor(p, plan.serial, plan.productId), issuer, error);
     if (!block)
         return "the licence cannot be signed: " + error;
     plan.licenceBlock = *block;

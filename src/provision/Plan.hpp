@@ -6,8 +6,11 @@
 
 #include "engine/Ed25519.hpp"
 #include "engine/Engine.hpp"
+#include "engine/Licence.hpp"
 #include "engine/Profile.hpp"
 #include "provision/Record.hpp"
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>
@@ -50,6 +53,11 @@ struct Planned {
     std::optional<Plan> plan;
     std::string error; // why the profile does not fit the key
 };
+
+// The licence a profile gives the key of `serial` and `productId` (the profile has one).
+licence::Licence licenceFor(const profile::Profile& p, uint32_t serial, uint32_t productId);
+// What a key's row keeps of the licence at `address`: its fields, never the key that signed it.
+nlohmann::json licenceDetail(uint32_t address, const licence::Licence& l);
 
 // The sequences a profile's fields draw from, in the order of the fields.
 std::vector<records::Draw> drawsOf(const profile::Profile& p);

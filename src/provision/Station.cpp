@@ -639,14 +639,9 @@ Result KeyRun::run()
             return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + notSigned + "; nothing was written",
                            Advice::SetAside);
         // The row keeps the licence's fields (never the signing key): what the key's licence says.
-        const profile::LicenceSpec& l = *p.licence;
-        m_row.detail = nlohmann::json{{"licence",
-                                       {{"address", l.address},
-                                        {"expires", l.expiresDay ? licence::dayText(l.expiresDay) : std::string()},
-                                        {"features", l.features},
-                                        {"seats", l.seats},
-                                        {"words", l.words}}}}
-                           .dump();
+        m_row.detail =
+            nlohmann::json{{"licence", licenceDetail(plan.licenceAddress, licenceFor(p, plan.serial, plan.productId))}}
+                .dump();
     }
     m_result.plan = plan;
     std::vector<uint32_t> next;
