@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Each folder of src/ is one layer and one target, and every include names its folder. A layer may include
-# only the folders below it; the toolkit-free ones (device, numbers, text, engine, session, update, report, provision, keysim) include
+# only the folders below it; the toolkit-free ones (device, numbers, text, engine, session, update, report, provision, keysim, check) include
 # no Qt header at all, and the command line nothing of the window.
 set -euo pipefail
 src=$1
@@ -15,6 +15,7 @@ declare -A allowed=(
     [update]="platform update engine device numbers text common"
     [report]="platform report provision engine device numbers text common"
     [keysim]="platform keysim device common"
+    [check]="platform keravon device engine"
     [records]="platform records provision engine device numbers text common"
     [look]="look"
     [station]="platform station look records report provision engine device numbers text common"
@@ -22,7 +23,7 @@ declare -A allowed=(
     [session]="platform session engine device numbers text common"
     [app]="platform app look session engine device numbers text common"
 )
-toolkit_free="common platform device numbers text engine session update report provision keysim"
+toolkit_free="common platform device numbers text engine session update report provision keysim check"
 failed=0
 for folder in "$src"/*/; do
     folder=$(basename "$folder")

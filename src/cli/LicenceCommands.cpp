@@ -70,6 +70,10 @@ int licenceTable(const Output& out, const LicenceCommands& o)
     if (!slot)
         return out.error(exitcode::kInvalidInput,
                          o.profile + ": slot " + std::to_string(o.slot) + " is not one of its slots");
+    if (loaded.profile->authSlot == o.slot)
+        return out.error(exitcode::kInvalidInput,
+                         o.profile + ": slot " + std::to_string(o.slot) +
+                             " is its authSlot, where each key holds a key of its own: no table answers for every key");
     keyfile::Read read = keyfile::readFile(slot->keyFile);
     const processguard::WipedAtExit<std::optional<engine::Key>> wipe{read.key};
     if (!read.key)
