@@ -3,7 +3,7 @@
 # folder of their own, first in a new HOME, then again in the HOME they used (a simulated key, a record, a
 # station's settings left from the first time). A block marked `<!-- not run here: WHY -->` on the line before
 # it is left out, with its reason (it builds or installs the project, needs the key maker's library, or runs
-# until Ctrl+C). `build/` in a block is the build tree; `keravon`, `keravon-sim` and `keravon-station` are the
+# until Ctrl+C). `build/` in a block is the build tree, `examples/` the source tree's; `keravon`, `keravon-sim` and `keravon-station` are the
 # built programs, and the attached key is the simulated one. Arguments: SOURCE_DIR BUILD_DIR.
 set -euo pipefail
 source_dir=$(realpath "$1") build_dir=$(realpath "$2")
@@ -43,6 +43,7 @@ run_pages() { # HOME-KIND
         dir="$work/$1/$page"
         mkdir -p "$dir"
         ln -s "$build_dir" "$dir/build"
+        ln -s "$source_dir/examples" "$dir/examples"
         if [ -f "$work/$page.files" ]; then
             while read -r file; do cp "$work/$page.$file" "$dir/$file"; done <"$work/$page.files"
         fi

@@ -56,7 +56,7 @@ c++ -std=c++11 -pedantic -Wall -Wextra -Werror $(pkg-config --cflags keravon-che
 (echo address,value; for i in $(seq 0 63); do echo "$i,$((i * 3))"; done) >image.csv
 cat >product.json <<'JSON'
 {"format": "keravon-profile", "version": 1, "name": "Product L", "productId": 4661,
- "memory": {"image": "image.csv"}, "fields": [{"address": 0, "kind": "serial"}], "counters": [0, 0, 0, 5],
+ "memory": {"image": "image.csv"}, "fields": [{"address": 0, "kind": "serial"}], "counters": [0, 0],
  "slots": [{"slot": 1, "keyFile": "genuine.key"}, {"slot": 2, "keyFile": "updates.key"}],
  "authSlot": 2, "updateCounter": 7,
  "licence": {"address": 32, "signingKey": "licence.key", "expires": "2027-06-30", "features": 5, "seats": 3,
@@ -70,6 +70,7 @@ k records --records issued.sqlite init >/dev/null
 issue() { # SERIAL
     "$sim" create --force --serial "$1" --memory 64 --counters 8 --slots 4 >/dev/null
     k --yes provision product.json --records issued.sqlite >/dev/null || fail "key $1 was not issued"
+    k --yes counters write --set 3=5 >/dev/null # the execution counter, past the profile's
 }
 
 # The program, built with the public key and the table compiled in: by pkg-config, statically (Libs.private
@@ -132,10 +133,10 @@ refused 10 "the licence has expired" later
 "$sim" set-counter 3 1 >/dev/null
 starts check-shared
 refused 12 "no uses are left on the key" check-shared
-"$sim" set-counter 3 5 >/dev/null
+"$sim" set-counter 3 4 >/dev/null
 
-# The issuer extends the licence by an update; the key applies it, and the program starts again after the
-# old end.
+# The issuer extends the licence by an update, on a key whose uses the program has taken; the key applies
+# it, and the program starts again after the old end.
 k update make 9001 --profile product.json --records issued.sqlite --licence-expires 2028-06-30 >/dev/null
 k --yes update apply 9001-1.keravon-update >/dev/null
 starts later
