@@ -11,14 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
 for program in src/keravon keysim/keravon-sim src/keravon-station; do ln -s "$build_dir/$program" "$work/bin/"; done
-# In the sanitizer build libkeravon-check needs the sanitizers' runtime in the programs that load it: the C
-# compiler gives it to the programs it builds, Python has it preloaded.
-if [ -n "${KRV_CHECK_CFLAGS:-}" ]; then
-    printf '#!/bin/sh\nexec %s %s "$@"\n' "$(command -v cc)" "$KRV_CHECK_CFLAGS" >"$work/bin/cc"
-    printf '#!/bin/sh\nASAN_OPTIONS=detect_leaks=0 LD_PRELOAD="%s %s" exec %s "$@"\n' "$(cc -print-file-name=libasan.so)" \
-        "$(cc -print-file-name=libubsan.so)" "$(command -v python3)" >"$work/bin/python3"
-    chmod +x "$work/bin/cc" "$work/bin/python3"
-fi
+# shellcheck source=support/check_runtime.sh
+. "$(dirname "$0")/support/check_runtime.sh"
+check_runtime_shims "$work/bin"
 python3 - "$source_dir" "$work" <<'PY'
 import os, re, sys
 source, work = sys.argv[1], sys.argv[2]

@@ -6,10 +6,11 @@
 #include "device/DeviceLibrary.hpp"
 #include "engine/Ed25519.hpp"
 #include "engine/Licence.hpp"
-#include "platform/Platform.hpp"
+#include "engine/ProcessGuard.hpp"
 
 #include "Version.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -45,15 +46,6 @@ int lookUp(krv_check_key& key, KeyConfig& config)
         return codeOfDevice(status);
     return config.SerialNumber == key.serial ? KRV_CHECK_OK : KRV_CHECK_OTHER_KEY;
 }
-
-// Words wiped when they go.
-struct WipedWords {
-    std::vector<uint32_t> words;
-    explicit WipedWords(size_t n) : words(n, 0) {}
-    ~WipedWords() { platform::wipe(words.data(), words.size() * sizeof(uint32_t)); }
-    WipedWords(const WipedWords&) = delete;
-    WipedWords& operator=(const WipedWords&) = delete;
-};
 
 int codeOf(licence::Verdict v)
 {
@@ -171,9 +163,8 @@ int KRV_CHECK_CALL krv_check_licence(krv_check_key* key, const unsigned char pub
 {
     if (!key || !public_key || unix_time < 0)
         return KRV_CHECK_INVALID_ARGUMENT;
-    const uint32_t day = unix_time == 0
-                             ? licence::today()
-                             : static_cast<uint32_t>(unix_time / 86400 > 0xFFFFFFFF ? 0xFFFFFFFF : unix_time / 86400);
+    const uint32_t day =
+        unix_time == 0 ? licence::today() : static_cast<uint32_t>(std::min<int64_t>(unix_time / 86400, UINT32_MAX));
     ed25519::PublicKey issuer{};
     std::memcpy(issuer.data(), public_key, issuer.size());
     const std::lock_guard<std::mutex> hold(deviceLock());
@@ -181,19 +172,20 @@ int KRV_CHECK_CALL krv_check_licence(krv_check_key* key, const unsigned char pub
     if (const int code = lookUp(*key, config); code != KRV_CHECK_OK)
         return code;
     const uint32_t words = config.MemorySize / kBlockWords * kBlockWords;
-    WipedWords memory(words);
+    std::vector<uint32_t> memory(words, 0);
+    const processguard::WipedAtExit<std::vector<uint32_t>> wipeMemory{memory};
     for (uint32_t at = 0; at < words; at += kBlockWords) {
         if (const int32_t status = key->device->readData(key->productId, static_cast<int32_t>(at),
-                                                         static_cast<int32_t>(kBlockWords), memory.words.data() + at);
+                                                         static_cast<int32_t>(kBlockWords), memory.data() + at);
             status != KeyStatus::Ok)
             return codeOfDevice(status);
     }
-    licence::Found found = licence::find(memory.words, issuer, key->serial, key->productId, day);
+    licence::Found found = licence::find(memory, issuer, key->serial, key->productId, day);
     const int code = codeOf(found.verdict);
     if (licence && (code == KRV_CHECK_OK || code == KRV_CHECK_EXPIRED))
         fill(*licence, found);
     if (found.licence)
-        platform::wipe(found.licence->words.data(), found.licence->words.size() * sizeof(uint32_t));
+        processguard::wipe(found.licence->words);
     return code;
 }
 
@@ -216,7 +208,7 @@ int KRV_CHECK_CALL krv_check_genuine(krv_check_key* key, uint32_t slot, const ui
                : block[0] == row[2] && block[1] == row[3] ? KRV_CHECK_OK
                                                           : KRV_CHECK_NOT_GENUINE;
     }
-    platform::wipe(block, sizeof block);
+    processguard::wipe(block);
     return code;
 }
 

@@ -75,10 +75,11 @@ const records::Row* lastOf(const std::vector<records::Row>& rows, const std::str
     return last;
 }
 
-// A licence block and where it is in a key's memory.
+// A licence block and where it is in a key's memory, with what it says.
 struct HeldLicence {
     uint32_t address = 0;
     std::vector<uint32_t> block;
+    std::optional<licence::Licence> fields;
 };
 
 // The memory a profile gives the key of `serial`, over `held` where it keeps the key's words, with the
@@ -114,12 +115,24 @@ std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_
     return provision::memoryFor(*planned.plan, held, drawn);
 }
 
-// The licence signing key of a profile that gives keys a licence, with its public key; wiped by its owner.
+// The licence signing key of a profile that gives keys a licence, and where their licence is; wiped by its
+// owner.
 struct Signer {
     uint32_t address = 0;
-    ed25519::Seed seed{};
-    ed25519::PublicKey publicKey{};
+    licence::Signer key;
 };
+
+// The licence's block signed with the issuer's key, at the signer's address; nothing with the refusal.
+std::optional<HeldLicence> signedAt(const licence::Licence& l, const Signer& signer, Refusal& refusal)
+{
+    std::string error;
+    std::optional<std::vector<uint32_t>> block = licence::signedBlock(l, signer.key.seed, error);
+    if (!block) {
+        refusal = {exitcode::kInvalidInput, "the licence cannot be signed: " + error};
+        return std::nullopt;
+    }
+    return HeldLicence{signer.address, *block, l};
+}
 
 // The licence block the key was issued with: the fields its row keeps, signed again (an Ed25519 signature is
 // the same for the same words and key, so it is the block the key was given).
@@ -127,28 +140,14 @@ std::optional<HeldLicence> issuedLicence(const records::Row& issued, const Signe
 {
     if (!signer)
         return HeldLicence{};
-    licence::Licence l;
-    l.serial = issued.serial;
-    l.productId = issued.productId;
-    const json kept = detailOf(issued).value("licence", json());
-    try {
-        const std::string expires = kept.at("expires").get<std::string>();
-        l.expiresDay = expires.empty() ? 0 : licence::dayOf(expires).value_or(0);
-        l.features = kept.at("features").get<uint32_t>();
-        l.seats = kept.at("seats").get<uint32_t>();
-        l.words = kept.at("words").get<std::vector<uint32_t>>();
-    } catch (const json::exception&) {
+    const std::optional<licence::Licence> l =
+        provision::licenceOfDetail(detailOf(issued).value("licence", json()), issued.serial, issued.productId);
+    if (!l) {
         refusal = {exitcode::kInvalidInput, "the record keeps no licence of the key with serial " +
                                                 std::to_string(issued.serial) + ", which its profile gives it"};
         return std::nullopt;
     }
-    std::string error;
-    std::optional<std::vector<uint32_t>> block = licence::signedBlock(l, signer->seed, error);
-    if (!block) {
-        refusal = {exitcode::kInvalidInput, "the licence cannot be signed: " + error};
-        return std::nullopt;
-    }
-    return HeldLicence{signer->address, *block};
+    return signedAt(*l, *signer, refusal);
 }
 
 // The licence block `memory` holds at the signer's address, as long as it says it is; none without one.
@@ -156,11 +155,11 @@ HeldLicence heldIn(const std::vector<uint32_t>& memory, const Signer* signer)
 {
     if (!signer)
         return {};
-    const licence::Found found = licence::checkAt(memory, signer->address, std::nullopt, 0, 0, 0);
+    licence::Found found = licence::checkAt(memory, signer->address, std::nullopt, 0, 0, 0);
     if (!found.licence)
         return {};
     const auto from = memory.begin() + signer->address;
-    return {signer->address, {from, from + found.licence->length()}};
+    return {signer->address, {from, from + found.licence->length()}, std::move(found.licence)};
 }
 
 // What the key holds by its last row: the state its receipt proved, or what it was issued with (its memory
@@ -327,8 +326,9 @@ bool changeLicence(const Output& out, const UpdateMakeOptions& o, licence::Licen
 }
 
 // The key's licence in `target`: the one it holds (it must verify), with the fields --licence-* give and the
-// product ID the key is to have, signed again with the issuer's key when any of them changes. Its words are
-// the licence's own: --set-word does not reach them. False with the refusal.
+// product ID the key is to have, signed again with the issuer's key (the same block when none of them
+// changes: the signature is deterministic). Its words are the licence's own: --set-word does not reach them.
+// False with the refusal.
 bool relicensed(const Output& out, const UpdateMakeOptions& o, uint32_t serial, const KeyState& before,
                 KeyState& target, const Signer* signer, Refusal& refusal)
 {
@@ -341,8 +341,8 @@ bool relicensed(const Output& out, const UpdateMakeOptions& o, uint32_t serial, 
                                  "update cannot change its licence"};
         return !asked;
     }
-    const licence::Found held =
-        licence::checkAt(before.memory, signer->address, signer->publicKey, serial, before.productId, licence::today());
+    const licence::Found held = licence::checkAt(before.memory, signer->address, signer->key.publicKey, serial,
+                                                 before.productId, licence::today());
     if (held.verdict != licence::Verdict::Valid && held.verdict != licence::Verdict::Expired) {
         refusal = {exitcode::kInvalidInput, "the licence the record says the key holds at " +
                                                 std::to_string(signer->address) + " is not one (" +
@@ -362,13 +362,10 @@ bool relicensed(const Output& out, const UpdateMakeOptions& o, uint32_t serial, 
     l.productId = target.productId;
     if (!changeLicence(out, o, l, refusal))
         return false;
-    std::string error;
-    const std::optional<std::vector<uint32_t>> block = licence::signedBlock(l, signer->seed, error);
-    if (!block) {
-        refusal = {exitcode::kInvalidInput, "the licence cannot be signed: " + error};
+    const std::optional<HeldLicence> given = signedAt(l, *signer, refusal);
+    if (!given)
         return false;
-    }
-    std::copy(block->begin(), block->end(), target.memory.begin() + signer->address);
+    std::copy(given->block.begin(), given->block.end(), target.memory.begin() + signer->address);
     return true;
 }
 
@@ -429,30 +426,22 @@ struct Issuer {
     explicit Issuer(const std::string& path) { profile = authenticatingProfile(path, key, refusal); }
 };
 
-// The licence signing key of a profile with a licence, read from the file it names and wiped when the command
-// ends; none for a profile without one.
-struct LicenceSigner {
-    Signer signer;
-    processguard::WipedAtExit<ed25519::Seed> wipe{signer.seed};
-    bool loaded = false;
-    const Signer* get() const { return loaded ? &signer : nullptr; }
-    // False with the refusal when the profile's signing key cannot be read.
-    bool load(const profile::Profile& p, Refusal& refusal)
-    {
-        if (!p.licence)
-            return true;
-        std::string error;
-        const std::optional<ed25519::Seed> seed = licence::readSigningKey(p.licence->signingKey, error);
-        const std::optional<ed25519::PublicKey> key = seed ? ed25519::publicKeyOf(*seed, error) : std::nullopt;
-        if (!key) {
-            refusal = {exitcode::kInvalidInput, error};
-            return false;
-        }
-        signer = {p.licence->address, *seed, *key};
-        loaded = true;
+// The licence signing key of a profile with a licence, read from the file it names into `signer` (which its
+// owner wipes); none for a profile without one. False with the refusal when it cannot be read.
+bool signerOf(const profile::Profile& p, std::optional<Signer>& signer, Refusal& refusal)
+{
+    if (!p.licence)
         return true;
+    std::string error;
+    std::optional<licence::Signer> key = licence::readSigner(p.licence->signingKey, error);
+    if (!key) {
+        refusal = {exitcode::kInvalidInput, error};
+        return false;
     }
-};
+    signer = Signer{p.licence->address, *key};
+    processguard::wipe(key);
+    return true;
+}
 
 // The key that makes and checks the MACs of one key's updates and receipts: the key's own in its authentication
 // slot, derived from the master key file and its serial, as the record's check value of the slot says; for a
@@ -544,12 +533,10 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, re
 // The licence an update gives, as the row of an issued key keeps it; "" when it keeps the one the key holds.
 std::string licenceChange(const Signer* signer, const KeyState& before, const KeyState& target)
 {
-    if (!signer)
+    const HeldLicence given = heldIn(target.memory, signer);
+    if (!given.fields || given.block == heldIn(before.memory, signer).block)
         return {};
-    const licence::Found given = licence::checkAt(target.memory, signer->address, std::nullopt, 0, 0, 0);
-    if (!given.licence || heldIn(target.memory, signer).block == heldIn(before.memory, signer).block)
-        return {};
-    return json{{"licence", provision::licenceDetail(signer->address, *given.licence)}}.dump();
+    return json{{"licence", provision::licenceDetail(given.address, *given.fields)}}.dump();
 }
 
 std::unique_ptr<records::Records> openRecord(const std::string& where, std::string& error)
@@ -589,14 +576,16 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     const processguard::WipedAtExit<std::optional<engine::Key>> wipeKey{key};
     if (!key)
         return out.error(refusal.code, refusal.message);
-    LicenceSigner signer;
-    if (!signer.load(*p, refusal))
+    std::optional<Signer> signer;
+    const processguard::WipedAtExit<std::optional<Signer>> wipeSigner{signer};
+    if (!signerOf(*p, signer, refusal))
         return out.error(refusal.code, refusal.message);
-    const std::optional<KeyState> before = stateBy(*last, *issued, *p, signer.get(), refusal);
+    const Signer* const licenceSigner = signer ? &*signer : nullptr;
+    const std::optional<KeyState> before = stateBy(*last, *issued, *p, licenceSigner, refusal);
     if (!before)
         return out.error(refusal.code, refusal.message);
     std::string profileSha256 = last->profileSha256;
-    const std::optional<KeyState> target = targetOf(out, o, *before, *issued, signer.get(), profileSha256, refusal);
+    const std::optional<KeyState> target = targetOf(out, o, *before, *issued, licenceSigner, profileSha256, refusal);
     if (!target)
         return out.error(refusal.code, refusal.message);
 
@@ -627,7 +616,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     row.checkValues = last->checkValues;
     row.station = records::stationName(o.station);
     row.result = "update-made";
-    row.detail = licenceChange(signer.get(), *before, *target);
+    row.detail = licenceChange(licenceSigner, *before, *target);
     const std::string warning = shared ? sharedKeyWarning(u.serial) : std::string();
     json result;
     if (const std::optional<int> ended = writeUpdate(out, o, *record, u, *key, row, result, warning))

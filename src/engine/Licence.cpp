@@ -57,6 +57,18 @@ std::optional<ed25519::Seed> readSigningKey(const std::string& path, std::string
     return readHexFile<32>(path, platform::Reader::YouOnly, "a licence signing key (keravon licence keygen)", error);
 }
 
+std::optional<Signer> readSigner(const std::string& path, std::string& error)
+{
+    std::optional<ed25519::Seed> seed = readSigningKey(path, error);
+    const std::optional<ed25519::PublicKey> key = seed ? ed25519::publicKeyOf(*seed, error) : std::nullopt;
+    std::optional<Signer> signer;
+    if (key)
+        signer = Signer{*seed, *key};
+    if (seed)
+        platform::wipe(seed->data(), seed->size());
+    return signer;
+}
+
 std::optional<ed25519::PublicKey> readPublicKey(const std::string& path, std::string& error)
 {
     return readHexFile<32>(path, platform::Reader::Anyone, "a licence public key (64 hexadecimal digits)", error);

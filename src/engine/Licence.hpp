@@ -41,6 +41,12 @@ struct Licence {
 // The issuer's signing key in a file of `keravon licence keygen`'s form, readable by its owner alone (as a key
 // file is); the issuer's public key in its .pub file.
 std::optional<ed25519::Seed> readSigningKey(const std::string& path, std::string& error);
+// The signing key of that file with its public key; the caller wipes it.
+struct Signer {
+    ed25519::Seed seed{};
+    ed25519::PublicKey publicKey{};
+};
+std::optional<Signer> readSigner(const std::string& path, std::string& error);
 std::optional<ed25519::PublicKey> readPublicKey(const std::string& path, std::string& error);
 
 // "2027-12-31" → its day number; nothing for a text that is no day of the calendar (YYYY-MM-DD).

@@ -99,6 +99,26 @@ nlohmann::json licenceDetail(uint32_t address, const licence::Licence& l)
             {"words", l.words}};
 }
 
+std::optional<licence::Licence> licenceOfDetail(const nlohmann::json& detail, uint32_t serial, uint32_t productId)
+{
+    licence::Licence l;
+    l.serial = serial;
+    l.productId = productId;
+    try {
+        const std::string expires = detail.at("expires").get<std::string>();
+        const std::optional<uint32_t> day = expires.empty() ? std::optional<uint32_t>(0) : licence::dayOf(expires);
+        if (!day)
+            return std::nullopt;
+        l.expiresDay = *day;
+        l.features = detail.at("features").get<uint32_t>();
+        l.seats = detail.at("seats").get<uint32_t>();
+        l.words = detail.at("words").get<std::vector<uint32_t>>();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+    return l;
+}
+
 licence::Licence licenceFor(const profile::Profile& p, uint32_t serial, uint32_t productId)
 {
     licence::Licence l;

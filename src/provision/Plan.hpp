@@ -58,6 +58,8 @@ struct Planned {
 licence::Licence licenceFor(const profile::Profile& p, uint32_t serial, uint32_t productId);
 // What a key's row keeps of the licence at `address`: its fields, never the key that signed it.
 nlohmann::json licenceDetail(uint32_t address, const licence::Licence& l);
+// The licence of serial and product ID that such fields give; nothing when they are not of that form.
+std::optional<licence::Licence> licenceOfDetail(const nlohmann::json& detail, uint32_t serial, uint32_t productId);
 
 // The sequences a profile's fields draw from, in the order of the fields.
 std::vector<records::Draw> drawsOf(const profile::Profile& p);

@@ -53,10 +53,12 @@ std::string loadJob(const std::string& profilePath, Job& job)
     }
     if (const std::optional<profile::LicenceSpec>& l = job.profile.licence) {
         std::string error;
-        job.licenceKey = licence::readSigningKey(l->signingKey, error);
-        job.licencePublicKey = job.licenceKey ? ed25519::publicKeyOf(*job.licenceKey, error) : std::nullopt;
-        if (!job.licencePublicKey)
+        std::optional<licence::Signer> signer = licence::readSigner(l->signingKey, error);
+        if (!signer)
             return error;
+        job.licenceKey = signer->seed;
+        job.licencePublicKey = signer->publicKey;
+        processguard::wipe(signer);
     }
     job.profileSha256 = profileDigest(job.profile, job.keys, job.licencePublicKey);
     return {};

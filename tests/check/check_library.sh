@@ -13,18 +13,13 @@ threads=$(realpath "$6")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+mkdir bin
+# shellcheck source=../support/check_runtime.sh
+. "$(dirname "$0")/../support/check_runtime.sh"
+check_runtime_shims "$work/bin"
+export PATH="$work/bin:$PATH"
 export KRV_SIM_STATE="$work/key.json" LC_ALL=C.UTF-8 LANG=C.UTF-8
 fail() { echo "check_library: $*"; exit 1; }
-# The sanitizer build's library needs their runtime in every program that loads it (Python: preloaded).
-read -r -a san <<<"${KRV_CHECK_CFLAGS:-}"
-[ ${#san[@]} -eq 0 ] || export ASAN_OPTIONS=verify_asan_link_order=0 # faketime's library comes first
-python() {
-    if [ ${#san[@]} -gt 0 ]; then
-        ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD="$(cc -print-file-name=libasan.so) $(cc -print-file-name=libubsan.so)" python3 "$@"
-    else
-        python3 "$@"
-    fi
-}
 k() { "$keravon" --simulated "$@"; }
 
 # Installed as the issuer's developers install it.
@@ -75,9 +70,9 @@ issue() { # SERIAL
 
 # The program, built with the public key and the table compiled in: by pkg-config, statically (Libs.private
 # names what the static library needs), and by CMake's package.
-cc "${san[@]}" -std=c99 -Wall -Wextra -Werror -I. "$src/examples/check.c" $(pkg-config --cflags --libs keravon-check) \
+cc -std=c99 -Wall -Wextra -Werror -I. "$src/examples/check.c" $(pkg-config --cflags --libs keravon-check) \
     -Wl,-rpath,"$lib" -o check-shared
-cc "${san[@]}" -std=c99 -Wall -Wextra -Werror -I. "$src/examples/check.c" $(pkg-config --cflags keravon-check) \
+cc -std=c99 -Wall -Wextra -Werror -I. "$src/examples/check.c" $(pkg-config --cflags keravon-check) \
     "$lib/libkeravon-check.a" $(pkg-config --static --libs-only-l keravon-check | sed 's/-lkeravon-check//') \
     -o check-static
 ! ldd check-static | grep -q keravon-check || fail "the static program loads libkeravon-check"
@@ -90,8 +85,7 @@ add_executable(check-cmake $src/examples/check.c)
 target_include_directories(check-cmake PRIVATE $work)
 target_link_libraries(check-cmake PRIVATE Keravon::keravon-check)
 CMAKE
-cmake -S consumer -B consumer/build -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_BUILD_RPATH="$lib" \
-    -DCMAKE_C_FLAGS="${san[*]}" >/dev/null
+cmake -S consumer -B consumer/build -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_BUILD_RPATH="$lib" >/dev/null
 cmake --build consumer/build >/dev/null
 cp consumer/build/check-cmake .
 
@@ -121,7 +115,7 @@ starts check-static
 starts check-cmake
 LANG=de_DE.UTF-8 refused 10 "die Lizenz ist abgelaufen" check-shared --at "$(date -d 2027-07-01T00:00:00Z +%s)"
 starts check-shared --at "$(date -d 2027-06-30T23:59:59Z +%s)"
-python "$src/examples/check.py" --public-key licence.key.pub --table challenges.json --library "$device" \
+python3 "$src/examples/check.py" --public-key licence.key.pub --table challenges.json --library "$device" \
     --check-library "$lib/libkeravon-check.so.1" | grep -q "^licensed: key 9001," || fail "check.py does not start"
 
 # The clock past the licence's end (the program passes no time: now).
@@ -149,7 +143,7 @@ python3 -c '
 import json; m = json.load(open("issued.json")); m["words"][38] = 30; json.dump(m, open("changed.json", "w"))'
 k --yes memory write changed.json >/dev/null
 refused 7 "the licence's signature is not the issuer's" check-shared
-out=$(python "$src/examples/check.py" --public-key licence.key.pub --table challenges.json --library "$device" \
+out=$(python3 "$src/examples/check.py" --public-key licence.key.pub --table challenges.json --library "$device" \
     --check-library "$lib/libkeravon-check.so.1" 2>&1) && fail "check.py started with a changed licence"
 grep -q "signature is not the issuer's" <<<"$out" || fail "check.py does not say why: $out"
 
@@ -167,7 +161,7 @@ refused 11 "not a genuine key" check-shared
 
 # A key swapped while the program holds it open: the next call says it is another key.
 "$sim" create --force --serial 9003 --product-id 4661 --memory 64 --counters 8 --slots 4 >/dev/null
-python - "$lib/libkeravon-check.so.1" "$device" "$sim" <<'PY' || fail "a key swapped under an open one was taken"
+python3 - "$lib/libkeravon-check.so.1" "$device" "$sim" <<'PY' || fail "a key swapped under an open one was taken"
 import ctypes, subprocess, sys
 lib = ctypes.CDLL(sys.argv[1])
 key = ctypes.c_void_p()
