@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <set>
+
 #include <array>
 #include <barrier>
 #include <memory>
@@ -228,6 +230,73 @@ private Q_SLOTS:
         }
         QCOMPARE(open, std::vector<int64_t>{second.id});
         QVERIFY(p.b->unfinished("another station", error).empty());
+    }
+
+    // Every row handed on one at a time, in order, each with its drawn numbers, as list() gives them: more
+    // rows than a server sends in one fetch, and a stop asked after some rows ends the read there.
+    void everyRowOneAtATime_data() { sqlKinds(); }
+
+    void everyRowOneAtATime()
+    {
+        QFETCH(QString, kind);
+        Pair p = open(kind);
+        const QString P = QString::fromStdString(profile("each"));
+        constexpr int kRows = 4500;
+        QVERIFY(
+            sqlOn(kind, p.where,
+                  {{QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                   "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, "
+                                   "memory_sha256, counters, check_values, drawn, station, started, ended, result)"
+                                   " SELECT 70000 + i, 1, '%2', '', '', '', '', '', 'S', '2026-12-19T08:00:00.000Z',"
+                                   " '2026-12-19T08:00:01.000Z', 'issued' FROM n")
+                        .arg(kRows)
+                        .arg(P),
+                    {}},
+                   {QStringLiteral("INSERT INTO drawn_numbers (profile, sequence, number, key_row) SELECT profile, "
+                                   "'b', serial, id FROM issued_keys WHERE profile = '%1'")
+                        .arg(P),
+                    {}},
+                   {QStringLiteral("INSERT INTO drawn_numbers (profile, sequence, number, key_row) SELECT profile, "
+                                   "'a', serial + 1, id FROM issued_keys WHERE profile = '%1' AND serial % 2 = 0")
+                        .arg(P),
+                    {}}}));
+        std::string error;
+        std::vector<records::Row> handed;
+        QVERIFY2(p.a->each(
+                     std::nullopt,
+                     [&](const records::Row& r) {
+                         if (r.profile == P.toStdString())
+                             handed.push_back(r);
+                         return true;
+                     },
+                     error),
+                 error.c_str());
+        QCOMPARE(handed.size(), size_t{kRows});
+        for (size_t i = 0; i < handed.size(); ++i) {
+            const records::Row& r = handed[i];
+            QVERIFY(i == 0 || r.id > handed[i - 1].id);
+            std::vector<std::pair<std::string, uint32_t>> drawn;
+            if (r.serial % 2 == 0)
+                drawn.emplace_back("a", r.serial + 1);
+            drawn.emplace_back("b", r.serial);
+            QCOMPARE(r.drawnNumbers, drawn);
+        }
+        std::vector<records::Row> listed;
+        for (records::Row& r : p.b->list(std::nullopt, error)) {
+            if (r.profile == P.toStdString())
+                listed.push_back(std::move(r));
+        }
+        QCOMPARE(listed.size(), handed.size());
+        QCOMPARE(listed.back().drawnNumbers, handed.back().drawnNumbers);
+        int taken = 0;
+        QVERIFY(p.a->each(
+            std::nullopt, [&taken](const records::Row&) { return ++taken < 10; }, error));
+        QCOMPARE(taken, 10);
+        // The record goes on answering after a read stopped half-way (a server's cursor is gone with it).
+        QVERIFY2(p.a->issued(P.toStdString(), 70001, error).value_or(false), error.c_str());
+        const std::optional<std::vector<std::string>> names = p.a->sequences(70002, error);
+        QVERIFY2(names, error.c_str());
+        QCOMPARE(std::set<std::string>(names->begin(), names->end()), (std::set<std::string>{"a", "b"}));
     }
 
     // A key's serial is held by the row that started it: another station's start of the same key is refused

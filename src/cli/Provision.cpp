@@ -375,6 +375,34 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     return report(out, r);
 }
 
+namespace {
+
+// What `records list` prints for one row, and before and after the rows: one JSON object ("records", a
+// list), CSV with a header, or a line a row.
+struct ListForm {
+    enum class Kind { Json, Csv, Lines } kind;
+    std::vector<std::string> sequences; // the CSV's columns of drawn numbers
+
+    std::string opening() const
+    {
+        return kind == Kind::Json ? "{\"records\":[" : kind == Kind::Csv ? records::csvHeader(sequences, false) : "";
+    }
+    std::string closing() const { return kind == Kind::Json ? "]}\n" : ""; }
+    std::string row(const Output& out, const records::Row& r, bool first) const
+    {
+        if (kind == Kind::Json)
+            return (first ? "" : ",") + records::rowJson(r).dump();
+        if (kind == Kind::Csv)
+            return records::csvLine(r, sequences);
+        return std::to_string(r.id) + "  " + out.serial(r.serial) + "  " + r.profile + "  " + r.result +
+               (r.step.empty() ? "" : " (" + r.step + ", code " + std::to_string(r.code) + ")") + "  " + r.started +
+               (r.drawn.empty() ? "" : "  " + r.drawn) + "\n";
+    }
+};
+
+} // namespace
+
+// The rows are printed as they are read, so that a record of any size is listed in the memory of a few rows.
 int recordsList(const Output& out, const RecordsOptions& o)
 {
     std::string error;
@@ -388,22 +416,41 @@ int recordsList(const Output& out, const RecordsOptions& o)
             return out.error(exitcode::kInvalidInput, "the serial " + o.serial + " is not a whole number");
         serial = static_cast<uint32_t>(*value);
     }
-    const std::vector<records::Row> rows = record->list(serial, error);
-    if (!error.empty())
-        return out.error(exitcode::kRecordsFailed, error);
-    if (serial && rows.empty())
-        return out.error(exitcode::kInvalidInput, "no record of the key with serial " + o.serial);
-    json list = json::array();
-    std::string text = o.csv ? records::rowsCsv(rows) : std::string();
-    for (const records::Row& r : rows) {
-        list.push_back(records::rowJson(r));
-        if (!o.csv) {
-            text += std::to_string(r.id) + "  " + out.serial(r.serial) + "  " + r.profile + "  " + r.result +
-                    (r.step.empty() ? "" : " (" + r.step + ", code " + std::to_string(r.code) + ")") + "  " +
-                    r.started + (r.drawn.empty() ? "" : "  " + r.drawn) + "\n";
-        }
+    ListForm form{out.global().json ? ListForm::Kind::Json : o.csv ? ListForm::Kind::Csv : ListForm::Kind::Lines, {}};
+    if (form.kind == ListForm::Kind::Csv) {
+        std::optional<std::vector<std::string>> names = record->sequences(serial, error);
+        if (!names)
+            return out.error(exitcode::kRecordsFailed, error);
+        form.sequences = std::move(*names);
+        records::sortSequences(form.sequences);
     }
-    return out.finish(json{{"records", list}}, text);
+    out.done();
+    size_t count = 0;
+    std::string text;
+    const auto flush = [&text] {
+        std::cout << text;
+        text.clear();
+        return static_cast<bool>(std::cout);
+    };
+    bool written = true;
+    const bool read = record->each(
+        serial,
+        [&](const records::Row& r) {
+            text += (count == 0 ? form.opening() : std::string()) + form.row(out, r, count == 0);
+            ++count;
+            return text.size() < 65536 || (written = flush());
+        },
+        error);
+    if (!written)
+        return out.error(exitcode::kOutputFailed, "cannot write the output");
+    if (!read)
+        return flush(), out.error(exitcode::kRecordsFailed, error);
+    if (serial && count == 0)
+        return out.error(exitcode::kInvalidInput, "no record of the key with serial " + o.serial);
+    text += (count == 0 ? form.opening() : std::string()) + form.closing();
+    if (!flush() || !std::cout.flush())
+        return out.error(exitcode::kOutputFailed, "cannot write the output");
+    return exitcode::kSuccess;
 }
 
 int recordsReport(const Output& out, const RecordsOptions& o)
@@ -423,10 +470,12 @@ int recordsReport(const Output& out, const RecordsOptions& o)
     std::unique_ptr<records::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
-    const std::vector<records::Row> rows = record->list(std::nullopt, error);
-    if (!error.empty())
+    // The figures are folded in as the rows are read: a record of any size takes the memory of its figures.
+    report::Tally tally({o.profile, o.station, o.since, o.until});
+    if (!record->each(
+            std::nullopt, [&tally](const records::Row& r) { return tally.add(r), true; }, error))
         return out.error(exitcode::kRecordsFailed, error);
-    report::Figures figures = report::figuresOf(rows, {o.profile, o.station, o.since, o.until});
+    report::Figures figures = tally.figures();
     figures.where = record->where();
     const std::string text = o.format == "json"  ? report::toJson(figures).dump(2) + "\n"
                              : o.format == "csv" ? report::toCsv(figures)

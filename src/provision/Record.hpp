@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -179,6 +180,36 @@ public:
             b.next = std::move(*next);
         }
         return b;
+    }
+    // Every row in order, or the rows of one serial, handed to `take` one at a time as they are read: a record
+    // of any size is read in the memory of one row. `take` returns false to stop there. False, with `error`,
+    // when the rows cannot be read to the end (an error after some rows were handed on is an error all the
+    // same: the rows handed on are not all there are).
+    virtual bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, std::string& error)
+    {
+        const std::vector<Row> rows = list(serial, error);
+        if (!error.empty())
+            return false;
+        for (const Row& r : rows) {
+            if (!take(r))
+                break;
+        }
+        return true;
+    }
+    // The names of the sequences the rows `each` hands on drew from, each once, in no order.
+    virtual std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, std::string& error)
+    {
+        std::vector<std::string> names;
+        if (!each(
+                serial,
+                [&names](const Row& r) {
+                    for (const auto& [name, number] : r.drawnNumbers)
+                        names.push_back(name);
+                    return true;
+                },
+                error))
+            return std::nullopt;
+        return names;
     }
     // Every row in order, or the rows of one serial.
     virtual std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) = 0;

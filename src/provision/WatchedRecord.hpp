@@ -68,6 +68,15 @@ public:
     {
         return timed([&] { return m_record->before(profile, serial, draws, error); });
     }
+    bool each(std::optional<uint32_t> serial, const std::function<bool(const records::Row&)>& take,
+              std::string& error) override
+    {
+        return timed([&] { return m_record->each(serial, take, error); });
+    }
+    std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, std::string& error) override
+    {
+        return timed([&] { return m_record->sequences(serial, error); });
+    }
     std::vector<records::Row> list(std::optional<uint32_t> serial, std::string& error) override
     {
         return timed([&] { return m_record->list(serial, error); });

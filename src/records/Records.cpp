@@ -216,6 +216,13 @@ public:
         m_stopSeen = m_stopSeen || stopAsked();
         m_wake.notify_all();
     }
+    // Moves the deadline of the call under way to `limit` from now.
+    void extend(std::chrono::milliseconds limit)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd >= 0)
+            m_deadline = std::chrono::steady_clock::now() + limit;
+    }
     Cut disarm()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -251,6 +258,53 @@ private:
     bool m_stopSeen = false;
     bool m_quit = false;
     std::thread m_thread; // last: it starts once everything it reads is there
+};
+
+// Makes rows out of the query's records, a row's drawn numbers following it in records of the same ID,
+// and hands each on once it is whole.
+class RowReader {
+public:
+    explicit RowReader(const std::function<bool(const Row&)>& take) : m_take(take) {}
+    bool add(const QSqlQuery& q)
+    {
+        const int64_t id = q.value(0).toLongLong();
+        if (!m_has || m_row.id != id) {
+            if (m_has && !m_take(m_row))
+                return false;
+            read(q, id);
+        }
+        if (!q.isNull(20))
+            m_row.drawnNumbers.emplace_back(q.value(20).toString().toStdString(),
+                                            static_cast<uint32_t>(q.value(21).toLongLong()));
+        return true;
+    }
+    void end()
+    {
+        if (m_has)
+            m_take(m_row);
+        m_has = false;
+    }
+
+private:
+    void read(const QSqlQuery& q, int64_t id)
+    {
+        m_has = true;
+        Row& r = m_row;
+        r.drawnNumbers.clear();
+        r.id = id;
+        r.serial = static_cast<uint32_t>(q.value(1).toLongLong());
+        r.productId = static_cast<uint32_t>(q.value(2).toLongLong());
+        int column = 3;
+        for (std::string* text : {&r.profile, &r.profileSha256, &r.memorySha256, &r.counters, &r.checkValues, &r.drawn,
+                                  &r.station, &r.started, &r.ended, &r.result, &r.step})
+            *text = q.value(column++).toString().toStdString();
+        r.code = q.value(column++).toInt();
+        for (std::string* text : {&r.operatorName, &r.detail, &r.advice, &r.lot, &r.jobSha256})
+            *text = q.value(column++).toString().toStdString();
+    }
+    const std::function<bool(const Row&)>& m_take;
+    Row m_row;
+    bool m_has = false;
 };
 
 class SqlRecords final : public Records {
@@ -452,6 +506,45 @@ public:
         return guarded(
             error, [&] { return beforeNow(profile, serial, draws, error); }, Call::Reads);
     }
+    bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, std::string& error) override
+    {
+        // Once a row is handed on, a lost connection ends the read with an error: read again, it would hand
+        // that row twice.
+        const auto counted = [&](const Row& r) {
+            m_committing = true;
+            return take(r);
+        };
+        return guarded(
+            error,
+            [&] {
+                return serial ? eachWhere("k.serial = ?", {qlonglong{*serial}}, counted, error)
+                              : eachWhere({}, {}, counted, error);
+            },
+            Call::Writes);
+    }
+    std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, std::string& error) override
+    {
+        return guarded(
+            error,
+            [&]() -> std::optional<std::vector<std::string>> {
+                QSqlQuery q(m_db);
+                q.setForwardOnly(true);
+                q.prepare(QStringLiteral("SELECT DISTINCT d.sequence FROM drawn_numbers AS d JOIN issued_keys AS k"
+                                         " ON k.id = d.key_row") +
+                          (serial ? " WHERE k.serial = ?" : ""));
+                if (serial)
+                    q.addBindValue(qlonglong{*serial});
+                std::vector<std::string> names;
+                if (!q.exec())
+                    return fail(q, error), std::nullopt;
+                while (q.next())
+                    names.push_back(q.value(0).toString().toStdString());
+                if (q.lastError().isValid())
+                    return fail(q, error), std::nullopt;
+                return names;
+            },
+            Call::Reads);
+    }
     std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) override
     {
         return guarded(
@@ -467,7 +560,8 @@ public:
     std::vector<Row> unfinished(const std::string& station, std::string& error) override
     {
         return guarded(
-            error, [&] { return rowsWhere("result = 'started' AND station = ?", {qs(station)}, error); }, Call::Reads);
+            error, [&] { return rowsWhere("k.result = 'started' AND k.station = ?", {qs(station)}, error); },
+            Call::Reads);
     }
 
 private:
@@ -1064,78 +1158,80 @@ private:
 
     std::vector<Row> listNow(std::optional<uint32_t> serial, std::string& error)
     {
-        return serial ? rowsWhere("serial = ?", {qlonglong{*serial}}, error) : rowsWhere({}, {}, error);
+        return serial ? rowsWhere("k.serial = ?", {qlonglong{*serial}}, error) : rowsWhere({}, {}, error);
     }
 
-    // The rows that `where` (a condition on issued_keys, with `binds` for its places) selects, in order, each
-    // with its drawn numbers.
+    // The rows that `where` (a condition on issued_keys AS k, with `binds` for its places) selects, in order.
     std::vector<Row> rowsWhere(const QString& where, const QVariantList& binds, std::string& error)
     {
-        const QString condition = where.isEmpty() ? QString() : " WHERE " + where;
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT id, serial, product_id, profile, profile_sha256, memory_sha256, counters,"
-                                 " check_values, drawn, station, started, ended, result, step, code, operator_name,"
-                                 " detail, advice, lot, job_sha256 FROM issued_keys") +
-                  condition + " ORDER BY id");
-        for (const QVariant& v : binds)
-            q.addBindValue(v);
         std::vector<Row> rows;
-        if (!q.exec()) {
-            fail(q, error);
-            return rows;
-        }
-        while (q.next()) {
-            Row r;
-            r.id = q.value(0).toLongLong();
-            r.serial = static_cast<uint32_t>(q.value(1).toLongLong());
-            r.productId = static_cast<uint32_t>(q.value(2).toLongLong());
-            int column = 3;
-            for (std::string* text : {&r.profile, &r.profileSha256, &r.memorySha256, &r.counters, &r.checkValues,
-                                      &r.drawn, &r.station, &r.started, &r.ended, &r.result, &r.step})
-                *text = q.value(column++).toString().toStdString();
-            r.code = q.value(column++).toInt();
-            r.operatorName = q.value(column++).toString().toStdString();
-            r.detail = q.value(column++).toString().toStdString();
-            r.advice = q.value(column++).toString().toStdString();
-            r.lot = q.value(column++).toString().toStdString();
-            r.jobSha256 = q.value(column).toString().toStdString();
-            rows.push_back(r);
-        }
-        // A read that stopped on an error (a damaged page, an I/O error) is an error, never a shorter answer.
-        if (q.lastError().isValid()) {
-            fail(q, error);
+        if (!eachWhere(
+                where, binds, [&rows](const Row& r) { return rows.push_back(r), true; }, error))
             return {};
-        }
-        q.finish();
-        // Each row's drawn numbers, exactly as drawn: a sequence's name may hold any character.
-        QSqlQuery d(m_db);
-        d.setForwardOnly(true);
-        d.prepare(QStringLiteral("SELECT key_row, sequence, number FROM drawn_numbers") +
-                  (where.isEmpty() ? QString() : " WHERE key_row IN (SELECT id FROM issued_keys" + condition + ")") +
-                  " ORDER BY key_row, sequence");
-        for (const QVariant& v : binds)
-            d.addBindValue(v);
-        if (!d.exec()) {
-            fail(d, error);
-            return {};
-        }
-        size_t at = 0;
-        while (d.next()) {
-            const int64_t id = d.value(0).toLongLong();
-            while (at < rows.size() && rows[at].id < id)
-                ++at;
-            if (at < rows.size() && rows[at].id == id)
-                rows[at].drawnNumbers.emplace_back(d.value(1).toString().toStdString(),
-                                                   static_cast<uint32_t>(d.value(2).toLongLong()));
-        }
-        if (d.lastError().isValid()) {
-            fail(d, error);
-            return {};
-        }
         return rows;
     }
 
+    // Hands on the rows that `where` selects, in order, each with its drawn numbers (exactly as drawn: a
+    // sequence's name may hold any character), one at a time as the database steps through them. A server
+    // sends the whole record through a cursor, some thousand rows a fetch, so that neither side holds it.
+    bool eachWhere(const QString& where, const QVariantList& binds, const std::function<bool(const Row&)>& take,
+                   std::string& error)
+    {
+        const QString sql =
+            QStringLiteral("SELECT k.id, k.serial, k.product_id, k.profile, k.profile_sha256, k.memory_sha256,"
+                           " k.counters, k.check_values, k.drawn, k.station, k.started, k.ended, k.result, k.step,"
+                           " k.code, k.operator_name, k.detail, k.advice, k.lot, k.job_sha256, d.sequence, d.number"
+                           " FROM issued_keys AS k LEFT JOIN drawn_numbers AS d ON d.key_row = k.id") +
+            (where.isEmpty() ? QString() : " WHERE " + where) + " ORDER BY k.id, d.sequence";
+        RowReader reader(take);
+        if (m_postgres && binds.isEmpty())
+            return eachThroughCursor(sql, reader, error);
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        for (const QVariant& v : binds)
+            q.addBindValue(v);
+        if (!q.exec())
+            return fail(q, error);
+        while (q.next()) {
+            if (!reader.add(q))
+                return true;
+        }
+        // A read that stopped on an error (a damaged page, an I/O error) is an error, never a shorter answer.
+        if (q.lastError().isValid())
+            return fail(q, error);
+        reader.end();
+        return true;
+    }
+    bool eachThroughCursor(const QString& sql, RowReader& reader, std::string& error)
+    {
+        if (!m_db.transaction())
+            return failDb(error);
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.exec("DECLARE krv_rows NO SCROLL CURSOR FOR " + sql))
+            return rollback(q, error);
+        for (bool more = true; more;) {
+            if (!q.exec(QStringLiteral("FETCH FORWARD 4096 FROM krv_rows")))
+                return rollback(q, error);
+            more = false;
+            while (q.next()) {
+                more = true;
+                if (!reader.add(q)) {
+                    m_db.rollback();
+                    return true;
+                }
+            }
+            if (q.lastError().isValid())
+                return rollback(q, error);
+            // Each fetch is a call of its own to the server: the time limit is for each, not for the whole.
+            if (m_watchdog)
+                m_watchdog->extend(m_limit);
+        }
+        m_db.rollback(); // it only read
+        reader.end();
+        return true;
+    }
     static QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
     // Completes the row, ended now, by Complete (or CompleteAlone, which also names the key to look for another

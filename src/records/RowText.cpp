@@ -66,12 +66,10 @@ std::vector<std::string> sequencesOf(const std::vector<Row>& rows)
 {
     std::vector<std::string> sequences;
     for (const Row& r : rows) {
-        for (const auto& [sequence, number] : r.drawnNumbers) {
-            if (std::find(sequences.begin(), sequences.end(), sequence) == sequences.end())
-                sequences.push_back(sequence);
-        }
+        for (const auto& [sequence, number] : r.drawnNumbers)
+            sequences.push_back(sequence);
     }
-    std::sort(sequences.begin(), sequences.end());
+    sortSequences(sequences);
     return sequences;
 }
 
@@ -104,23 +102,40 @@ std::vector<std::string> rowFields(const Row& r, const std::vector<std::string>&
 
 } // namespace
 
-std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>& reasons)
+void sortSequences(std::vector<std::string>& sequences)
 {
-    const std::vector<std::string> sequences = sequencesOf(rows);
+    std::sort(sequences.begin(), sequences.end());
+    sequences.erase(std::unique(sequences.begin(), sequences.end()), sequences.end());
+}
+
+std::string csvHeader(const std::vector<std::string>& sequences, bool withReason)
+{
     std::string text = "id,serial,productId,profile,result,step,code,station,started,ended";
     for (const std::string& sequence : sequences)
         text += "," + csv::field(csv::spreadsheetSafe("drawn " + sequence));
     text += ",checkValues,memorySha256,profileSha256,operator,advice,lot,jobSha256"; // later columns come last: readers
                                                                                      // know the first
-    text += reasons.empty() ? "\n" : ",reason\n";
-    for (size_t i = 0; i < rows.size(); ++i) {
-        std::vector<std::string> fields = rowFields(rows[i], sequences);
-        if (!reasons.empty())
-            fields.push_back(csv::spreadsheetSafe(i < reasons.size() ? reasons[i] : std::string()));
-        for (size_t f = 0; f < fields.size(); ++f)
-            text += (f ? "," : "") + csv::field(fields[f]);
-        text += "\n";
-    }
+    return text + (withReason ? ",reason\n" : "\n");
+}
+
+std::string csvLine(const Row& r, const std::vector<std::string>& sequences, const std::string* reason)
+{
+    std::vector<std::string> fields = rowFields(r, sequences);
+    if (reason)
+        fields.push_back(csv::spreadsheetSafe(*reason));
+    std::string text;
+    for (size_t f = 0; f < fields.size(); ++f)
+        text += (f ? "," : "") + csv::field(fields[f]);
+    return text + "\n";
+}
+
+std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>& reasons)
+{
+    const std::vector<std::string> sequences = sequencesOf(rows);
+    std::string text = csvHeader(sequences, !reasons.empty());
+    const std::string none;
+    for (size_t i = 0; i < rows.size(); ++i)
+        text += csvLine(rows[i], sequences, reasons.empty() ? nullptr : i < reasons.size() ? &reasons[i] : &none);
     return text;
 }
 

@@ -19,4 +19,10 @@ nlohmann::json rowJson(const Row& r);
 // Every text is quoted as needed and defused for spreadsheets.
 std::string rowsCsv(const std::vector<Row>& rows, const std::vector<std::string>& reasons = {});
 
+// The same a line at a time, for rows read one by one: the header for the sequences `sequences` (in the order
+// sortSequences puts them), then a line for each row (with `reason` when the header has the column).
+std::string csvHeader(const std::vector<std::string>& sequences, bool withReason);
+std::string csvLine(const Row& r, const std::vector<std::string>& sequences, const std::string* reason = nullptr);
+void sortSequences(std::vector<std::string>& sequences);
+
 } // namespace records
