@@ -3,9 +3,15 @@
 # two stations, failures at two steps, a key interrupted by Ctrl+C. Its report (`records report`) is opened
 # in headless Chromium with no network: it must load with no console message and no request leaving the
 # file, every chart must be drawn (pixels painted) from the numbers of `--format json`, and every figure in
-# its tables must be the JSON's. A screenshot is left in SHOT_DIR. Arguments: BIN_DIR SIM_DIR SHOT_DIR.
+# its tables must be the JSON's. The English and the German page are checked by tools nobody here wrote:
+# html-validate (its recommended rules) on the file, axe-core in the same Chromium; either finding anything
+# fails the test. A screenshot is left in SHOT_DIR. Arguments: BIN_DIR SIM_DIR SHOT_DIR.
 set -euo pipefail
 bin=$(realpath "$1") sim=$(realpath "$2") shots=$(realpath -m "$3")
+tools=$(realpath "$(dirname "$0")/tools/node_modules")
+for tool in axe-core/axe.min.js html-validate/bin/html-validate.mjs; do
+    [ -f "$tools/$tool" ] || { echo "$tools/$tool is missing: scripts/deps.sh installs it"; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export PATH="$bin:$sim:$PATH" KRV_SIM_STATE="$work/key.json" LC_ALL=C.UTF-8
@@ -23,7 +29,7 @@ cat > a.json <<'JSON'
 JSON
 keravon records --records r.sqlite init >/dev/null
 key() { keravon-sim create --force --serial "$1" --memory 32 --counters 8 --slots 4 >/dev/null; }
-issue() { keravon --simulated --yes provision a.json --records r.sqlite --station "$1" --lot "L-${1: -1}" >/dev/null 2>&1 || true; }
+issue() { keravon --simulated --yes provision a.json --records r.sqlite --station "$1" --lot "L-${1: -1}" --operator "Op ${1: -1}" >/dev/null 2>&1 || true; }
 for s in 101 102 103 104 105; do key $s; issue "Station A"; done
 for s in 201 202 203; do key $s; issue "Station B"; done
 key 301; keravon-sim fault add KrvWriteCounter 3 >/dev/null; issue "Station B"   # fails writing counters
@@ -38,6 +44,27 @@ keravon records --records r.sqlite report -o report.html >/dev/null
 keravon --lang de records --records r.sqlite report -o bericht.html >/dev/null
 grep -q '<html lang="de">' bericht.html && grep -q 'Ausbeute' bericht.html
 
+# html-validate's recommended rules, on both pages as written.
+node "$tools/html-validate/bin/html-validate.mjs" report.html bericht.html
+
+# axe-core in Chromium: a copy of each page runs it once the page has loaded, and writes what it found into
+# an element of its own that the dumped page is read for.
+axe() {
+    python3 - "$1" "$tools/axe-core/axe.min.js" "$2" <<'PY'
+import sys
+page, axe, out = sys.argv[1:4]
+html = open(page, encoding="utf-8").read()
+runner = ("<script>" + open(axe, encoding="utf-8").read() + "</script><script>"
+          "window.addEventListener('load', function () { axe.run(document).then(function (r) {"
+          " var p = document.createElement('pre'); p.id = 'axe-result';"
+          " p.textContent = JSON.stringify(r.violations.map(function (v) {"
+          "  return {id: v.id, nodes: v.nodes.map(function (n) { return n.target.join(' '); })}; }));"
+          " document.documentElement.appendChild(p); }); });</script>")
+assert html.count("</body>") == 1
+open(out, "w", encoding="utf-8").write(html.replace("</body>", runner + "</body>"))
+PY
+}
+
 flags=(--headless=new --disable-gpu --no-first-run --disable-background-networking --disable-component-update
        --disable-sync --disable-quic --disable-extensions --user-data-dir="$work/profile" --enable-logging=stderr
        --v=0 --virtual-time-budget=5000 --window-size=1100,2600)
@@ -45,6 +72,14 @@ flags=(--headless=new --disable-gpu --no-first-run --disable-background-networki
 "$browser" "${flags[@]}" --log-net-log="$work/netlog.json" --dump-dom "file://$work/report.html" \
     >"$work/dom.html" 2>"$work/console.log"
 "$browser" "${flags[@]}" --screenshot="$work/report.png" "file://$work/report.html" >/dev/null 2>&1
+for page in report bericht; do
+    axe "$page.html" "$page-axe.html"
+    "$browser" "${flags[@]}" --virtual-time-budget=20000 --dump-dom "file://$work/$page-axe.html" \
+        >"$work/$page-axe-dom.html" 2>/dev/null
+    found=$(python3 -c 'import re, sys, html; m = re.search(r"<pre id=\"axe-result\">(.*?)</pre>", open(sys.argv[1]).read(), re.S)
+print(html.unescape(m.group(1)) if m else "axe-core did not run")' "$work/$page-axe-dom.html")
+    [ "$found" = "[]" ] || { echo "axe-core on $page.html: $found"; exit 1; }
+done
 mkdir -p "$shots" && cp "$work/report.png" "$shots/report.png"
 
 python3 - "$work" <<'PY'
@@ -115,8 +150,8 @@ def figure(path):
 checked = 0
 for path, text in dom.cells.items():
     shown = text.strip()
-    if path == "yield":
-        assert shown == "%.1f %%" % (figures["yield"] * 100), (path, shown)
+    if path in ("yield", "firstPassYield"):
+        assert shown == "%.1f %%" % (figures[path] * 100), (path, shown)
     elif path == "timePerKey.medianSeconds":
         assert abs(float(shown) - figures["timePerKey"]["medianSeconds"]) < 0.01, (path, shown)
     elif path.startswith("results."):
@@ -125,6 +160,21 @@ for path, text in dom.cells.items():
         assert int(shown) == figure(path), (path, shown, figure(path))
     checked += 1
 assert checked >= 15, checked
-print("report: %d figures in the page equal --format json; %d charts drawn; no console message, no request"
-      % (checked, len(sums)))
+# The German page is German: the steps and results in German, numbers with a decimal comma, the period in
+# words, and no English step left.
+german = open(f"{work}/bericht.html", encoding="utf-8").read()
+for word in ("Speicher prüfen", "Zähler schreiben", "fehlgeschlagen", "Ortszeit", "Laufzeit", "Bediener"):
+    assert word in german, word
+assert re.search(r'data-figure="yield">\d+,\d %<', german), "the German yield"
+for english in (">verify memory<", ">write counters<", ">failed<"):
+    assert english not in german, english
+# The figures a line manager asks for: rates over running time, by operator, first-pass yield, what to set
+# aside, codes with their meaning.
+assert figures["firstPassKeys"] <= figures["issuedKeys"] <= figures["programmedKeys"], figures
+assert all(r["runningSeconds"] > 0 for r in figures["running"]), figures["running"]
+assert {o["name"] for o in figures["operators"]} >= {"Op A", "Op B"}, figures["operators"]
+assert figures["setAside"], figures["setAside"]
+assert all(c["code"] != 0 and c["meaning"] for c in figures["failuresByCode"]), figures["failuresByCode"]
+print("report: %d figures in the page equal --format json; %d charts drawn; no console message, no request; "
+      "html-validate and axe-core find nothing on the English and German pages" % (checked, len(sums)))
 PY

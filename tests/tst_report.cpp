@@ -50,12 +50,14 @@ private slots:
         const report::Figures f = report::figuresOf(rows(), {});
         QCOMPARE(f.keys, 7); // the field update's row is not a key
         QCOMPARE(f.byResult.at("issued"), 3);
-        QCOMPARE(f.yield, 3.0 / 6.0); // the refused key was not programmed
+        // Of the keys programmed: not the refused key, the stray row or the row never ended.
+        QCOMPARE(f.programmedKeys, 4);
+        QCOMPARE(f.yield, 3.0 / 4.0);
         QCOMPARE(f.stations, (std::vector<std::string>{"A", "B"}));
-        QCOMPARE(f.hours,
+        QCOMPARE(f.periods,
                  (std::vector<std::string>{"2026-12-19T08", "2026-12-19T09", "2026-12-19T10", "2026-12-19T11"}));
-        QCOMPARE(f.issuedPerHour.at("A"), (std::vector<int>{2, 0, 0, 0}));
-        QCOMPARE(f.issuedPerHour.at("B"), (std::vector<int>{0, 1, 0, 0}));
+        QCOMPARE(f.issuedPerPeriod.at("A"), (std::vector<int>{2, 0, 0, 0}));
+        QCOMPARE(f.issuedPerPeriod.at("B"), (std::vector<int>{0, 1, 0, 0}));
         QCOMPARE(f.serialRanges, (std::vector<std::pair<uint32_t, uint32_t>>{{101, 102}, {104, 104}}));
         QCOMPARE(f.medianSeconds, 3.0);
         int binned = 0;
@@ -70,6 +72,104 @@ private slots:
         QCOMPARE(f.oddities.size(), size_t{2});
         QCOMPARE(f.oddities[0].what, std::string("stray"));
         QCOMPARE(f.oddities[1].what, std::string("started"));
+    }
+
+    // Each key counts once in the yield, however often it was programmed; the first-pass yield counts the
+    // keys issued at their first programming; the keys to set aside and to put back are those not issued in
+    // the end, by the station's advice.
+    void firstPassAndAdvice()
+    {
+        const auto key = [](int64_t id, uint32_t serial, const std::string& result, const std::string& advice) {
+            records::Row r = row(id, serial, result, "A", "2026-12-19T08:00:00.000Z", "2026-12-19T08:00:01.000Z",
+                                 result == "issued" ? "" : "write memory");
+            r.advice = advice;
+            return r;
+        };
+        const std::vector<records::Row> shift = {
+            key(1, 9001, "failed", "put back"),
+            key(2, 9001, "issued", ""),
+            key(3, 9002, "issued", ""),
+            key(4, 9003, "failed", "set aside"),
+            key(5, 9004, "interrupted", "put back"),
+            key(6, 9005, "failed", "check profile"),
+            key(7, 9006, "failed", "put back"),
+            key(8, 9006, "issued", ""),
+        };
+        const report::Figures f = report::figuresOf(shift, {});
+        QCOMPARE(f.programmedKeys, 6);
+        QCOMPARE(f.issuedKeys, 3);
+        QCOMPARE(f.firstPassKeys, 1);
+        QCOMPARE(f.yield, 3.0 / 6.0);
+        QCOMPARE(f.firstPassYield, 1.0 / 6.0);
+        using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+        QCOMPARE(f.setAside, (Ranges{{9003, 9003}, {9005, 9005}}));
+        QCOMPARE(f.putBack, (Ranges{{9004, 9004}})); // 9001 and 9006 were issued after all
+        QCOMPARE(f.serialRanges, (Ranges{{9001, 9002}, {9006, 9006}}));
+    }
+
+    // A station's running time: from its first key to its last, less pauses of over five minutes; keys per
+    // hour are of that time, not of the clock's hours.
+    void runningTime()
+    {
+        const std::vector<records::Row> shift = {
+            row(1, 1, "issued", "A", "2026-12-19T08:00:00.000Z", "2026-12-19T08:00:02.000Z"),
+            row(2, 2, "issued", "A", "2026-12-19T08:00:03.000Z", "2026-12-19T08:00:05.000Z"),
+            row(3, 3, "issued", "A", "2026-12-19T09:00:00.000Z", "2026-12-19T09:00:02.000Z"), // after a pause
+            row(4, 4, "failed", "B", "2026-12-19T08:00:00.000Z", "2026-12-19T08:00:04.000Z", "verify memory"),
+        };
+        const report::Figures f = report::figuresOf(shift, {});
+        QCOMPARE(f.running.size(), size_t{2});
+        QCOMPARE(f.running[0].station, std::string("A"));
+        QCOMPARE(f.running[0].runningSeconds, 7.0);
+        QCOMPARE(f.running[0].issuedPerHour(), 3 * 3600.0 / 7);
+        QCOMPARE(f.running[1].runningSeconds, 4.0);
+        QCOMPARE(f.running[1].issued, 0);
+    }
+
+    // A failure without the key's code is told by its step: a read-back that differed, a key pulled out.
+    void failuresWithoutCode()
+    {
+        std::vector<records::Row> shift = {
+            row(1, 1, "failed", "A", "2026-12-19T08:00:00.000Z", "2026-12-19T08:00:01.000Z", "verify memory"),
+            row(2, 2, "failed", "A", "2026-12-19T08:00:02.000Z", "2026-12-19T08:00:03.000Z",
+                "removed during write memory"),
+            row(3, 3, "failed", "A", "2026-12-19T08:00:04.000Z", "2026-12-19T08:00:05.000Z", "write counters"),
+        };
+        shift[0].code = shift[1].code = 0;
+        const report::Figures f = report::figuresOf(shift, {});
+        QCOMPARE(f.failuresByCode, (std::vector<std::pair<int32_t, int>>{{8, 1}}));
+        QCOMPARE(f.withoutCode.readBackDiffered, 1);
+        QCOMPARE(f.withoutCode.removed, 1);
+        QCOMPARE(report::toJson(f)["failuresByCode"][0]["meaning"].get<std::string>().empty(), false);
+    }
+
+    // Bins have edges in whole milliseconds, written as such in the JSON and in the page.
+    void cleanBins()
+    {
+        std::vector<records::Row> shift;
+        for (int i = 0; i < 4; ++i)
+            shift.push_back(row(i + 1, static_cast<uint32_t>(i + 1), "issued", "A", "2026-12-19T08:00:00.000Z",
+                                "2026-12-19T08:00:00." + std::to_string(250 + i * 200) + "Z"));
+        const report::Figures f = report::figuresOf(shift, {});
+        const std::string json = report::toJson(f)["timePerKey"].dump();
+        QVERIFY2(json.find("0.30000000000000004") == std::string::npos, json.c_str());
+        QVERIFY2(json.find("\"toSeconds\":0.3") != std::string::npos, json.c_str());
+        QCOMPARE(f.medianSeconds, 0.55);
+        const std::string german = report::toHtml(f, 1, "/*Chart*/");
+        QVERIFY(german.find("0,2–0,3 s") != std::string::npos);
+    }
+
+    // The German page is German: steps, results and advice in German, numbers with a decimal comma, the
+    // period in words, not the record's ISO text.
+    void germanPage()
+    {
+        const std::string html = report::toHtml(report::figuresOf(rows(), {}), 1, "/*Chart*/");
+        for (const char* german :
+             {"Speicher prüfen", "fehlgeschlagen", "beiseitelegen", "75,0 %", "19. Dezember 2026", "Ortszeit"})
+            QVERIFY2(html.find(german) != std::string::npos, german);
+        for (const char* english : {"verify memory<", ">failed<", "75.0 %", "Period: 2026-12-19T"})
+            QVERIFY2(html.find(english) == std::string::npos, english);
+        QVERIFY(html.find("<main>") != std::string::npos && html.find("<noscript>") != std::string::npos);
     }
 
     void filters_data()

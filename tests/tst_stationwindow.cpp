@@ -231,11 +231,11 @@ private Q_SLOTS:
         window.languageBox->setFocus();
         QTest::keyClick(window.languageBox, Qt::Key_Down);
         QCOMPARE(window.languageBox->currentText(), QStringLiteral("Deutsch"));
-        QVERIFY(window.countsLabel->text().startsWith("2 ausgegeben · 1 fehlerhaft · 1 abgelehnt"));
+        QVERIFY(window.countsLabel->text().startsWith("2 ausgegeben · 1 fehlgeschlagen · 1 abgelehnt"));
         QVERIFY(window.panelText().startsWith("⊘ ABGELEHNT"));
         QCOMPARE(window.startButton->text(), QStringLiteral("Start"));
         QCOMPARE(window.stopButton->text(), QStringLiteral("Stopp"));
-        QCOMPARE(window.table->item(1, 2)->text(), QStringLiteral("fehlerhaft")); // the rows in German too
+        QCOMPARE(window.table->item(1, 2)->text(), QStringLiteral("fehlgeschlagen")); // the rows in German too
         QCOMPARE(window.table->item(1, 4)->text(), QStringLiteral("Speicher schreiben"));
         // A good key presented again is not scrap.
         QVERIFY2(window.panelText().endsWith("Der Schlüssel ist bereits programmiert: Er kann weiter"),
@@ -493,7 +493,7 @@ private Q_SLOTS:
         QVERIFY(html.contains("<html lang=\"de\">"));
         QVERIFY(html.contains("id=\"per-period\""));
         QVERIFY(html.contains("Chart.js v"));
-        QVERIFY(html.contains("\"issued\":3"));
+        QVERIFY(html.contains("data-figure=\"results.issued\">3<"));
     }
 
     // Without its module (a damaged installation), Summary… says so under the panel and the window goes on.
@@ -517,7 +517,7 @@ private Q_SLOTS:
         QTest::newRow("English") << 0 << "Failures by step: verify memory: 2, write counters: 1"
                                  << "Failures by advice: set aside: 2, put back to program again: 1";
         QTest::newRow("German")
-            << 1 << "Fehler nach Schritt: verify memory: 2, write counters: 1"
+            << 1 << "Fehler nach Schritt: Speicher prüfen: 2, Zähler schreiben: 1"
             << "Fehler nach Empfehlung: beiseitelegen: 2, zum erneuten Programmieren wieder einstecken: 1";
     }
 
@@ -536,8 +536,9 @@ private Q_SLOTS:
         const QStringList lines = view.figuresLabel->text().split('\n');
         QVERIFY2(lines.contains(steps), qPrintable(view.figuresLabel->text()));
         QVERIFY2(lines.contains(advice), qPrintable(view.figuresLabel->text()));
-        QVERIFY2(view.figuresLabel->text().contains(language ? "ausgegeben 3 · fehlerhaft 3" : "issued 3 · failed 3"),
-                 qPrintable(view.figuresLabel->text()));
+        QVERIFY2(
+            view.figuresLabel->text().contains(language ? "ausgegeben 3 · fehlgeschlagen 3" : "issued 3 · failed 3"),
+            qPrintable(view.figuresLabel->text()));
         // Failures at many steps wrap within the window's width.
         for (int i = 0; i < 9; ++i)
             f.failuresByStep.emplace_back("verify key slot " + std::to_string(i), 1);
@@ -911,7 +912,7 @@ private Q_SLOTS:
             QVERIFY2(window.outcomeText(o) != QString(provision::outcomeWord(o)), provision::outcomeWord(o));
             german << window.outcomeText(o);
         }
-        QCOMPARE(german, (QStringList{"ausgegeben", "fehlerhaft", "abgelehnt", "unterbrochen"}));
+        QCOMPARE(german, (QStringList{"ausgegeben", "fehlgeschlagen", "abgelehnt", "unterbrochen"}));
     }
 
     // What to do with a key is the library's advice in English, and German of its own, each a line that

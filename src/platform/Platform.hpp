@@ -18,6 +18,8 @@ std::string randomBytes(void* out, std::size_t size);
 // A moment as the UTC calendar has it (gmtime_r, gmtime_s), and a UTC calendar time as seconds since 1970
 // (timegm, _mkgmtime; -1 when it is not one), normalising `t` as it goes.
 std::tm utcTime(std::time_t at);
+// The same moment as the local calendar has it (localtime_r, localtime_s), with the zone's name for strftime.
+std::tm localTime(std::time_t at);
 std::time_t utcSeconds(std::tm& t);
 
 // Overwrites `size` bytes at `data` with zeros in a way the compiler does not remove (explicit_bzero,

@@ -29,6 +29,13 @@ std::tm utcTime(std::time_t at)
     return t;
 }
 
+std::tm localTime(std::time_t at)
+{
+    std::tm t{};
+    ::localtime_r(&at, &t);
+    return t;
+}
+
 std::time_t utcSeconds(std::tm& t)
 {
     return ::timegm(&t);

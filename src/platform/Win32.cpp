@@ -165,6 +165,13 @@ std::tm utcTime(std::time_t at)
     return t;
 }
 
+std::tm localTime(std::time_t at)
+{
+    std::tm t{};
+    ::localtime_s(&t, &at);
+    return t;
+}
+
 std::time_t utcSeconds(std::tm& t)
 {
     return ::_mkgmtime(&t);

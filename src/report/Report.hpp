@@ -1,8 +1,9 @@
 // The record of issued keys at a glance: the figures a line engineer or a manager asks about, worked out from
-// the record's rows (keys by result and the yield, keys per hour for each station, failures by step and by
-// device code, the time a key takes, the serials issued, the numbers drawn, the rows that look wrong), and
-// written as one self-contained HTML page with charts, as JSON, or as CSV. Free of any toolkit: the command
-// line and the station window both write it.
+// the record's rows (keys by result, the yield and the first-pass yield, keys per hour of each station's
+// running time and in each hour, failures by step, advice and the key's code, the time a key takes, the
+// serials issued, set aside and to put back, the numbers drawn, keys by lot, operator and licence, the rows
+// that look wrong), and written as one self-contained HTML page with charts, as JSON, or as CSV. Free of any toolkit:
+// the command line and the station window both write it.
 #pragma once
 
 #include "provision/Record.hpp"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,10 +30,6 @@ struct Filter {
 };
 // Whether `t` is such a prefix.
 bool isTimePrefix(const std::string& t);
-
-// The station's advice for a key, as the record keeps it ("set aside"), as a person reads it in the language
-// (0 English, 1 German); a word it does not know is given as it is.
-std::string adviceLabel(const std::string& word, int language);
 
 struct Bin {
     double fromSeconds = 0;
@@ -63,28 +61,80 @@ struct GroupFigures {
     int issued = 0;
 };
 
+// A station's time at work: from its first key's start to its last key's end, less every pause of more than
+// kPause between one key's end and the next one's start (a break, a station left open overnight).
+struct StationTime {
+    std::string station;
+    int issued = 0;
+    double runningSeconds = 0;
+    double issuedPerHour() const { return runningSeconds > 0 ? issued * 3600.0 / runningSeconds : 0; }
+};
+constexpr double kPauseSeconds = 300;
+
+// Keys that failed without a code of the key's (the key answered, but not with what was written; the key was
+// pulled out), told apart from those the key gave a code for.
+struct WithoutCode {
+    int readBackDiffered = 0;
+    int removed = 0;
+    int other = 0; // the record could not be written, and the like
+};
+
+// How many of a list are in a report's page: the rest is counted, not listed.
+constexpr size_t kListed = 100;
+
 struct Figures {
     std::string where; // the record, as a person may be shown it
     Filter filter;
-    std::string first, last;             // the first and the last key's start in the period ("" when none)
-    std::map<std::string, int> byResult; // issued, reissued, failed, refused, interrupted, stray, started
+    std::string first, last;             // the first and the last key's start in the period ("" when none), as recorded
+    int64_t firstMs = 0, lastMs = 0;     // the same in milliseconds since 1970
+    std::map<std::string, int> byResult; // rows by result: issued, reissued, failed, refused, interrupted, stray,
+                                         // started
     int keys = 0;                        // rows of keys (field-update rows are not keys)
-    double yield = 0; // issued (and reissued) of the keys that were programmed (refused ones were not)
+    // Keys, each counted once however often it was programmed: those programmed (failed, interrupted or
+    // issued; not refused, stray or never ended), those issued in the end, and those issued at the first try.
+    int programmedKeys = 0, issuedKeys = 0, firstPassKeys = 0;
+    double yield = 0;          // issuedKeys of programmedKeys
+    double firstPassYield = 0; // firstPassKeys of programmedKeys
     std::vector<std::string> stations;
-    std::vector<std::string> hours;                          // "2026-12-19T14", every hour from first to last
-    std::map<std::string, std::vector<int>> issuedPerHour;   // station → issued keys in each of `hours`
+    // "2026-12-19T14", every hour (UTC) from the first to the last; or days ("2026-12-19") over 31 days.
+    std::vector<std::string> periods;
+    std::map<std::string, std::vector<int>> issuedPerPeriod; // station → issued keys in each of `periods`
+    std::vector<StationTime> running;                        // by station
     std::vector<std::pair<std::string, int>> failuresByStep; // most first
     // What the station advised for each key not issued ("-" for rows recorded without advice), most first.
     std::vector<std::pair<std::string, int>> failuresByAdvice;
-    std::vector<std::pair<int32_t, int>> failuresByCode; // failed keys by their code, most first
-    std::vector<Bin> timePerKey;                         // issued keys, start to end
+    std::vector<std::pair<int32_t, int>> failuresByCode; // failed keys by the key's code (never 0), most first
+    WithoutCode withoutCode;
+    std::vector<Bin> timePerKey; // issued keys, start to end
     double medianSeconds = 0;
     std::vector<std::pair<uint32_t, uint32_t>> serialRanges; // of the keys issued, first to last
+    // Keys not issued in the end that the station said to set aside (also to check the profile), and those it
+    // said to put back and program again.
+    std::vector<std::pair<uint32_t, uint32_t>> setAside, putBack;
     std::vector<SequenceFigures> sequences;
-    std::vector<Oddity> oddities;
-    std::vector<GroupFigures> lots; // by name; empty when no key of the period names a lot
+    std::vector<Oddity> oddities; // the first kListed
+    int oddityCount = 0;
+    std::vector<GroupFigures> lots;      // by name; empty when no key of the period names a lot
+    std::vector<GroupFigures> operators; // by name; empty when no key names the person at the station
     // By the licence they were issued with ("until 2099-12-31, features 5, seats 3"); empty when none has one.
     std::vector<GroupFigures> licences;
+    bool byDay() const { return !periods.empty() && periods.front().size() == 10; }
+};
+
+// The figures, made one row at a time: a record of any size is read in the memory of its figures (a few
+// counts for each station, hour, step, code, sequence and group, and the serials as ranges).
+class Tally {
+public:
+    explicit Tally(Filter filter);
+    Tally(const Tally&) = delete;
+    Tally& operator=(const Tally&) = delete;
+    ~Tally();
+    void add(const records::Row& r);
+    Figures figures() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 Figures figuresOf(const std::vector<records::Row>& rows, const Filter& filter);

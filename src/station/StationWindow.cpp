@@ -1,4 +1,5 @@
 #include "station/StationWindow.hpp"
+#include "provision/Words.hpp"
 #include "records/RowText.hpp"
 #include "station/Sounds.hpp"
 #include "station/Summary.hpp"
@@ -114,11 +115,11 @@ constexpr Text kTexts[] = {
     {"The line stopped before it began.", "Die Linie hielt an, bevor sie begann."},
     {"The station stopped: %1 keys failed one after the other. Look at the profile, its key files and the reader "
      "before the next key.",
-     "Die Station hat angehalten: %1 Schlüssel nacheinander fehlerhaft. Vor dem nächsten Schlüssel Profil, "
+     "Die Station hat angehalten: %1 Schlüssel nacheinander fehlgeschlagen. Vor dem nächsten Schlüssel Profil, "
      "Schlüsseldateien und Leser prüfen."},
     {"The station stopped: fewer than %1% of the last %2 keys issued or failed were issued. Look at the profile, its "
      "key files and the reader before the next key.",
-     "Die Station hat angehalten: Weniger als %1 % der letzten %2 ausgegebenen oder fehlerhaften Schlüssel wurden "
+     "Die Station hat angehalten: Weniger als %1 % der letzten %2 ausgegebenen oder fehlgeschlagenen Schlüssel wurden "
      "ausgegeben. Vor dem nächsten Schlüssel Profil, Schlüsseldateien und Leser prüfen."},
     {"Last key", "Letzter Schlüssel"},
     {"Keys in the tray", "Schlüssel im Tray"},
@@ -142,17 +143,14 @@ constexpr Text kTexts[] = {
      "Wie viele Schlüssel für den nächsten Lauf eingelegt wurden; bei seinem Halt zählt das Fenster sie (–: nicht "
      "gezählt)"},
     {"Tray of %1 keys: %2 seen, %3 issued, %4 failed, %5 to set aside, %6 to put back.",
-     "Tray mit %1 Schlüsseln: %2 gesehen, %3 ausgegeben, %4 fehlerhaft, %5 beiseitezulegen, %6 erneut einzustecken."},
+     "Tray mit %1 Schlüsseln: %2 gesehen, %3 ausgegeben, %4 fehlgeschlagen, %5 beiseitezulegen, %6 erneut "
+     "einzustecken."},
     {"%1 keys of the tray were not seen: count the tray again.",
      "%1 Schlüssel des Trays wurden nicht gesehen: Tray erneut zählen."},
     {"%1 keys more were seen than put in: count the tray again.",
      "%1 Schlüssel mehr gesehen als eingelegt: Tray erneut zählen."},
     {"Set aside: %1", "Beiseitelegen: %1"},
     {"Put back: %1", "Erneut einstecken: %1"},
-    {"issued", "ausgegeben"},
-    {"failed", "fehlerhaft"},
-    {"refused", "abgelehnt"},
-    {"interrupted", "unterbrochen"},
     {"issued per hour", "ausgegeben pro Stunde"},
     {"Time", "Zeit"},
     {"Serial", "Seriennummer"},
@@ -198,29 +196,11 @@ constexpr Text kTexts[] = {
     // The steps of a key, as the provisioning library names them.
     {"starting", "Beginn"},
     {"reading memory", "lese Speicher"},
-    {"read memory", "Speicher lesen"},
-    {"recording the start", "zeichne Beginn auf"},
-    {"the question", "Rückfrage"},
     {"writing memory", "schreibe Speicher"},
-    {"write memory", "Speicher schreiben"},
     {"writing counters", "schreibe Zähler"},
-    {"write counters", "Zähler schreiben"},
     {"writing keys", "schreibe Schlüssel"},
-    {"write key slots", "Schlüsselplätze schreiben"},
-    {"write key slot %1", "Schlüsselplatz %1 schreiben"},
     {"writing the product ID", "schreibe Produkt-ID"},
-    {"write product ID", "Produkt-ID schreiben"},
     {"verifying", "prüfe"},
-    {"verify", "prüfen"},
-    {"verify memory", "Speicher prüfen"},
-    {"verify counters", "Zähler prüfen"},
-    {"verify key slot %1", "Schlüsselplatz %1 prüfen"},
-    {"verify product ID", "Produkt-ID prüfen"},
-    {"record", "Aufzeichnung"},
-    {"claim", "Belegen der Seriennummer"},
-    {"removed during %1", "entfernt beim Schritt %1"},
-    {"while the record was written", "beim Schreiben der Aufzeichnung"},
-    {"while waiting for the record", "beim Warten auf die Aufzeichnung"},
     {"waiting for the record (server not answering, %1 s)",
      "warte auf die Aufzeichnung (Server antwortet nicht, %1 s)"},
     {"waiting for the record (in use elsewhere, %1 s)", "warte auf die Aufzeichnung (anderswo in Gebrauch, %1 s)"},
@@ -244,7 +224,7 @@ QString StationWindow::tr2(const char* english) const
 
 QString StationWindow::outcomeText(provision::Outcome outcome) const
 {
-    return tr2(provision::outcomeWord(outcome)); // "issued", "ausgegeben", ...
+    return QString::fromStdString(provision::resultLabel(provision::outcomeWord(outcome), m_language));
 }
 
 QString StationWindow::adviceText(provision::Advice advice) const
@@ -258,15 +238,7 @@ QString StationWindow::adviceText(provision::Advice advice) const
 
 QString StationWindow::stepText(const provision::Step& step) const
 {
-    using provision::StepKind;
-    if (step.removedDuring)
-        return tr2("removed during %1").arg(stepText(step.removed(false)));
-    // A slot's step: its words translated, the slot's number kept.
-    if (step.kind == StepKind::WriteKeySlot)
-        return tr2("write key slot %1").arg(step.slot);
-    if (step.kind == StepKind::VerifyKeySlot)
-        return tr2("verify key slot %1").arg(step.slot);
-    return tr2(provision::stepWord(step).c_str());
+    return QString::fromStdString(provision::stepLabel(provision::stepWord(step), m_language));
 }
 
 QString StationWindow::reasonText(const KeyRow& row) const
@@ -1199,13 +1171,13 @@ void StationWindow::showCounts()
                : QStringLiteral("–");
     countsLabel->setText(QStringLiteral("%1 %2 · %3 %4 · %5 %6 · %7 %8 · %9 %10")
                              .arg(m_tally.issued)
-                             .arg(tr2("issued"))
+                             .arg(outcomeText(provision::Outcome::Issued))
                              .arg(m_tally.failed)
-                             .arg(tr2("failed"))
+                             .arg(outcomeText(provision::Outcome::Failed))
                              .arg(m_tally.refused)
-                             .arg(tr2("refused"))
+                             .arg(outcomeText(provision::Outcome::Refused))
                              .arg(m_tally.interrupted)
-                             .arg(tr2("interrupted"))
+                             .arg(outcomeText(provision::Outcome::Interrupted))
                              .arg(perHour, tr2("issued per hour")));
     countsLabel->setAccessibleDescription(countsLabel->text());
 }

@@ -1,11 +1,15 @@
 #include "station/Summary.hpp"
 
+#include "provision/Words.hpp"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QDateTime>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -51,22 +55,40 @@ void SummaryView::showFigures(const report::Figures& f, int language)
 {
     setWindowTitle(inLanguage(language, "Summary of this station", "Übersicht dieser Station"));
     closeButton->setText(inLanguage(language, "Close", "Schließen"));
-    // "2026-12-19T15:28:18.125Z" as a person reads it: "2026-12-19 15:28 UTC".
-    const QString since = f.first.size() < 16
-                              ? QStringLiteral("–")
-                              : QString::fromStdString(f.first.substr(0, 10) + " " + f.first.substr(11, 5) + " UTC");
+    const QLocale locale(language == 1 ? QLocale::German : QLocale::English);
+    // The first key's start as a person reads it, in local time: "19.12.2026 15:28".
+    const QString since = f.first.empty() ? QStringLiteral("–")
+                                          : locale.toString(QDateTime::fromMSecsSinceEpoch(f.firstMs).toLocalTime(),
+                                                            QLocale::ShortFormat);
+    const auto word = [language](const char* result) {
+        return QString::fromStdString(provision::resultLabel(result, language));
+    };
     QStringList lines;
     lines << inLanguage(language, "Keys since %1: %2", "Schlüssel seit %1: %2").arg(since).arg(f.keys);
-    lines << inLanguage(language, "issued %1 · failed %2 · refused %3 · interrupted %4 · stray %5",
-                        "ausgegeben %1 · fehlerhaft %2 · abgelehnt %3 · unterbrochen %4 · fehlgeleitet %5")
+    lines << QStringLiteral("%1 %2 · %3 %4 · %5 %6 · %7 %8 · %9 %10")
+                 .arg(word("issued"))
                  .arg(resultCount(f, "issued") + resultCount(f, "reissued"))
+                 .arg(word("failed"))
                  .arg(resultCount(f, "failed"))
+                 .arg(word("refused"))
                  .arg(resultCount(f, "refused"))
+                 .arg(word("interrupted"))
                  .arg(resultCount(f, "interrupted"))
+                 .arg(word("stray"))
                  .arg(resultCount(f, "stray"));
-    lines << inLanguage(language, "Yield: %1 %", "Ausbeute: %1 %").arg(f.yield * 100, 0, 'f', 1);
+    lines << inLanguage(language, "Yield: %1 % (first pass: %2 %)", "Ausbeute: %1 % (im ersten Durchgang: %2 %)")
+                 .arg(locale.toString(f.yield * 100, 'f', 1), locale.toString(f.firstPassYield * 100, 'f', 1));
+    double running = 0;
+    int issuedKeys = 0;
+    for (const report::StationTime& t : f.running) {
+        running += t.runningSeconds;
+        issuedKeys += t.issued;
+    }
+    if (running > 0)
+        lines << inLanguage(language, "Issued per hour of running time: %1", "Ausgegeben je Stunde Laufzeit: %1")
+                     .arg(locale.toString(issuedKeys * 3600.0 / running, 'f', 1));
     lines << inLanguage(language, "Time per key (median): %1 s", "Zeit je Schlüssel (Median): %1 s")
-                 .arg(f.medianSeconds, 0, 'f', 2);
+                 .arg(locale.toString(f.medianSeconds, 'f', 2));
     // "Failures by step: verify memory: 2, write counters: 1", each label as `shown` gives it; no line for none.
     const auto tally = [&](const std::vector<std::pair<std::string, int>>& counts, const char* english,
                            const char* german, const auto& shown) {
@@ -77,9 +99,10 @@ void SummaryView::showFigures(const report::Figures& f, int language)
             items << QString::fromStdString(shown(label)) + ": " + QString::number(keys);
         lines << inLanguage(language, english, german).arg(items.join(", "));
     };
-    tally(f.failuresByStep, "Failures by step: %1", "Fehler nach Schritt: %1", [](const std::string& s) { return s; });
+    tally(f.failuresByStep, "Failures by step: %1", "Fehler nach Schritt: %1",
+          [language](const std::string& step) { return provision::stepLabel(step, language); });
     tally(f.failuresByAdvice, "Failures by advice: %1", "Fehler nach Empfehlung: %1",
-          [language](const std::string& word) { return report::adviceLabel(word, language); });
+          [language](const std::string& advice) { return provision::adviceLabel(advice, language); });
     figuresLabel->setText(lines.join('\n'));
     figuresLabel->setAccessibleName(windowTitle());
     figuresLabel->setAccessibleDescription(figuresLabel->text());
@@ -89,16 +112,19 @@ void SummaryView::showFigures(const report::Figures& f, int language)
     chart->setTitle(inLanguage(language, "Keys issued per hour", "Ausgegebene Schlüssel je Stunde"));
     chart->legend()->hide();
     auto* series = new QBarSeries(chart);
-    issued = new QBarSet(inLanguage(language, "issued", "ausgegeben"), series);
+    issued = new QBarSet(word("issued"), series);
     QStringList hours;
     int most = 1;
-    for (size_t i = 0; i < f.hours.size(); ++i) {
+    for (size_t i = 0; i < f.periods.size(); ++i) {
         int count = 0;
-        for (const auto& [station, counts] : f.issuedPerHour)
+        for (const auto& [station, counts] : f.issuedPerPeriod)
             count += counts[i];
         *issued << count;
         most = std::max(most, count);
-        hours << QString::fromStdString(f.hours[i]).mid(11) + ":00"; // "14:00"
+        // An hour of UTC, as the local clock shows its start ("14:00"); a day by its date.
+        const QString period = QString::fromStdString(f.periods[i]);
+        hours << (f.byDay() ? period
+                            : QDateTime::fromString(period + ":00:00Z", Qt::ISODate).toLocalTime().toString("HH:mm"));
     }
     series->append(issued);
     chart->addSeries(series);

@@ -1,0 +1,51 @@
+// The record's times: UTC as ISO 8601 with milliseconds ("2026-12-19T15:01:28.931Z"), read without the C
+// library's scanner: a report reads two a row.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace isotime {
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+constexpr int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// Milliseconds since 1970 (UTC) of "YYYY-MM-DDTHH:MM:SS" with an optional ".mmm" (fewer digits are a
+// fraction too) and anything after; nothing when the text does not start so.
+inline std::optional<int64_t> millisOf(std::string_view t)
+{
+    const auto digits = [&t](size_t at, size_t n, unsigned& out) {
+        out = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (i >= t.size() || t[i] < '0' || t[i] > '9')
+                return false;
+            out = out * 10 + static_cast<unsigned>(t[i] - '0');
+        }
+        return true;
+    };
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!digits(0, 4, y) || t.size() < 19 || t[4] != '-' || !digits(5, 2, mo) || t[7] != '-' || !digits(8, 2, d) ||
+        t[10] != 'T' || !digits(11, 2, h) || t[13] != ':' || !digits(14, 2, mi) || t[16] != ':' || !digits(17, 2, s))
+        return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
+        return std::nullopt;
+    int64_t ms = 0;
+    if (t.size() > 19 && t[19] == '.') {
+        int64_t scale = 100;
+        for (size_t i = 20; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, scale /= 10)
+            ms += scale * (t[i] - '0');
+    }
+    return ((daysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60000 + int64_t{s} * 1000 + ms;
+}
+
+} // namespace isotime
