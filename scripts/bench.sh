@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them in a real X server (Xvfb), printing the tables of docs/benchmarks.md.
-#   bash scripts/bench.sh [actions|startup|cli|sim|provision|all]
+#   bash scripts/bench.sh [actions|startup|cli|sim|provision|record|all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -47,4 +47,8 @@ if [ "$what" = provision ] || [ "$what" = all ]; then
         source tests/support/postgres.sh
         build/bench/keravon-bench-provision --stations 4 "$url" --keys 30 --runs 8 --dir build
     )
+fi
+if [ "$what" = record ] || [ "$what" = all ]; then
+    # The report, list and export of records of 10^3 to 10^6 rows, on SQLite and on a server of its own.
+    bash bench/record_size.sh build 5
 fi

@@ -2,7 +2,9 @@
 # Four provisioning stations at once against one real PostgreSQL server (Debian's postgresql, its own data
 # folder, loopback only, started and stopped here), each a production line over its own tray of 100 keys,
 # all drawing from one shared licence sequence. Afterwards every key is issued once, every number was handed
-# out once, and every row is complete. Where PostgreSQL cannot start, the test fails and says why.
+# out once, and every row is complete. Then the messages a key sends the server, counted in the server's own
+# log: three (what the record says of the key, its start, its completion). Where PostgreSQL cannot start, the
+# test fails and says why.
 set -euo pipefail
 keravon=$1
 sim=$2
@@ -24,14 +26,14 @@ JSON
 
 # Each station runs a production line over its own tray of keys. Its operator pulls each key out once the
 # station has reported it; the tray then presents the next key.
-station() {
-    local s=$1 dir="$tmp/station$1"
+station() { # NUMBER [RECORD]
+    local s=$1 dir="$tmp/station$1" record=${2:-$url}
     mkdir -m 700 "$dir"
     export KRV_SIM_STATE="$dir/key.json" KRV_SIM_SYNC=0
     "$sim" create --force --memory 32 >/dev/null
     "$sim" tray --count "$keys" --first-serial $((s * 100000 + 1)) --auto-swap >/dev/null
     set +e
-    "$keravon" --simulated --json provision "$tmp/profile/profile.json" --records "$url" --station "station$s" \
+    "$keravon" --simulated --json provision "$tmp/profile/profile.json" --records "$record" --station "station$s" \
         --loop --settle 20 --count "$keys" --yes 2>>"$dir/err" |
         while IFS= read -r line; do
             printf '%s\n' "$line" >>"$dir/out"
@@ -59,4 +61,22 @@ done
 [ "$(psql "SELECT COUNT(DISTINCT drawn) FROM issued_keys")" = "$total" ] || fail "a licence number was handed out twice"
 [ "$(psql "SELECT next FROM sequences WHERE name = 'licence'")" = "$((total + 1))" ] || fail "the sequence lost numbers"
 [ "$(psql "SELECT COUNT(DISTINCT station) FROM issued_keys")" = "$stations" ] || fail "not every station recorded"
-echo "postgres_stations: $stations stations issued $total keys; every number once, every row complete"
+
+# The messages a key sends: a line of 10 keys and one of 5, each its own application on the server's log; the
+# difference is what 5 keys more take.
+psql "ALTER SYSTEM SET log_statement = 'all'" >/dev/null
+psql "ALTER SYSTEM SET log_line_prefix = '%a '" >/dev/null
+psql "SELECT pg_reload_conf()" >/dev/null
+sleep 0.5
+messages() { # KEYS: the messages a line of KEYS keys sent
+    keys=$1 station $((90 + $1)) "$url?application_name=line$1"
+    [ ! -s "$tmp/station$((90 + $1))/failures" ] || fail "the line of $1 keys failed"
+    grep -cE "^line$1 .*LOG:  (statement|execute)" "$tmp/pg/server.log" || true
+}
+ten=$(messages 10)
+five=$(messages 5)
+per=$(( (ten - five) / 5 ))
+[ $(( (ten - five) % 5 )) -eq 0 ] && [ "$per" -eq 3 ] ||
+    fail "a key sent $(( ten - five )) messages over 5 keys, not 3 a key (10 keys: $ten, 5 keys: $five)"
+echo "postgres_stations: $stations stations issued $total keys; every number once, every row complete;" \
+    "a key sends the server 3 messages"

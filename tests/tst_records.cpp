@@ -232,6 +232,34 @@ private Q_SLOTS:
         QVERIFY(p.b->unfinished("another station", error).empty());
     }
 
+    // The texts of a start are the station's, however they are written: quotes, backslashes, a statement's
+    // end, another language; each is kept exactly as given, in a sequence's name too, and nothing else runs.
+    void startTextsStayText_data() { sqlKinds(); }
+
+    void startTextsStayText()
+    {
+        QFETCH(QString, kind);
+        Pair p = open(kind);
+        const std::string P = profile("it's \\ '); DROP TABLE issued_keys; --");
+        records::Row r = row(4242, P);
+        r.station = "O'Brien's \"bench\" \\ ünï";
+        r.operatorName = "'; SELECT pg_sleep(5); --";
+        r.lot = "$$ lot $$";
+        const std::vector<records::Draw> draws = {{"li'cence", 7}};
+        std::vector<uint32_t> drawn;
+        std::string error;
+        QVERIFY2(start(p.a, r, draws, drawn, error), error.c_str());
+        QCOMPARE(drawn, std::vector<uint32_t>{7});
+        const std::vector<records::Row> listed = p.b->list(4242, error);
+        QCOMPARE(listed.size(), size_t{1});
+        QCOMPARE(listed[0].profile, P);
+        QCOMPARE(listed[0].station, r.station);
+        QCOMPARE(listed[0].operatorName, r.operatorName);
+        QCOMPARE(listed[0].lot, r.lot);
+        QCOMPARE(listed[0].drawnNumbers, (std::vector<std::pair<std::string, uint32_t>>{{"li'cence", 7}}));
+        QCOMPARE(*p.b->nextNumbers(P, draws, error), std::vector<uint64_t>{8});
+    }
+
     // Every row handed on one at a time, in order, each with its drawn numbers, as list() gives them: more
     // rows than a server sends in one fetch, and a stop asked after some rows ends the read there.
     void everyRowOneAtATime_data() { sqlKinds(); }

@@ -306,6 +306,72 @@ private slots:
         QVERIFY(b.receipt());
     }
 
+    // What was written is read back, and only that: the blocks of the changed words and the changed counters
+    // (the rest was read moments before); a product ID written makes every read answer to it, so then all is.
+    void readsBackWhatItWrote_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("readBack"); // the reads after the first write, before the receipt's MAC
+        QTest::newRow("words") << "words"
+                               << "R0 R32";
+        QTest::newRow("counters") << "counters"
+                                  << "c0 c2";
+        QTest::newRow("product ID") << "product ID"
+                                    << "R0 R16 R32 R48 c0 c1 c2";
+    }
+
+    void readsBackWhatItWrote()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, readBack);
+        Bench b;
+        const update::Update u = makeUpdate(shape.toStdString());
+        save(b.file(), update::encode(u));
+        QCOMPARE(b.apply(), 0);
+        QCOMPARE(stateOf(b.tray.keys[0]), targetOf(u));
+        QStringList after;
+        bool written = false;
+        for (const std::string& entry : b.tray.log) {
+            const char c = entry[0];
+            if (c == 'E' && written)
+                break; // the receipt's MAC
+            written = written || c == 'D' || c == 'C' || c == 'P';
+            if (written && (c == 'R' || c == 'c'))
+                after << QString::fromStdString(entry);
+        }
+        QCOMPARE(after.join(' '), readBack);
+    }
+
+    // A write the key answered but did not keep is found by the read-back: no receipt, the error said.
+    void aWriteNotKeptIsFound_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("a word") << "words";
+        QTest::newRow("a counter") << "counters";
+    }
+
+    void aWriteNotKeptIsFound()
+    {
+        QFETCH(QString, shape);
+        Bench b;
+        const update::Update u = makeUpdate(shape.toStdString());
+        save(b.file(), update::encode(u));
+        const keysim::KeyState before = b.tray.keys[0];
+        // Right after the first write, the key is what it was before it.
+        b.tray.before = [&](int) {
+            const std::string& last = b.tray.log.empty() ? std::string() : b.tray.log.back();
+            if (!last.empty() && (last[0] == 'D' || last[0] == 'C')) {
+                b.tray.keys[0].memory = before.memory;
+                b.tray.keys[0].counters = before.counters;
+                b.tray.before = nullptr;
+            }
+        };
+        std::string err;
+        QCOMPARE(b.apply(&err), exitcode::kVerifyMismatch);
+        QVERIFY2(err.find("reads back otherwise") != std::string::npos, err.c_str());
+        QVERIFY(!QFile::exists(QString::fromStdString(b.path("9001-1.keravon-receipt"))));
+    }
+
     // The key pulled out at each write of an update: the same file applied again finishes it.
     void stoppedAtEachWrite_data()
     {

@@ -473,7 +473,8 @@ int recordsReport(const Output& out, const RecordsOptions& o)
     // The figures are folded in as the rows are read: a record of any size takes the memory of its figures.
     report::Tally tally({o.profile, o.station, o.since, o.until});
     if (!record->each(
-            std::nullopt, [&tally](const records::Row& r) { return tally.add(r), true; }, error))
+            std::nullopt, [&tally](const records::Row& r) { return tally.add(r), true; }, error,
+            records::Records::Parts::Figures))
         return out.error(exitcode::kRecordsFailed, error);
     report::Figures figures = tally.figures();
     figures.where = record->where();

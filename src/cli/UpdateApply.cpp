@@ -37,6 +37,34 @@ Read readState(KeyDevice& device, uint32_t productId, uint32_t words, uint32_t c
     return {};
 }
 
+// What the writes sent, read back into `state`, which holds the rest as it was read moments before them: each
+// written block and counter. A product ID written makes every read answer to the new one, so the whole of the
+// update's state is read back then.
+Read readBackWritten(KeyDevice& device, uint32_t productId, const engine::Blocks& blocks,
+                     const std::vector<std::pair<uint32_t, uint32_t>>& counters, bool productIdWritten,
+                     update::KeyState& state)
+{
+    if (productIdWritten)
+        return readState(device, productId, static_cast<uint32_t>(state.memory.size()),
+                         static_cast<uint32_t>(state.counters.size()), state);
+    const auto whole = static_cast<uint32_t>(state.memory.size()) / keylogic::kBlockWords;
+    for (uint32_t b = 0; b < whole; ++b) {
+        const uint32_t first = b * keylogic::kBlockWords;
+        if (!blocks.test(b))
+            continue;
+        if (const int32_t code =
+                device.readData(productId, static_cast<int32_t>(first), keylogic::kBlockWords, &state.memory[first]);
+            code != KeyStatus::Ok)
+            return {code, "reading the memory"};
+    }
+    for (const auto& [index, value] : counters) {
+        if (const int32_t code = device.readCounter(productId, static_cast<int32_t>(index), &state.counters.at(index));
+            code != KeyStatus::Ok)
+            return {code, "reading counter " + std::to_string(index)};
+    }
+    return {};
+}
+
 std::string refusal(const std::string& why)
 {
     return why + "; nothing was written";
@@ -115,7 +143,8 @@ int writeReceipt(KeyDevice& device, const Output& out, HeldKey& held, const std:
 }
 
 // What is left of the update goes to the held key (the blocks of its changed words, its changed counters, the
-// product ID last), and all of it is read back. 0, or the exit code with the error said.
+// product ID last), and what was written is read back: with the rest as read before the writes, the key must
+// hold the state the update makes. 0, or the exit code with the error said.
 int writeAndReadBack(KeyDevice& device, const Output& out, HeldKey& held, const update::Update& u,
                      const engine::Properties& key, const update::KeyState& target,
                      const std::vector<update::Change>& left, uint32_t& pid, json& result)
@@ -131,9 +160,9 @@ int writeAndReadBack(KeyDevice& device, const Output& out, HeldKey& held, const 
     const backup::Backup image{u.serial, key.config.TypeCode, {}, target.productId, target.memory, {}};
     if (const int failed = writeDifferences(device, out, held, image, blocks, counters, pid); failed != 0)
         return failed;
-    // All of it is read back: the key must now hold the state the update makes.
-    update::KeyState readBack;
-    const Read read = readState(device, pid, static_cast<uint32_t>(target.memory.size()), u.counterCount, readBack);
+    // Read back: each written block and counter, the rest as read before (it is what the target holds there).
+    update::KeyState readBack = target;
+    const Read read = readBackWritten(device, pid, blocks, counters, pid != key.productId, readBack);
     // A read-back that fails or differs on a key swapped meanwhile tells of the swap, not of the key.
     if (const int swapped = held.afterWrites(); swapped != 0)
         return swapped;

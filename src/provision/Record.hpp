@@ -185,8 +185,13 @@ public:
     // of any size is read in the memory of one row. `take` returns false to stop there. False, with `error`,
     // when the rows cannot be read to the end (an error after some rows were handed on is an error all the
     // same: the rows handed on are not all there are).
-    virtual bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, std::string& error)
+    // `parts` Figures leaves out what no figure needs (the digests, counters, check values, the drawn text and
+    // the job's digest: "" in each row), for a report that reads every row.
+    enum class Parts { Whole, Figures };
+    virtual bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, std::string& error,
+                      Parts parts = Parts::Whole)
     {
+        (void)parts;
         const std::vector<Row> rows = list(serial, error);
         if (!error.empty())
             return false;

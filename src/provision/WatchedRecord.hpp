@@ -68,10 +68,10 @@ public:
     {
         return timed([&] { return m_record->before(profile, serial, draws, error); });
     }
-    bool each(std::optional<uint32_t> serial, const std::function<bool(const records::Row&)>& take,
-              std::string& error) override
+    bool each(std::optional<uint32_t> serial, const std::function<bool(const records::Row&)>& take, std::string& error,
+              Parts parts) override
     {
-        return timed([&] { return m_record->each(serial, take, error); });
+        return timed([&] { return m_record->each(serial, take, error, parts); });
     }
     std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, std::string& error) override
     {

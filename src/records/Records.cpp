@@ -38,26 +38,104 @@ namespace records {
 
 namespace {
 
-// The three calls of libpq the record makes on a server's connection, looked up in the libpq that Qt's
-// PostgreSQL driver has loaded: a program that never opens a server's record never loads libpq.
+// The calls of libpq the record makes on a server's connection itself, looked up in the libpq that Qt's
+// PostgreSQL driver has loaded: a program that never opens a server's record never loads libpq. Besides the
+// socket, the status and the notices: a message of several statements and its last answer (Qt's driver
+// answers with the first), and a text written as the server's literal.
 struct Libpq {
     int (*socket)(const PGconn*) = nullptr;
     ConnStatusType (*status)(const PGconn*) = nullptr;
     PQnoticeProcessor (*setNoticeProcessor)(PGconn*, PQnoticeProcessor, void*) = nullptr;
+    PGresult* (*exec)(PGconn*, const char*) = nullptr;
+    ExecStatusType (*resultStatus)(const PGresult*) = nullptr;
+    int (*ntuples)(const PGresult*) = nullptr;
+    int (*nfields)(const PGresult*) = nullptr;
+    char* (*getvalue)(const PGresult*, int, int) = nullptr;
+    int (*getisnull)(const PGresult*, int, int) = nullptr;
+    char* (*resultErrorField)(const PGresult*, int) = nullptr;
+    char* (*resultErrorMessage)(const PGresult*) = nullptr;
+    void (*clear)(PGresult*) = nullptr;
+    char* (*escapeLiteral)(PGconn*, const char*, size_t) = nullptr;
+    void (*freemem)(void*) = nullptr;
+    bool messages() const
+    {
+        return exec && resultStatus && ntuples && nfields && getvalue && getisnull && resultErrorField &&
+               resultErrorMessage && clear && escapeLiteral && freemem;
+    }
 };
+
+template <class F>
+void look(F& f, const char* name)
+{
+    f = reinterpret_cast<F>(platform::loadedFunction("libpq.so.5", name));
+}
 
 const Libpq& libpq()
 {
     static const Libpq kLoaded = [] {
         Libpq l;
-        constexpr const char* kLibrary = "libpq.so.5";
-        l.socket = reinterpret_cast<decltype(l.socket)>(platform::loadedFunction(kLibrary, "PQsocket"));
-        l.status = reinterpret_cast<decltype(l.status)>(platform::loadedFunction(kLibrary, "PQstatus"));
-        l.setNoticeProcessor = reinterpret_cast<decltype(l.setNoticeProcessor)>(
-            platform::loadedFunction(kLibrary, "PQsetNoticeProcessor"));
+        look(l.socket, "PQsocket");
+        look(l.status, "PQstatus");
+        look(l.setNoticeProcessor, "PQsetNoticeProcessor");
+        look(l.exec, "PQexec");
+        look(l.resultStatus, "PQresultStatus");
+        look(l.ntuples, "PQntuples");
+        look(l.nfields, "PQnfields");
+        look(l.getvalue, "PQgetvalue");
+        look(l.getisnull, "PQgetisnull");
+        look(l.resultErrorField, "PQresultErrorField");
+        look(l.resultErrorMessage, "PQresultErrorMessage");
+        look(l.clear, "PQclear");
+        look(l.escapeLiteral, "PQescapeLiteral");
+        look(l.freemem, "PQfreemem");
         return l;
     }();
     return kLoaded;
+}
+
+// The last answer to a message sent on the connection: its first row's values (nullopt for NULL), or the
+// server's error and its SQLSTATE.
+struct Answer {
+    bool ok = false;
+    std::vector<std::optional<std::string>> row;
+    std::string error, state;
+};
+
+Answer sendMessage(PGconn* conn, const std::string& sql)
+{
+    const Libpq& l = libpq();
+    Answer a;
+    PGresult* r = l.exec(conn, sql.c_str());
+    if (r && l.resultStatus(r) == PGRES_TUPLES_OK && l.ntuples(r) > 0) {
+        a.ok = true;
+        for (int f = 0; f < l.nfields(r); ++f)
+            a.row.push_back(l.getisnull(r, 0, f) ? std::nullopt : std::optional<std::string>(l.getvalue(r, 0, f)));
+    } else if (r) {
+        const char* state = l.resultErrorField(r, PG_DIAG_SQLSTATE);
+        a.state = state ? state : "";
+        a.error = QString::fromUtf8(l.resultErrorMessage(r)).simplified().toStdString();
+        if (a.error.empty())
+            a.error = "the server answered the start with no row";
+    } else {
+        a.error = "the server's connection is gone";
+    }
+    if (r)
+        l.clear(r);
+    return a;
+}
+
+// `text` as a literal of the server's (quoted and escaped for the connection's encoding); nullopt for a text
+// that cannot be one (a NUL in it).
+std::optional<std::string> literalOf(PGconn* conn, const std::string& text)
+{
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
+    char* quoted = libpq().escapeLiteral(conn, text.data(), text.size());
+    if (!quoted)
+        return std::nullopt;
+    std::string out = quoted;
+    libpq().freemem(quoted);
+    return out;
 }
 
 // The server's connection under Qt's driver, or nullptr (SQLite). The driver names the type as libpq declares it.
@@ -506,7 +584,8 @@ public:
         return guarded(
             error, [&] { return beforeNow(profile, serial, draws, error); }, Call::Reads);
     }
-    bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, std::string& error) override
+    bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, std::string& error,
+              Parts parts) override
     {
         // Once a row is handed on, a lost connection ends the read with an error: read again, it would hand
         // that row twice.
@@ -517,8 +596,8 @@ public:
         return guarded(
             error,
             [&] {
-                return serial ? eachWhere("k.serial = ?", {qlonglong{*serial}}, counted, error)
-                              : eachWhere({}, {}, counted, error);
+                return serial ? eachWhere("k.serial = ?", {qlonglong{*serial}}, counted, error, parts)
+                              : eachWhere({}, {}, counted, error, parts);
             },
             Call::Writes);
     }
@@ -673,12 +752,19 @@ private:
     // them, in that order.
     static QString runOnServerColumns(const char* run)
     {
+        return runLockHeld(run) + ", s.host, s.process, " + sinceRestart();
+    }
+    static QString runLockHeld(const char* run)
+    {
         return QStringLiteral("EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND classid = %1 AND"
-                              " objid::bigint = %2 AND objsubid = 2 AND granted), s.host, s.process, s.ended IS NULL"
-                              " AND s.joined < pg_postmaster_start_time() AND now() < pg_postmaster_start_time() +"
-                              " interval '60 seconds'")
+                              " objid::bigint = %2 AND objsubid = 2 AND granted)")
             .arg(kRunLocks)
             .arg(QLatin1String(run));
+    }
+    static QString sinceRestart()
+    {
+        return QStringLiteral("s.ended IS NULL AND s.joined < pg_postmaster_start_time() AND now() <"
+                              " pg_postmaster_start_time() + interval '60 seconds'");
     }
     // Whether a run on a server is alive: its session holds its lock; or the server restarted less than a minute
     // ago, ending the run's session, and the run may not be back yet, unless it ran on this host and its process
@@ -824,6 +910,19 @@ private:
     {
         drawn.clear();
         claim.heldBy.reset();
+        row.instance = m_instance;
+        if (m_postgres) {
+            switch (startAtOnce(row, draws, claim.purpose, drawn, error)) {
+            case AtOnce::Started:
+                if (claim.purpose == Claim::Purpose::Reissue)
+                    m_reissues.insert(row.id);
+                return row.id;
+            case AtOnce::Failed:
+                return std::nullopt;
+            case AtOnce::NotClear:
+                break; // some row may hold the serial: the claim is decided row by row
+            }
+        }
         if (!beginClaim(row.serial, error))
             return std::nullopt;
         row.instance = m_instance;
@@ -852,6 +951,99 @@ private:
         if (claim.purpose == Claim::Purpose::Reissue)
             m_reissues.insert(row.id);
         return row.id;
+    }
+
+    // On a server, a start in one message while no row can hold the serial: the claim's lock, then one statement
+    // that draws the numbers, inserts the started row and keeps the numbers, only if no row of the key is issued
+    // (unless it is programmed again on purpose), started by another run that holds its lock or may be back
+    // after a restart of the server, or started by another station before runs were recorded. The server runs
+    // the two as one transaction, the second seeing what every start before it committed (its snapshot is taken
+    // once the lock is held). Where some row may hold the serial, nothing is written and the claim is decided
+    // row by row (NotClear). The values are the driver's own literals: a message of several statements takes no
+    // parameters.
+    enum class AtOnce { Started, NotClear, Failed };
+    AtOnce startAtOnce(Row& row, const std::vector<Draw>& draws, Claim::Purpose purpose, std::vector<uint32_t>& drawn,
+                       std::string& error)
+    {
+        PGconn* conn = connectionOf(m_db);
+        if (!conn || !libpq().messages())
+            return AtOnce::NotClear;
+        row.started = now().toStdString();
+        row.result = "started";
+        bool written = true; // every text could be written as a literal
+        const auto text = [&](const std::string& v) {
+            const std::optional<std::string> l = literalOf(conn, v);
+            written = written && l;
+            return l.value_or("NULL");
+        };
+        const auto number = [](int64_t v) { return std::to_string(v); };
+        constexpr int64_t kSerialLocks = int64_t{728375} << 32;
+        std::string sql = "SELECT pg_advisory_xact_lock(" + number(kSerialLocks + row.serial) + "); WITH ";
+        if (purpose == Claim::Purpose::Stray) {
+            sql += "free AS (SELECT true AS ok)";
+        } else {
+            sql += "free AS (SELECT NOT EXISTS (SELECT 1 FROM issued_keys AS k LEFT JOIN stations AS s ON s.id ="
+                   " k.instance WHERE k.profile = " +
+                   text(row.profile) + " AND k.serial = " + number(row.serial) + " AND (" +
+                   (purpose == Claim::Purpose::Reissue ? "" : "k.result = 'issued' OR ") +
+                   "(k.result = 'started' AND ((k.instance <> 0 AND k.instance <> " + number(row.instance) + " AND (" +
+                   runLockHeld("k.instance").toStdString() + " OR (" + sinceRestart().toStdString() +
+                   "))) OR (k.instance = 0 AND k.station <> " + text(row.station) + "))))) AS ok)";
+        }
+        std::string drawnSql = "''", froms, numbers, fits = "true";
+        for (size_t i = 0; i < draws.size(); ++i) {
+            const std::string d = "d" + std::to_string(i);
+            sql += ", " + d + " AS (INSERT INTO sequences (profile, name, next) SELECT " + text(row.profile) + ", " +
+                   text(draws[i].sequence) + ", " + number(draws[i].first) +
+                   " + 1 WHERE (SELECT ok FROM free) ON CONFLICT (profile, name) DO UPDATE SET next = sequences.next +"
+                   " 1 RETURNING name, next - 1 AS n)";
+            drawnSql = (i ? drawnSql + " || ',' || " : std::string()) + d + ".name || '=' || " + d + ".n";
+            froms += ", " + d;
+            numbers += ", (SELECT n FROM " + d + ")";
+            fits += " AND " + d + ".n <= 4294967295";
+        }
+        sql += ", r AS (INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
+               " check_values, drawn, station, started, result, operator_name, instance, lot, job_sha256, detail)"
+               " SELECT " +
+               number(row.serial) + ", " + number(row.productId) + ", " + text(row.profile) + ", " +
+               text(row.profileSha256) + ", " + text(row.memorySha256) + ", " + text(row.counters) + ", " +
+               text(row.checkValues) + ", " + drawnSql + ", " + text(row.station) + ", " + text(row.started) + ", " +
+               text(row.result) + ", " + text(row.operatorName) + ", " + number(row.instance) + ", " + text(row.lot) +
+               ", " + text(row.jobSha256) + ", " + text(row.detail) + " FROM free" + froms + " WHERE free.ok AND " +
+               fits + " RETURNING id)";
+        for (size_t i = 0; i < draws.size(); ++i) {
+            const std::string d = "d" + std::to_string(i);
+            sql += ", k" + std::to_string(i) +
+                   " AS (INSERT INTO drawn_numbers (profile, sequence, number, key_row)"
+                   " SELECT " +
+                   text(row.profile) + ", " + d + ".name, " + d + ".n, r.id FROM " + d + ", r)";
+        }
+        sql += " SELECT (SELECT ok FROM free), (SELECT id FROM r)" + numbers;
+        if (!written)
+            return AtOnce::NotClear; // a text no literal can hold goes by the statements and their parameters
+        m_committing = true;         // one message that commits as it ends: not sent again on a new connection
+        const Answer a = sendMessage(conn, sql);
+        if (!a.ok) {
+            error = "the record " + m_shown + ": " + a.error;
+            if (a.state == "23505") // a unique key's
+                error = drawnAgainOnServer(row.profile, draws, a.error);
+            return AtOnce::Failed;
+        }
+        if (a.row.empty() || a.row[0].value_or("f") != "t")
+            return AtOnce::NotClear;
+        for (size_t i = 0; i < draws.size(); ++i) {
+            const qlonglong value = std::stoll(a.row.at(i + 2).value_or("0"));
+            if (!fitsAWord(draws[i].sequence, value, error))
+                return AtOnce::Failed;
+            drawn.push_back(static_cast<uint32_t>(value));
+        }
+        if (!a.row[1]) {
+            error = "the record " + m_shown + ": the server wrote no row for the start";
+            return AtOnce::Failed;
+        }
+        row.id = std::stoll(*a.row[1]);
+        row.drawn = drawnText(draws, drawn);
+        return AtOnce::Started;
     }
 
     // Draws the numbers, inserts the started row with them and keeps each number drawn, within the transaction,
@@ -1175,13 +1367,17 @@ private:
     // sequence's name may hold any character), one at a time as the database steps through them. A server
     // sends the whole record through a cursor, some thousand rows a fetch, so that neither side holds it.
     bool eachWhere(const QString& where, const QVariantList& binds, const std::function<bool(const Row&)>& take,
-                   std::string& error)
+                   std::string& error, Parts parts = Parts::Whole)
     {
+        // What no figure needs is read as NULL: no text to convert, row after row.
+        const bool whole = parts == Parts::Whole;
         const QString sql =
-            QStringLiteral("SELECT k.id, k.serial, k.product_id, k.profile, k.profile_sha256, k.memory_sha256,"
-                           " k.counters, k.check_values, k.drawn, k.station, k.started, k.ended, k.result, k.step,"
-                           " k.code, k.operator_name, k.detail, k.advice, k.lot, k.job_sha256, d.sequence, d.number"
-                           " FROM issued_keys AS k LEFT JOIN drawn_numbers AS d ON d.key_row = k.id") +
+            QStringLiteral("SELECT k.id, k.serial, k.product_id, k.profile, ") +
+            (whole ? "k.profile_sha256, k.memory_sha256, k.counters, k.check_values, k.drawn,"
+                   : "NULL, NULL, NULL, NULL, NULL,") +
+            " k.station, k.started, k.ended, k.result, k.step, k.code, k.operator_name, k.detail, k.advice, k.lot," +
+            (whole ? " k.job_sha256," : " NULL,") +
+            " d.sequence, d.number FROM issued_keys AS k LEFT JOIN drawn_numbers AS d ON d.key_row = k.id" +
             (where.isEmpty() ? QString() : " WHERE " + where) + " ORDER BY k.id, d.sequence";
         RowReader reader(take);
         if (m_postgres && binds.isEmpty())
