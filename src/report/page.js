@@ -4,7 +4,9 @@
 (function () {
   var data = JSON.parse(document.getElementById("chart-data").textContent);
   var palette = ["#2f6fb5", "#c2571a", "#3b8a3e", "#8e44ad", "#b8860b", "#16818f", "#a33a3a", "#5d6d7e"];
-  var common = {animation: false, responsive: false, plugins: {legend: {position: "bottom"}}};
+  // Numbers on the axes as the page's language writes them ("30.000" in German).
+  var common = {animation: false, responsive: false, locale: document.documentElement.lang,
+                plugins: {legend: {position: "bottom"}}};
   function made(id, config) {
     var canvas = document.getElementById(id);
     if (!canvas) return;
