@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages what building, running and testing Keravon Manager needs, where missing;
-# and from npm the two page checkers the report's browser test runs (tests/tools/package.json).
+# with --test-tools (the test command) also from npm the two page checkers the report's browser test runs
+# (tests/tools/package.json).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The checkers, at the versions tests/tools/package.json pins, once Node is there.
 tools() {
+    [ "${1:-}" = --test-tools ] || return 0
     local tools=$root/tests/tools
     if ! node -e 'const p = require(process.argv[1]); for (const [n, v] of Object.entries(p.dependencies))
             if (require(process.argv[2] + "/" + n + "/package.json").version !== v) process.exit(1)' \
@@ -21,7 +23,7 @@ packages=(cmake make g++ pkg-config qt6-base-dev nlohmann-json3-dev libcrypto++-
           libqt6sql6-psql postgresql adwaita-qt6 python3-pyatspi at-spi2-core dbus-daemon
           libpulse-dev pulseaudio pulseaudio-utils zsh fish orca xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas libglib2.0-bin libjs-chart.js chromium qt6-charts-dev libqt6opengl6-dev
           desktop-file-utils appstream dpkg-dev lintian file libgcrypt20-dev libgcrypt-mingw-w64-dev faketime python3-cryptography
-          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 nodejs)
+          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 nodejs gcovr)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -29,7 +31,7 @@ done
 # npm: Debian's own package where no Node came with one.
 command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -eq 0 ]; then
-    tools
+    tools "$@"
     exit 0
 fi
 
@@ -42,4 +44,4 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-tools
+tools "$@"

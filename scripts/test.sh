@@ -3,10 +3,12 @@
 # build in build/, and one with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; then the
 # Windows build and its tests under wine (scripts/windows.sh), the Debian package (made, checked, installed,
 # run and removed again), clang-tidy over the sources and each fuzz target for a bounded time
-# (KRV_FUZZ_SECONDS, default 60). Any failure, finding or sanitizer report fails the run.
+# (KRV_FUZZ_SECONDS, default 60). Any failure, finding or sanitizer report fails the run. The sanitizer build
+# also counts the lines the tests run (gcov): gcovr's summary of src/ is printed and kept, as text in
+# build-asan/coverage.txt and as pages in build-asan/coverage/index.html; a map, not a gate.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --test-tools
 echo "== format"
 bash scripts/format.sh
 
@@ -17,13 +19,19 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 for variant in build build-asan; do
     flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRV_WERROR=ON)
-    [ "$variant" = build-asan ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DKRV_SANITIZE=ON -DKRV_WERROR=ON)
+    [ "$variant" = build-asan ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DKRV_SANITIZE=ON -DKRV_COVERAGE=ON -DKRV_WERROR=ON)
     echo "== $variant"
     cmake -S . -B "$variant" "${flags[@]}" >/dev/null
     cmake --build "$variant" -j "$jobs"
+    find "$variant" -name '*.gcda' -delete # the line counts are of this run's tests only
     ctest --test-dir "$variant" --output-on-failure -j "$jobs" | tee "$variant/ctest.log"
     [ "${PIPESTATUS[0]}" -eq 0 ]
 done
+echo "== coverage (the sanitizer build's tests, lines of src/)"
+mkdir -p build-asan/coverage
+gcovr --root . --object-directory build-asan --filter 'src/' --exclude-unreachable-branches \
+    --txt build-asan/coverage.txt --html-details build-asan/coverage/index.html --print-summary \
+    | tee build-asan/coverage-summary.txt
 passed=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n}' build/ctest.log build-asan/ctest.log)
 
 echo "== Windows (MinGW-w64, under wine)"

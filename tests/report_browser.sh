@@ -10,7 +10,7 @@ set -euo pipefail
 bin=$(realpath "$1") sim=$(realpath "$2") shots=$(realpath -m "$3")
 tools=$(realpath "$(dirname "$0")/tools/node_modules")
 for tool in axe-core/axe.min.js html-validate/bin/html-validate.mjs; do
-    [ -f "$tools/$tool" ] || { echo "$tools/$tool is missing: scripts/deps.sh installs it"; exit 1; }
+    [ -f "$tools/$tool" ] || { echo "$tools/$tool is missing: scripts/deps.sh --test-tools installs it"; exit 1; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
