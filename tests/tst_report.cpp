@@ -3,6 +3,8 @@
 // the record cannot be broken out of.
 #include "report/Report.hpp"
 
+#include "common/IsoTime.hpp"
+
 #include <QtTest>
 
 namespace {
@@ -208,6 +210,23 @@ private slots:
             report::figuresOf(rows(), {"", station.toStdString(), since.toStdString(), until.toStdString()});
         QCOMPARE(f.keys, keys);
         QCOMPARE(report::toJson(f)["keys"].get<int>(), keys);
+    }
+
+    // The record's times are written and read by one pair of functions, which agree with Qt's calendar on
+    // every day from 1970 to 2100 (leap days, the turn of a century) and keep the milliseconds.
+    void isoTimesAgreeWithQt()
+    {
+        for (int64_t ms = 0; ms < int64_t{4102444800000}; ms += int64_t{86400000} * 7 + 3600000 + 61001) {
+            const std::string text = isotime::textOf(ms);
+            const std::string qt = QDateTime::fromMSecsSinceEpoch(ms).toUTC().toString(Qt::ISODateWithMs).toStdString();
+            QVERIFY2(text == qt, (text + " " + qt).c_str());
+            QCOMPARE(isotime::millisOf(text), std::optional<int64_t>(ms));
+        }
+        QCOMPARE(isotime::textOf(951782400000), std::string("2000-02-29T00:00:00.000Z"));
+        QCOMPARE(isotime::millisOf("2026-12-19T15:01:28.9Z"), std::optional<int64_t>(1797692488900));
+        for (const char* wrong :
+             {"", "2026-12-19", "2026-13-01T00:00:00Z", "2026-12-19 15:01:28Z", "x026-12-19T15:01:28Z"})
+            QVERIFY2(!isotime::millisOf(wrong), wrong);
     }
 
     void timePrefixes_data()

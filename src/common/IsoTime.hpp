@@ -1,8 +1,11 @@
-// The record's times: UTC as ISO 8601 with milliseconds ("2026-12-19T15:01:28.931Z"), read without the C
-// library's scanner: a report reads two a row.
+// The record's times, and every other time the tool writes for a program to read (a key log's line, a
+// trace's): UTC as ISO 8601 with milliseconds ("2026-12-19T15:01:28.931Z"), written by one function and read
+// by one, without the C library's scanner (a report reads two a row).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,45 @@ constexpr int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// The date of a day since 1970-01-01: year, month (1–12), day (1–31).
+struct Civil {
+    int64_t y;
+    unsigned m, d;
+};
+constexpr Civil civilFromDays(int64_t z)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+// "2026-12-19T15:01:28.931Z" for milliseconds since 1970 (UTC).
+inline std::string textOf(int64_t ms)
+{
+    const int64_t days = (ms >= 0 ? ms : ms - 86399999) / 86400000;
+    const int64_t inDay = ms - days * 86400000;
+    const Civil c = civilFromDays(days);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(c.y), c.m, c.d,
+                  static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
+                  static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+    return text;
+}
+
+// Now, as textOf writes it.
+inline std::string now()
+{
+    return textOf(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 // Milliseconds since 1970 (UTC) of "YYYY-MM-DDTHH:MM:SS" with an optional ".mmm" (fewer digits are a

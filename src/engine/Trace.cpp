@@ -1,4 +1,5 @@
 #include "engine/Trace.hpp"
+#include "common/IsoTime.hpp"
 #include "engine/KeyLogic.hpp"
 
 #include "platform/FileIO.hpp"
@@ -17,18 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string now()
-{
-    const auto at = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000;
-    const std::tm t = platform::utcTime(seconds);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms));
-    return text;
-}
-
 } // namespace
 
 // One call: its arguments as given, then its code and time once it has answered.
@@ -37,7 +26,7 @@ struct TracedDevice::Line {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     Line(const char* call, json arguments) : object(std::move(arguments))
     {
-        object["time"] = now();
+        object["time"] = isotime::now();
         object["call"] = call;
     }
     std::string done(int32_t code)
@@ -58,7 +47,7 @@ std::unique_ptr<TracedDevice> TracedDevice::open(KeyDevice& inner, const std::st
         return nullptr;
     }
     std::unique_ptr<TracedDevice> traced(new TracedDevice(inner, fd));
-    traced->write(json{{"time", now()},
+    traced->write(json{{"time", isotime::now()},
                        {"program", program},
                        {"library", {{"fileVersion", inner.fileVersion()}}},
                        {"simulated", inner.simulated()}}

@@ -1,9 +1,8 @@
 #include "records/KeyLog.hpp"
+#include "common/IsoTime.hpp"
 #include "platform/Platform.hpp"
 
 #include <unistd.h>
-
-#include <QDateTime>
 
 namespace records {
 
@@ -31,7 +30,7 @@ bool KeyLog::open(const std::string& path, std::string& error)
 
 nlohmann::json toldJson(nlohmann::json result, const provision::Job& job)
 {
-    result["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    result["time"] = isotime::now();
     result["station"] = job.stationName;
     for (const auto& [member, value] :
          {std::pair{"operator", &job.operatorName}, {"lot", &job.lot}, {"jobSha256", &job.jobSha256}}) {

@@ -1,9 +1,9 @@
 // The record of issued keys over Qt SQL (QSQLITE, QPSQL).
 #include "records/Records.hpp"
+#include "common/IsoTime.hpp"
 #include "common/UserFolders.hpp"
 #include "platform/Platform.hpp"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -1222,10 +1222,10 @@ private:
 
     static bool startedAt(const std::string& text, std::chrono::system_clock::time_point& at)
     {
-        const QDateTime t = QDateTime::fromString(qs(text), Qt::ISODateWithMs);
-        if (!t.isValid())
+        const std::optional<int64_t> ms = isotime::millisOf(text);
+        if (!ms)
             return false;
-        at = std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+        at = std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms));
         return true;
     }
 
@@ -1428,7 +1428,7 @@ private:
         reader.end();
         return true;
     }
-    static QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+    static QString now() { return qs(isotime::now()); }
 
     // Completes the row, ended now, by Complete (or CompleteAlone, which also names the key to look for another
     // issued row of); its error, if any, is the query's.

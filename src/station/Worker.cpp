@@ -1,5 +1,7 @@
 #include "station/Worker.hpp"
 
+#include "common/IsoTime.hpp"
+
 #include "engine/KeyLogic.hpp"
 #include "platform/Platform.hpp"
 #include "provision/Plan.hpp"
@@ -194,7 +196,7 @@ void Worker::run(const QString& operatorName)
         Q_EMIT programming(current, QStringLiteral("starting"), 0);
     };
     face.done = [&](const provision::Result& r) {
-        KeyRow row{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
+        KeyRow row{QString::fromStdString(isotime::now()),
                    r.serial,
                    r.outcome,
                    r.exitCode,
