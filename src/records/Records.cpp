@@ -1033,8 +1033,10 @@ private:
             return AtOnce::NotClear;
         for (size_t i = 0; i < draws.size(); ++i) {
             const qlonglong value = std::stoll(a.row.at(i + 2).value_or("0"));
-            if (!fitsAWord(draws[i].sequence, value, error))
+            if (value < 0 || value > 0xFFFFFFFFll) { // the message has ended its transaction: nothing to roll back
+                error = usedUp(draws[i].sequence, static_cast<uint64_t>(value));
                 return AtOnce::Failed;
+            }
             drawn.push_back(static_cast<uint32_t>(value));
         }
         if (!a.row[1]) {
