@@ -5,7 +5,7 @@
 #include "cli/Conformance.hpp"
 #include "cli/KeyCommands.hpp"
 #include "cli/Output.hpp"
-#include "cli/UpdateCommands.hpp"
+#include "cli/UpdateApply.hpp"
 #include "common/Xtea.hpp"
 #include "engine/Backup.hpp"
 #include "engine/ExitCodes.hpp"
@@ -138,8 +138,8 @@ Case memoryCase(const char* name, bool allBlocks)
 update::Update updateFor501()
 {
     const keysim::KeyState k = key(501);
-    const update::KeyState before{k.productId, k.memory, k.counters};
-    update::KeyState after = before;
+    const update::CoveredState before{k.productId, k.memory, k.counters};
+    update::CoveredState after = before;
     after.memory[5] = 5555;
     after.memory[100] = 100100;
     after.counters[3] = 33;

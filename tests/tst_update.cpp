@@ -3,7 +3,7 @@
 // receipts, and the MACs of the key and of the tool's own cipher on fixed vectors. What the key holds is read
 // from its state, not from what the command printed.
 #include "cli/Output.hpp"
-#include "cli/UpdateCommands.hpp"
+#include "cli/UpdateApply.hpp"
 #include "cli/UpdateIssue.hpp"
 #include "device/DeviceLibrary.hpp"
 #include "engine/ExitCodes.hpp"
@@ -62,7 +62,7 @@ keysim::KeyState issuedKey(uint32_t serial = kSerial)
     return k;
 }
 
-update::KeyState stateOf(const keysim::KeyState& k, uint32_t counters = 3)
+update::CoveredState stateOf(const keysim::KeyState& k, uint32_t counters = 3)
 {
     return {k.productId, k.memory, std::vector<uint32_t>(k.counters.begin(), k.counters.begin() + counters)};
 }
@@ -71,8 +71,8 @@ update::KeyState stateOf(const keysim::KeyState& k, uint32_t counters = 3)
 update::Update makeUpdate(const std::string& shape, const std::array<uint32_t, 4>& key = kAuthKey,
                           uint32_t serial = kSerial)
 {
-    const update::KeyState before = stateOf(issuedKey(serial));
-    update::KeyState after = before;
+    const update::CoveredState before = stateOf(issuedKey(serial));
+    update::CoveredState after = before;
     if (shape == "words" || shape == "together") {
         after.memory[5] = 555;
         after.memory[40] = 4040; // another block
@@ -98,7 +98,7 @@ update::Update makeUpdate(const std::string& shape, const std::array<uint32_t, 4
     return u;
 }
 
-update::KeyState targetOf(const update::Update& u)
+update::CoveredState targetOf(const update::Update& u)
 {
     return update::withChanges(stateOf(issuedKey(u.serial)), u.changes);
 }
@@ -512,7 +512,7 @@ private slots:
     void anUpdateIsTakenOnceInItsOrder()
     {
         Bench b;
-        const auto numbered = [](uint32_t number, const update::KeyState& from, uint32_t to) {
+        const auto numbered = [](uint32_t number, const update::CoveredState& from, uint32_t to) {
             update::Update u;
             u.serial = kSerial;
             u.profile = "Product A";
@@ -524,13 +524,13 @@ private slots:
             u.counterCount = 3;
             u.productId = from.productId;
             u.before = update::stateDigest(from);
-            update::KeyState after = from;
+            update::CoveredState after = from;
             after.memory[5] = to;
             u.changes = update::changesBetween(from, after);
             u.mac = update::macWithKey(update::canonicalText(u), kAuthKey);
             return u;
         };
-        const update::KeyState issued = stateOf(issuedKey());
+        const update::CoveredState issued = stateOf(issuedKey());
         const update::Update first = numbered(1, issued, 1);
         const update::Update second = numbered(2, targetOf(first), 105);
         const update::Update third = numbered(3, targetOf(second), 7);

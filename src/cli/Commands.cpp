@@ -9,7 +9,7 @@
 #include "cli/LicenceCommands.hpp"
 #include "cli/Output.hpp"
 #include "cli/RecordCommands.hpp"
-#include "cli/UpdateCommands.hpp"
+#include "cli/UpdateApply.hpp"
 #include "device/DeviceLibrary.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"

@@ -1,7 +1,7 @@
 // `keravon update apply FILE`: an update checked by the key itself, then written where it is not yet, read
 // back whole, and answered by the key's receipt beside the file.
+#include "cli/UpdateApply.hpp"
 #include "cli/HeldKey.hpp"
-#include "cli/UpdateCommands.hpp"
 #include "cli/WriteSteps.hpp"
 #include "common/Listing.hpp"
 #include "engine/Engine.hpp"
@@ -25,7 +25,7 @@ struct Read {
     int32_t code = 0;
     std::string during;
 };
-Read readState(KeyDevice& device, uint32_t productId, uint32_t words, uint32_t counters, update::KeyState& state)
+Read readState(KeyDevice& device, uint32_t productId, uint32_t words, uint32_t counters, update::CoveredState& state)
 {
     state.productId = productId;
     state.memory.assign(words, 0);
@@ -42,7 +42,7 @@ Read readState(KeyDevice& device, uint32_t productId, uint32_t words, uint32_t c
 // update's state is read back then.
 Read readBackWritten(KeyDevice& device, uint32_t productId, const engine::Blocks& blocks,
                      const std::vector<std::pair<uint32_t, uint32_t>>& counters, bool productIdWritten,
-                     update::KeyState& state)
+                     update::CoveredState& state)
 {
     if (productIdWritten)
         return readState(device, productId, static_cast<uint32_t>(state.memory.size()),
@@ -112,7 +112,7 @@ int checkedUpdate(KeyDevice& device, const Output& out, const std::string& file,
 // seen to be the one held. `holds` is what was last read from it, the update's state. 0, or the exit code
 // with the error said.
 int writeReceipt(KeyDevice& device, const Output& out, HeldKey& held, const std::string& file, const update::Update& u,
-                 const engine::Properties& key, const update::KeyState& holds, json& result)
+                 const engine::Properties& key, const update::CoveredState& holds, json& result)
 {
     update::Receipt receipt{u.serial, u.number, update::digestOf(u), holds, {}};
     // The receipt tells the issuer what the key now holds: its whole memory, read now when the update did
@@ -146,7 +146,7 @@ int writeReceipt(KeyDevice& device, const Output& out, HeldKey& held, const std:
 // product ID last), and what was written is read back: with the rest as read before the writes, the key must
 // hold the state the update makes. 0, or the exit code with the error said.
 int writeAndReadBack(KeyDevice& device, const Output& out, HeldKey& held, const update::Update& u,
-                     const engine::Properties& key, const update::KeyState& target,
+                     const engine::Properties& key, const update::CoveredState& target,
                      const std::vector<update::Change>& left, uint32_t& pid, json& result)
 {
     engine::Blocks blocks;
@@ -161,7 +161,7 @@ int writeAndReadBack(KeyDevice& device, const Output& out, HeldKey& held, const 
     if (const int failed = writeDifferences(device, out, held, image, blocks, counters, pid); failed != 0)
         return failed;
     // Read back: each written block and counter, the rest as read before (it is what the target holds there).
-    update::KeyState readBack = target;
+    update::CoveredState readBack = target;
     const Read read = readBackWritten(device, pid, blocks, counters, pid != key.productId, readBack);
     // A read-back that fails or differs on a key swapped meanwhile tells of the swap, not of the key.
     if (const int swapped = held.afterWrites(); swapped != 0)
@@ -232,7 +232,7 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
         return refused;
     // Memory the update covers is the key's whole blocks.
     const uint32_t words = keylogic::wholeBlockWords(key.config.MemorySize);
-    update::KeyState now;
+    update::CoveredState now;
     if (const Read read = readState(device, key.productId, u.memoryWords == 0 ? 0 : words, u.counterCount, now);
         read.code != KeyStatus::Ok)
         return out.deviceError(read.code, read.during);
@@ -247,7 +247,7 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
                                  " was made for nor that state with part of the update written (it was "
                                  "changed since, or another update came first)"),
                          result);
-    const update::KeyState target = update::withChanges(now, u.changes);
+    const update::CoveredState target = update::withChanges(now, u.changes);
     const std::vector<update::Change> left = update::changesBetween(now, target);
     // The update's number goes into its counter last, once everything else was read back.
     const bool counts = taken && *taken + 1 == u.number;

@@ -30,7 +30,7 @@ namespace cli {
 namespace {
 
 using nlohmann::json;
-using update::KeyState;
+using update::CoveredState;
 
 // A refusal of the issuer's commands: its exit code and what to say.
 struct Refusal {
@@ -164,10 +164,10 @@ HeldLicence heldIn(const std::vector<uint32_t>& memory, const Signer* signer)
 
 // What the key holds by its last row: the state its receipt proved, or what it was issued with (its memory
 // when the record can tell it: a profile with a memory image whose words the record's digest confirms).
-std::optional<KeyState> stateBy(const records::Row& last, const records::Row& issued, const profile::Profile& p,
-                                const Signer* signer, Refusal& refusal)
+std::optional<CoveredState> stateBy(const records::Row& last, const records::Row& issued, const profile::Profile& p,
+                                    const Signer* signer, Refusal& refusal)
 {
-    KeyState state;
+    CoveredState state;
     if (last.result == "updated") {
         const json s = detailOf(last).value("state", json::object());
         state.productId = s.value("productId", 0u);
@@ -233,8 +233,9 @@ std::optional<std::string> newProfileDigest(const profile::Profile& to, const re
 
 // What the new profile at `path` gives the key over `before` (an update writes no key slot); `profileSha256`
 // gets its digest.
-std::optional<KeyState> byNewProfile(const std::string& path, const KeyState& before, const records::Row& issued,
-                                     const Signer* signer, std::string& profileSha256, Refusal& refusal)
+std::optional<CoveredState> byNewProfile(const std::string& path, const CoveredState& before,
+                                         const records::Row& issued, const Signer* signer, std::string& profileSha256,
+                                         Refusal& refusal)
 {
     const profile::Loaded loaded = profile::load(path);
     if (!loaded.profile) {
@@ -246,7 +247,7 @@ std::optional<KeyState> byNewProfile(const std::string& path, const KeyState& be
     if (!digest)
         return std::nullopt;
     profileSha256 = *digest;
-    KeyState target = before;
+    CoveredState target = before;
     if (before.memory.empty() && (to.hasImage || !to.fields.empty())) {
         refusal = {exitcode::kInvalidInput, "the record does not tell this key's memory (its profile has no "
                                             "memory image): an update cannot change its words"};
@@ -329,8 +330,8 @@ bool changeLicence(const Output& out, const UpdateMakeOptions& o, licence::Licen
 // product ID the key is to have, signed again with the issuer's key (the same block when none of them
 // changes: the signature is deterministic). Its words are the licence's own: --set-word does not reach them.
 // False with the refusal.
-bool relicensed(const Output& out, const UpdateMakeOptions& o, uint32_t serial, const KeyState& before,
-                KeyState& target, const Signer* signer, Refusal& refusal)
+bool relicensed(const Output& out, const UpdateMakeOptions& o, uint32_t serial, const CoveredState& before,
+                CoveredState& target, const Signer* signer, Refusal& refusal)
 {
     const bool asked = !o.licenceExpires.empty() || !o.licenceFeatures.empty() || !o.licenceSeats.empty();
     if (!signer || before.memory.empty()) {
@@ -371,11 +372,11 @@ bool relicensed(const Output& out, const UpdateMakeOptions& o, uint32_t serial, 
 
 // The state the key is to hold: the new profile's, then each change given on the command line; with a new
 // profile, `profileSha256` gets its digest.
-std::optional<KeyState> targetOf(const Output& out, const UpdateMakeOptions& o, const KeyState& before,
-                                 const records::Row& issued, const Signer* signer, std::string& profileSha256,
-                                 Refusal& refusal)
+std::optional<CoveredState> targetOf(const Output& out, const UpdateMakeOptions& o, const CoveredState& before,
+                                     const records::Row& issued, const Signer* signer, std::string& profileSha256,
+                                     Refusal& refusal)
 {
-    std::optional<KeyState> target = before;
+    std::optional<CoveredState> target = before;
     if (!o.to.empty())
         target = byNewProfile(o.to, before, issued, signer, profileSha256, refusal);
     if (!target || !setEach(out, o.setWords, "--set-word", "words", target->memory, refusal) ||
@@ -531,7 +532,7 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, re
 }
 
 // The licence an update gives, as the row of an issued key keeps it; "" when it keeps the one the key holds.
-std::string licenceChange(const Signer* signer, const KeyState& before, const KeyState& target)
+std::string licenceChange(const Signer* signer, const CoveredState& before, const CoveredState& target)
 {
     const HeldLicence given = heldIn(target.memory, signer);
     if (!given.fields || given.block == heldIn(before.memory, signer).block)
@@ -581,11 +582,12 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     if (!signerOf(*p, signer, refusal))
         return out.error(refusal.code, refusal.message);
     const Signer* const licenceSigner = signer ? &*signer : nullptr;
-    const std::optional<KeyState> before = stateBy(*last, *issued, *p, licenceSigner, refusal);
+    const std::optional<CoveredState> before = stateBy(*last, *issued, *p, licenceSigner, refusal);
     if (!before)
         return out.error(refusal.code, refusal.message);
     std::string profileSha256 = last->profileSha256;
-    const std::optional<KeyState> target = targetOf(out, o, *before, *issued, licenceSigner, profileSha256, refusal);
+    const std::optional<CoveredState> target =
+        targetOf(out, o, *before, *issued, licenceSigner, profileSha256, refusal);
     if (!target)
         return out.error(refusal.code, refusal.message);
 

@@ -197,7 +197,7 @@ std::string dayText(const std::tm& day)
 
 } // namespace
 
-std::string stateDigest(const KeyState& s)
+std::string stateDigest(const CoveredState& s)
 {
     return sha256::hex("keravon-state 1\nproduct-id " + std::to_string(s.productId) + "\nmemory " +
                        std::to_string(s.memory.size()) + " " + hexWords(s.memory) + "\ncounters " +
@@ -298,7 +298,7 @@ std::string encode(const Update& u)
     return j.dump(2) + "\n";
 }
 
-json stateJson(const KeyState& state)
+json stateJson(const CoveredState& state)
 {
     return {{"productId", state.productId}, {"words", state.memory}, {"counters", state.counters}};
 }
@@ -384,7 +384,7 @@ DecodedReceipt decodeReceipt(const std::string& textIn)
     return {std::move(receipt), error.empty() ? error : "not a receipt: " + error};
 }
 
-std::vector<Change> changesBetween(const KeyState& from, const KeyState& to)
+std::vector<Change> changesBetween(const CoveredState& from, const CoveredState& to)
 {
     std::vector<Change> changes;
     for (size_t i = 0; i < from.memory.size() && i < to.memory.size(); ++i) {
@@ -400,7 +400,7 @@ std::vector<Change> changesBetween(const KeyState& from, const KeyState& to)
     return changes;
 }
 
-KeyState withChanges(KeyState state, const std::vector<Change>& changes, bool toValues)
+CoveredState withChanges(CoveredState state, const std::vector<Change>& changes, bool toValues)
 {
     for (const Change& c : changes) {
         const uint32_t value = toValues ? c.to : c.from;
@@ -414,7 +414,7 @@ KeyState withChanges(KeyState state, const std::vector<Change>& changes, bool to
     return state;
 }
 
-Holds classify(const Update& u, const KeyState& now)
+Holds classify(const Update& u, const CoveredState& now)
 {
     if (now.memory.size() != u.memoryWords || now.counters.size() != u.counterCount)
         return Holds::Other;

@@ -28,16 +28,16 @@ using Mac = Block;
 
 // What an update covers of a key: its product ID, its memory (the key's whole blocks; empty when the update
 // does not cover memory) and its first counters.
-struct KeyState {
+struct CoveredState {
     uint32_t productId = 0;
     std::vector<uint32_t> memory;
     std::vector<uint32_t> counters;
-    bool operator==(const KeyState&) const = default;
+    bool operator==(const CoveredState&) const = default;
 };
 // The state's digest (lower-case hexadecimal SHA-256 of its canonical text).
-std::string stateDigest(const KeyState& state);
+std::string stateDigest(const CoveredState& state);
 // The state as a receipt and the record's updated row hold it: {"productId", "words", "counters"}.
-nlohmann::json stateJson(const KeyState& state);
+nlohmann::json stateJson(const CoveredState& state);
 
 struct Change {
     enum class Kind { Word, Counter, ProductId };
@@ -71,7 +71,7 @@ struct Receipt {
     uint32_t serial = 0;
     uint32_t update = 0;      // the update's number
     std::string updateSha256; // the digest of the update's canonical text
-    KeyState state;           // what the key holds after it
+    CoveredState state;       // what the key holds after it
     Mac mac{};
 };
 
@@ -106,14 +106,14 @@ struct DecodedReceipt {
 DecodedReceipt decodeReceipt(const std::string& text);
 
 // The changes from one state to another (the same shape), in the update's order.
-std::vector<Change> changesBetween(const KeyState& from, const KeyState& to);
+std::vector<Change> changesBetween(const CoveredState& from, const CoveredState& to);
 // `state` with every change set to its `to` (or `from`) value.
-KeyState withChanges(KeyState state, const std::vector<Change>& changes, bool toValues = true);
+CoveredState withChanges(CoveredState state, const std::vector<Change>& changes, bool toValues = true);
 
 // What a key holds, for an update: the state it was made for, the state it makes, a state in which only some
 // of the changes were written (an update stopped half-way), or something else.
 enum class Holds { Before, Applied, HalfApplied, Other };
-Holds classify(const Update& u, const KeyState& now);
+Holds classify(const Update& u, const CoveredState& now);
 
 // Whether `date` (YYYY-MM-DD) is a real day; today's date (UTC) in that form.
 bool isDate(const std::string& date);

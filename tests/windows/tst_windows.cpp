@@ -200,7 +200,7 @@ void anotherKeyMakesNoUpdate()
     check(keysim::saveState(first, keyOf(9001)).empty() && keysim::saveState(second, keyOf(9002)).empty(),
           "keys 9001 and 9002 are made, each with its own slot key");
     const keysim::KeyState before = keyOf(9002);
-    update::KeyState from{before.productId, {}, {before.counters[0]}};
+    update::CoveredState from{before.productId, {}, {before.counters[0]}};
     update::Update u;
     u.serial = 9002;
     u.profile = "Product A";
@@ -209,7 +209,7 @@ void anotherKeyMakesNoUpdate()
     u.counterCount = 1;
     u.productId = from.productId;
     u.before = update::stateDigest(from);
-    update::KeyState to = from;
+    update::CoveredState to = from;
     to.counters[0] = 99999;
     u.changes = update::changesBetween(from, to);
     _putenv(("KRV_SIM_STATE=" + first).c_str());
