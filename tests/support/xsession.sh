@@ -2,11 +2,22 @@
 # title as a window manager would. Source it; the caller's EXIT trap kills "$xvfb".
 
 # start_xvfb DIR [WxH]: starts Xvfb (its log in DIR; 640x480 unless told) and exports DISPLAY for it.
+# The display is there once a client can talk to it: a server that died on the way (another one took its
+# number at the same moment) is started again, up to three times.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "${2:-640x480}x24" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
-    xvfb=$!
-    for _ in $(seq 200); do [ -s "$1/display" ] && break; sleep 0.05; done
-    export DISPLAY=":$(head -n1 "$1/display")"
+    for _ in 1 2 3; do
+        : >"$1/display"
+        Xvfb -displayfd 3 -screen 0 "${2:-640x480}x24" -nolisten tcp 3>"$1/display" 2>>"$1/xvfb.log" &
+        xvfb=$!
+        for _ in $(seq 200); do [ -s "$1/display" ] && break; sleep 0.05; done
+        export DISPLAY=":$(head -n1 "$1/display")"
+        for _ in $(seq 100); do
+            xdpyinfo >/dev/null 2>&1 && break 2
+            kill -0 "$xvfb" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill "$xvfb" 2>/dev/null || true
+    done
     unset QT_QPA_PLATFORM
 }
 
