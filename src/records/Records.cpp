@@ -1029,8 +1029,10 @@ private:
                 error = drawnAgainOnServer(row.profile, draws, a.error);
             return AtOnce::Failed;
         }
-        if (a.row.empty() || a.row[0].value_or("f") != "t")
+        if (a.row.empty() || a.row[0].value_or("f") != "t") {
+            m_committing = false; // it wrote nothing: the claim decided row by row may be made again
             return AtOnce::NotClear;
+        }
         for (size_t i = 0; i < draws.size(); ++i) {
             const qlonglong value = std::stoll(a.row.at(i + 2).value_or("0"));
             if (value < 0 || value > 0xFFFFFFFFll) { // the message has ended its transaction: nothing to roll back
