@@ -126,6 +126,12 @@ private slots:
         QCOMPARE(f.running[0].issuedPerHour(), 3 * 3600.0 / 7);
         QCOMPARE(f.running[1].runningSeconds, 4.0);
         QCOMPARE(f.running[1].issued, 0);
+        // A row of a station recorded without a name is a station too, in every figure by station.
+        std::vector<records::Row> unnamed = shift;
+        unnamed[0].station = "";
+        const report::Figures g = report::figuresOf(unnamed, {});
+        QCOMPARE(g.stations, (std::vector<std::string>{"", "A", "B"}));
+        QCOMPARE(g.issuedPerPeriod.at("").at(0), 1);
     }
 
     // A failure without the key's code is told by its step: a read-back that differed, a key pulled out.

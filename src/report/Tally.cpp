@@ -242,7 +242,6 @@ struct Tally::State {
     Serials issued, setAside, putBack;
     std::map<std::string, SequenceFigures> sequences;
     Groups lots, operators, licences;
-    std::string lastStation; // the rows of one station come one after another
 
     void countFailure(const records::Row& r)
     {
@@ -358,10 +357,7 @@ void Tally::add(const records::Row& r)
         f.first = r.started;
     if (r.started > f.last)
         f.last = r.started;
-    if (r.station != m_state->lastStation) {
-        m_state->stations.insert(r.station);
-        m_state->lastStation = r.station;
-    }
+    m_state->stations.insert(r.station);
     if (wasProgrammed(r))
         m_state->countKey(r);
     if (issuedKey)
