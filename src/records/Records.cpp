@@ -925,7 +925,6 @@ private:
         }
         if (!beginClaim(row.serial, error))
             return std::nullopt;
-        row.instance = m_instance;
         std::vector<int64_t> alive;
         std::optional<std::vector<Row>> holders = holdersOf(row, alive, error);
         if (!holders)
@@ -977,8 +976,7 @@ private:
             return l.value_or("NULL");
         };
         const auto number = [](int64_t v) { return std::to_string(v); };
-        constexpr int64_t kSerialLocks = int64_t{728375} << 32;
-        std::string sql = "SELECT pg_advisory_xact_lock(" + number(kSerialLocks + row.serial) + "); WITH ";
+        std::string sql = "SELECT pg_advisory_xact_lock(" + number(serialLock(row.serial)) + "); WITH ";
         if (purpose == Claim::Purpose::Stray) {
             sql += "free AS (SELECT true AS ok)";
         } else {
@@ -1165,11 +1163,9 @@ private:
 
     // Begins the transaction that claims a serial: on a server, with a lock of the serial's own that ends with
     // it; an SQLite file is written by one transaction at a time, taken from its beginning.
-    bool beginClaim(uint32_t serial, std::string& error)
-    {
-        constexpr qlonglong kSerialLocks = 728375LL << 32;
-        return beginWriting(kSerialLocks + qlonglong{serial}, error);
-    }
+    bool beginClaim(uint32_t serial, std::string& error) { return beginWriting(serialLock(serial), error); }
+    // The server's lock of a serial's claim: one key of its own for each serial.
+    static qlonglong serialLock(uint32_t serial) { return (qlonglong{728375} << 32) + qlonglong{serial}; }
     // Begins a transaction that writes: an SQLite file's write lock is taken from its beginning (no other writer
     // comes between what it reads and what it writes); on a server with `serverLock`, a lock that ends with the
     // transaction, when given.

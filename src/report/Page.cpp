@@ -3,6 +3,7 @@
 // folded and cut.
 #include "report/Report.hpp"
 
+#include "common/IsoTime.hpp"
 #include "platform/Platform.hpp"
 #include "provision/Words.hpp"
 #include "report/PageAssets.hpp"
@@ -336,16 +337,9 @@ public:
     // A period of the chart ("2026-12-19T14" UTC, or "2026-12-19"), as its label reads.
     std::string periodLabel(const std::string& period) const
     {
-        const int y = std::stoi(period.substr(0, 4)), mo = std::stoi(period.substr(5, 2)),
-                  d = std::stoi(period.substr(8, 2));
-        std::tm tm{};
-        tm.tm_year = y - 1900;
-        tm.tm_mon = mo - 1;
-        tm.tm_mday = d;
-        if (period.size() == 10)
-            return date(tm);
-        tm.tm_hour = std::stoi(period.substr(11, 2));
-        return moment(static_cast<int64_t>(platform::utcSeconds(tm)) * 1000, false);
+        const bool day = period.size() == 10;
+        const int64_t ms = isotime::millisOf(period + (day ? "T00:00:00" : ":00:00")).value_or(0);
+        return day ? date(platform::utcTime(static_cast<std::time_t>(ms / 1000))) : moment(ms, false);
     }
     bool german() const { return m_german; }
 

@@ -3,11 +3,9 @@
 
 #include "common/IsoTime.hpp"
 #include "engine/JsonText.hpp"
-#include "platform/Platform.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -317,16 +315,9 @@ struct Tally::State {
         const int64_t per = byDay ? 24 : 1;
         const int64_t first = floorDiv(*firstHour, per);
         const int64_t last = floorDiv(*lastHour, per);
-        for (int64_t p = first; p <= last; ++p) {
-            const std::tm tm = platform::utcTime(static_cast<std::time_t>(p * per * 3600));
-            char buffer[40];
-            if (byDay)
-                std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-            else
-                std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                              tm.tm_mday, tm.tm_hour);
-            out.periods.emplace_back(buffer);
-        }
+        // A period is named by the start of its time as the record writes times: "2026-12-19T14", "2026-12-19".
+        for (int64_t p = first; p <= last; ++p)
+            out.periods.push_back(isotime::textOf(p * per * kHour).substr(0, byDay ? 10 : 13));
         for (const std::string& station : out.stations) {
             std::vector<int>& counts = out.issuedPerPeriod[station];
             counts.assign(out.periods.size(), 0);
