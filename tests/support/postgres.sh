@@ -16,7 +16,6 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 mkdir -p "$tmp/pg" "$tmp/socket"
 [ ${#as[@]} -eq 0 ] || chown postgres "$tmp/pg" "$tmp/socket"
-port=$((20000 + RANDOM % 20000))
 stop_postgres() {
     thaw 2>/dev/null || true
     "${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -m immediate stop >/dev/null 2>&1 || true
@@ -25,9 +24,19 @@ stop_postgres() {
 trap stop_postgres EXIT
 "${as[@]}" "$bin/initdb" -D "$tmp/pg" -A trust -U keravon >"$tmp/initdb.log" 2>&1 ||
     { cat "$tmp/initdb.log"; fail "initdb failed"; }
-"${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -l "$tmp/pg/server.log" -w -t 60 \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket $([ "${KRV_PG_DURABLE:-0}" = 1 ] || echo "-c fsync=off")" start >/dev/null ||
-    { cat "$tmp/pg/server.log" 2>/dev/null; fail "the PostgreSQL server did not start"; }
+# A port below the system's range for outgoing connections (32768 up on Linux), so that no client's socket
+# holds it; another test's server may have drawn the same one, and then the next try draws again.
+started=
+for _ in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 12000))
+    if "${as[@]}" "$bin/pg_ctl" -D "$tmp/pg" -l "$tmp/pg/server.log" -w -t 60 \
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp/socket $([ "${KRV_PG_DURABLE:-0}" = 1 ] || echo "-c fsync=off")" start >/dev/null; then
+        started=1
+        break
+    fi
+    grep -q "Address already in use" "$tmp/pg/server.log" 2>/dev/null || break
+done
+[ -n "$started" ] || { cat "$tmp/pg/server.log" 2>/dev/null; fail "the PostgreSQL server did not start"; }
 "$bin/createdb" -h 127.0.0.1 -p "$port" -U keravon records || fail "cannot create the database"
 url="postgresql://keravon@127.0.0.1:$port/records"
 psql() { "$bin/psql" -h 127.0.0.1 -p "$port" -U keravon -d records -At -c "$1"; }
