@@ -29,9 +29,13 @@ for variant in build build-asan; do
 done
 echo "== coverage (the sanitizer build's tests, lines of src/)"
 mkdir -p build-asan/coverage
-gcovr --root . --object-directory build-asan --filter 'src/' --exclude-unreachable-branches \
-    --txt build-asan/coverage.txt --html-details build-asan/coverage/index.html --print-summary \
-    | tee build-asan/coverage-summary.txt
+# A map, never a gate: a summary gcovr cannot make is said, and the run goes on.
+if ! gcovr --root . --object-directory build-asan --filter 'src/' --exclude-unreachable-branches \
+    --gcov-ignore-parse-errors --txt build-asan/coverage.txt --html-details build-asan/coverage/index.html \
+    --print-summary >build-asan/coverage-summary.txt 2>build-asan/coverage-errors.txt; then
+    echo "coverage: no summary this run (gcovr failed; its words in build-asan/coverage-errors.txt)"
+fi
+cat build-asan/coverage-summary.txt
 passed=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n}' build/ctest.log build-asan/ctest.log)
 
 echo "== Windows (MinGW-w64, under wine)"
