@@ -26,23 +26,23 @@ namespace {
 
 // Two handles on one record: for the in-memory record, the same object twice.
 struct Pair {
-    std::unique_ptr<records::Records> first, second;
-    records::Records* a = nullptr;
-    records::Records* b = nullptr;
+    std::unique_ptr<provision::Records> first, second;
+    provision::Records* a = nullptr;
+    provision::Records* b = nullptr;
     std::string where; // the SQLite file or the server's address
 };
 
-std::optional<int64_t> start(records::Records* r, records::Row& row, const std::vector<records::Draw>& draws,
+std::optional<int64_t> start(provision::Records* r, provision::Row& row, const std::vector<provision::Draw>& draws,
                              std::vector<uint32_t>& drawn, std::string& error,
-                             records::Claim::Purpose purpose = records::Claim::Purpose::Issue)
+                             provision::Claim::Purpose purpose = provision::Claim::Purpose::Issue)
 {
-    records::Claim claim{purpose, {}};
+    provision::Claim claim{purpose, {}};
     return r->start(row, draws, claim, drawn, error);
 }
 
-records::Row row(uint32_t serial, const std::string& profile)
+provision::Row row(uint32_t serial, const std::string& profile)
 {
-    records::Row r;
+    provision::Row r;
     r.serial = serial;
     r.productId = 4660;
     r.profile = profile;
@@ -120,7 +120,7 @@ class TestRecords : public QObject {
     static bool lapse(Pair& p, const QString& kind, int64_t id)
     {
         const QString long_ago = QDateTime::currentDateTimeUtc()
-                                     .addSecs(-60 * (records::kClaimLapses.count() + 1))
+                                     .addSecs(-60 * (provision::kClaimLapses.count() + 1))
                                      .toString(Qt::ISODateWithMs);
         if (kind == "memory") {
             static_cast<MemoryRecord*>(p.a)->rows.at(static_cast<size_t>(id - 1)).started = long_ago.toStdString();
@@ -159,20 +159,20 @@ private Q_SLOTS:
         Pair p = open(kind);
         std::string error;
         const std::string P = profile("P");
-        const std::vector<records::Draw> licence = {{"licence", 1000}};
+        const std::vector<provision::Draw> licence = {{"licence", 1000}};
 
         // Drawing: the numbers offered are the numbers drawn, each once, whichever handle draws.
         QCOMPARE(*p.a->nextNumbers(P, licence, error), std::vector<uint64_t>{1000});
         std::vector<uint32_t> drawn;
-        records::Row first = row(1, P);
+        provision::Row first = row(1, P);
         QVERIFY2(start(p.a, first, licence, drawn, error), error.c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{1000});
         QCOMPARE(*p.b->nextNumbers(P, licence, error), std::vector<uint64_t>{1001});
-        records::Row second = row(2, P);
+        provision::Row second = row(2, P);
         QVERIFY2(start(p.b, second, licence, drawn, error), error.c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{1001});
         QVERIFY(first.id != second.id);
-        const std::vector<records::Row> listed = p.a->list(1, error);
+        const std::vector<provision::Row> listed = p.a->list(1, error);
         QCOMPARE(listed.size(), size_t{1});
         QCOMPARE(listed[0].result, std::string("started"));
         QCOMPARE(listed[0].drawnNumbers, (std::vector<std::pair<std::string, uint32_t>>{{"licence", 1000}}));
@@ -185,24 +185,24 @@ private Q_SLOTS:
         QVERIFY2(p.a->finish(first, error), error.c_str());
         QCOMPARE(*p.b->issued(P, 1, error), true);
         QCOMPARE(*p.b->issued(profile("Q"), 1, error), false);
-        records::Row again = row(1, P);
-        QVERIFY2(start(p.b, again, {}, drawn, error, records::Claim::Purpose::Reissue), error.c_str());
+        provision::Row again = row(1, P);
+        QVERIFY2(start(p.b, again, {}, drawn, error, provision::Claim::Purpose::Reissue), error.c_str());
         again.result = "issued";
         again.checkValues = "1=BBBBBB";
         QVERIFY2(p.b->finish(again, error), error.c_str());
         QCOMPARE(p.a->lastCheckValues(P, error), std::string("1=BBBBBB"));
         // The same three answers for one key at once, a sequence not drawn from yet offering its first number.
-        const std::optional<records::Before> before = p.b->before(P, 1, {{"licence", 1000}, {"batch", 7}}, error);
+        const std::optional<provision::Before> before = p.b->before(P, 1, {{"licence", 1000}, {"batch", 7}}, error);
         QVERIFY2(before, error.c_str());
         QCOMPARE(before->lastCheckValues, std::string("1=BBBBBB"));
         QVERIFY(before->issued);
         QCOMPARE(before->next, (std::vector<uint64_t>{1002, 7}));
-        const std::optional<records::Before> other = p.a->before(profile("R"), 2, {}, error);
+        const std::optional<provision::Before> other = p.a->before(profile("R"), 2, {}, error);
         QVERIFY2(other, error.c_str());
         QVERIFY(!other->issued && other->lastCheckValues.empty() && other->next.empty());
         int issuedRows = 0;
         int reissuedRows = 0;
-        for (const records::Row& r : p.a->list(1, error)) {
+        for (const provision::Row& r : p.a->list(1, error)) {
             issuedRows += r.result == "issued";
             reissuedRows += r.result == "reissued";
         }
@@ -210,13 +210,13 @@ private Q_SLOTS:
         QCOMPARE(reissuedRows, 1);
 
         // A stray row: a key that may hold writes meant for another is listed as such, never as issued.
-        records::Row stray = row(3, P);
-        QVERIFY2(start(p.a, stray, {}, drawn, error, records::Claim::Purpose::Stray), error.c_str());
+        provision::Row stray = row(3, P);
+        QVERIFY2(start(p.a, stray, {}, drawn, error, provision::Claim::Purpose::Stray), error.c_str());
         stray.result = "stray";
         stray.step = "write memory";
         stray.advice = "set aside";
         QVERIFY2(p.a->finish(stray, error), error.c_str());
-        const std::vector<records::Row> strays = p.b->list(3, error);
+        const std::vector<provision::Row> strays = p.b->list(3, error);
         QCOMPARE(strays.size(), size_t{1});
         QCOMPARE(strays[0].result, std::string("stray"));
         QCOMPARE(strays[0].advice, std::string("set aside"));
@@ -224,7 +224,7 @@ private Q_SLOTS:
 
         // Unfinished rows: the station's started ones never completed (key 2's), not another station's.
         std::vector<int64_t> open;
-        for (const records::Row& r : p.a->unfinished("contract", error)) {
+        for (const provision::Row& r : p.a->unfinished("contract", error)) {
             if (r.profile == P)
                 open.push_back(r.id);
         }
@@ -241,16 +241,16 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         Pair p = open(kind);
         const std::string P = profile("it's \\ '); DROP TABLE issued_keys; --");
-        records::Row r = row(4242, P);
+        provision::Row r = row(4242, P);
         r.station = "O'Brien's \"bench\" \\ ünï";
         r.operatorName = "'; SELECT pg_sleep(5); --";
         r.lot = "$$ lot $$";
-        const std::vector<records::Draw> draws = {{"li'cence", 7}};
+        const std::vector<provision::Draw> draws = {{"li'cence", 7}};
         std::vector<uint32_t> drawn;
         std::string error;
         QVERIFY2(start(p.a, r, draws, drawn, error), error.c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{7});
-        const std::vector<records::Row> listed = p.b->list(4242, error);
+        const std::vector<provision::Row> listed = p.b->list(4242, error);
         QCOMPARE(listed.size(), size_t{1});
         QCOMPARE(listed[0].profile, P);
         QCOMPARE(listed[0].station, r.station);
@@ -289,10 +289,10 @@ private Q_SLOTS:
                         .arg(P),
                     {}}}));
         std::string error;
-        std::vector<records::Row> handed;
+        std::vector<provision::Row> handed;
         QVERIFY2(p.a->each(
                      std::nullopt,
-                     [&](const records::Row& r) {
+                     [&](const provision::Row& r) {
                          if (r.profile == P.toStdString())
                              handed.push_back(r);
                          return true;
@@ -301,7 +301,7 @@ private Q_SLOTS:
                  error.c_str());
         QCOMPARE(handed.size(), size_t{kRows});
         for (size_t i = 0; i < handed.size(); ++i) {
-            const records::Row& r = handed[i];
+            const provision::Row& r = handed[i];
             QVERIFY(i == 0 || r.id > handed[i - 1].id);
             std::vector<std::pair<std::string, uint32_t>> drawn;
             if (r.serial % 2 == 0)
@@ -309,8 +309,8 @@ private Q_SLOTS:
             drawn.emplace_back("b", r.serial);
             QCOMPARE(r.drawnNumbers, drawn);
         }
-        std::vector<records::Row> listed;
-        for (records::Row& r : p.b->list(std::nullopt, error)) {
+        std::vector<provision::Row> listed;
+        for (provision::Row& r : p.b->list(std::nullopt, error)) {
             if (r.profile == P.toStdString())
                 listed.push_back(std::move(r));
         }
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(listed.back().drawnNumbers, handed.back().drawnNumbers);
         int taken = 0;
         QVERIFY(p.a->each(
-            std::nullopt, [&taken](const records::Row&) { return ++taken < 10; }, error));
+            std::nullopt, [&taken](const provision::Row&) { return ++taken < 10; }, error));
         QCOMPARE(taken, 10);
         // The record goes on answering after a read stopped half-way (a server's cursor is gone with it).
         QVERIFY2(p.a->issued(P.toStdString(), 70001, error).value_or(false), error.c_str());
@@ -339,15 +339,15 @@ private Q_SLOTS:
         Pair p = open(kind);
         std::string error;
         const std::string P = profile("Claim");
-        const std::vector<records::Draw> licence = {{"licence", 1000}};
+        const std::vector<provision::Draw> licence = {{"licence", 1000}};
         std::vector<uint32_t> drawn;
-        records::Row atA = row(20, P);
+        provision::Row atA = row(20, P);
         atA.station = "A";
         QVERIFY2(start(p.a, atA, licence, drawn, error), error.c_str());
 
-        records::Row atB = row(20, P);
+        provision::Row atB = row(20, P);
         atB.station = "B";
-        records::Claim claim;
+        provision::Claim claim;
         error.clear();
         QVERIFY(!p.b->start(atB, licence, claim, drawn, error));
         QVERIFY(claim.heldBy);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QVERIFY2(error.find("serial 20 is being issued for " + P + " at station A (record row " +
                             std::to_string(atA.id)) != std::string::npos,
                  error.c_str());
-        const std::vector<records::Row> rows = p.a->list(20, error);
+        const std::vector<provision::Row> rows = p.a->list(20, error);
         QCOMPARE(rows.size(), size_t{2});
         QCOMPARE(rows[1].id, atB.id);
         QCOMPARE(rows[1].result, std::string("refused"));
@@ -366,13 +366,13 @@ private Q_SLOTS:
         QCOMPARE(*p.b->nextNumbers(P, licence, error), std::vector<uint64_t>{1001}); // nothing drawn for B
 
         // The station's own started row is one it left: it starts the key again.
-        records::Row againAtA = row(20, P);
+        provision::Row againAtA = row(20, P);
         againAtA.station = "A";
         QVERIFY2(start(p.a, againAtA, licence, drawn, error), error.c_str());
         againAtA.result = "issued";
         QVERIFY2(p.a->finish(againAtA, error), error.c_str());
         // A's first row is still started; B is refused now for the issued row, unless programming it again.
-        records::Row lateB = row(20, P);
+        provision::Row lateB = row(20, P);
         lateB.station = "B";
         QVERIFY(!p.b->start(lateB, {}, claim, drawn, error));
         QVERIFY(claim.heldBy);
@@ -382,13 +382,13 @@ private Q_SLOTS:
         QVERIFY(!p.b->start(lateB, {}, claim, drawn, error));
         QCOMPARE(claim.heldBy->id, againAtA.id);
         QVERIFY2(error.find("was issued for " + P + " at station A") != std::string::npos, error.c_str());
-        records::Row reissue = row(20, P);
+        provision::Row reissue = row(20, P);
         reissue.station = "B";
-        QVERIFY2(start(p.b, reissue, {}, drawn, error, records::Claim::Purpose::Reissue), error.c_str());
+        QVERIFY2(start(p.b, reissue, {}, drawn, error, provision::Claim::Purpose::Reissue), error.c_str());
         // And a stray row is recorded whoever holds the key.
-        records::Row stray = row(20, P);
+        provision::Row stray = row(20, P);
         stray.station = "C";
-        QVERIFY2(start(p.a, stray, {}, drawn, error, records::Claim::Purpose::Stray), error.c_str());
+        QVERIFY2(start(p.a, stray, {}, drawn, error, provision::Claim::Purpose::Stray), error.c_str());
     }
 
     // Two stations start the same serial at the same moment, round after round: exactly one starts it, the
@@ -409,7 +409,7 @@ private Q_SLOTS:
         std::array<Tally, 2> tally;
         const auto station = [&](int which) {
             std::string error;
-            std::unique_ptr<records::Records> r = records::open(where, records::Open::Existing, error);
+            std::unique_ptr<provision::Records> r = records::open(where, records::Open::Existing, error);
             Tally& t = tally[static_cast<size_t>(which)];
             for (int round = 0; round < kRounds; ++round) {
                 meet.arrive_and_wait();
@@ -417,10 +417,10 @@ private Q_SLOTS:
                     t.failure = error;
                     continue;
                 }
-                records::Row key = row(static_cast<uint32_t>(100 + round), P);
+                provision::Row key = row(static_cast<uint32_t>(100 + round), P);
                 key.station = which ? "B" : "A";
                 std::vector<uint32_t> drawn;
-                records::Claim claim;
+                provision::Claim claim;
                 error.clear();
                 const std::optional<bool> issued = r->issued(P, key.serial, error);
                 if (issued && !*issued && r->start(key, {{"licence", 1}}, claim, drawn, error)) {
@@ -444,11 +444,11 @@ private Q_SLOTS:
         QCOMPARE(tally[0].started + tally[1].started, kRounds);
         QCOMPARE(tally[0].refused + tally[1].refused, kRounds);
         std::string error;
-        std::unique_ptr<records::Records> r = records::open(where, records::Open::Existing, error);
+        std::unique_ptr<provision::Records> r = records::open(where, records::Open::Existing, error);
         QVERIFY2(r, error.c_str());
         for (int round = 0; round < kRounds; ++round) {
             int issued = 0;
-            for (const records::Row& row : r->list(static_cast<uint32_t>(100 + round), error))
+            for (const provision::Row& row : r->list(static_cast<uint32_t>(100 + round), error))
                 issued += row.profile == P && (row.result == "issued" || row.result == "reissued");
             QCOMPARE(issued, 1);
         }
@@ -487,14 +487,14 @@ private Q_SLOTS:
                         " '', '', '', '', 'A', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:01.000Z', 'issued')",
                         {old}}}));
         std::string error;
-        const std::unique_ptr<records::Records> r = records::open(where, records::Open::Existing, error);
+        const std::unique_ptr<provision::Records> r = records::open(where, records::Open::Existing, error);
         QVERIFY2(r, error.c_str());
-        std::vector<records::Row> rows = r->list(31, error);
+        std::vector<provision::Row> rows = r->list(31, error);
         QCOMPARE(rows.size(), size_t{1});
         QCOMPARE(rows[0].station, std::string("A"));
         QCOMPARE(rows[0].result, std::string("issued"));
         QCOMPARE(rows[0].operatorName, std::string());
-        records::Row next = row(32, old.toStdString());
+        provision::Row next = row(32, old.toStdString());
         next.operatorName = "Anna Berg";
         std::vector<uint32_t> drawn;
         QVERIFY2(start(r.get(), next, {}, drawn, error), error.c_str());
@@ -519,16 +519,16 @@ private Q_SLOTS:
         Pair p = open(kind);
         std::string error;
         const std::string P = profile("Two");
-        const std::vector<records::Draw> draws = {{"licence", 1000}, {"batch, lot=7", 5}};
+        const std::vector<provision::Draw> draws = {{"licence", 1000}, {"batch, lot=7", 5}};
         std::vector<uint32_t> drawn;
-        records::Row first = row(20, P);
+        provision::Row first = row(20, P);
         QVERIFY2(start(p.a, first, draws, drawn, error), error.c_str());
         QCOMPARE(drawn, (std::vector<uint32_t>{1000, 5}));
         QCOMPARE(first.drawn, std::string("licence=1000,batch, lot=7=5"));
-        records::Row second = row(21, P);
+        provision::Row second = row(21, P);
         QVERIFY2(start(p.b, second, draws, drawn, error), error.c_str());
         QCOMPARE(drawn, (std::vector<uint32_t>{1001, 6}));
-        const std::vector<records::Row> listed = p.a->list(21, error);
+        const std::vector<provision::Row> listed = p.a->list(21, error);
         QCOMPARE(listed.size(), size_t{1});
         QCOMPARE(listed[0].drawn, std::string("licence=1001,batch, lot=7=6"));
         QCOMPARE(listed[0].drawnNumbers,
@@ -537,7 +537,7 @@ private Q_SLOTS:
         QVERIFY(sqlOn(kind, p.where,
                       {{"UPDATE sequences SET next = next - 1 WHERE profile = ? AND name = ?",
                         {QString::fromStdString(P), QStringLiteral("batch, lot=7")}}}));
-        records::Row third = row(22, P);
+        provision::Row third = row(22, P);
         error.clear();
         QVERIFY(!start(p.b, third, draws, drawn, error));
         QVERIFY2(error.find("offers number 6 of the sequence batch, lot=7 a second time") != std::string::npos,
@@ -558,36 +558,36 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         const std::string where = open(kind).where;
         const std::string P = profile("Runs");
-        const auto join = [&](const std::string& name, records::Join expected) {
+        const auto join = [&](const std::string& name, provision::Join expected) {
             std::string error;
-            records::Join joined = records::Join::Failed;
-            std::unique_ptr<records::Records> r =
+            provision::Join joined = provision::Join::Failed;
+            std::unique_ptr<provision::Records> r =
                 records::openForStation(where, records::Open::Existing, name, error, joined);
             if (joined != expected)
                 qWarning("joining as %s: %s", name.c_str(), error.c_str());
             return std::make_pair(std::move(r), error);
         };
-        auto [a, joinedA] = join("line 1", records::Join::Joined);
+        auto [a, joinedA] = join("line 1", provision::Join::Joined);
         QVERIFY(a);
         // A second run of the name is refused, and told which run has it.
-        auto [twin, refusal] = join("line 1", records::Join::NameInUse);
+        auto [twin, refusal] = join("line 1", provision::Join::NameInUse);
         QVERIFY(!twin);
         QVERIFY2(refusal.find("a station named line 1 is running on the record") != std::string::npos &&
                      refusal.find("process " + std::to_string(::getpid())) != std::string::npos,
                  refusal.c_str());
-        auto [b, joinedB] = join("line 2", records::Join::Joined);
+        auto [b, joinedB] = join("line 2", provision::Join::Joined);
         QVERIFY(b);
 
         std::string error;
         std::vector<uint32_t> drawn;
-        records::Row atA = row(30001, P);
+        provision::Row atA = row(30001, P);
         atA.station = "line 1";
         QVERIFY2(start(a.get(), atA, {}, drawn, error), error.c_str());
         Pair both{nullptr, nullptr, a.get(), b.get(), where};
         QVERIFY(lapse(both, kind, atA.id)); // A's start looks eleven minutes old: A is still at it
-        records::Row atB = row(30001, P);
+        provision::Row atB = row(30001, P);
         atB.station = "line 2";
-        records::Claim claim;
+        provision::Claim claim;
         QVERIFY(!b->start(atB, {}, claim, drawn, error));
         QVERIFY(claim.heldBy);
         QCOMPARE(claim.heldBy->id, atA.id);
@@ -600,22 +600,22 @@ private Q_SLOTS:
 
         // A's run ends without completing its row: the row is a leftover, and B may issue the key.
         a.reset();
-        records::Row again = row(30001, P);
+        provision::Row again = row(30001, P);
         again.station = "line 2";
         QVERIFY2(start(b.get(), again, {}, drawn, error), error.c_str());
         again.result = "issued";
         QVERIFY2(b->finish(again, error), error.c_str());
         // The name is free again; the new run is refused the issued key unless it programs it again.
-        auto [a2, joinedA2] = join("line 1", records::Join::Joined);
+        auto [a2, joinedA2] = join("line 1", provision::Join::Joined);
         QVERIFY(a2);
-        records::Row late = row(30001, P);
+        provision::Row late = row(30001, P);
         late.station = "line 1";
         QVERIFY(!a2->start(late, {}, claim, drawn, error));
         QCOMPARE(claim.heldBy->id, again.id);
 
         // A key recorded as issued behind a claim's back (by hand) is not made reissued by a completion that did
         // not ask to program it again: the completion is refused and the other row stays issued.
-        records::Row claimed = row(30003, P);
+        provision::Row claimed = row(30003, P);
         claimed.station = "line 1";
         QVERIFY2(start(a2.get(), claimed, {}, drawn, error), error.c_str());
         QVERIFY(sqlOn(kind, where,
@@ -628,19 +628,19 @@ private Q_SLOTS:
         QVERIFY(!a2->finish(claimed, error));
         QVERIFY2(error.find("was not programmed again on purpose") != std::string::npos, error.c_str());
         int issued = 0;
-        for (const records::Row& r : b->list(30003, error)) {
+        for (const provision::Row& r : b->list(30003, error)) {
             QVERIFY2(r.result != "reissued", r.result.c_str());
             issued += r.result == "issued";
         }
         QCOMPARE(issued, 1);
         // Programmed again on purpose, it is.
-        records::Row reissue = row(30003, P);
+        provision::Row reissue = row(30003, P);
         reissue.station = "line 1";
-        QVERIFY2(start(a2.get(), reissue, {}, drawn, error, records::Claim::Purpose::Reissue), error.c_str());
+        QVERIFY2(start(a2.get(), reissue, {}, drawn, error, provision::Claim::Purpose::Reissue), error.c_str());
         reissue.result = "issued";
         QVERIFY2(a2->finish(reissue, error), error.c_str());
         int reissued = 0;
-        for (const records::Row& r : b->list(30003, error))
+        for (const provision::Row& r : b->list(30003, error))
             reissued += r.result == "reissued";
         QCOMPARE(reissued, 1);
     }
@@ -663,14 +663,14 @@ private Q_SLOTS:
         Pair p = open(kind);
         std::string error;
         const std::string P = profile("Last");
-        const std::vector<records::Draw> draws = {{"licence", 0xFFFFFFFFu}};
+        const std::vector<provision::Draw> draws = {{"licence", 0xFFFFFFFFu}};
         QCOMPARE(*p.a->nextNumbers(P, draws, error), std::vector<uint64_t>{0xFFFFFFFFull});
         QCOMPARE(*p.b->nextNumbers(P, draws, error), std::vector<uint64_t>{0xFFFFFFFFull});
         std::vector<uint32_t> drawn;
-        records::Row one = row(10, P);
+        provision::Row one = row(10, P);
         QVERIFY2(start(p.a, one, draws, drawn, error), error.c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{0xFFFFFFFFu});
-        records::Row other = row(11, P);
+        provision::Row other = row(11, P);
         error.clear();
         QVERIFY(!start(p.b, other, draws, drawn, error));
         QVERIFY2(error.find("used up") != std::string::npos, error.c_str());

@@ -9,10 +9,10 @@
 
 namespace {
 
-records::Row row(int64_t id, uint32_t serial, const std::string& result, const std::string& station,
-                 const std::string& started, const std::string& ended, const std::string& step = "")
+provision::Row row(int64_t id, uint32_t serial, const std::string& result, const std::string& station,
+                   const std::string& started, const std::string& ended, const std::string& step = "")
 {
-    records::Row r;
+    provision::Row r;
     r.id = id;
     r.serial = serial;
     r.profile = "Product A";
@@ -27,7 +27,7 @@ records::Row row(int64_t id, uint32_t serial, const std::string& result, const s
     return r;
 }
 
-std::vector<records::Row> rows()
+std::vector<provision::Row> rows()
 {
     return {
         row(1, 101, "issued", "A", "2026-12-19T08:00:00.000Z", "2026-12-19T08:00:02.000Z"),
@@ -82,12 +82,12 @@ private slots:
     void firstPassAndAdvice()
     {
         const auto key = [](int64_t id, uint32_t serial, const std::string& result, const std::string& advice) {
-            records::Row r = row(id, serial, result, "A", "2026-12-19T08:00:00.000Z", "2026-12-19T08:00:01.000Z",
-                                 result == "issued" ? "" : "write memory");
+            provision::Row r = row(id, serial, result, "A", "2026-12-19T08:00:00.000Z", "2026-12-19T08:00:01.000Z",
+                                   result == "issued" ? "" : "write memory");
             r.advice = advice;
             return r;
         };
-        const std::vector<records::Row> shift = {
+        const std::vector<provision::Row> shift = {
             key(1, 9001, "failed", "put back"),
             key(2, 9001, "issued", ""),
             key(3, 9002, "issued", ""),
@@ -113,7 +113,7 @@ private slots:
     // hour are of that time, not of the clock's hours.
     void runningTime()
     {
-        const std::vector<records::Row> shift = {
+        const std::vector<provision::Row> shift = {
             row(1, 1, "issued", "A", "2026-12-19T08:00:00.000Z", "2026-12-19T08:00:02.000Z"),
             row(2, 2, "issued", "A", "2026-12-19T08:00:03.000Z", "2026-12-19T08:00:05.000Z"),
             row(3, 3, "issued", "A", "2026-12-19T09:00:00.000Z", "2026-12-19T09:00:02.000Z"), // after a pause
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(f.running[1].runningSeconds, 4.0);
         QCOMPARE(f.running[1].issued, 0);
         // A row of a station recorded without a name is a station too, in every figure by station.
-        std::vector<records::Row> unnamed = shift;
+        std::vector<provision::Row> unnamed = shift;
         unnamed[0].station = "";
         const report::Figures g = report::figuresOf(unnamed, {});
         QCOMPARE(g.stations, (std::vector<std::string>{"", "A", "B"}));
@@ -137,7 +137,7 @@ private slots:
     // A failure without the key's code is told by its step: a read-back that differed, a key pulled out.
     void failuresWithoutCode()
     {
-        std::vector<records::Row> shift = {
+        std::vector<provision::Row> shift = {
             row(1, 1, "failed", "A", "2026-12-19T08:00:00.000Z", "2026-12-19T08:00:01.000Z", "verify memory"),
             row(2, 2, "failed", "A", "2026-12-19T08:00:02.000Z", "2026-12-19T08:00:03.000Z",
                 "removed during write memory"),
@@ -154,7 +154,7 @@ private slots:
     // Bins have edges in whole milliseconds, written as such in the JSON and in the page.
     void cleanBins()
     {
-        std::vector<records::Row> shift;
+        std::vector<provision::Row> shift;
         for (int i = 0; i < 4; ++i)
             shift.push_back(row(i + 1, static_cast<uint32_t>(i + 1), "issued", "A", "2026-12-19T08:00:00.000Z",
                                 "2026-12-19T08:00:00." + std::to_string(250 + i * 200) + "Z"));
@@ -259,7 +259,7 @@ private slots:
     // add markup.
     void recordTextsStayText()
     {
-        std::vector<records::Row> hostile = rows();
+        std::vector<provision::Row> hostile = rows();
         hostile[0].station = "</script><script>alert(1)</script><b>";
         const std::string html = report::toHtml(report::figuresOf(hostile, {}), 0, "/*Chart*/");
         QVERIFY(html.find("alert(1)</script>") == std::string::npos);
@@ -299,7 +299,7 @@ private slots:
         QFETCH(QStringList, results);
         QFETCH(double, yield);
         QFETCH(double, median);
-        std::vector<records::Row> keys;
+        std::vector<provision::Row> keys;
         for (const QString& item : results) {
             const QStringList parts = item.split(' ');
             const int id = static_cast<int>(keys.size()) + 1;

@@ -283,7 +283,7 @@ private Q_SLOTS:
             bench.device.faults.push_back({parts[0][0].toLatin1(), at.isEmpty() ? -1 : at.toInt(), parts[1].toInt()});
         }
         if (!recorded.isEmpty()) {
-            records::Row earlier;
+            provision::Row earlier;
             earlier.profile = "P";
             earlier.serial = 400;
             earlier.result = "issued";
@@ -304,7 +304,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(bench.record.rows.size(), rowsBefore + 1);
-        const records::Row& row = bench.record.rows.back();
+        const provision::Row& row = bench.record.rows.back();
         QCOMPARE(QString::fromStdString(row.result), result);
         QCOMPARE(QString::fromStdString(row.step), step);
         QCOMPARE(row.drawn, std::string("licence=1000"));
@@ -360,7 +360,7 @@ private Q_SLOTS:
         bench.job.keys = {kSlotKey, other};
         bench.device.keys = {blankKey(502)};
         if (!recorded.isEmpty()) {
-            records::Row earlier;
+            provision::Row earlier;
             earlier.profile = "P";
             earlier.serial = 400;
             earlier.result = "issued";
@@ -473,8 +473,8 @@ private Q_SLOTS:
             const keysim::KeyState& a = bench.device.keys[0];
             const keysim::KeyState& b = bench.device.keys[1];
             const auto rowsOf = [&](uint32_t serial) {
-                std::vector<records::Row> rows;
-                for (const records::Row& row : bench.record.rows) {
+                std::vector<provision::Row> rows;
+                for (const provision::Row& row : bench.record.rows) {
                     if (row.serial == serial)
                         rows.push_back(row);
                 }
@@ -485,7 +485,7 @@ private Q_SLOTS:
             // Issued only when the key holds the whole profile, read back independently of the station.
             bool holdsProfile = a.counters == std::vector<uint32_t>{5, 6, 7, 0} && a.keySlots[1] == kSlotKey &&
                                 a.productId == 4661 && a.memory[fieldsOnly ? 20 : 0] == 1;
-            for (const records::Row& row : rowsOf(1)) {
+            for (const provision::Row& row : rowsOf(1)) {
                 if (row.result == "issued")
                     QVERIFY2(holdsProfile && r.outcome == provision::Outcome::Issued, where);
             }
@@ -512,7 +512,7 @@ private Q_SLOTS:
                 QVERIFY2(!looked || !(call == 'D' || call == 'C' || call == 'K' || call == 'P'), where);
             }
             // No row stays started: each one is completed, whatever happened.
-            for (const records::Row& row : bench.record.rows)
+            for (const provision::Row& row : bench.record.rows)
                 QVERIFY2(row.result != "started", where);
         }
     }
@@ -539,7 +539,7 @@ private Q_SLOTS:
         QVERIFY(bench.load(profileText(R"("memory": {"image": "base.csv"}, )" + kFields)));
         bench.device.keys = {blankKey(7)};
         bench.hooks.confirm = [&](const std::string&) {
-            records::Row other;
+            provision::Row other;
             other.id = 1;
             other.serial = 7;
             other.profile = "P";

@@ -1167,14 +1167,14 @@ private Q_SLOTS:
         QVERIFY(bench.initialised);
         {
             std::string error;
-            const std::unique_ptr<records::Records> record =
+            const std::unique_ptr<provision::Records> record =
                 records::open(bench.record.toStdString(), records::Open::Existing, error);
             QVERIFY2(record, error.c_str());
-            records::Row other;
+            provision::Row other;
             other.serial = 8302;
             other.profile = "Product W";
             other.station = "bench 2";
-            records::Claim claim;
+            provision::Claim claim;
             std::vector<uint32_t> drawn;
             QVERIFY2(record->start(other, {}, claim, drawn, error), error.c_str());
         }

@@ -196,8 +196,8 @@ struct Bench {
     {
         const std::string where = path("record.sqlite");
         std::string error;
-        std::unique_ptr<records::Records> record = records::open(where, records::Open::CreateIfMissing, error);
-        records::Row issued;
+        std::unique_ptr<provision::Records> record = records::open(where, records::Open::CreateIfMissing, error);
+        provision::Row issued;
         issued.serial = kSerial;
         issued.productId = 4661;
         issued.profile = "Product A";
@@ -708,8 +708,8 @@ private slots:
         save(b.path("receipt"), update::encode(r));
         const cli::ReceiptOptions receipt{b.path("p.json"), b.path("receipt"), where, "office"};
         QCOMPARE(quietly([&] { return cli::recordsReceipt(out, receipt); }), exitCode);
-        std::unique_ptr<records::Records> record = records::open(where, records::Open::Existing, error);
-        const std::vector<records::Row> rows = record->list(kSerial, error);
+        std::unique_ptr<provision::Records> record = records::open(where, records::Open::Existing, error);
+        const std::vector<provision::Row> rows = record->list(kSerial, error);
         QCOMPARE(rows.size(), exitCode == 0 ? size_t{3} : size_t{2});
         QCOMPARE(rows[1].result, std::string("update-made"));
         if (exitCode != 0)
@@ -803,10 +803,10 @@ private slots:
             QCOMPARE(quietly([&] { return cli::recordsReceipt(out, options); }), 0);
         }
         std::string error;
-        std::unique_ptr<records::Records> record = records::open(where, records::Open::Existing, error);
+        std::unique_ptr<provision::Records> record = records::open(where, records::Open::Existing, error);
         int updated = 0;
         std::set<uint32_t> numbers;
-        for (const records::Row& r : record->list(kSerial, error)) {
+        for (const provision::Row& r : record->list(kSerial, error)) {
             updated += r.result == "updated";
             if (r.result == "update-made")
                 QVERIFY(numbers

@@ -152,12 +152,12 @@ int prepare(Station& st, const Output& out)
     job.lot = o.lot;
     std::string error;
     job.stationName = records::stationName(o.station);
-    records::Join joined = records::Join::Failed;
+    provision::Join joined = provision::Join::Failed;
     st.record =
         records::openForStation(o.records, o.newRecord ? records::Open::CreateIfMissing : records::Open::Existing,
                                 job.stationName, error, joined, [] { return g_stopAsked != 0; });
     if (!st.record)
-        return out.error(joined == records::Join::NameInUse ? exitcode::kRefused : exitcode::kRecordsFailed,
+        return out.error(joined == provision::Join::NameInUse ? exitcode::kRefused : exitcode::kRecordsFailed,
                          error + "; nothing was written");
     job.reissue = o.reissue;
     job.dryRun = out.global().dryRun;
@@ -174,7 +174,7 @@ namespace {
 std::string opening(Station& st, std::string& error)
 {
     const provision::Job& job = st.job;
-    const std::vector<records::Draw> draws = provision::drawsOf(job.profile);
+    const std::vector<provision::Draw> draws = provision::drawsOf(job.profile);
     const auto next = st.record->nextNumbers(job.profile.name, draws, error);
     if (!next)
         return {};
@@ -185,7 +185,7 @@ std::string opening(Station& st, std::string& error)
                        ")\nrecord:  " + st.record->where() + "\n";
     if (!numbers.empty())
         text += "next:    " + numbers + "\n";
-    const std::vector<records::Row> unfinished = st.record->unfinished(job.stationName, error);
+    const std::vector<provision::Row> unfinished = st.record->unfinished(job.stationName, error);
     if (!error.empty())
         return {};
     for (const std::string& line : provision::unfinishedText(unfinished, st.hooks.number))
@@ -388,7 +388,7 @@ struct ListForm {
         return kind == Kind::Json ? "{\"records\":[" : kind == Kind::Csv ? records::csvHeader(sequences, false) : "";
     }
     std::string closing() const { return kind == Kind::Json ? "]}\n" : ""; }
-    std::string row(const Output& out, const records::Row& r, bool first) const
+    std::string row(const Output& out, const provision::Row& r, bool first) const
     {
         if (kind == Kind::Json)
             return (first ? "" : ",") + records::rowJson(r).dump();
@@ -406,7 +406,7 @@ struct ListForm {
 int recordsList(const Output& out, const RecordsOptions& o)
 {
     std::string error;
-    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::Existing, error);
+    std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
     std::optional<uint32_t> serial;
@@ -435,7 +435,7 @@ int recordsList(const Output& out, const RecordsOptions& o)
     bool written = true;
     const bool read = record->each(
         serial,
-        [&](const records::Row& r) {
+        [&](const provision::Row& r) {
             text += (count == 0 ? form.opening() : std::string()) + form.row(out, r, count == 0);
             ++count;
             return text.size() < 65536 || (written = flush());
@@ -467,14 +467,14 @@ int recordsReport(const Output& out, const RecordsOptions& o)
     std::string library;
     if (o.format == "html" && (library = report::chartLibrary(error)).empty())
         return out.error(exitcode::kInvalidInput, error);
-    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::Existing, error);
+    std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
     // The figures are folded in as the rows are read: a record of any size takes the memory of its figures.
     report::Tally tally({o.profile, o.station, o.since, o.until});
     if (!record->each(
-            std::nullopt, [&tally](const records::Row& r) { return tally.add(r), true; }, error,
-            records::Records::Parts::Figures))
+            std::nullopt, [&tally](const provision::Row& r) { return tally.add(r), true; }, error,
+            provision::Records::Parts::Figures))
         return out.error(exitcode::kRecordsFailed, error);
     report::Figures figures = tally.figures();
     figures.where = record->where();
@@ -498,7 +498,7 @@ int recordsInit(const Output& out, const RecordsOptions& o)
     if (records::open(o.records, records::Open::Existing, error))
         return out.finish(json{{"record", records::shownLocation(o.records)}, {"created", false}},
                           "the record " + records::shownLocation(o.records) + " is there already\n");
-    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::CreateIfMissing, error);
+    std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::CreateIfMissing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
     return out.finish(json{{"record", record->where()}, {"created", true}},
@@ -508,7 +508,7 @@ int recordsInit(const Output& out, const RecordsOptions& o)
 int recordsIntegrity(const Output& out, const RecordsOptions& o)
 {
     std::string error;
-    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::Existing, error);
+    std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
     const std::optional<std::vector<std::string>> found = record->damage(true, error);
@@ -531,17 +531,17 @@ int recordsIntegrity(const Output& out, const RecordsOptions& o)
 int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
 {
     std::string error;
-    std::unique_ptr<records::Records> record = records::open(o.records, records::Open::Existing, error);
+    std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
     const engine::Properties key = engine::readProperties(device);
     if (!key.ok())
         return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
     const uint32_t serial = key.config.SerialNumber;
-    const std::vector<records::Row> rows = record->list(serial, error);
+    const std::vector<provision::Row> rows = record->list(serial, error);
     if (!error.empty())
         return out.error(exitcode::kRecordsFailed, error);
-    const records::Row* row = provision::lastHeld(rows, serial);
+    const provision::Row* row = provision::lastHeld(rows, serial);
     if (!row) {
         return out.error(exitcode::kRefused,
                          "the key with serial " + out.serial(serial) + " was never issued in " + record->where(),

@@ -50,7 +50,7 @@ struct Station {
     provision::Job job;
     processguard::WipedAtExit<engine::KeyList> wiped{job.keys};
     processguard::WipedAtExit<std::optional<ed25519::Seed>> wipedSigningKey{job.licenceKey};
-    std::unique_ptr<records::Records> record;
+    std::unique_ptr<provision::Records> record;
     provision::Hooks hooks;
 };
 

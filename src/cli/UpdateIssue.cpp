@@ -47,7 +47,7 @@ std::string joined(const std::vector<uint32_t>& values)
 }
 
 // A row's detail, or an empty object.
-json detailOf(const records::Row& row)
+json detailOf(const provision::Row& row)
 {
     if (row.detail.empty())
         return json::object();
@@ -55,18 +55,18 @@ json detailOf(const records::Row& row)
     return parsed.value && parsed.value->is_object() ? *parsed.value : json::object();
 }
 
-uint32_t updateNumberOf(const records::Row& row)
+uint32_t updateNumberOf(const provision::Row& row)
 {
     const json d = detailOf(row);
     return d.contains("update") && d["update"].is_number_unsigned() ? d["update"].get<uint32_t>() : 0;
 }
 
 // The key's rows of the profile that tell what it holds (issued, updated), the last one.
-const records::Row* lastOf(const std::vector<records::Row>& rows, const std::string& profile,
-                           std::initializer_list<const char*> results)
+const provision::Row* lastOf(const std::vector<provision::Row>& rows, const std::string& profile,
+                             std::initializer_list<const char*> results)
 {
-    const records::Row* last = nullptr;
-    for (const records::Row& r : rows) {
+    const provision::Row* last = nullptr;
+    for (const provision::Row& r : rows) {
         for (const char* result : results) {
             if (r.profile == profile && r.result == result)
                 last = &r;
@@ -84,7 +84,7 @@ struct HeldLicence {
 
 // The memory a profile gives the key of `serial`, over `held` where it keeps the key's words, with the
 // numbers the key drew when it was issued, and the licence it holds.
-std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_t serial, const records::Row& issued,
+std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_t serial, const provision::Row& issued,
                                               const std::vector<uint32_t>& held, const HeldLicence& licence,
                                               Refusal& refusal)
 {
@@ -100,7 +100,7 @@ std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_
         return std::nullopt;
     }
     std::vector<uint32_t> drawn;
-    for (const records::Draw& d : planned.plan->draws) {
+    for (const provision::Draw& d : planned.plan->draws) {
         const auto it = std::find_if(issued.drawnNumbers.begin(), issued.drawnNumbers.end(),
                                      [&](const auto& n) { return n.first == d.sequence; });
         if (it == issued.drawnNumbers.end()) {
@@ -136,7 +136,7 @@ std::optional<HeldLicence> signedAt(const licence::Licence& l, const Signer& sig
 
 // The licence block the key was issued with: the fields its row keeps, signed again (an Ed25519 signature is
 // the same for the same words and key, so it is the block the key was given).
-std::optional<HeldLicence> issuedLicence(const records::Row& issued, const Signer* signer, Refusal& refusal)
+std::optional<HeldLicence> issuedLicence(const provision::Row& issued, const Signer* signer, Refusal& refusal)
 {
     if (!signer)
         return HeldLicence{};
@@ -164,7 +164,7 @@ HeldLicence heldIn(const std::vector<uint32_t>& memory, const Signer* signer)
 
 // What the key holds by its last row: the state its receipt proved, or what it was issued with (its memory
 // when the record can tell it: a profile with a memory image whose words the record's digest confirms).
-std::optional<CoveredState> stateBy(const records::Row& last, const records::Row& issued, const profile::Profile& p,
+std::optional<CoveredState> stateBy(const provision::Row& last, const provision::Row& issued, const profile::Profile& p,
                                     const Signer* signer, Refusal& refusal)
 {
     CoveredState state;
@@ -211,7 +211,7 @@ std::optional<std::pair<uint32_t, uint32_t>> assignment(const Output& out, const
 
 // The digest of a new profile as the record keeps a profile's; its slots must hold the keys the key was
 // issued with, since an update writes no key slot.
-std::optional<std::string> newProfileDigest(const profile::Profile& to, const records::Row& issued, Refusal& refusal)
+std::optional<std::string> newProfileDigest(const profile::Profile& to, const provision::Row& issued, Refusal& refusal)
 {
     engine::KeyList keys;
     for (const profile::Slot& s : to.keySlots) {
@@ -234,7 +234,7 @@ std::optional<std::string> newProfileDigest(const profile::Profile& to, const re
 // What the new profile at `path` gives the key over `before` (an update writes no key slot); `profileSha256`
 // gets its digest.
 std::optional<CoveredState> byNewProfile(const std::string& path, const CoveredState& before,
-                                         const records::Row& issued, const Signer* signer, std::string& profileSha256,
+                                         const provision::Row& issued, const Signer* signer, std::string& profileSha256,
                                          Refusal& refusal)
 {
     const profile::Loaded loaded = profile::load(path);
@@ -373,7 +373,7 @@ bool relicensed(const Output& out, const UpdateMakeOptions& o, uint32_t serial, 
 // The state the key is to hold: the new profile's, then each change given on the command line; with a new
 // profile, `profileSha256` gets its digest.
 std::optional<CoveredState> targetOf(const Output& out, const UpdateMakeOptions& o, const CoveredState& before,
-                                     const records::Row& issued, const Signer* signer, std::string& profileSha256,
+                                     const provision::Row& issued, const Signer* signer, std::string& profileSha256,
                                      Refusal& refusal)
 {
     std::optional<CoveredState> target = before;
@@ -449,7 +449,7 @@ bool signerOf(const profile::Profile& p, std::optional<Signer>& signer, Refusal&
 // key issued before keys had their own, the master key itself, with `shared` set (any key of the product can
 // make its MACs). Refused when the record's check value is neither's (another key file than it was issued
 // with, or none recorded). The caller wipes the key.
-std::optional<engine::Key> macKeyFor(const profile::Profile& p, const engine::Key& master, const records::Row& issued,
+std::optional<engine::Key> macKeyFor(const profile::Profile& p, const engine::Key& master, const provision::Row& issued,
                                      bool& shared, Refusal& refusal)
 {
     const int32_t slot = *p.authSlot;
@@ -487,8 +487,8 @@ std::string sharedKeyWarning(uint32_t serial)
 // keeps it as drawn with the update's row, so that two makes at once never give two updates one number; one
 // drawn meanwhile (its number kept, or its file there) is passed over. nullopt once both are written (`result`
 // the file's JSON, with `warning` when there is one), else the exit code said (a dry run's too).
-std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, records::Records& record,
-                               update::Update& u, const engine::Key& key, records::Row& row, json& result,
+std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, provision::Records& record,
+                               update::Update& u, const engine::Key& key, provision::Row& row, json& result,
                                const std::string& warning)
 {
     const std::string said = warning.empty() ? std::string() : "warning: " + warning + "\n";
@@ -517,7 +517,7 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, re
         row.detail = detail.dump();
         bool taken = there;
         if (!there &&
-            record.append(row, records::Records::Kept{"update " + std::to_string(u.serial), u.number}, taken, error))
+            record.append(row, provision::Records::Kept{"update " + std::to_string(u.serial), u.number}, taken, error))
             return std::nullopt;
         if (!there)
             std::remove(path.c_str()); // an update the record does not know could never be taken back
@@ -540,7 +540,7 @@ std::string licenceChange(const Signer* signer, const CoveredState& before, cons
     return json{{"licence", provision::licenceDetail(given.address, *given.fields)}}.dump();
 }
 
-std::unique_ptr<records::Records> openRecord(const std::string& where, std::string& error)
+std::unique_ptr<provision::Records> openRecord(const std::string& where, std::string& error)
 {
     return records::open(where, records::Open::Existing, error);
 }
@@ -561,14 +561,14 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     if (!update::isDate(validUntil) || validUntil < update::today())
         return out.error(exitcode::kInvalidInput, "--valid-until takes a day from today on, as YYYY-MM-DD");
     std::string error;
-    const std::unique_ptr<records::Records> record = openRecord(o.records, error);
+    const std::unique_ptr<provision::Records> record = openRecord(o.records, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
-    const std::vector<records::Row> rows = record->list(static_cast<uint32_t>(*serial), error);
+    const std::vector<provision::Row> rows = record->list(static_cast<uint32_t>(*serial), error);
     if (!error.empty())
         return out.error(exitcode::kRecordsFailed, error);
-    const records::Row* issued = lastOf(rows, p->name, {"issued"});
-    const records::Row* last = lastOf(rows, p->name, {"issued", "updated"});
+    const provision::Row* issued = lastOf(rows, p->name, {"issued"});
+    const provision::Row* last = lastOf(rows, p->name, {"issued", "updated"});
     if (!issued || !last)
         return out.error(exitcode::kRefused, "the key with serial " + out.serial(*serial) + " was never issued as " +
                                                  p->name + " in " + record->where());
@@ -594,7 +594,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     update::Update u;
     u.serial = static_cast<uint32_t>(*serial);
     u.profile = p->name;
-    for (const records::Row& r : rows) {
+    for (const provision::Row& r : rows) {
         if (r.profile == p->name && r.result == "update-made")
             u.number = std::max(u.number, updateNumberOf(r) + 1);
     }
@@ -608,7 +608,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     u.changes = update::changesBetween(*before, *target);
     if (u.changes.empty())
         return out.error(exitcode::kInvalidInput, "the update would change nothing the key holds");
-    records::Row row;
+    provision::Row row;
     row.serial = u.serial;
     row.productId = target->productId;
     row.profile = p->name;
@@ -644,14 +644,14 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
         return out.error(exitcode::kInvalidInput, o.file + ": " + decoded.error + "; nothing was recorded");
     const update::Receipt& r = *decoded.receipt;
     std::string error;
-    const std::unique_ptr<records::Records> record = openRecord(o.records, error);
+    const std::unique_ptr<provision::Records> record = openRecord(o.records, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
-    const std::vector<records::Row> rows = record->list(r.serial, error);
+    const std::vector<provision::Row> rows = record->list(r.serial, error);
     if (!error.empty())
         return out.error(exitcode::kRecordsFailed, error);
     // The receipt's MAC is checked with the key that key holds: its own, derived for its serial.
-    const records::Row* issued = lastOf(rows, p->name, {"issued"});
+    const provision::Row* issued = lastOf(rows, p->name, {"issued"});
     if (!issued)
         return out.error(exitcode::kVerifyMismatch, o.file + ": the key with serial " + out.serial(r.serial) +
                                                         " was never issued as " + p->name + " in " + record->where() +
@@ -668,8 +668,8 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
                              ": its MAC is not the key's (the receipt was changed, or not made by the key with "
                              "serial " +
                              out.serial(r.serial) + " of " + p->name + "); nothing was recorded");
-    const records::Row* made = nullptr;
-    for (const records::Row& row : rows) {
+    const provision::Row* made = nullptr;
+    for (const provision::Row& row : rows) {
         if (row.profile == p->name && row.result == "updated" && updateNumberOf(row) == r.update)
             return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"written", false}},
                               "the receipt of update " + std::to_string(r.update) + " for the key with serial " +
@@ -682,7 +682,7 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
         return out.error(exitcode::kVerifyMismatch, o.file + ": no such update " + std::to_string(r.update) +
                                                         " was made for the key with serial " + out.serial(r.serial) +
                                                         " in " + record->where() + "; nothing was recorded");
-    records::Row row;
+    provision::Row row;
     row.serial = r.serial;
     row.productId = r.state.productId;
     row.profile = p->name;

@@ -11,17 +11,18 @@
 
 namespace provision {
 
-const records::Row* lastHeld(const std::vector<records::Row>& rows, uint32_t serial)
+const provision::Row* lastHeld(const std::vector<provision::Row>& rows, uint32_t serial)
 {
-    const records::Row* last = nullptr;
-    for (const records::Row& r : rows) {
+    const provision::Row* last = nullptr;
+    for (const provision::Row& r : rows) {
         if (r.serial == serial && (r.result == "issued" || r.result == "updated"))
             last = &r;
     }
     return last;
 }
 
-KeyCheck checkAgainstRow(KeyDevice& device, const records::Row& row, const std::function<std::string(uint64_t)>& number)
+KeyCheck checkAgainstRow(KeyDevice& device, const provision::Row& row,
+                         const std::function<std::string(uint64_t)>& number)
 {
     KeyCheck check;
     const engine::Properties key = engine::readProperties(device);

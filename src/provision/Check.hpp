@@ -26,11 +26,11 @@ struct KeyCheck {
 };
 
 // `number` writes product IDs and counter values as the caller shows numbers.
-KeyCheck checkAgainstRow(KeyDevice& device, const records::Row& row,
+KeyCheck checkAgainstRow(KeyDevice& device, const provision::Row& row,
                          const std::function<std::string(uint64_t)>& number);
 
 // The last row of the serial that says what the key holds: the one it was issued with, or one that recorded
 // a field update's receipt since.
-const records::Row* lastHeld(const std::vector<records::Row>& rows, uint32_t serial);
+const provision::Row* lastHeld(const std::vector<provision::Row>& rows, uint32_t serial);
 
 } // namespace provision

@@ -56,7 +56,7 @@ LineEnd lineEndOf(const Result& r)
     return LineEnd::Continues;
 }
 
-LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks, Line& line,
+LineStop runLine(KeyDevice& device, provision::Records& record, const Job& job, const Hooks& hooks, Line& line,
                  const LineFace& face, const LineLimits& limits)
 {
     const LineAlarms& alarms = limits.alarms;

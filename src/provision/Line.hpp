@@ -95,7 +95,7 @@ private:
 
 // Runs the line: next key, program it, tell the face, and end by the line's rules (lineEndOf) or its limits.
 // Every face of the station runs its line through here.
-LineStop runLine(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks, Line& line,
+LineStop runLine(KeyDevice& device, provision::Records& record, const Job& job, const Hooks& hooks, Line& line,
                  const LineFace& face, const LineLimits& limits);
 
 // How many keys of a line ended how.

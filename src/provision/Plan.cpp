@@ -41,9 +41,9 @@ std::optional<uint32_t> recordedCheck(const std::string& recorded, int32_t slot)
     return std::nullopt;
 }
 
-std::vector<records::Draw> drawsOf(const profile::Profile& p)
+std::vector<provision::Draw> drawsOf(const profile::Profile& p)
 {
-    std::vector<records::Draw> draws;
+    std::vector<provision::Draw> draws;
     for (const profile::Field& f : p.fields) {
         if (f.kind == profile::Field::Kind::Sequence)
             draws.push_back({f.sequence, f.value});

@@ -36,8 +36,8 @@ struct Plan {
     bool keepsKeyWords = false;  // no image: the key's own words are read and kept
     std::vector<uint32_t> image; // with an image: its words, before the fields
     std::vector<profile::Field> fields;
-    engine::Blocks blocks;            // written, then read back
-    std::vector<records::Draw> draws; // in the order of the sequence fields
+    engine::Blocks blocks;              // written, then read back
+    std::vector<provision::Draw> draws; // in the order of the sequence fields
     std::vector<std::pair<uint32_t, uint32_t>> counters;
     std::vector<SlotWrite> slots;
     // With the profile's licence: its block, signed for this key (signLicence), at its address.
@@ -62,7 +62,7 @@ nlohmann::json licenceDetail(uint32_t address, const licence::Licence& l);
 std::optional<licence::Licence> licenceOfDetail(const nlohmann::json& detail, uint32_t serial, uint32_t productId);
 
 // The sequences a profile's fields draw from, in the order of the fields.
-std::vector<records::Draw> drawsOf(const profile::Profile& p);
+std::vector<provision::Draw> drawsOf(const profile::Profile& p);
 
 // `recordedChecks` are the check values recorded for the profile's last issued key ("1=ABCDEF,2=...").
 Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t productId,

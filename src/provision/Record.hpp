@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace records {
+namespace provision {
 
 struct Draw {
     std::string sequence;
@@ -238,4 +238,4 @@ public:
     }
 };
 
-} // namespace records
+} // namespace provision

@@ -86,7 +86,7 @@ std::string drawnText(const Result& r)
     return text;
 }
 
-std::vector<std::string> nextNumbersText(const std::vector<records::Draw>& draws, const std::vector<uint64_t>& next)
+std::vector<std::string> nextNumbersText(const std::vector<provision::Draw>& draws, const std::vector<uint64_t>& next)
 {
     std::vector<std::string> texts;
     for (size_t i = 0; i < draws.size() && i < next.size(); ++i)
@@ -95,11 +95,11 @@ std::vector<std::string> nextNumbersText(const std::vector<records::Draw>& draws
     return texts;
 }
 
-std::vector<std::string> unfinishedText(const std::vector<records::Row>& rows,
+std::vector<std::string> unfinishedText(const std::vector<provision::Row>& rows,
                                         const std::function<std::string(uint64_t)>& number)
 {
     std::vector<std::string> lines;
-    for (const records::Row& r : rows)
+    for (const provision::Row& r : rows)
         lines.push_back("row " + std::to_string(r.id) + ": the key with serial " + number(r.serial) + " (" + r.profile +
                         ") was being programmed when this station stopped (started " + r.started +
                         "); it may hold part of the profile and is not issued: put it in to program it again (it " +
@@ -167,7 +167,7 @@ using listing::listed;
 
 // Names the row for the key of this serial and product ID as the job names its rows: the profile and its
 // digest, the station and the person at it, the lot and the job. The rest of the row stays as it is.
-void nameRow(records::Row& row, const Job& job, uint32_t serial, uint32_t productId)
+void nameRow(provision::Row& row, const Job& job, uint32_t serial, uint32_t productId)
 {
     row.serial = serial;
     row.productId = productId;
@@ -197,7 +197,7 @@ constexpr std::array<WriteStepName, 4> kWriteSteps = {
 // One key's run through the steps; the members are what the steps share.
 class KeyRun {
 public:
-    KeyRun(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks,
+    KeyRun(KeyDevice& device, provision::Records& record, const Job& job, const Hooks& hooks,
            const engine::Properties& key)
         : m_device(device), m_record(record), m_job(job), m_hooks(hooks), m_key(key)
     {
@@ -206,7 +206,7 @@ public:
     }
 
     Result run();
-    const records::Row& row() const { return m_row; }
+    const provision::Row& row() const { return m_row; }
 
 private:
     uint32_t serial() const { return m_key.config.SerialNumber; }
@@ -316,7 +316,7 @@ private:
     }
     Result stopped(const Step& next);
     // The steps of run(), each ending the run with its result, or not (nullopt).
-    std::optional<Result> lookUp(const Plan& plan, const records::Before& before, std::vector<uint32_t>& next);
+    std::optional<Result> lookUp(const Plan& plan, const provision::Before& before, std::vector<uint32_t>& next);
     std::optional<Result> startRow(const Plan& plan, const std::vector<uint32_t>& held, std::vector<uint32_t>& memory);
     std::optional<Result> writeAll(const Plan& plan, const std::vector<uint32_t>& memory);
     std::optional<Result> verifyAll(const Plan& plan, const std::vector<uint32_t>& memory);
@@ -333,13 +333,13 @@ private:
     std::string heldNow(bool wroteCurrent) const;
 
     KeyDevice& m_device;
-    records::Records& m_record;
+    provision::Records& m_record;
     const Job& m_job;
     const Hooks& m_hooks;
     const engine::Properties& m_key;
     std::string m_what;
     Result m_result;
-    records::Row m_row;
+    provision::Row m_row;
     size_t m_written = 0;     // of kWriteSteps, those done (or not needed), for a stopped key's message
     uint32_t m_productId = 0; // the key's, as it changes
 };
@@ -360,11 +360,11 @@ std::optional<Result> KeyRun::stillThere(const Step& during, bool wrote)
         // Another key is attached: the writes of the step may have reached it. It gets a row of its own.
         const uint32_t other = now.config.SerialNumber;
         m_result.stray = other;
-        records::Row stray;
+        provision::Row stray;
         nameRow(stray, m_job, other, now.productId);
         std::vector<uint32_t> none;
         std::string error;
-        records::Claim claim{records::Claim::Purpose::Stray, {}};
+        provision::Claim claim{provision::Claim::Purpose::Stray, {}};
         const bool startedRow = m_record.start(stray, {}, claim, none, error).has_value();
         stray.result = "stray";
         stray.step = stepWord(during);
@@ -408,7 +408,7 @@ Result KeyRun::stopped(const Step& next)
 
 // The numbers the key would draw, once the record said whether it is issued already; a key to refuse ends the
 // run here.
-std::optional<Result> KeyRun::lookUp(const Plan& plan, const records::Before& before, std::vector<uint32_t>& next)
+std::optional<Result> KeyRun::lookUp(const Plan& plan, const provision::Before& before, std::vector<uint32_t>& next)
 {
     const profile::Profile& p = m_job.profile;
     if (before.issued && !m_job.reissue) {
@@ -446,7 +446,7 @@ std::optional<Result> KeyRun::startRow(const Plan& plan, const std::vector<uint3
         {plan.counters.begin(), plan.counters.begin() + static_cast<std::ptrdiff_t>(m_job.profile.counters.size())});
     std::vector<uint32_t> drawn;
     std::string error;
-    records::Claim claim{m_job.reissue ? records::Claim::Purpose::Reissue : records::Claim::Purpose::Issue, {}};
+    provision::Claim claim{m_job.reissue ? provision::Claim::Purpose::Reissue : provision::Claim::Purpose::Issue, {}};
     if (!m_record.start(m_row, plan.draws, claim, drawn, error)) {
         if (!claim.heldBy)
             return recordFailed(error, Step{StepKind::WritingRecord});
@@ -626,7 +626,7 @@ Result KeyRun::run()
 {
     const profile::Profile& p = m_job.profile;
     std::string error;
-    const std::optional<records::Before> before = m_record.before(p.name, serial(), drawsOf(p), error);
+    const std::optional<provision::Before> before = m_record.before(p.name, serial(), drawsOf(p), error);
     if (!before)
         return recordFailed(error, Step{StepKind::WaitingForRecord});
     const Planned planned = makePlan(p, m_key.config, m_key.productId, before->lastCheckValues);
@@ -689,7 +689,7 @@ Result KeyRun::run()
 
 } // namespace
 
-Result programKey(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks,
+Result programKey(KeyDevice& device, provision::Records& record, const Job& job, const Hooks& hooks,
                   const engine::Properties& key)
 {
     KeyRun run(device, record, job, hooks, key);

@@ -97,22 +97,22 @@ struct Result {
     std::string message; // one line, or "" when the question said why
     // The key's row as the record holds it (id 0 when none was written: a refusal, a dry run), its columns
     // filled from the key and the job then, for an export of the run.
-    records::Row row;
+    provision::Row row;
 };
 
 // Programs the key whose properties were just read.
-Result programKey(KeyDevice& device, records::Records& record, const Job& job, const Hooks& hooks,
+Result programKey(KeyDevice& device, provision::Records& record, const Job& job, const Hooks& hooks,
                   const engine::Properties& key);
 
 // "licence 1000, batch 7": the numbers a key drew (or, with a dry run, would draw).
 std::string drawnText(const Result& r);
 // Each sequence with the number the next key would draw, "licence 1000", and " (used up)" after a number
 // past the last word.
-std::vector<std::string> nextNumbersText(const std::vector<records::Draw>& draws, const std::vector<uint64_t>& next);
+std::vector<std::string> nextNumbersText(const std::vector<provision::Draw>& draws, const std::vector<uint64_t>& next);
 
 // A station's unfinished rows, one line each, with what to do with the key they name: "row 17: the key with
 // serial 9001 was being programmed (started ...) when this station stopped; ...".
-std::vector<std::string> unfinishedText(const std::vector<records::Row>& rows,
+std::vector<std::string> unfinishedText(const std::vector<provision::Row>& rows,
                                         const std::function<std::string(uint64_t)>& number);
 
 // "1=ABCDEF,2=012345", as rows keep check values.

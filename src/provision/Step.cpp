@@ -16,7 +16,7 @@ std::string kindWord(const Step& s)
     case StepKind::Record:
         return "record";
     case StepKind::Claim:
-        return records::kClaimStep;
+        return provision::kClaimStep;
     case StepKind::WaitingForRecord:
         return "while waiting for the record";
     case StepKind::WritingRecord:

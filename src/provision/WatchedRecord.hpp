@@ -11,10 +11,10 @@
 
 namespace provision {
 
-class WatchedRecord final : public records::Records {
+class WatchedRecord final : public provision::Records {
 public:
     // The record watched from now on (none: every call fails); set while no call runs.
-    void watch(records::Records* record) { m_record = record; }
+    void watch(provision::Records* record) { m_record = record; }
 
     // How long the call in progress has been running; zero when none is. Safe from any thread.
     std::chrono::milliseconds waiting() const
@@ -27,9 +27,9 @@ public:
     }
 
     std::string where() const override { return m_record ? m_record->where() : std::string(); }
-    records::Join joinAsStation(const std::string& name, std::string& error) override
+    provision::Join joinAsStation(const std::string& name, std::string& error) override
     {
-        return m_record ? timed([&] { return m_record->joinAsStation(name, error); }) : records::Join::Failed;
+        return m_record ? timed([&] { return m_record->joinAsStation(name, error); }) : provision::Join::Failed;
     }
     std::optional<std::vector<std::string>> damage(bool thorough, std::string& error) override
     {
@@ -40,22 +40,22 @@ public:
         return timed([&] { return m_record->issued(profile, serial, error); });
     }
     std::optional<std::vector<uint64_t>>
-    nextNumbers(const std::string& profile, const std::vector<records::Draw>& draws, std::string& error) override
+    nextNumbers(const std::string& profile, const std::vector<provision::Draw>& draws, std::string& error) override
     {
         return timed([&] { return m_record->nextNumbers(profile, draws, error); });
     }
-    std::optional<int64_t> start(records::Row& row, const std::vector<records::Draw>& draws, records::Claim& claim,
-                                 std::vector<uint32_t>& drawn, std::string& error) override
+    std::optional<int64_t> start(provision::Row& row, const std::vector<provision::Draw>& draws,
+                                 provision::Claim& claim, std::vector<uint32_t>& drawn, std::string& error) override
     {
         return timed([&] { return m_record->start(row, draws, claim, drawn, error); });
     }
-    using records::Records::append;
-    std::optional<int64_t> append(records::Row& row, const std::optional<Kept>& keep, bool& taken,
+    using provision::Records::append;
+    std::optional<int64_t> append(provision::Row& row, const std::optional<Kept>& keep, bool& taken,
                                   std::string& error) override
     {
         return timed([&] { return m_record->append(row, keep, taken, error); });
     }
-    bool finish(const records::Row& row, std::string& error) override
+    bool finish(const provision::Row& row, std::string& error) override
     {
         return timed([&] { return m_record->finish(row, error); });
     }
@@ -63,13 +63,13 @@ public:
     {
         return timed([&] { return m_record->lastCheckValues(profile, error); });
     }
-    std::optional<records::Before> before(const std::string& profile, uint32_t serial,
-                                          const std::vector<records::Draw>& draws, std::string& error) override
+    std::optional<provision::Before> before(const std::string& profile, uint32_t serial,
+                                            const std::vector<provision::Draw>& draws, std::string& error) override
     {
         return timed([&] { return m_record->before(profile, serial, draws, error); });
     }
-    bool each(std::optional<uint32_t> serial, const std::function<bool(const records::Row&)>& take, std::string& error,
-              Parts parts) override
+    bool each(std::optional<uint32_t> serial, const std::function<bool(const provision::Row&)>& take,
+              std::string& error, Parts parts) override
     {
         return timed([&] { return m_record->each(serial, take, error, parts); });
     }
@@ -77,11 +77,11 @@ public:
     {
         return timed([&] { return m_record->sequences(serial, error); });
     }
-    std::vector<records::Row> list(std::optional<uint32_t> serial, std::string& error) override
+    std::vector<provision::Row> list(std::optional<uint32_t> serial, std::string& error) override
     {
         return timed([&] { return m_record->list(serial, error); });
     }
-    std::vector<records::Row> unfinished(const std::string& station, std::string& error) override
+    std::vector<provision::Row> unfinished(const std::string& station, std::string& error) override
     {
         return timed([&] { return m_record->unfinished(station, error); });
     }
@@ -103,7 +103,7 @@ private:
         return call();
     }
 
-    records::Records* m_record = nullptr;
+    provision::Records* m_record = nullptr;
     std::atomic<int64_t> m_since{0}; // when the call in progress began (steady clock, ms), 0 when none runs
 };
 

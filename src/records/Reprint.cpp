@@ -12,6 +12,9 @@
 
 namespace records {
 
+using provision::Records;
+using provision::Row;
+
 using nlohmann::json;
 
 Reprinted reprintLabel(Records& record, const provision::Job& job, const Reprint& r)

@@ -30,6 +30,6 @@ struct Reprinted {
 // a member "reprint" with the reason and what toldJson tells of a station (the time, the station, the person at
 // it, the lot and the job), on its standard input; then records it, whether or not the command ended well. Nothing runs
 // for a serial the record does not hold as issued for the profile, nor without a reason.
-Reprinted reprintLabel(Records& record, const provision::Job& job, const Reprint& r);
+Reprinted reprintLabel(provision::Records& record, const provision::Job& job, const Reprint& r);
 
 } // namespace records

@@ -9,6 +9,8 @@
 
 namespace records {
 
+using provision::Row;
+
 using nlohmann::json;
 
 namespace {

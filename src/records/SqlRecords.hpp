@@ -25,6 +25,17 @@ class QSqlError;
 
 namespace records {
 
+// The record's rows and its interface, as the provisioning station declares them.
+using provision::Before;
+using provision::Claim;
+using provision::claimRefusal;
+using provision::Draw;
+using provision::holderOf;
+using provision::Join;
+using provision::kClaimStep;
+using provision::Records;
+using provision::Row;
+
 QString qs(const std::string& s);
 
 // Makes rows out of a query's records, a row's drawn numbers following it in records of the same ID, and

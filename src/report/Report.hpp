@@ -129,7 +129,7 @@ public:
     Tally(const Tally&) = delete;
     Tally& operator=(const Tally&) = delete;
     ~Tally();
-    void add(const records::Row& r);
+    void add(const provision::Row& r);
     Figures figures() const;
 
 private:
@@ -137,7 +137,7 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-Figures figuresOf(const std::vector<records::Row>& rows, const Filter& filter);
+Figures figuresOf(const std::vector<provision::Row>& rows, const Filter& filter);
 
 // The report's forms. `language` 0 English, 1 German; `chartLibrary` is the text of Chart.js (the UMD build),
 // carried inside the page so that it opens offline with no request.

@@ -17,23 +17,23 @@ constexpr int64_t kHour = int64_t{3600} * 1000;
 constexpr int64_t kDay = 24 * kHour;
 constexpr int64_t kDaysAfter = 31 * kDay; // longer periods are counted by day
 
-bool isIssued(const records::Row& r)
+bool isIssued(const provision::Row& r)
 {
     return r.result == "issued" || r.result == "reissued";
 }
 
-bool isKeyRow(const records::Row& r)
+bool isKeyRow(const provision::Row& r)
 {
     return r.result != "update-made" && r.result != "updated" && r.result != "reprinted";
 }
 
 // A key that was programmed: it counts in the yield, once however often it was.
-bool wasProgrammed(const records::Row& r)
+bool wasProgrammed(const provision::Row& r)
 {
     return isIssued(r) || r.result == "failed" || r.result == "interrupted";
 }
 
-bool within(const records::Row& r, const Filter& f)
+bool within(const provision::Row& r, const Filter& f)
 {
     if (!f.profile.empty() && r.profile != f.profile)
         return false;
@@ -190,7 +190,7 @@ double medianOf(const std::map<int64_t, int>& durations, int64_t n)
 }
 
 // The licence a key's row records, as a person reads it ("until 2099-12-31, features 5, seats 3"); "" for none.
-std::string licenceOf(const records::Row& r)
+std::string licenceOf(const provision::Row& r)
 {
     if (r.detail.empty())
         return {};
@@ -241,7 +241,7 @@ struct Tally::State {
     std::map<std::string, SequenceFigures> sequences;
     Groups lots, operators, licences;
 
-    void countFailure(const records::Row& r)
+    void countFailure(const provision::Row& r)
     {
         ++bySteps[r.step.empty() ? std::string("-") : r.step];
         ++byAdvice[r.advice.empty() ? std::string("-") : r.advice];
@@ -260,7 +260,7 @@ struct Tally::State {
         else
             ++f.withoutCode.other;
     }
-    void countKey(const records::Row& r)
+    void countKey(const provision::Row& r)
     {
         auto& [programmed, issuedHere] = keysOf[r.profile];
         if (!programmed.has(r.serial) && isIssued(r))
@@ -269,7 +269,7 @@ struct Tally::State {
         if (isIssued(r))
             issuedHere.add(r.serial);
     }
-    void countTimes(const records::Row& r, bool issuedKey)
+    void countTimes(const provision::Row& r, bool issuedKey)
     {
         const std::optional<int64_t> from = isotime::millisOf(r.started);
         if (!from)
@@ -293,7 +293,7 @@ struct Tally::State {
             ++timed;
         }
     }
-    void countDrawn(const records::Row& r, bool issuedKey)
+    void countDrawn(const provision::Row& r, bool issuedKey)
     {
         for (const auto& [name, number] : r.drawnNumbers) {
             SequenceFigures& s = sequences[name];
@@ -336,7 +336,7 @@ Tally::Tally(Filter filter) : m_state(std::make_unique<State>())
 
 Tally::~Tally() = default;
 
-void Tally::add(const records::Row& r)
+void Tally::add(const provision::Row& r)
 {
     if (!isKeyRow(r) || !within(r, m_state->filter))
         return;
@@ -394,10 +394,10 @@ Figures Tally::figures() const
     return f;
 }
 
-Figures figuresOf(const std::vector<records::Row>& rows, const Filter& filter)
+Figures figuresOf(const std::vector<provision::Row>& rows, const Filter& filter)
 {
     Tally tally(filter);
-    for (const records::Row& r : rows)
+    for (const provision::Row& r : rows)
         tally.add(r);
     return tally.figures();
 }

@@ -673,7 +673,7 @@ int StationWindow::recordWaitSeconds() const
 
 report::Figures StationWindow::shiftFigures() const
 {
-    std::vector<records::Row> rows;
+    std::vector<provision::Row> rows;
     for (const KeyRow& row : m_rows)
         rows.push_back(row.record);
     report::Figures figures = report::figuresOf(rows, {});
@@ -692,7 +692,7 @@ QString StationWindow::exportRun(const QString& path) const
             platform::replaceFile(path.toStdString(), report::toHtml(shiftFigures(), m_language, library)));
     }
     // The columns and members of keravon records export, for this run's keys, and the library's message.
-    std::vector<records::Row> rows;
+    std::vector<provision::Row> rows;
     std::vector<std::string> reasons;
     for (const KeyRow& row : m_rows) {
         rows.push_back(row.record);

@@ -85,7 +85,7 @@ void Worker::prepare(const station::Setup& setup)
         return Q_EMIT notPrepared(text(failed));
     std::string error;
     m_job.stationName = records::stationName(setup.stationName.toStdString());
-    records::Join joined = records::Join::Failed;
+    provision::Join joined = provision::Join::Failed;
     m_record = records::openForStation(setup.records.toStdString(),
                                        setup.newRecord ? records::Open::CreateIfMissing : records::Open::Existing,
                                        m_job.stationName, error, joined, [this] { return m_stop.load(); });
@@ -115,7 +115,7 @@ void Worker::prepare(const station::Setup& setup)
                                  slot.checkValue ? text(keylogic::checkValueText(*slot.checkValue)) : QString()});
     preview.productId = p.productId;
     preview.record = text(m_record->where());
-    for (const records::Row& r : m_watched.unfinished(m_job.stationName, error))
+    for (const provision::Row& r : m_watched.unfinished(m_job.stationName, error))
         preview.unfinished.append({r.id, r.serial, text(r.started)});
     if (!error.empty())
         return failed();
@@ -135,7 +135,7 @@ void Worker::reprint(quint32 serial, const QString& reason, const QString& opera
 
 bool Worker::readNextNumbers(QStringList& next, std::string& error)
 {
-    const std::vector<records::Draw> draws = provision::drawsOf(m_job.profile);
+    const std::vector<provision::Draw> draws = provision::drawsOf(m_job.profile);
     const auto numbers = m_watched.nextNumbers(m_job.profile.name, draws, error);
     if (!numbers)
         return false;

@@ -89,8 +89,8 @@ struct KeyRow {
     QString reason;     // the library's message, in English, as the log and the export keep it
     int deviceCode = 0; // the key's answer when the key failed the step, else 0
     provision::Advice advice = provision::Advice::None;
-    records::Row record;  // the key's row as the record has it, for Export… (the columns of records export)
-    bool removed = false; // the key was pulled out before it was done
+    provision::Row record; // the key's row as the record has it, for Export… (the columns of records export)
+    bool removed = false;  // the key was pulled out before it was done
 };
 
 // The key's answer as the key manager's error table words it, with its code ("Function Parameter invalid! (8)"),
@@ -149,7 +149,7 @@ private:
     provision::Job m_job;
     processguard::WipedAtExit<engine::KeyList> m_wiped{m_job.keys};
     processguard::WipedAtExit<std::optional<ed25519::Seed>> m_wipedSigningKey{m_job.licenceKey};
-    std::unique_ptr<records::Records> m_record;
+    std::unique_ptr<provision::Records> m_record;
     provision::WatchedRecord m_watched; // m_record, its calls timed
     records::KeyLog m_log;
     std::atomic<bool> m_stop{false};

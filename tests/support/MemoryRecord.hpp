@@ -12,9 +12,9 @@
 #include <map>
 #include <set>
 
-class MemoryRecord final : public records::Records {
+class MemoryRecord final : public provision::Records {
 public:
-    std::vector<records::Row> rows;
+    std::vector<provision::Row> rows;
     std::map<std::string, uint64_t> next;                // profile/sequence → its next number
     std::set<std::string> drawnOnce;                     // profile/sequence/number
     std::function<void(const std::string& call)> during; // runs inside each call
@@ -25,17 +25,17 @@ public:
 
     std::string where() const override { return "memory"; }
 
-    records::Join joinAsStation(const std::string& name, std::string& error) override
+    provision::Join joinAsStation(const std::string& name, std::string& error) override
     {
         if (!enter("joinAsStation", error))
-            return records::Join::Failed;
+            return provision::Join::Failed;
         if (liveRuns.count(name)) {
             error = "a station named " + name + " is running already";
-            return records::Join::NameInUse;
+            return provision::Join::NameInUse;
         }
         run = static_cast<int64_t>(liveRuns.size()) + 1000;
         liveRuns[name] = run;
-        return records::Join::Joined;
+        return provision::Join::Joined;
     }
     // The run of `name` ends, as a station's process does when it crashes.
     void endRun(const std::string& name) { liveRuns.erase(name); }
@@ -44,32 +44,32 @@ public:
     {
         if (!enter("issued", error))
             return std::nullopt;
-        for (const records::Row& r : rows) {
+        for (const provision::Row& r : rows) {
             if (r.profile == profile && r.serial == serial && r.result == "issued")
                 return true;
         }
         return false;
     }
     std::optional<std::vector<uint64_t>>
-    nextNumbers(const std::string& profile, const std::vector<records::Draw>& draws, std::string& error) override
+    nextNumbers(const std::string& profile, const std::vector<provision::Draw>& draws, std::string& error) override
     {
         if (!enter("nextNumbers", error))
             return std::nullopt;
         std::vector<uint64_t> numbers;
-        for (const records::Draw& d : draws) {
+        for (const provision::Draw& d : draws) {
             const auto it = next.find(profile + "/" + d.sequence);
             numbers.push_back(it == next.end() ? d.first : it->second);
         }
         return numbers;
     }
-    std::optional<int64_t> start(records::Row& row, const std::vector<records::Draw>& draws, records::Claim& claim,
-                                 std::vector<uint32_t>& drawn, std::string& error) override
+    std::optional<int64_t> start(provision::Row& row, const std::vector<provision::Draw>& draws,
+                                 provision::Claim& claim, std::vector<uint32_t>& drawn, std::string& error) override
     {
         if (!enter("start", error))
             return std::nullopt;
         claim.heldBy.reset();
-        std::vector<records::Row> same;
-        for (const records::Row& r : rows) {
+        std::vector<provision::Row> same;
+        for (const provision::Row& r : rows) {
             if (r.profile == row.profile && r.serial == row.serial)
                 same.push_back(r);
         }
@@ -79,29 +79,29 @@ public:
             return t.isValid();
         };
         row.instance = run;
-        const auto alive = [this](const records::Row& r) {
+        const auto alive = [this](const provision::Row& r) {
             for (const auto& [name, live] : liveRuns) {
                 if (live == r.instance)
                     return true;
             }
             return false;
         };
-        if (std::optional<records::Row> holder =
-                records::holderOf(same, row, claim.purpose, std::chrono::system_clock::now(), alive, startedAt)) {
+        if (std::optional<provision::Row> holder =
+                provision::holderOf(same, row, claim.purpose, std::chrono::system_clock::now(), alive, startedAt)) {
             claim.heldBy = holder;
             row.drawn.clear();
             row.drawnNumbers.clear();
             row.started = row.ended = stamp();
             row.result = "refused";
-            row.step = records::kClaimStep;
+            row.step = provision::kClaimStep;
             row.id = static_cast<int64_t>(rows.size()) + 1;
             rows.push_back(row);
-            error = records::claimRefusal(row, *holder);
+            error = provision::claimRefusal(row, *holder);
             return std::nullopt;
         }
         // All or nothing, as the SQL record's transaction: every number is checked before any is drawn.
         std::vector<uint64_t> numbers;
-        for (const records::Draw& d : draws) {
+        for (const provision::Draw& d : draws) {
             const std::string name = row.profile + "/" + d.sequence;
             const uint64_t n = next.count(name) ? next[name] : d.first;
             if (n > 0xFFFFFFFFull) { // used up, as the SQL record says it
@@ -130,12 +130,12 @@ public:
         row.started = stamp();
         row.id = static_cast<int64_t>(rows.size()) + 1;
         rows.push_back(row);
-        if (claim.purpose == records::Claim::Purpose::Reissue)
+        if (claim.purpose == provision::Claim::Purpose::Reissue)
             reissues.insert(row.id);
         return row.id;
     }
-    using records::Records::append;
-    std::optional<int64_t> append(records::Row& row, const std::optional<Kept>& keep, bool& taken,
+    using provision::Records::append;
+    std::optional<int64_t> append(provision::Row& row, const std::optional<Kept>& keep, bool& taken,
                                   std::string& error) override
     {
         taken = false;
@@ -151,19 +151,19 @@ public:
         rows.push_back(row);
         return row.id;
     }
-    bool finish(const records::Row& row, std::string& error) override
+    bool finish(const provision::Row& row, std::string& error) override
     {
         if (!enter("finish", error))
             return false;
         if (row.result == "issued" && !reissues.count(row.id)) {
-            for (const records::Row& r : rows) {
+            for (const provision::Row& r : rows) {
                 if (r.id != row.id && r.profile == row.profile && r.serial == row.serial && r.result == "issued") {
                     error = "issued by another row";
                     return false;
                 }
             }
         }
-        for (records::Row& r : rows) {
+        for (provision::Row& r : rows) {
             if (row.result == "issued" && r.id != row.id && r.profile == row.profile && r.serial == row.serial &&
                 r.result == "issued")
                 r.result = "reissued";
@@ -181,10 +181,10 @@ public:
         }
         return {};
     }
-    std::vector<records::Row> list(std::optional<uint32_t> serial, std::string&) override
+    std::vector<provision::Row> list(std::optional<uint32_t> serial, std::string&) override
     {
-        std::vector<records::Row> out;
-        for (const records::Row& r : rows) {
+        std::vector<provision::Row> out;
+        for (const provision::Row& r : rows) {
             if (!serial || r.serial == *serial)
                 out.push_back(r);
         }
