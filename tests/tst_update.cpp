@@ -16,6 +16,7 @@
 #include "support/Quietly.hpp"
 #include "support/TrayDevice.hpp"
 #include "update/FieldUpdate.hpp"
+#include "update/Issuer.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -734,6 +735,79 @@ private slots:
         QVERIFY(next.update);
         QCOMPARE(next.update->changes, (std::vector<update::Change>{{update::Change::Kind::Counter, 2, 70, 80}}));
         QCOMPARE(next.update->before, update::stateDigest(stateOf(b.tray.keys[0])));
+    }
+
+    // The issuer's logic on its own, from the record's rows of a key: what it makes ready, and what it refuses,
+    // before anything is written.
+    void theIssuerMakesAnUpdateReady_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("counters");
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a word and a counter") << "9001" << QStringList{"5=555"} << QStringList{"2=70"} << 0 << "";
+        QTest::newRow("nothing changed") << "9001" << QStringList{} << QStringList{"2=7"} << exitcode::kInvalidInput
+                                         << "would change nothing";
+        QTest::newRow("a key never issued")
+            << "9002" << QStringList{"5=555"} << QStringList{} << exitcode::kRefused << "was never issued";
+        QTest::newRow("a word past the memory")
+            << "9001" << QStringList{"9999=1"} << QStringList{} << exitcode::kInvalidInput << "ADDRESS=VALUE";
+        QTest::newRow("a counter the record does not know")
+            << "9001" << QStringList{} << QStringList{"3=1"} << exitcode::kInvalidInput << "N=VALUE";
+    }
+    void theIssuerMakesAnUpdateReady()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, counters);
+        QFETCH(int, refused);
+        QFETCH(QString, said);
+        Bench b;
+        const std::array<uint32_t, 4> own = updatekey::forSerial(kAuthKey, kSerial);
+        const std::string where = b.issuer(own);
+        QVERIFY(!where.empty());
+        std::string error;
+        std::unique_ptr<provision::Records> record = records::open(where, records::Open::Existing, error);
+        QVERIFY(record);
+        const uint32_t key = serial.toUInt();
+        const std::vector<provision::Row> rows = record->list(key, error);
+        update::Asked asked;
+        asked.profile = b.path("p.json");
+        for (const QString& w : words)
+            asked.setWords.push_back(w.toStdString());
+        for (const QString& c : counters)
+            asked.setCounters.push_back(c.toStdString());
+        const update::NumberReader decimal = [](const std::string& text, uint64_t maximum) -> std::optional<uint64_t> {
+            bool ok = false;
+            const qulonglong n = QString::fromStdString(text).toULongLong(&ok);
+            return ok && n <= maximum ? std::optional<uint64_t>(n) : std::nullopt;
+        };
+        const update::Issuer issuer(asked.profile);
+        QVERIFY(issuer.profile());
+        std::optional<engine::Key> macKey;
+        update::Refusal refusal;
+        const std::optional<update::Ready> ready = update::ready(
+            issuer, key, rows, asked, decimal, "2099-12-31", "office", serial.toStdString(), where, macKey, refusal);
+        QCOMPARE(refusal.code, refused);
+        QVERIFY2(QString::fromStdString(refusal.message).contains(said), refusal.message.c_str());
+        QCOMPARE(ready.has_value(), refused == 0);
+        QCOMPARE(record->list(key, error).size(), rows.size()); // nothing is recorded by making ready
+        if (!ready)
+            return;
+        // The MAC key is the key's own, and the row records what the key is to hold.
+        QVERIFY(macKey && *macKey == own);
+        QCOMPARE(ready->update.changes,
+                 (std::vector<update::Change>{{update::Change::Kind::Word, 5, issuedKey().memory[5], 555},
+                                              {update::Change::Kind::Counter, 2, 7, 70}}));
+        QCOMPARE(ready->update.before, update::stateDigest(stateOf(issuedKey())));
+        std::vector<uint32_t> memory = issuedKey().memory;
+        memory[5] = 555;
+        QCOMPARE(ready->row.memorySha256, sha256::hexOfWords(memory));
+        QCOMPARE(ready->row.counters, std::string("5,6,70"));
+        QCOMPARE(ready->row.result, std::string("update-made"));
+        QCOMPARE(ready->row.station, std::string("office"));
+        QVERIFY(ready->warning.empty());
     }
 
     // An update's number is drawn once, with its row: a number another make took meanwhile (kept as drawn, its

@@ -1,25 +1,15 @@
-// The issuer's side of field updates: an update made from what the record says the key holds, and a
-// receipt whose MAC only the key could have made, recorded as the key's new state.
+// The issuer's commands of field updates: `update make` writes the update the issuer's logic makes ready and
+// records it, `records receipt` records the row a checked receipt gives.
 #include "cli/UpdateIssue.hpp"
 
 #include "common/Listing.hpp"
-#include "common/Xtea.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/ImageFile.hpp"
-#include "engine/JsonText.hpp"
-#include "engine/KeyFile.hpp"
-#include "engine/Licence.hpp"
 #include "engine/ProcessGuard.hpp"
-#include "engine/Profile.hpp"
-#include "engine/Sha256.hpp"
-#include "engine/UpdateKey.hpp"
 #include "platform/Platform.hpp"
-#include "provision/Plan.hpp"
-#include "provision/Station.hpp"
 #include "records/Records.hpp"
 #include "update/FieldUpdate.hpp"
-
-#include <QString>
+#include "update/Issuer.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,458 +20,6 @@ namespace cli {
 namespace {
 
 using nlohmann::json;
-using update::CoveredState;
-
-// A refusal of the issuer's commands: its exit code and what to say.
-struct Refusal {
-    int code = 0;
-    std::string message;
-};
-
-std::string joined(const std::vector<uint32_t>& values)
-{
-    std::string text;
-    for (size_t i = 0; i < values.size(); ++i)
-        text += (i ? "," : "") + std::to_string(values[i]);
-    return text;
-}
-
-// A row's detail, or an empty object.
-json detailOf(const provision::Row& row)
-{
-    if (row.detail.empty())
-        return json::object();
-    const jsontext::Parsed parsed = jsontext::parse(row.detail);
-    return parsed.value && parsed.value->is_object() ? *parsed.value : json::object();
-}
-
-uint32_t updateNumberOf(const provision::Row& row)
-{
-    const json d = detailOf(row);
-    return d.contains("update") && d["update"].is_number_unsigned() ? d["update"].get<uint32_t>() : 0;
-}
-
-// The key's rows of the profile that tell what it holds (issued, updated), the last one.
-const provision::Row* lastOf(const std::vector<provision::Row>& rows, const std::string& profile,
-                             std::initializer_list<const char*> results)
-{
-    const provision::Row* last = nullptr;
-    for (const provision::Row& r : rows) {
-        for (const char* result : results) {
-            if (r.profile == profile && r.result == result)
-                last = &r;
-        }
-    }
-    return last;
-}
-
-// A licence block and where it is in a key's memory, with what it says.
-struct HeldLicence {
-    uint32_t address = 0;
-    std::vector<uint32_t> block;
-    std::optional<licence::Licence> fields;
-};
-
-// The memory a profile gives the key of `serial`, over `held` where it keeps the key's words, with the
-// numbers the key drew when it was issued, and the licence it holds.
-std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_t serial, const provision::Row& issued,
-                                              const std::vector<uint32_t>& held, const HeldLicence& licence,
-                                              Refusal& refusal)
-{
-    KeyConfig config{};
-    config.SerialNumber = serial;
-    config.TypeCode = 2;
-    config.MemorySize = static_cast<uint32_t>(p.hasImage ? p.memory.size() : held.size());
-    config.CounterCount = keylogic::kMaxCounters;
-    config.KeySlotCount = 256;
-    provision::Planned planned = provision::makePlan(p, config, issued.productId, issued.checkValues);
-    if (!planned.plan) {
-        refusal = {exitcode::kInvalidInput, p.name + ": " + planned.error};
-        return std::nullopt;
-    }
-    std::vector<uint32_t> drawn;
-    for (const provision::Draw& d : planned.plan->draws) {
-        const auto it = std::find_if(issued.drawnNumbers.begin(), issued.drawnNumbers.end(),
-                                     [&](const auto& n) { return n.first == d.sequence; });
-        if (it == issued.drawnNumbers.end()) {
-            refusal = {exitcode::kInvalidInput, "the profile draws from the sequence " + d.sequence +
-                                                    ", from which the key drew no number when it was issued"};
-            return std::nullopt;
-        }
-        drawn.push_back(it->second);
-    }
-    planned.plan->licenceAddress = licence.address;
-    planned.plan->licenceBlock = licence.block;
-    return provision::memoryFor(*planned.plan, held, drawn);
-}
-
-// The licence signing key of a profile that gives keys a licence, and where their licence is; wiped by its
-// owner.
-struct Signer {
-    uint32_t address = 0;
-    licence::Signer key;
-};
-
-// The licence's block signed with the issuer's key, at the signer's address; nothing with the refusal.
-std::optional<HeldLicence> signedAt(const licence::Licence& l, const Signer& signer, Refusal& refusal)
-{
-    std::string error;
-    std::optional<std::vector<uint32_t>> block = licence::signedBlock(l, signer.key.seed, error);
-    if (!block) {
-        refusal = {exitcode::kInvalidInput, "the licence cannot be signed: " + error};
-        return std::nullopt;
-    }
-    return HeldLicence{signer.address, *block, l};
-}
-
-// The licence block the key was issued with: the fields its row keeps, signed again (an Ed25519 signature is
-// the same for the same words and key, so it is the block the key was given).
-std::optional<HeldLicence> issuedLicence(const provision::Row& issued, const Signer* signer, Refusal& refusal)
-{
-    if (!signer)
-        return HeldLicence{};
-    const std::optional<licence::Licence> l =
-        provision::licenceOfDetail(detailOf(issued).value("licence", json()), issued.serial, issued.productId);
-    if (!l) {
-        refusal = {exitcode::kInvalidInput, "the record keeps no licence of the key with serial " +
-                                                std::to_string(issued.serial) + ", which its profile gives it"};
-        return std::nullopt;
-    }
-    return signedAt(*l, *signer, refusal);
-}
-
-// The licence block `memory` holds at the signer's address, as long as it says it is; none without one.
-HeldLicence heldIn(const std::vector<uint32_t>& memory, const Signer* signer)
-{
-    if (!signer)
-        return {};
-    licence::Found found = licence::checkAt(memory, signer->address, std::nullopt, 0, 0, 0);
-    if (!found.licence)
-        return {};
-    const auto from = memory.begin() + signer->address;
-    return {signer->address, {from, from + found.licence->length()}, std::move(found.licence)};
-}
-
-// What the key holds by its last row: the state its receipt proved, or what it was issued with (its memory
-// when the record can tell it: a profile with a memory image whose words the record's digest confirms).
-std::optional<CoveredState> stateBy(const provision::Row& last, const provision::Row& issued, const profile::Profile& p,
-                                    const Signer* signer, Refusal& refusal)
-{
-    CoveredState state;
-    if (last.result == "updated") {
-        const json s = detailOf(last).value("state", json::object());
-        state.productId = s.value("productId", 0u);
-        // The words as a receipt names them; rows recorded before, "memory".
-        state.memory = s.value("words", s.value("memory", std::vector<uint32_t>{}));
-        state.counters = s.value("counters", std::vector<uint32_t>{});
-        return state;
-    }
-    state.productId = last.productId;
-    state.counters = provision::leadingNumbers(last.counters);
-    if (p.hasImage) {
-        const std::optional<HeldLicence> licence = issuedLicence(issued, signer, refusal);
-        if (!licence)
-            return std::nullopt;
-        const std::optional<std::vector<uint32_t>> memory = memoryBy(p, last.serial, issued, {}, *licence, refusal);
-        if (!memory)
-            return std::nullopt;
-        if (sha256::hexOfWords(*memory) != last.memorySha256) {
-            refusal = {exitcode::kInvalidInput, "the memory the profile " + p.name +
-                                                    " gives is not what the record says the key was issued with "
-                                                    "(the profile was changed since)"};
-            return std::nullopt;
-        }
-        state.memory = *memory;
-    }
-    return state;
-}
-
-// "A=V" with both numbers as the command line reads them.
-std::optional<std::pair<uint32_t, uint32_t>> assignment(const Output& out, const std::string& text)
-{
-    const size_t eq = text.find('=');
-    if (eq == std::string::npos)
-        return std::nullopt;
-    const auto index = out.scanNumber(text.substr(0, eq), keylogic::kMaxWords);
-    const auto value = out.scanNumber(text.substr(eq + 1), keylogic::kMaxWord);
-    if (!index || !value)
-        return std::nullopt;
-    return std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(*index), static_cast<uint32_t>(*value)};
-}
-
-// The digest of a new profile as the record keeps a profile's; its slots must hold the keys the key was
-// issued with, since an update writes no key slot.
-std::optional<std::string> newProfileDigest(const profile::Profile& to, const provision::Row& issued, Refusal& refusal)
-{
-    engine::KeyList keys;
-    for (const profile::Slot& s : to.keySlots) {
-        const keyfile::Read read = keyfile::readFile(s.keyFile);
-        if (!read.key) {
-            refusal = {exitcode::kInvalidInput, read.error};
-            return std::nullopt;
-        }
-        keys.push_back(*read.key);
-        if (provision::recordedCheck(issued.checkValues, s.slot) != engine::checkValueOf(*read.key)) {
-            refusal = {exitcode::kInvalidInput, "the new profile gives slot " + std::to_string(s.slot) +
-                                                    " another key than the key was issued with: an update "
-                                                    "writes no key slot"};
-            return std::nullopt;
-        }
-    }
-    return provision::profileDigest(to, keys);
-}
-
-// What the new profile at `path` gives the key over `before` (an update writes no key slot); `profileSha256`
-// gets its digest.
-std::optional<CoveredState> byNewProfile(const std::string& path, const CoveredState& before,
-                                         const provision::Row& issued, const Signer* signer, std::string& profileSha256,
-                                         Refusal& refusal)
-{
-    const profile::Loaded loaded = profile::load(path);
-    if (!loaded.profile) {
-        refusal = {exitcode::kInvalidInput, loaded.error};
-        return std::nullopt;
-    }
-    const profile::Profile& to = *loaded.profile;
-    const std::optional<std::string> digest = newProfileDigest(to, issued, refusal);
-    if (!digest)
-        return std::nullopt;
-    profileSha256 = *digest;
-    CoveredState target = before;
-    if (before.memory.empty() && (to.hasImage || !to.fields.empty())) {
-        refusal = {exitcode::kInvalidInput, "the record does not tell this key's memory (its profile has no "
-                                            "memory image): an update cannot change its words"};
-        return std::nullopt;
-    }
-    if (!before.memory.empty()) {
-        // The licence the key holds stays where it is (relicensed signs it again when it changes).
-        const std::optional<std::vector<uint32_t>> memory =
-            memoryBy(to, issued.serial, issued, before.memory, heldIn(before.memory, signer), refusal);
-        if (!memory)
-            return std::nullopt;
-        if (memory->size() != before.memory.size()) {
-            refusal = {exitcode::kInvalidInput, path + " gives " + std::to_string(memory->size()) +
-                                                    " words, the key holds " + std::to_string(before.memory.size())};
-            return std::nullopt;
-        }
-        target.memory = *memory;
-    }
-    if (to.counters.size() > before.counters.size()) {
-        refusal = {exitcode::kInvalidInput, path + " sets " + std::to_string(to.counters.size()) +
-                                                " counters; the record knows " +
-                                                std::to_string(before.counters.size()) + " of this key"};
-        return std::nullopt;
-    }
-    std::copy(to.counters.begin(), to.counters.end(), target.counters.begin());
-    target.productId = to.productId;
-    return target;
-}
-
-// Each "INDEX=VALUE" of `sets` into `values`; false with the refusal when one is not of them.
-bool setEach(const Output& out, const std::vector<std::string>& sets, const char* option, const char* items,
-             std::vector<uint32_t>& values, Refusal& refusal)
-{
-    for (const std::string& set : sets) {
-        const auto a = assignment(out, set);
-        if (!a || a->first >= values.size()) {
-            refusal = {exitcode::kInvalidInput, std::string(option) + " " + set + ": not " +
-                                                    (std::string(option) == "--set-word" ? "ADDRESS" : "N") +
-                                                    "=VALUE with one of the " + std::to_string(values.size()) + " " +
-                                                    items + " the record knows of this key"};
-            return false;
-        }
-        values[a->first] = a->second;
-    }
-    return true;
-}
-
-// A number of the licence's as the command line reads it, into `value`; false with the refusal when it is none.
-bool licenceNumber(const Output& out, const std::string& text, const char* option, uint32_t& value, Refusal& refusal)
-{
-    if (text.empty())
-        return true;
-    const auto n = out.scanNumber(text, keylogic::kMaxWord);
-    if (!n) {
-        refusal = {exitcode::kInvalidInput, std::string(option) + " takes a whole number from 0 to 4294967295"};
-        return false;
-    }
-    value = static_cast<uint32_t>(*n);
-    return true;
-}
-
-// The licence's fields as the --licence-* options change them; false with the refusal for one that is not.
-bool changeLicence(const Output& out, const UpdateMakeOptions& o, licence::Licence& l, Refusal& refusal)
-{
-    if (o.licenceExpires == "never") {
-        l.expiresDay = 0;
-    } else if (!o.licenceExpires.empty()) {
-        const std::optional<uint32_t> day = licence::dayOf(o.licenceExpires);
-        if (!day) {
-            refusal = {exitcode::kInvalidInput, "--licence-expires takes a day (YYYY-MM-DD) or never"};
-            return false;
-        }
-        l.expiresDay = *day;
-    }
-    return licenceNumber(out, o.licenceFeatures, "--licence-features", l.features, refusal) &&
-           licenceNumber(out, o.licenceSeats, "--licence-seats", l.seats, refusal);
-}
-
-// The key's licence in `target`: the one it holds (it must verify), with the fields --licence-* give and the
-// product ID the key is to have, signed again with the issuer's key (the same block when none of them
-// changes: the signature is deterministic). Its words are the licence's own: --set-word does not reach them.
-// False with the refusal.
-bool relicensed(const Output& out, const UpdateMakeOptions& o, uint32_t serial, const CoveredState& before,
-                CoveredState& target, const Signer* signer, Refusal& refusal)
-{
-    const bool asked = !o.licenceExpires.empty() || !o.licenceFeatures.empty() || !o.licenceSeats.empty();
-    if (!signer || before.memory.empty()) {
-        if (asked)
-            refusal = {exitcode::kInvalidInput,
-                       !signer ? o.profile + " gives its keys no licence to change"
-                               : "the record does not tell this key's memory (its profile has no memory image): an "
-                                 "update cannot change its licence"};
-        return !asked;
-    }
-    const licence::Found held = licence::checkAt(before.memory, signer->address, signer->key.publicKey, serial,
-                                                 before.productId, licence::today());
-    if (held.verdict != licence::Verdict::Valid && held.verdict != licence::Verdict::Expired) {
-        refusal = {exitcode::kInvalidInput, "the licence the record says the key holds at " +
-                                                std::to_string(signer->address) + " is not one (" +
-                                                licence::verdictWord(held.verdict) + "): it cannot be changed"};
-        return false;
-    }
-    const uint32_t end = signer->address + held.licence->length();
-    for (const std::string& set : o.setWords) {
-        if (const auto a = assignment(out, set); a && a->first >= signer->address && a->first < end) {
-            refusal = {exitcode::kInvalidInput, "--set-word " + set +
-                                                    ": the word is the key's licence's, which "
-                                                    "--licence-expires, --licence-features and --licence-seats change"};
-            return false;
-        }
-    }
-    licence::Licence l = *held.licence;
-    l.productId = target.productId;
-    if (!changeLicence(out, o, l, refusal))
-        return false;
-    const std::optional<HeldLicence> given = signedAt(l, *signer, refusal);
-    if (!given)
-        return false;
-    std::copy(given->block.begin(), given->block.end(), target.memory.begin() + signer->address);
-    return true;
-}
-
-// The state the key is to hold: the new profile's, then each change given on the command line; with a new
-// profile, `profileSha256` gets its digest.
-std::optional<CoveredState> targetOf(const Output& out, const UpdateMakeOptions& o, const CoveredState& before,
-                                     const provision::Row& issued, const Signer* signer, std::string& profileSha256,
-                                     Refusal& refusal)
-{
-    std::optional<CoveredState> target = before;
-    if (!o.to.empty())
-        target = byNewProfile(o.to, before, issued, signer, profileSha256, refusal);
-    if (!target || !setEach(out, o.setWords, "--set-word", "words", target->memory, refusal) ||
-        !setEach(out, o.setCounters, "--set-counter", "counters", target->counters, refusal))
-        return std::nullopt;
-    if (!o.productId.empty()) {
-        const auto id = out.scanNumber(o.productId, keylogic::kMaxProductId);
-        if (!id) {
-            refusal = {exitcode::kInvalidInput, "--product-id takes a product ID from 0 to 65535"};
-            return std::nullopt;
-        }
-        target->productId = static_cast<uint32_t>(*id);
-    }
-    if (!relicensed(out, o, issued.serial, before, *target, signer, refusal))
-        return std::nullopt;
-    return target;
-}
-
-// The profile with its authentication slot's key words. `key` is wiped by its owner.
-std::optional<profile::Profile> authenticatingProfile(const std::string& path, engine::Key& key, Refusal& refusal)
-{
-    const profile::Loaded loaded = profile::load(path);
-    if (!loaded.profile) {
-        refusal = {exitcode::kInvalidInput, loaded.error};
-        return std::nullopt;
-    }
-    const profile::Slot* slot = loaded.profile->authenticatingSlot();
-    if (!slot) {
-        refusal = {exitcode::kInvalidInput, path + " names no authSlot: keys issued with it cannot be updated"};
-        return std::nullopt;
-    }
-    const keyfile::Read read = keyfile::readFile(slot->keyFile);
-    if (!read.key) {
-        refusal = {exitcode::kInvalidInput, read.error};
-        return std::nullopt;
-    }
-    key = *read.key;
-    return loaded.profile;
-}
-
-// The issuer's side of a command: the profile the key was issued with and its authentication slot's key
-// words, wiped when the command ends.
-struct Issuer {
-    engine::Key key{};
-    processguard::WipedAtExit<engine::Key> wipe{key};
-    Refusal refusal;
-    std::optional<profile::Profile> profile;
-    explicit Issuer(const std::string& path) { profile = authenticatingProfile(path, key, refusal); }
-};
-
-// The licence signing key of a profile with a licence, read from the file it names into `signer` (which its
-// owner wipes); none for a profile without one. False with the refusal when it cannot be read.
-bool signerOf(const profile::Profile& p, std::optional<Signer>& signer, Refusal& refusal)
-{
-    if (!p.licence)
-        return true;
-    std::string error;
-    std::optional<licence::Signer> key = licence::readSigner(p.licence->signingKey, error);
-    if (!key) {
-        refusal = {exitcode::kInvalidInput, error};
-        return false;
-    }
-    signer = Signer{p.licence->address, *key};
-    processguard::wipe(key);
-    return true;
-}
-
-// The key that makes and checks the MACs of one key's updates and receipts: the key's own in its authentication
-// slot, derived from the master key file and its serial, as the record's check value of the slot says; for a
-// key issued before keys had their own, the master key itself, with `shared` set (any key of the product can
-// make its MACs). Refused when the record's check value is neither's (another key file than it was issued
-// with, or none recorded). The caller wipes the key.
-std::optional<engine::Key> macKeyFor(const profile::Profile& p, const engine::Key& master, const provision::Row& issued,
-                                     bool& shared, Refusal& refusal)
-{
-    const int32_t slot = *p.authSlot;
-    const std::optional<uint32_t> recorded = provision::recordedCheck(issued.checkValues, slot);
-    shared = false;
-    switch (updatekey::formOf(recorded.value_or(0), recorded.has_value(), master, issued.serial)) {
-    case updatekey::Form::OwnKey:
-        return updatekey::forSerial(master, issued.serial);
-    case updatekey::Form::SharedMaster:
-        shared = true;
-        return master;
-    case updatekey::Form::Unknown:
-        break;
-    }
-    refusal = {exitcode::kInvalidInput,
-               recorded
-                   ? "the key with serial " + std::to_string(issued.serial) + " was issued with another key in " +
-                         "slot " + std::to_string(slot) + " (check value " + provision::checkValueText(*recorded) +
-                         ") than " + p.authenticatingSlot()->keyFile + " gives it, or a key of its own from it"
-                   : "the record holds no check value of slot " + std::to_string(slot) + " for the key with serial " +
-                         std::to_string(issued.serial) + ": its updates cannot be authenticated"};
-    return std::nullopt;
-}
-
-// What the issuer is told of a key that holds the product's shared update key.
-std::string sharedKeyWarning(uint32_t serial)
-{
-    return "the key with serial " + std::to_string(serial) +
-           " holds the product's shared update key (it was issued before every key got one of its own): the holder "
-           "of any key of the product can make updates and receipts for it; give it a key of its own with "
-           "keravon provision --reissue at the bench";
-}
 
 // Writes the update's file and records its row. The update's number is the key's own, drawn once: the record
 // keeps it as drawn with the update's row, so that two makes at once never give two updates one number; one
@@ -511,7 +49,7 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, pr
         if (const std::string failed = there ? std::string() : platform::writeNewPrivateFile(path, text);
             !failed.empty())
             return out.error(exitcode::kOutputFailed, failed);
-        json detail = detailOf(row);
+        json detail = update::detailOf(row);
         detail.update(
             json{{"update", u.number}, {"sha256", update::digestOf(u)}, {"validUntil", u.validUntil}, {"file", name}});
         row.detail = detail.dump();
@@ -531,29 +69,24 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, pr
     }
 }
 
-// The licence an update gives, as the row of an issued key keeps it; "" when it keeps the one the key holds.
-std::string licenceChange(const Signer* signer, const CoveredState& before, const CoveredState& target)
-{
-    const HeldLicence given = heldIn(target.memory, signer);
-    if (!given.fields || given.block == heldIn(before.memory, signer).block)
-        return {};
-    return json{{"licence", provision::licenceDetail(given.address, *given.fields)}}.dump();
-}
-
 std::unique_ptr<provision::Records> openRecord(const std::string& where, std::string& error)
 {
     return records::open(where, records::Open::Existing, error);
+}
+
+// The command line's reader of numbers, for the issuer's logic.
+update::NumberReader numbersOf(const Output& out)
+{
+    return [&out](const std::string& text, uint64_t maximum) { return out.scanNumber(text, maximum); };
 }
 
 } // namespace
 
 int updateMake(const Output& out, const UpdateMakeOptions& o)
 {
-    const Issuer issuer(o.profile);
-    if (!issuer.profile)
-        return out.error(issuer.refusal.code, issuer.refusal.message);
-    const profile::Profile* const p = &*issuer.profile;
-    Refusal refusal;
+    const update::Issuer issuer(o.profile);
+    if (!issuer.profile())
+        return out.error(issuer.refusal().code, issuer.refusal().message);
     const auto serial = out.scanSerial(o.serial);
     if (!serial)
         return out.error(exitcode::kInvalidInput, "the serial " + o.serial + " is not a whole number");
@@ -567,75 +100,33 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     const std::vector<provision::Row> rows = record->list(static_cast<uint32_t>(*serial), error);
     if (!error.empty())
         return out.error(exitcode::kRecordsFailed, error);
-    const provision::Row* issued = lastOf(rows, p->name, {"issued"});
-    const provision::Row* last = lastOf(rows, p->name, {"issued", "updated"});
-    if (!issued || !last)
-        return out.error(exitcode::kRefused, "the key with serial " + out.serial(*serial) + " was never issued as " +
-                                                 p->name + " in " + record->where());
-    bool shared = false;
-    std::optional<engine::Key> key = macKeyFor(*p, issuer.key, *issued, shared, refusal);
+    const update::Asked asked{
+        o.profile, o.to, o.setWords, o.setCounters, o.productId, o.licenceExpires, o.licenceFeatures, o.licenceSeats};
+    update::Refusal refusal;
+    std::optional<engine::Key> key;
     const processguard::WipedAtExit<std::optional<engine::Key>> wipeKey{key};
-    if (!key)
+    std::optional<update::Ready> made =
+        update::ready(issuer, static_cast<uint32_t>(*serial), rows, asked, numbersOf(out), validUntil,
+                      records::stationName(o.station), out.serial(*serial), record->where(), key, refusal);
+    if (!made)
         return out.error(refusal.code, refusal.message);
-    std::optional<Signer> signer;
-    const processguard::WipedAtExit<std::optional<Signer>> wipeSigner{signer};
-    if (!signerOf(*p, signer, refusal))
-        return out.error(refusal.code, refusal.message);
-    const Signer* const licenceSigner = signer ? &*signer : nullptr;
-    const std::optional<CoveredState> before = stateBy(*last, *issued, *p, licenceSigner, refusal);
-    if (!before)
-        return out.error(refusal.code, refusal.message);
-    std::string profileSha256 = last->profileSha256;
-    const std::optional<CoveredState> target =
-        targetOf(out, o, *before, *issued, licenceSigner, profileSha256, refusal);
-    if (!target)
-        return out.error(refusal.code, refusal.message);
-
-    update::Update u;
-    u.serial = static_cast<uint32_t>(*serial);
-    u.profile = p->name;
-    for (const provision::Row& r : rows) {
-        if (r.profile == p->name && r.result == "update-made")
-            u.number = std::max(u.number, updateNumberOf(r) + 1);
-    }
-    u.validUntil = validUntil;
-    u.authSlot = *p->authSlot;
-    u.updateCounter = p->updateCounter;
-    u.memoryWords = static_cast<uint32_t>(before->memory.size());
-    u.counterCount = static_cast<uint32_t>(before->counters.size());
-    u.productId = before->productId;
-    u.before = update::stateDigest(*before);
-    u.changes = update::changesBetween(*before, *target);
-    if (u.changes.empty())
-        return out.error(exitcode::kInvalidInput, "the update would change nothing the key holds");
-    provision::Row row;
-    row.serial = u.serial;
-    row.productId = target->productId;
-    row.profile = p->name;
-    row.profileSha256 = profileSha256;
-    row.memorySha256 = target->memory.empty() ? last->memorySha256 : sha256::hexOfWords(target->memory);
-    row.counters = joined(target->counters);
-    row.checkValues = last->checkValues;
-    row.station = records::stationName(o.station);
-    row.result = "update-made";
-    row.detail = licenceChange(licenceSigner, *before, *target);
-    const std::string warning = shared ? sharedKeyWarning(u.serial) : std::string();
+    update::Update& u = made->update;
     json result;
-    if (const std::optional<int> ended = writeUpdate(out, o, *record, u, *key, row, result, warning))
+    if (const std::optional<int> ended = writeUpdate(out, o, *record, u, *key, made->row, result, made->warning))
         return *ended;
-    result["record"] = row.id;
-    return out.finish(result, (shared ? "warning: " + warning + "\n" : std::string()) + "made update " +
-                                  std::to_string(u.number) + " for the key with serial " + out.serial(u.serial) + " (" +
+    result["record"] = made->row.id;
+    return out.finish(result, (made->warning.empty() ? std::string() : "warning: " + made->warning + "\n") +
+                                  "made update " + std::to_string(u.number) + " for the key with serial " +
+                                  out.serial(u.serial) + " (" +
                                   listing::counted(u.changes.size(), "change", "changes") + ", valid until " +
                                   u.validUntil + "): " + result["file"].get<std::string>() + "\n");
 }
 
 int recordsReceipt(const Output& out, const ReceiptOptions& o)
 {
-    const Issuer issuer(o.profile);
-    if (!issuer.profile)
-        return out.error(issuer.refusal.code, issuer.refusal.message);
-    const profile::Profile* const p = &*issuer.profile;
+    const update::Issuer issuer(o.profile);
+    if (!issuer.profile())
+        return out.error(issuer.refusal().code, issuer.refusal().message);
     std::string text;
     if (std::string error = imagefile::loadText(o.file, text); !error.empty())
         return out.error(exitcode::kInvalidInput, error);
@@ -650,52 +141,17 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     const std::vector<provision::Row> rows = record->list(r.serial, error);
     if (!error.empty())
         return out.error(exitcode::kRecordsFailed, error);
-    // The receipt's MAC is checked with the key that key holds: its own, derived for its serial.
-    const provision::Row* issued = lastOf(rows, p->name, {"issued"});
-    if (!issued)
-        return out.error(exitcode::kVerifyMismatch, o.file + ": the key with serial " + out.serial(r.serial) +
-                                                        " was never issued as " + p->name + " in " + record->where() +
-                                                        "; nothing was recorded");
-    Refusal refusal;
-    bool shared = false;
-    std::optional<engine::Key> key = macKeyFor(*p, issuer.key, *issued, shared, refusal);
-    const processguard::WipedAtExit<std::optional<engine::Key>> wipeKey{key};
-    if (!key)
-        return out.error(refusal.code, refusal.message + "; nothing was recorded");
-    if (update::macWithKey(update::canonicalText(r), *key) != r.mac)
-        return out.error(exitcode::kVerifyMismatch,
-                         o.file +
-                             ": its MAC is not the key's (the receipt was changed, or not made by the key with "
-                             "serial " +
-                             out.serial(r.serial) + " of " + p->name + "); nothing was recorded");
-    const provision::Row* made = nullptr;
-    for (const provision::Row& row : rows) {
-        if (row.profile == p->name && row.result == "updated" && updateNumberOf(row) == r.update)
-            return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"written", false}},
-                              "the receipt of update " + std::to_string(r.update) + " for the key with serial " +
-                                  out.serial(r.serial) + " is recorded already (row " + std::to_string(row.id) +
-                                  "); nothing was recorded\n");
-        if (row.profile == p->name && row.result == "update-made" && updateNumberOf(row) == r.update)
-            made = &row;
-    }
-    if (!made || detailOf(*made).value("sha256", "") != r.updateSha256)
-        return out.error(exitcode::kVerifyMismatch, o.file + ": no such update " + std::to_string(r.update) +
-                                                        " was made for the key with serial " + out.serial(r.serial) +
-                                                        " in " + record->where() + "; nothing was recorded");
-    provision::Row row;
-    row.serial = r.serial;
-    row.productId = r.state.productId;
-    row.profile = p->name;
-    row.profileSha256 = made->profileSha256;
-    row.memorySha256 = sha256::hexOfWords(r.state.memory);
-    row.counters = joined(r.state.counters);
-    row.checkValues = made->checkValues;
-    row.station = records::stationName(o.station);
-    row.result = "updated";
-    json detail{{"update", r.update}, {"sha256", r.updateSha256}, {"state", update::stateJson(r.state)}};
-    if (const json madeDetail = detailOf(*made); madeDetail.contains("licence"))
-        detail["licence"] = madeDetail["licence"]; // the licence the key holds now
-    row.detail = detail.dump();
+    update::Refusal refusal;
+    std::optional<update::Received> got = update::received(issuer, r, rows, o.file, records::stationName(o.station),
+                                                           out.serial(r.serial), record->where(), refusal);
+    if (!got)
+        return out.error(refusal.code, refusal.message);
+    if (!got->row)
+        return out.finish(
+            json{{"serial", r.serial}, {"update", r.update}, {"record", got->recorded}, {"written", false}},
+            "the receipt of update " + std::to_string(r.update) + " for the key with serial " + out.serial(r.serial) +
+                " is recorded already (row " + std::to_string(got->recorded) + "); nothing was recorded\n");
+    provision::Row& row = *got->row;
     if (!record->append(row, error))
         return out.error(exitcode::kRecordsFailed, error + "; nothing was recorded");
     return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"written", true}},
