@@ -4,7 +4,7 @@
 #include "Version.hpp"
 
 #include "cli/Completion.hpp"
-#include "cli/Conformance.hpp"
+#include "cli/DeviceCommands.hpp"
 #include "cli/KeyCommands.hpp"
 #include "cli/LicenceCommands.hpp"
 #include "cli/Output.hpp"
@@ -36,11 +36,6 @@ namespace {
 
 using nlohmann::json;
 
-json libraryJson(const DeviceLibrary& device)
-{
-    return {{"path", device.boundPath()}, {"fileVersion", device.fileVersion()}};
-}
-
 std::unique_ptr<DeviceLibrary> bindLibrary(const Global& g, const Output& out, int& exitCode)
 {
     std::string error;
@@ -49,96 +44,6 @@ std::unique_ptr<DeviceLibrary> bindLibrary(const Global& g, const Output& out, i
     if (!library)
         exitCode = out.error(exitcode::kNoLibrary, error);
     return library;
-}
-
-int info(KeyDevice& device, const DeviceLibrary& library, const Output& out)
-{
-    uint32_t productId = 0;
-    if (const int32_t code = device.readProductId(&productId); code != KeyStatus::Ok)
-        return out.deviceError(code, "looking up the key");
-    KeyConfig c{};
-    if (const int32_t code = device.readConfig(productId, 0, &c); code != KeyStatus::Ok)
-        return out.deviceError(code, "reading the configuration");
-    const std::string model = keylogic::familyMark(c.HardwareVersion) + keylogic::modelMark(c.TypeCode);
-    const json object = {
-        {"model", model},
-        {"typeCode", c.TypeCode},
-        {"serial", c.SerialNumber},
-        {"productId", productId},
-        {"softwareVersion", keylogic::versionText(c.SoftwareVersion)},
-        {"hardwareVersion", keylogic::versionText(c.HardwareVersion)},
-        {"memoryWords", c.MemorySize},
-        {"counterCount", c.CounterCount},
-        {"keySlotCount", c.KeySlotCount},
-        {"library", libraryJson(library)},
-        {"simulated", device.simulated()},
-    };
-    std::string text;
-    text += "model:            " + model + "\n";
-    text += "serial:           " + out.serial(c.SerialNumber) + "\n";
-    text += "product ID:       " + out.number(productId) + "\n";
-    text += "software version: " + keylogic::versionText(c.SoftwareVersion) + "\n";
-    text += "hardware version: " + keylogic::versionText(c.HardwareVersion) + "\n";
-    text += "memory:           " + std::to_string(c.MemorySize) + " words\n";
-    text += "counters:         " + std::to_string(c.CounterCount) + "\n";
-    text += "key slots:        " + std::to_string(c.KeySlotCount) + "\n";
-    text += "library:          " + library.boundPath() + " (version " + library.fileVersion() + ")\n";
-    text += std::string("simulated:        ") + (device.simulated() ? "true" : "false") + "\n";
-    return out.finish(object, text);
-}
-
-int conformanceCommand(KeyDevice& device, const DeviceLibrary& library, const Output& out,
-                       const conformance::Options& options)
-{
-    // The destructive checks write like any other command: asked first, or only said with --dry-run.
-    if (options.destructive) {
-        std::vector<std::string> changes = {"memory, counters and the product ID are written and put back"};
-        if (options.slot)
-            changes.push_back("key slot " + std::to_string(*options.slot) +
-                              " is overwritten with test keys, and its key cannot be put back");
-        std::string what = "run the destructive checks: " + changes[0];
-        for (size_t i = 1; i < changes.size(); ++i)
-            what += "; " + changes[i];
-        if (out.global().dryRun) {
-            return out.finish(json{{"dryRun", true}, {"wouldChange", changes}, {"library", libraryJson(library)}},
-                              "would " + what + "; nothing was written\n");
-        }
-        if (const int refused = out.confirm(what); refused != 0)
-            return refused;
-    }
-    conformance::Options held = options;
-    if (options.destructive)
-        held.serial = out.global().expectedSerial;
-    const std::vector<conformance::Check> checks = conformance::run(device, held);
-    int swapped = 0;
-    int passed = 0;
-    int failed = 0;
-    int skipped = 0;
-    json list = json::array();
-    std::string text;
-    for (const conformance::Check& c : checks) {
-        if (c.name == conformance::kSameKey && c.verdict == conformance::Verdict::Failed)
-            swapped = out.error(exitcode::kRefused, c.detail);
-        passed += c.verdict == conformance::Verdict::Passed;
-        failed += c.verdict == conformance::Verdict::Failed;
-        skipped += c.verdict == conformance::Verdict::Skipped;
-        const std::string verdict = conformance::verdictName(c.verdict);
-        json item = {{"name", c.name}, {"result", verdict}};
-        if (!c.detail.empty())
-            item["detail"] = c.detail;
-        list.push_back(item);
-        text +=
-            verdict + std::string(8 - verdict.size(), ' ') + c.name + (c.detail.empty() ? "" : ": " + c.detail) + "\n";
-    }
-    text += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed" +
-            (skipped ? ", " + std::to_string(skipped) + " skipped" : "") + "\n";
-    const json object = {{"library", libraryJson(library)},
-                         {"destructive", options.destructive},
-                         {"checks", list},
-                         {"passed", passed},
-                         {"failed", failed},
-                         {"skipped", skipped}};
-    return out.finish(object, text, swapped ? swapped : failed == 0 ? exitcode::kSuccess : exitcode::kChecksFailed);
 }
 
 // A parser's message with every long number of the command line replaced by its position: a key word typed
@@ -169,15 +74,6 @@ int expectedKey(KeyDevice& device, const Output& out)
         return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
     return out.otherThanExpected(key.config.SerialNumber);
 }
-
-// A slot number: a whole number from 0 (the key says how many it has).
-const CLI::Validator kSlotNumber(
-    [](std::string& text) -> std::string {
-        const bool digits = !text.empty() && text.size() <= 9 &&
-                            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-        return digits ? std::string() : "a slot number (0, 1, 2, ...) is expected";
-    },
-    "SLOT");
 
 const char* const kGlobalOptions =
     "Options of keravon that apply here too: --json, --hex, --lang en|de, "
@@ -450,29 +346,9 @@ int takeExpectedSerial(const Output& out, Global& g)
     return 0;
 }
 
-// A new signing key, a challenge table, or a new key file alone (`keyFileAlone`), needs no key: its exit code,
-// or nothing.
-std::optional<int> runWithoutKey(const Output& out, const LicenceCommands& licence, bool keyFileAlone,
-                                 const SlotOptions& slots)
+// The options of keravon itself, for every command; the option --expect-serial.
+CLI::Option* addGlobalOptions(CLI::App& app, Global& g)
 {
-    if (*licence.keygen)
-        return licenceKeygen(out, licence);
-    if (*licence.table)
-        return licenceTable(out, licence);
-    if (keyFileAlone)
-        return keyGenerate(nullptr, out, slots);
-    return std::nullopt;
-}
-
-} // namespace
-
-int run(int argc, char** argv)
-{
-    CLI::App app{"keravon: inspect and program the attached Keravon key."};
-    app.set_version_flag("--version", std::string("keravon ") + krv::kVersion);
-    app.require_subcommand(1);
-    app.fallthrough();
-    Global g;
     app.add_flag("--json", g.json, "Print one JSON object on stdout (errors as JSON on stderr)");
     app.add_flag("--hex", g.hex, "Print values in hexadecimal, and read the values given here as hexadecimal");
     app.add_option("--lang", g.lang, "Language of the key's texts: en or de (default from the environment)")
@@ -486,98 +362,26 @@ int run(int argc, char** argv)
     app.add_option("--trace", g.trace,
                    "Append every device call to FILE, one JSON line each, no key words (else KRV_TRACE)")
         ->type_name("FILE");
-    CLI::Option* expectOption =
-        app.add_option("--expect-serial", g.expectSerial,
-                       "Touch the key only when the attached one has this serial (see keravon info)")
-            ->type_name("N");
+    return app
+        .add_option("--expect-serial", g.expectSerial,
+                    "Touch the key only when the attached one has this serial (see keravon info)")
+        ->type_name("N");
+}
 
-    CLI::App* infoCmd = app.add_subcommand("info", "The attached key's properties and the library bound");
-    conformance::Options checks;
-    CLI::App* conformanceCmd =
-        app.add_subcommand("conformance", "Check that the device library behaves as the tool relies on");
-    conformanceCmd->add_flag("--destructive", checks.destructive,
-                             "Also check writes (memory, counters, product ID); what is changed is put back");
-    int slot = -1;
-    CLI::Option* slotOption =
-        conformanceCmd->add_option("--slot", slot, "A key slot that the destructive checks may overwrite");
+} // namespace
 
-    ImageOptions image;
-    const auto formatOption = [&image](CLI::App* cmd) {
-        cmd->add_option("--format", image.format, "json, hex or csv (default: by the file's name, else json)")
-            ->check(CLI::IsMember({"json", "hex", "csv"}));
-    };
-    CLI::App* memoryCmd = app.add_subcommand("memory", "Read or write the data memory");
-    memoryCmd->require_subcommand(1);
-    CLI::App* memoryRead = memoryCmd->add_subcommand("read", "Read the whole memory into a file or onto stdout");
-    memoryRead->add_option("-o,--output", image.file, "The image file to write (default, or -: stdout)")
-        ->type_name("FILE");
-    formatOption(memoryRead);
-    CLI::App* memoryWrite = memoryCmd->add_subcommand("write", "Write a memory image file to the key");
-    memoryWrite->add_option("FILE", image.file, "The memory image")->required();
-    formatOption(memoryWrite);
-    memoryWrite->add_flag("--all-blocks", image.allBlocks, "Write every block, not only those that differ");
-    memoryWrite->add_flag("--any-key", image.anyKey, "Write an image read from a key with another serial");
-
-    CLI::App* countersCmd = app.add_subcommand("counters", "Read or write the counters");
-    countersCmd->require_subcommand(1);
-    CLI::App* countersRead = countersCmd->add_subcommand("read", "Read every counter into a file or onto stdout");
-    countersRead->add_option("-o,--output", image.file, "The counter file to write (default, or -: stdout)")
-        ->type_name("FILE");
-    formatOption(countersRead);
-    CLI::App* countersWrite =
-        countersCmd->add_subcommand("write", "Write a counter file, or single counters, to the key");
-    countersWrite->add_option("FILE", image.file, "The counter file");
-    countersWrite->add_option("--set", image.sets, "N=VALUE: counter N gets VALUE (repeatable)");
-    formatOption(countersWrite);
-    countersWrite->add_flag("--any-key", image.anyKey, "Write a file read from a key with another serial");
-
-    std::string newId;
-    CLI::App* productIdCmd = app.add_subcommand("product-id", "Change the key's product ID");
-    productIdCmd->require_subcommand(1);
-    CLI::App* productIdSetCmd = productIdCmd->add_subcommand("set", "Give the key a new product ID");
-    productIdSetCmd->add_option("ID", newId, "The new product ID, 0 to 65535")->required();
-
-    SlotOptions slots;
-    CLI::App* keyCmd = app.add_subcommand("key", "Write keys into key slots");
-    keyCmd->require_subcommand(1);
-    CLI::App* keyWriteCmd = keyCmd->add_subcommand("write", "Write the key of a key file into a slot");
-    keyWriteCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
-    keyWriteCmd->add_option("--key-file", slots.keyFile, "A file of four words, readable by you alone");
-    keyWriteCmd->add_flag("--key-stdin", slots.keyStdin, "Read the four words from standard input");
-    CLI::App* keyGenerateCmd = keyCmd->add_subcommand("generate", "Make a new random key in a new file");
-    keyGenerateCmd->add_option("--out", slots.out, "The new key file (mode 0600)")->required();
-    CLI::Option* generateSlot =
-        keyGenerateCmd->add_option("--slot", slots.slot, "Also write it into this slot")->check(kSlotNumber);
-
-    CLI::App* encryptCmd = app.add_subcommand("encrypt", "Let the key encrypt one 64-bit block");
-    CLI::App* decryptCmd = app.add_subcommand("decrypt", "Let the key decrypt one 64-bit block");
-    for (CLI::App* cmd : {encryptCmd, decryptCmd}) {
-        cmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
-        cmd->add_option("WORDS", slots.words, "WORD0 WORD1")->required()->expected(2);
-    }
-    std::string shell;
-    CLI::App* completionCmd =
-        app.add_subcommand("completion", "Print the shell completion script for bash, zsh or fish");
-    completionCmd->add_option("SHELL", shell, "bash, zsh or fish")
-        ->required()
-        ->check(CLI::IsMember({"bash", "zsh", "fish"}));
-    ImageOptions backupOptions;
-    CLI::App* backupCmd =
-        app.add_subcommand("backup", "The whole key (product ID, memory, counters) into one file; no key slot");
-    backupCmd->add_option("-o,--output", backupOptions.file, "The backup file (default, or -: stdout)")
-        ->type_name("FILE");
-    CLI::App* restoreCmd = app.add_subcommand("restore", "Write a backup back to its key, and read it all back");
-    restoreCmd->add_option("FILE", backupOptions.file, "The backup file")->required();
-    CLI::App* checkCmd = app.add_subcommand("check-value", "The check value of the key in a slot");
-    checkCmd->add_option("--slot", slots.slot, "The key slot")->required()->check(kSlotNumber);
-
-    std::string updateFile;
-    CLI::App* updateCmd = app.add_subcommand("update", "Field updates of an issued key (docs/updates.md)");
-    updateCmd->require_subcommand(1);
-    CLI::App* updateApplyCmd = updateCmd->add_subcommand(
-        "apply", "Apply an update file to the attached key, and write the key's receipt beside it");
-    updateApplyCmd->add_option("FILE", updateFile, "The update (SERIAL-N.keravon-update)")->required();
-
+int run(int argc, char** argv)
+{
+    CLI::App app{"keravon: inspect and program the attached Keravon key."};
+    app.set_version_flag("--version", std::string("keravon ") + krv::kVersion);
+    app.require_subcommand(1);
+    app.fallthrough();
+    Global g;
+    CLI::Option* expectOption = addGlobalOptions(app, g);
+    const std::unique_ptr<DeviceCommands> device = addDeviceCommands(app);
+    const std::unique_ptr<KeyCommandLine> key = addKeyCommands(app);
+    const std::unique_ptr<CompletionCommand> completion = addCompletionCommand(app);
+    const std::unique_ptr<UpdateCommands> update = addUpdateCommands(app);
     const std::unique_ptr<LicenceCommands> licence = addLicenceCommands(app);
     const std::unique_ptr<RecordCommands> recordCommands = addRecordCommands(app);
 
@@ -590,20 +394,18 @@ int run(int argc, char** argv)
         if (const int refused = takeExpectedSerial(out, g); refused != 0)
             return refused;
     }
-    if (slotOption->count() && !checks.destructive)
-        return out.error(exitcode::kUsage, "--slot needs --destructive");
-    if (slotOption->count())
-        checks.slot = slot;
+    if (const int refused = device->takeOptions(out); refused != 0)
+        return refused;
 
-    if (*completionCmd) {
-        std::cout << completionScript(app, shell) << std::flush;
-        return std::cout ? exitcode::kSuccess : exitcode::kOutputFailed;
-    }
+    if (const std::optional<int> done = completion->run(app))
+        return *done;
     if (recordCommands) {
         if (const std::optional<int> done = recordCommands->runWithoutKey(out, g.json))
             return *done;
     }
-    if (const std::optional<int> done = runWithoutKey(out, *licence, *keyGenerateCmd && !generateSlot->count(), slots))
+    if (const std::optional<int> done = licence->runWithoutKey(out))
+        return *done;
+    if (const std::optional<int> done = key->runWithoutKey(out))
         return *done;
     int exitCode = 0;
     std::unique_ptr<DeviceLibrary> library = bindLibrary(g, out, exitCode);
@@ -611,36 +413,21 @@ int run(int argc, char** argv)
         return exitCode;
     // With a trace asked for, every call goes through it.
     std::unique_ptr<trace::TracedDevice> traced;
-    KeyDevice* const device = deviceToUse(*library, traced, g, out, exitCode);
-    if (!device)
+    KeyDevice* const attached = deviceToUse(*library, traced, g, out, exitCode);
+    if (!attached)
         return exitCode;
-    if (const int refused = theNamedKey(*device, out, g, recordCommands.get()); refused != 0)
+    if (const int refused = theNamedKey(*attached, out, g, recordCommands.get()); refused != 0)
         return refused;
-    // The commands that talk to the key, each with what it runs.
-    const std::array<std::pair<const CLI::App*, std::function<int()>>, 16> byKey = {{
-        {infoCmd, [&] { return info(*device, *library, out); }},
-        {conformanceCmd, [&] { return conformanceCommand(*device, *library, out, checks); }},
-        {memoryRead, [&] { return cli::memoryRead(*device, out, image); }},
-        {memoryWrite, [&] { return cli::memoryWrite(*device, out, image); }},
-        {countersRead, [&] { return cli::countersRead(*device, out, image); }},
-        {countersWrite, [&] { return cli::countersWrite(*device, out, image); }},
-        {productIdSetCmd, [&] { return productIdSet(*device, out, newId); }},
-        {keyWriteCmd, [&] { return keyWrite(*device, out, slots); }},
-        {keyGenerateCmd, [&] { return keyGenerate(device, out, slots); }},
-        {encryptCmd, [&] { return cipher(*device, out, slots, 0); }},
-        {decryptCmd, [&] { return cipher(*device, out, slots, 1); }},
-        {checkCmd, [&] { return checkValue(*device, out, slots); }},
-        {backupCmd, [&] { return backupKey(*device, out, backupOptions); }},
-        {restoreCmd, [&] { return restoreKey(*device, out, backupOptions); }},
-        {updateApplyCmd, [&] { return updateApply(*device, out, updateFile); }},
-        {licence->show, [&] { return licenceShow(*device, out, *licence); }},
-    }};
-    for (const auto& [cmd, command] : byKey) {
-        if (cmd->parsed())
-            return command();
-    }
-    if (recordCommands) {
-        if (const std::optional<int> done = recordCommands->runWithKey(*device, out))
+    // The commands that talk to the key, each group with what it runs.
+    const std::array<std::function<std::optional<int>()>, 5> groups = {
+        [&] { return device->runWithKey(*attached, *library, out); },
+        [&] { return key->runWithKey(*attached, out); },
+        [&] { return update->runWithKey(*attached, out); },
+        [&] { return licence->runWithKey(*attached, out); },
+        [&] { return recordCommands ? recordCommands->runWithKey(*attached, out) : std::nullopt; },
+    };
+    for (const auto& group : groups) {
+        if (const std::optional<int> done = group())
             return *done;
     }
     return out.error(exitcode::kUsage, "no command (keravon --help)");

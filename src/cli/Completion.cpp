@@ -3,7 +3,11 @@
 // allows ("json hex csv"), files for a FILE, PATH or WHERE, the attached key's slots for --slot, else nothing.
 #include "cli/Completion.hpp"
 
+#include "engine/ExitCodes.hpp"
+
 #include <CLI/CLI.hpp>
+
+#include <iostream>
 
 #include <algorithm>
 #include <vector>
@@ -332,6 +336,24 @@ std::string completionScript(const CLI::App& app, const std::string& shell)
                script;
     }
     return script;
+}
+
+std::unique_ptr<CompletionCommand> addCompletionCommand(CLI::App& app)
+{
+    auto c = std::make_unique<CompletionCommand>();
+    c->cmd = app.add_subcommand("completion", "Print the shell completion script for bash, zsh or fish");
+    c->cmd->add_option("SHELL", c->shell, "bash, zsh or fish")
+        ->required()
+        ->check(CLI::IsMember({"bash", "zsh", "fish"}));
+    return c;
+}
+
+std::optional<int> CompletionCommand::run(const CLI::App& app) const
+{
+    if (!*cmd)
+        return std::nullopt;
+    std::cout << completionScript(app, shell) << std::flush;
+    return std::cout ? exitcode::kSuccess : exitcode::kOutputFailed;
 }
 
 } // namespace cli

@@ -4,9 +4,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace cli {
+
+// keravon completion SHELL on the command line.
+struct CompletionCommand {
+    CLI::App* cmd = nullptr;
+    std::string shell;
+    // When given: prints the script of the commands under `app`, and its exit code.
+    std::optional<int> run(const CLI::App& app) const;
+};
+std::unique_ptr<CompletionCommand> addCompletionCommand(CLI::App& app);
 
 // The completion script for `shell` ("bash", "zsh" or "fish") of the command tree under `app`.
 std::string completionScript(const CLI::App& app, const std::string& shell);

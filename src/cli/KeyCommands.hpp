@@ -7,6 +7,10 @@
 #include "device/KeyDevice.hpp"
 #include "engine/Engine.hpp"
 
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,5 +47,32 @@ int openKey(KeyDevice& device, const Output& out, engine::Properties& key, bool 
 // The whole key (product ID, memory, counters) into one file (o.file; "" or "-" for stdout), and back.
 int backupKey(KeyDevice& device, const Output& out, const ImageOptions& o);
 int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o);
+
+// The key's commands on the command line (memory, counters, product-id, key, encrypt, decrypt, backup, restore,
+// check-value), with what each was given.
+struct KeyCommandLine {
+    ImageOptions image;
+    ImageOptions backupOptions;
+    SlotOptions slots;
+    std::string newId;
+    CLI::App* memoryRead = nullptr;
+    CLI::App* memoryWrite = nullptr;
+    CLI::App* countersRead = nullptr;
+    CLI::App* countersWrite = nullptr;
+    CLI::App* productIdSet = nullptr;
+    CLI::App* keyWrite = nullptr;
+    CLI::App* keyGenerate = nullptr;
+    CLI::Option* generateSlot = nullptr;
+    CLI::App* encrypt = nullptr;
+    CLI::App* decrypt = nullptr;
+    CLI::App* checkValue = nullptr;
+    CLI::App* backup = nullptr;
+    CLI::App* restore = nullptr;
+    // The command given that needs no key (a new key file alone): its exit code, or nothing.
+    std::optional<int> runWithoutKey(const Output& out) const;
+    // The command given, run on the key: its exit code, or nothing when none of these was given.
+    std::optional<int> runWithKey(KeyDevice& device, const Output& out) const;
+};
+std::unique_ptr<KeyCommandLine> addKeyCommands(CLI::App& app);
 
 } // namespace cli

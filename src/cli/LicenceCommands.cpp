@@ -59,6 +59,22 @@ std::unique_ptr<LicenceCommands> addLicenceCommands(CLI::App& app)
     return c;
 }
 
+std::optional<int> LicenceCommands::runWithoutKey(const Output& said) const
+{
+    if (*keygen)
+        return licenceKeygen(said, *this);
+    if (*table)
+        return licenceTable(said, *this);
+    return std::nullopt;
+}
+
+std::optional<int> LicenceCommands::runWithKey(KeyDevice& device, const Output& said) const
+{
+    if (show->parsed())
+        return licenceShow(device, said, *this);
+    return std::nullopt;
+}
+
 int licenceTable(const Output& out, const LicenceCommands& o)
 {
     const profile::Loaded loaded = profile::load(o.profile);

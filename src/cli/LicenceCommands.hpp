@@ -24,6 +24,10 @@ struct LicenceCommands {
     std::string output;    // table: the file (.h: a C header, else JSON)
     std::string out;       // keygen: the private key's file; its public key beside it (.pub, .pub.h)
     std::string publicKey; // show: the issuer's public key (a .pub file)
+    // The command given that needs no key (keygen, table): its exit code, or nothing.
+    std::optional<int> runWithoutKey(const Output& said) const;
+    // The command given that reads the key (show): its exit code, or nothing.
+    std::optional<int> runWithKey(KeyDevice& device, const Output& said) const;
 };
 
 std::unique_ptr<LicenceCommands> addLicenceCommands(CLI::App& app);

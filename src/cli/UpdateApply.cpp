@@ -283,4 +283,22 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
     return out.finish(result, text + "the key's receipt: " + result["file"].get<std::string>() + "\n");
 }
 
+std::unique_ptr<UpdateCommands> addUpdateCommands(CLI::App& app)
+{
+    auto c = std::make_unique<UpdateCommands>();
+    CLI::App* updateCmd = app.add_subcommand("update", "Field updates of an issued key (docs/updates.md)");
+    updateCmd->require_subcommand(1);
+    c->apply = updateCmd->add_subcommand(
+        "apply", "Apply an update file to the attached key, and write the key's receipt beside it");
+    c->apply->add_option("FILE", c->file, "The update (SERIAL-N.keravon-update)")->required();
+    return c;
+}
+
+std::optional<int> UpdateCommands::runWithKey(KeyDevice& device, const Output& out) const
+{
+    if (apply->parsed())
+        return updateApply(device, out, file);
+    return std::nullopt;
+}
+
 } // namespace cli

@@ -1,0 +1,143 @@
+// keravon info and keravon conformance: the attached key's properties with the library bound, and the check
+// that the device library behaves as the tool relies on.
+#include "cli/DeviceCommands.hpp"
+#include "engine/Engine.hpp"
+#include "engine/ExitCodes.hpp"
+#include "engine/KeyLogic.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace cli {
+
+namespace {
+
+using nlohmann::json;
+
+json libraryJson(const DeviceLibrary& device)
+{
+    return {{"path", device.boundPath()}, {"fileVersion", device.fileVersion()}};
+}
+
+int info(KeyDevice& device, const DeviceLibrary& library, const Output& out)
+{
+    uint32_t productId = 0;
+    if (const int32_t code = device.readProductId(&productId); code != KeyStatus::Ok)
+        return out.deviceError(code, "looking up the key");
+    KeyConfig c{};
+    if (const int32_t code = device.readConfig(productId, 0, &c); code != KeyStatus::Ok)
+        return out.deviceError(code, "reading the configuration");
+    const std::string model = keylogic::familyMark(c.HardwareVersion) + keylogic::modelMark(c.TypeCode);
+    const json object = {
+        {"model", model},
+        {"typeCode", c.TypeCode},
+        {"serial", c.SerialNumber},
+        {"productId", productId},
+        {"softwareVersion", keylogic::versionText(c.SoftwareVersion)},
+        {"hardwareVersion", keylogic::versionText(c.HardwareVersion)},
+        {"memoryWords", c.MemorySize},
+        {"counterCount", c.CounterCount},
+        {"keySlotCount", c.KeySlotCount},
+        {"library", libraryJson(library)},
+        {"simulated", device.simulated()},
+    };
+    std::string text;
+    text += "model:            " + model + "\n";
+    text += "serial:           " + out.serial(c.SerialNumber) + "\n";
+    text += "product ID:       " + out.number(productId) + "\n";
+    text += "software version: " + keylogic::versionText(c.SoftwareVersion) + "\n";
+    text += "hardware version: " + keylogic::versionText(c.HardwareVersion) + "\n";
+    text += "memory:           " + std::to_string(c.MemorySize) + " words\n";
+    text += "counters:         " + std::to_string(c.CounterCount) + "\n";
+    text += "key slots:        " + std::to_string(c.KeySlotCount) + "\n";
+    text += "library:          " + library.boundPath() + " (version " + library.fileVersion() + ")\n";
+    text += std::string("simulated:        ") + (device.simulated() ? "true" : "false") + "\n";
+    return out.finish(object, text);
+}
+
+int conformanceCommand(KeyDevice& device, const DeviceLibrary& library, const Output& out,
+                       const conformance::Options& options)
+{
+    // The destructive checks write like any other command: asked first, or only said with --dry-run.
+    if (options.destructive) {
+        std::vector<std::string> changes = {"memory, counters and the product ID are written and put back"};
+        if (options.slot)
+            changes.push_back("key slot " + std::to_string(*options.slot) +
+                              " is overwritten with test keys, and its key cannot be put back");
+        std::string what = "run the destructive checks: " + changes[0];
+        for (size_t i = 1; i < changes.size(); ++i)
+            what += "; " + changes[i];
+        if (out.global().dryRun) {
+            return out.finish(json{{"dryRun", true}, {"wouldChange", changes}, {"library", libraryJson(library)}},
+                              "would " + what + "; nothing was written\n");
+        }
+        if (const int refused = out.confirm(what); refused != 0)
+            return refused;
+    }
+    conformance::Options held = options;
+    if (options.destructive)
+        held.serial = out.global().expectedSerial;
+    const std::vector<conformance::Check> checks = conformance::run(device, held);
+    int swapped = 0;
+    int passed = 0;
+    int failed = 0;
+    int skipped = 0;
+    json list = json::array();
+    std::string text;
+    for (const conformance::Check& c : checks) {
+        if (c.name == conformance::kSameKey && c.verdict == conformance::Verdict::Failed)
+            swapped = out.error(exitcode::kRefused, c.detail);
+        passed += c.verdict == conformance::Verdict::Passed;
+        failed += c.verdict == conformance::Verdict::Failed;
+        skipped += c.verdict == conformance::Verdict::Skipped;
+        const std::string verdict = conformance::verdictName(c.verdict);
+        json item = {{"name", c.name}, {"result", verdict}};
+        if (!c.detail.empty())
+            item["detail"] = c.detail;
+        list.push_back(item);
+        text +=
+            verdict + std::string(8 - verdict.size(), ' ') + c.name + (c.detail.empty() ? "" : ": " + c.detail) + "\n";
+    }
+    text += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed" +
+            (skipped ? ", " + std::to_string(skipped) + " skipped" : "") + "\n";
+    const json object = {{"library", libraryJson(library)},
+                         {"destructive", options.destructive},
+                         {"checks", list},
+                         {"passed", passed},
+                         {"failed", failed},
+                         {"skipped", skipped}};
+    return out.finish(object, text, swapped ? swapped : failed == 0 ? exitcode::kSuccess : exitcode::kChecksFailed);
+}
+
+} // namespace
+
+std::unique_ptr<DeviceCommands> addDeviceCommands(CLI::App& app)
+{
+    auto c = std::make_unique<DeviceCommands>();
+    c->info = app.add_subcommand("info", "The attached key's properties and the library bound");
+    c->conformance = app.add_subcommand("conformance", "Check that the device library behaves as the tool relies on");
+    c->conformance->add_flag("--destructive", c->checks.destructive,
+                             "Also check writes (memory, counters, product ID); what is changed is put back");
+    c->slotOption =
+        c->conformance->add_option("--slot", c->slot, "A key slot that the destructive checks may overwrite");
+    return c;
+}
+
+int DeviceCommands::takeOptions(const Output& out)
+{
+    if (slotOption->count() && !checks.destructive)
+        return out.error(exitcode::kUsage, "--slot needs --destructive");
+    if (slotOption->count())
+        checks.slot = slot;
+    return 0;
+}
+
+std::optional<int> DeviceCommands::runWithKey(KeyDevice& device, const DeviceLibrary& library, const Output& out) const
+{
+    if (info->parsed())
+        return cli::info(device, library, out);
+    if (conformance->parsed())
+        return conformanceCommand(device, library, out, checks);
+    return std::nullopt;
+}
+
+} // namespace cli
