@@ -19,7 +19,7 @@ tools() {
 
 packages=(cmake make g++ pkg-config qt6-base-dev nlohmann-json3-dev libcrypto++-dev libx11-dev
           xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-liberation2
-          clang clang-tidy libclang-rt-14-dev libpq-dev qt6-translations-l10n libcli11-dev libqt6svg6 libqt6sql6-sqlite
+          clang clang-tidy libclang-rt-14-dev libpq-dev qt6-translations-l10n qt6-l10n-tools libcli11-dev libqt6svg6 libqt6sql6-sqlite
           libqt6sql6-psql postgresql adwaita-qt6 python3-pyatspi at-spi2-core dbus-daemon
           libpulse-dev pulseaudio pulseaudio-utils zsh fish orca xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas libglib2.0-bin libjs-chart.js chromium qt6-charts-dev libqt6opengl6-dev
           desktop-file-utils appstream dpkg-dev lintian file libgcrypt20-dev libgcrypt-mingw-w64-dev faketime python3-cryptography

@@ -4,6 +4,7 @@
 // the same in German.
 #include "device/DeviceLibrary.hpp"
 #include "keysim/StateFile.hpp"
+#include "provision/Words.hpp"
 #include "records/Records.hpp"
 #include "station/StationWindow.hpp"
 #include "station/Summary.hpp"
@@ -11,9 +12,14 @@
 #include "support/Sim.hpp"
 #include "support/SimulatedLibrary.hpp"
 
+// After the headers above: Qt's keyword macros (slots) would rename their members.
+#include "look/Language.hpp"
+
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +92,44 @@ const station::SummaryModule* builtSummaryModule(std::string& error)
     if (!entry)
         error = "cannot load " SUMMARY_MODULE;
     return entry ? entry() : nullptr;
+}
+
+// The texts of `window`'s widgets that hold a word no catalogue marked ("[!! … !!]"), once what is the profile's
+// and the record's (paths, file names, numbers, the profile's name and its sequence's) is taken out. The language box
+// names each language in that language, and the window's title is the program's name: neither is a text to translate.
+QStringList unmarkedTexts(station::StationWindow& window)
+{
+    static const QRegularExpression kMarked(QStringLiteral("\\[!! .*? !!\\]"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression kData(QStringLiteral("<[^>]*>|\\S*[/.\\d]\\S*|Product W|licence|Keravon Station"));
+    static const QRegularExpression kWord(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList texts;
+    const auto look = [&](const QString& text) {
+        for (const QString& line : text.split('\n')) {
+            QString rest = line;
+            rest.remove(kMarked).remove(kData);
+            if (rest.contains(kWord))
+                texts << line;
+        }
+    };
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w == window.languageBox || !w->isVisibleTo(&window) || qobject_cast<QLineEdit*>(w))
+            continue;
+        look(w->toolTip());
+        look(w->accessibleName());
+        look(w->accessibleDescription());
+        if (auto* label = qobject_cast<QLabel*>(w))
+            look(label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            look(button->text());
+        if (auto* box = qobject_cast<QGroupBox*>(w))
+            look(box->title());
+        if (auto* table = qobject_cast<QTableWidget*>(w)) {
+            for (int c = 0; c < table->columnCount(); ++c)
+                look(table->horizontalHeaderItem(c) ? table->horizontalHeaderItem(c)->text() : QString());
+        }
+    }
+    return texts;
 }
 
 // A station window on a tray of blank keys (auto-swap), with the bench's profile and record: its person pulls
@@ -532,7 +576,9 @@ private Q_SLOTS:
         // A key issued and later programmed again counts as issued (its row says reissued).
         f.byResult = {{"issued", 2}, {"reissued", 1}, {"failed", 3}};
         station::SummaryView view;
+        QVERIFY(look::speak(look::languages().at(language))); // the program's language, as its window chose it
         view.showFigures(f, language);
+        look::speak(QStringLiteral("en"));
         const QStringList lines = view.figuresLabel->text().split('\n');
         QVERIFY2(lines.contains(steps), qPrintable(view.figuresLabel->text()));
         QVERIFY2(lines.contains(advice), qPrintable(view.figuresLabel->text()));
@@ -636,6 +682,59 @@ private Q_SLOTS:
 
     // A screen reader is told the window as a window and its combo boxes by their captions (the language box,
     // which has none beside it, by its name), in the language chosen; each still tells its value.
+    // Every text of the window's own goes through the catalogues: in a language whose catalogue marks each text
+    // of the German one ("[!! Load !!]"), built by Qt Linguist's lrelease as the build builds the others, no
+    // caption, button, tip, screen reader's name or description, header or preview line is left unmarked, idle
+    // and with a profile loaded. What the window shows of the profile and the record (names, paths, numbers) is
+    // not a text of its own.
+    void everyTextGoesThroughTheCatalogues()
+    {
+        TempState state;
+        Bench bench(state);
+        QVERIFY(bench.initialised);
+        QFile german(QStringLiteral(KRV_SOURCE_DIR "/translations/keravon_de.ts"));
+        QVERIFY(german.open(QIODevice::ReadOnly));
+        QString pseudo = QString::fromUtf8(german.readAll());
+        QVERIFY2(!pseudo.contains("type=\"unfinished\""), "keravon_de.ts holds texts not translated yet");
+        static const QRegularExpression kMessage(
+            QStringLiteral("<source>(.*?)</source>(\\s*)<translation[^>]*>.*?</translation>"),
+            QRegularExpression::DotMatchesEverythingOption);
+        pseudo.replace(kMessage, QStringLiteral("<source>\\1</source>\\2<translation>[!! \\1 !!]</translation>"));
+        pseudo.replace(QStringLiteral("language=\"de\""), QStringLiteral("language=\"eo\""));
+        const QString ts = state.dir() + "/keravon_pseudo.ts";
+        const QString qm = state.dir() + "/keravon_pseudo.qm";
+        writeFile(ts, pseudo.toUtf8(), 0644);
+        QCOMPARE(runProgram(QStringLiteral(KRV_LRELEASE), {"-silent", ts, "-qm", qm}).exitCode, 0);
+
+        station::StationWindow window(simulatedLibrary());
+        window.show();
+        QVERIFY(look::speakFrom(qm));
+        QStringList unmarked = unmarkedTexts(window);
+        window.profileEdit->setText(bench.profile);
+        window.recordEdit->setText(bench.record);
+        QTest::mouseClick(window.loadButton, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return window.startButton->isEnabled(); }, 10000));
+        unmarked << unmarkedTexts(window);
+        look::speak(QStringLiteral("en"));
+        unmarked.removeDuplicates();
+        QVERIFY2(unmarked.isEmpty(), qPrintable("not through the catalogues:\n" + unmarked.join('\n')));
+    }
+
+    // The provisioning library's labels say the same in German in the windows (their catalogue) and in the
+    // report (the words the library keeps for it, without a toolkit).
+    void theLibrarysLabelsAreTheCataloguesWords()
+    {
+        QVERIFY(look::speak(QStringLiteral("de")));
+        const auto windows = look::wordsOf("provision::Words");
+        for (const auto& [english, german] : provision::germanLabels())
+            QCOMPARE(QString::fromStdString(windows(english)), QString::fromUtf8(german));
+        QCOMPARE(QString::fromStdString(provision::stepLabel("removed during write key slot 3", windows)),
+                 QString::fromStdString(provision::stepLabel("removed during write key slot 3", 1)));
+        look::speak(QStringLiteral("en"));
+        QCOMPARE(QString::fromStdString(provision::stepLabel("removed during write key slot 3", windows)),
+                 QStringLiteral("removed during write key slot 3"));
+    }
+
     void theWindowAndItsBoxesAreNamed()
     {
         station::StationWindow window(simulatedLibrary());

@@ -4,81 +4,134 @@
 #include <map>
 #include <string_view>
 
+// Marks a label for Qt Linguist's lupdate (run with -tr-function-alias QT_TRANSLATE_NOOP+=KRV_TEXT), which puts
+// it in every catalogue; the words are the label's English.
+#define KRV_TEXT(context, text) text
+
 namespace provision {
 
 namespace {
 
-using Pair = std::pair<const char*, const char*>;
+std::string replaced(std::string pattern, const std::string& with)
+{
+    if (const size_t at = pattern.find("%1"); at != std::string::npos)
+        pattern.replace(at, 2, with);
+    return pattern;
+}
 
-std::string pick(const std::map<std::string_view, Pair>& table, const std::string& word, int language)
+std::string label(const std::map<std::string_view, const char*>& table, const std::string& word, const Say& say)
 {
     const auto it = table.find(word);
-    if (it == table.end())
-        return word;
-    return language == 1 ? it->second.second : it->second.first;
+    return it == table.end() ? word : say(it->second);
 }
 
 } // namespace
 
-std::string resultLabel(const std::string& result, int language)
+const std::vector<std::pair<const char*, const char*>>& germanLabels()
 {
-    static const std::map<std::string_view, Pair> kResults = {
-        {"issued", {"issued", "ausgegeben"}},
-        {"reissued", {"issued, then programmed again", "ausgegeben, dann neu programmiert"}},
-        {"failed", {"failed", "fehlgeschlagen"}},
-        {"refused", {"refused", "abgelehnt"}},
-        {"interrupted", {"interrupted", "unterbrochen"}},
-        {"stray", {"stray", "fehlgeleitet"}},
-        {"started", {"started, not ended", "begonnen, nicht beendet"}},
-        {"dry run", {"dry run", "Probelauf"}},
+    static const std::vector<std::pair<const char*, const char*>> kGerman = {
+        {KRV_TEXT("provision::Words", "issued"), "ausgegeben"},
+        {KRV_TEXT("provision::Words", "issued, then programmed again"), "ausgegeben, dann neu programmiert"},
+        {KRV_TEXT("provision::Words", "failed"), "fehlgeschlagen"},
+        {KRV_TEXT("provision::Words", "refused"), "abgelehnt"},
+        {KRV_TEXT("provision::Words", "interrupted"), "unterbrochen"},
+        {KRV_TEXT("provision::Words", "stray"), "fehlgeleitet"},
+        {KRV_TEXT("provision::Words", "started, not ended"), "begonnen, nicht beendet"},
+        {KRV_TEXT("provision::Words", "dry run"), "Probelauf"},
+        {KRV_TEXT("provision::Words", "record"), "Aufzeichnung"},
+        {KRV_TEXT("provision::Words", "claim"), "Belegen der Seriennummer"},
+        {KRV_TEXT("provision::Words", "while waiting for the record"), "beim Warten auf die Aufzeichnung"},
+        {KRV_TEXT("provision::Words", "while the record was written"), "beim Schreiben der Aufzeichnung"},
+        {KRV_TEXT("provision::Words", "the question"), "Rückfrage"},
+        {KRV_TEXT("provision::Words", "recording the start"), "Aufzeichnen des Beginns"},
+        {KRV_TEXT("provision::Words", "read memory"), "Speicher lesen"},
+        {KRV_TEXT("provision::Words", "write memory"), "Speicher schreiben"},
+        {KRV_TEXT("provision::Words", "write counters"), "Zähler schreiben"},
+        {KRV_TEXT("provision::Words", "write key slots"), "Schlüsselplätze schreiben"},
+        {KRV_TEXT("provision::Words", "write product ID"), "Produkt-ID schreiben"},
+        {KRV_TEXT("provision::Words", "verify"), "prüfen"},
+        {KRV_TEXT("provision::Words", "verify product ID"), "Produkt-ID prüfen"},
+        {KRV_TEXT("provision::Words", "verify memory"), "Speicher prüfen"},
+        {KRV_TEXT("provision::Words", "verify counters"), "Zähler prüfen"},
+        {KRV_TEXT("provision::Words", "write key slot %1"), "Schlüsselplatz %1 schreiben"},
+        {KRV_TEXT("provision::Words", "verify key slot %1"), "Schlüsselplatz %1 prüfen"},
+        {KRV_TEXT("provision::Words", "removed during %1"), "entfernt beim Schritt %1"},
+        {KRV_TEXT("provision::Words", "put back to program again"), "zum erneuten Programmieren wieder einstecken"},
+        {KRV_TEXT("provision::Words", "set aside"), "beiseitelegen"},
+        {KRV_TEXT("provision::Words", "set aside, check the profile"), "beiseitelegen, Profil prüfen"},
+        {KRV_TEXT("provision::Words", "programmed already, goes on"), "schon programmiert, geht weiter"},
     };
-    return pick(kResults, result, language);
+    return kGerman;
 }
 
-std::string stepLabel(const std::string& step, int language)
+Say inLanguage(int language)
 {
-    static const std::map<std::string_view, Pair> kSteps = {
-        {"record", {"record", "Aufzeichnung"}},
-        {"claim", {"claim", "Belegen der Seriennummer"}},
-        {"while waiting for the record", {"while waiting for the record", "beim Warten auf die Aufzeichnung"}},
-        {"while the record was written", {"while the record was written", "beim Schreiben der Aufzeichnung"}},
-        {"the question", {"the question", "Rückfrage"}},
-        {"recording the start", {"recording the start", "Aufzeichnen des Beginns"}},
-        {"read memory", {"read memory", "Speicher lesen"}},
-        {"write memory", {"write memory", "Speicher schreiben"}},
-        {"write counters", {"write counters", "Zähler schreiben"}},
-        {"write key slots", {"write key slots", "Schlüsselplätze schreiben"}},
-        {"write product ID", {"write product ID", "Produkt-ID schreiben"}},
-        {"verify", {"verify", "prüfen"}},
-        {"verify product ID", {"verify product ID", "Produkt-ID prüfen"}},
-        {"verify memory", {"verify memory", "Speicher prüfen"}},
-        {"verify counters", {"verify counters", "Zähler prüfen"}},
+    if (language != 1)
+        return [](const char* english) { return std::string(english); };
+    return [](const char* english) {
+        for (const auto& [label, german] : germanLabels()) {
+            if (std::strcmp(label, english) == 0)
+                return std::string(german);
+        }
+        return std::string(english);
+    };
+}
+
+std::string resultLabel(const std::string& result, const Say& say)
+{
+    static const std::map<std::string_view, const char*> kResults = {
+        {"issued", "issued"},
+        {"reissued", "issued, then programmed again"},
+        {"failed", "failed"},
+        {"refused", "refused"},
+        {"interrupted", "interrupted"},
+        {"stray", "stray"},
+        {"started", "started, not ended"},
+        {"dry run", "dry run"},
+    };
+    return label(kResults, result, say);
+}
+
+std::string stepLabel(const std::string& step, const Say& say)
+{
+    static const std::map<std::string_view, const char*> kSteps = {
+        {"record", "record"},
+        {"claim", "claim"},
+        {"while waiting for the record", "while waiting for the record"},
+        {"while the record was written", "while the record was written"},
+        {"the question", "the question"},
+        {"recording the start", "recording the start"},
+        {"read memory", "read memory"},
+        {"write memory", "write memory"},
+        {"write counters", "write counters"},
+        {"write key slots", "write key slots"},
+        {"write product ID", "write product ID"},
+        {"verify", "verify"},
+        {"verify product ID", "verify product ID"},
+        {"verify memory", "verify memory"},
+        {"verify counters", "verify counters"},
     };
     static constexpr std::string_view kRemoved = "removed during ";
-    if (step.starts_with(kRemoved)) {
-        const std::string during = stepLabel(step.substr(kRemoved.size()), language);
-        return language == 1 ? "entfernt beim Schritt " + during : std::string(kRemoved) + during;
+    if (step.starts_with(kRemoved))
+        return replaced(say("removed during %1"), stepLabel(step.substr(kRemoved.size()), say));
+    // A slot's step: its words said, the slot's number kept.
+    for (const char* pattern : {"write key slot %1", "verify key slot %1"}) {
+        const std::string_view words(pattern, std::strlen(pattern) - 2);
+        if (step.starts_with(words))
+            return replaced(say(pattern), step.substr(words.size()));
     }
-    // A slot's step: its words translated, the slot's number kept.
-    for (const auto& [english, german] : {Pair{"write key slot ", "Schlüsselplatz %1 schreiben"},
-                                          Pair{"verify key slot ", "Schlüsselplatz %1 prüfen"}}) {
-        if (step.starts_with(english) && language == 1) {
-            std::string text = german;
-            return text.replace(text.find("%1"), 2, step.substr(std::strlen(english)));
-        }
-    }
-    return pick(kSteps, step, language);
+    return label(kSteps, step, say);
 }
 
-std::string adviceLabel(const std::string& advice, int language)
+std::string adviceLabel(const std::string& advice, const Say& say)
 {
-    static const std::map<std::string_view, Pair> kAdvice = {
-        {"put back", {"put back to program again", "zum erneuten Programmieren wieder einstecken"}},
-        {"set aside", {"set aside", "beiseitelegen"}},
-        {"check profile", {"set aside, check the profile", "beiseitelegen, Profil prüfen"}},
-        {"goes on", {"programmed already, goes on", "schon programmiert, geht weiter"}},
+    static const std::map<std::string_view, const char*> kAdvice = {
+        {"put back", "put back to program again"},
+        {"set aside", "set aside"},
+        {"check profile", "set aside, check the profile"},
+        {"goes on", "programmed already, goes on"},
     };
-    return pick(kAdvice, advice, language);
+    return label(kAdvice, advice, say);
 }
 
 } // namespace provision

@@ -43,47 +43,47 @@ StationWindow::PanelLines StationWindow::panelLines(Panel panel) const
     QStringList detail;
     // A key's result tells of the run's last row; a key in progress of what the worker last said.
     const KeyRow last = m_rows.isEmpty() ? KeyRow{} : m_rows.last();
-    const QString serial = tr2("Serial") + " " + QString::number(last.serial);
-    const QString step = tr2("Step") + ": " + stepText(last.step);
+    const QString serial = tr("Serial") + " " + QString::number(last.serial);
+    const QString step = tr("Step") + ": " + stepText(last.step);
     switch (panel) {
     case Panel::Idle:
-        head = m_preview ? tr2("READY: PRESS START") : tr2("NOT READY");
+        head = m_preview ? tr("READY: PRESS START") : tr("NOT READY");
         break;
     case Panel::Waiting:
-        head = QStringLiteral("◌ ") + tr2("WAITING FOR A KEY");
+        head = QStringLiteral("◌ ") + tr("WAITING FOR A KEY");
         break;
     case Panel::Programming:
-        head = QStringLiteral("⟳ ") + tr2("PROGRAMMING");
-        detail << tr2("Serial") + " " + QString::number(m_programmingSerial)
-               << (m_recordWaitS ? QString() : tr2(m_programmingStep)); // "writing memory"
+        head = QStringLiteral("⟳ ") + tr("PROGRAMMING");
+        detail << tr("Serial") + " " + QString::number(m_programmingSerial)
+               << (m_recordWaitS ? QString() : libraryText(m_programmingStep)); // "writing memory"
         break;
     case Panel::Ok:
-        head = QStringLiteral("✔ ") + tr2("OK");
+        head = QStringLiteral("✔ ") + tr("OK");
         detail << serial << last.numbers;
         break;
     case Panel::Failed:
-        head = QStringLiteral("✖ ") + tr2("FAILED");
+        head = QStringLiteral("✖ ") + tr("FAILED");
         detail << serial << step << adviceText(last.advice);
         break;
     case Panel::Refused:
         // Already issued, held by another station, or a key the profile does not fit, or a sequence used up:
         // the reason beneath says.
-        head = QStringLiteral("⊘ ") + (last.step.kind == provision::StepKind::Claim ? tr2("REFUSED: OTHER STATION")
-                                       : last.exitCode == exitcode::kRefused        ? tr2("REFUSED: ALREADY ISSUED")
-                                                                                    : tr2("REFUSED"));
+        head = QStringLiteral("⊘ ") + (last.step.kind == provision::StepKind::Claim ? tr("REFUSED: OTHER STATION")
+                                       : last.exitCode == exitcode::kRefused        ? tr("REFUSED: ALREADY ISSUED")
+                                                                                    : tr("REFUSED"));
         detail << serial << adviceText(last.advice);
         break;
     case Panel::Interrupted:
-        head = QStringLiteral("■ ") + tr2("INTERRUPTED");
+        head = QStringLiteral("■ ") + tr("INTERRUPTED");
         detail << serial << step << adviceText(last.advice);
         break;
     case Panel::Stopped:
-        head = QStringLiteral("⊡ ") + tr2("STOPPED");
+        head = QStringLiteral("⊡ ") + tr("STOPPED");
         if (m_stopped)
             detail << stopText(*m_stopped);
         // What to do with the last key, when the line stopped on it (a record that did not come back).
         if (!m_rows.isEmpty())
-            detail << tr2("Last key") + ": " + serial + ", " + outcomeText(last.outcome) << adviceText(last.advice);
+            detail << tr("Last key") + ": " + serial + ", " + outcomeText(last.outcome) << adviceText(last.advice);
         break;
     }
     return {head, detail};
@@ -114,8 +114,8 @@ void StationWindow::showPanel(Panel panel, bool announce)
     const QColor colour = panelColour(panel, palette());
     if (m_recordWaitS && panel != Panel::Stopped) {
         const bool server = m_preview && m_preview->record.startsWith(QLatin1String("postgresql:"));
-        detail << (server ? tr2("waiting for the record (server not answering, %1 s)")
-                          : tr2("waiting for the record (in use elsewhere, %1 s)"))
+        detail << (server ? tr("waiting for the record (server not answering, %1 s)")
+                          : tr("waiting for the record (in use elsewhere, %1 s)"))
                       .arg(m_recordWaitS);
     }
     detail.removeAll(QString());
@@ -134,7 +134,7 @@ void StationWindow::showPanel(Panel panel, bool announce)
     const bool result = panel == Panel::Ok || panel == Panel::Failed || panel == Panel::Refused ||
                         panel == Panel::Interrupted || panel == Panel::Stopped;
     const QString spoken = oneLine(lines, result);
-    const QString name = tr2("Result of the current key") + ": " + spoken;
+    const QString name = tr("Result of the current key") + ": " + spoken;
     const bool changed = resultPanel->accessibleName() != name;
     resultPanel->setAccessibleName(name);
     if (announce && changed) {
@@ -152,8 +152,8 @@ void StationWindow::showPanel(Panel panel, bool announce)
 void StationWindow::announceResult(const QString& result, bool speak)
 {
     // The line's stop names its last key itself.
-    lastResultLabel->setText(m_lastResult == Panel::Stopped ? result : tr2("Last key") + ": " + result);
-    lastResultLabel->setAccessibleName(tr2("Result") + ": " + result);
+    lastResultLabel->setText(m_lastResult == Panel::Stopped ? result : tr("Last key") + ": " + result);
+    lastResultLabel->setAccessibleName(tr("Result") + ": " + result);
     if (speak && lastResultLabel->isVisible()) {
         QAccessibleEvent shown(lastResultLabel, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
@@ -206,7 +206,7 @@ void StationWindow::showCounts()
                              .arg(outcomeText(provision::Outcome::Refused))
                              .arg(m_tally.interrupted)
                              .arg(outcomeText(provision::Outcome::Interrupted))
-                             .arg(perHour, tr2("issued per hour")));
+                             .arg(perHour, tr("issued per hour")));
     countsLabel->setAccessibleDescription(countsLabel->text());
 }
 

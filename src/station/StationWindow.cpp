@@ -7,6 +7,7 @@
 
 #include "engine/ExitCodes.hpp"
 #include "look/Accessible.hpp"
+#include "look/Language.hpp"
 #include "platform/Platform.hpp"
 #include "records/Records.hpp"
 
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -178,7 +180,8 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     startButton = new QPushButton(this);
     stopButton = new QPushButton(this);
     languageBox = new QComboBox(this);
-    languageBox->addItems({QStringLiteral("English"), QStringLiteral("Deutsch")});
+    for (const QString& code : look::languages())
+        languageBox->addItem(look::languageName(code));
     buttons->addWidget(startButton);
     buttons->addWidget(stopButton);
     exportButton = new QPushButton(this);
@@ -206,22 +209,26 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
     connectWorker();
     connectControls();
     chooseExportFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, tr2("Export…"), suggested,
+        return QFileDialog::getSaveFileName(this, tr("Export…"), suggested,
                                             QStringLiteral("CSV (*.csv);;JSON (*.json)"));
     };
     chooseFile = [this](const QString& caption, const QString& filter) {
         return QFileDialog::getOpenFileName(this, caption, QString(), filter);
     };
     askOperator = [this](const QString& current) {
-        return QInputDialog::getText(this, tr2("Operator"), tr2("The person at the station from the next key:"),
+        return QInputDialog::getText(this, tr("Operator"), tr("The person at the station from the next key:"),
                                      QLineEdit::Normal, current);
     };
     askReprint = [this] { return askForReprint(); };
     loadSummary = loadSummaryModule;
     askToClose = [this] {
-        return QMessageBox::question(this, windowTitle(), tr2("A key is being programmed. Stop after it and close?")) ==
+        return QMessageBox::question(this, windowTitle(), tr("A key is being programmed. Stop after it and close?")) ==
                QMessageBox::Yes;
     };
+    // A window starts in English, whatever a window before it spoke.
+    m_settingLanguage = true;
+    look::speak(QStringLiteral("en"));
+    m_settingLanguage = false;
     retranslate();
     showPanel(Panel::Idle);
     showCounts();
@@ -279,13 +286,13 @@ void StationWindow::connectWorker()
             [this](quint32 serial, qint64 keyRow, qint64 row, const QString& failed) {
                 reprintButton->setEnabled(m_preview.has_value() && !m_running);
                 if (failed.isEmpty())
-                    setReason(tr2("The label of serial %1 was printed again (row %2); the record keeps it as row %3.")
+                    setReason(tr("The label of serial %1 was printed again (row %2); the record keeps it as row %3.")
                                   .arg(serial)
                                   .arg(keyRow)
                                   .arg(row));
                 else
-                    setReason(tr2("Reprint of serial %1: %2").arg(serial).arg(failed) +
-                              (row ? " " + tr2("(recorded as row %1)").arg(row) : QString()));
+                    setReason(tr("Reprint of serial %1: %2").arg(serial).arg(failed) +
+                              (row ? " " + tr("(recorded as row %1)").arg(row) : QString()));
             });
     // A server that keeps the line waiting is said on the panel with the seconds it has waited, rather than a
     // silent step; the record's own time limit ends the wait. Looked at only while the worker may be in a
@@ -352,7 +359,7 @@ void StationWindow::connectControls()
             return;
         const QString person = operatorEdit->text().trimmed();
         if (const std::string bad = provision::operatorProblem(person.toStdString()); !bad.empty()) {
-            setReason(tr2("Operator") + ": " + tr2(bad.c_str()));
+            setReason(tr("Operator") + ": " + libraryText(bad));
             return;
         }
         reprintButton->setEnabled(false); // until this one is done
@@ -366,15 +373,15 @@ void StationWindow::connectControls()
         if (path.isEmpty())
             return;
         const QString error = exportRun(path);
-        setReason(error.isEmpty() ? tr2("Exported to") + " " + path : error);
+        setReason(error.isEmpty() ? tr("Exported to") + " " + path : error);
     });
     connect(profileBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = chooseFile(tr2("Choose a profile"), QStringLiteral("JSON (*.json);;* (*)"));
+        const QString path = chooseFile(tr("Choose a profile"), QStringLiteral("JSON (*.json);;* (*)"));
         if (!path.isEmpty())
             profileEdit->setText(path);
     });
     connect(recordBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = chooseFile(tr2("Choose a record"), QStringLiteral("SQLite (*.sqlite *.db);;* (*)"));
+        const QString path = chooseFile(tr("Choose a record"), QStringLiteral("SQLite (*.sqlite *.db);;* (*)"));
         if (!path.isEmpty())
             recordEdit->setText(path);
     });
@@ -414,15 +421,15 @@ void StationWindow::showKeyDone(const KeyRow& row)
 std::optional<QPair<quint32, QString>> StationWindow::askForReprint()
 {
     QDialog dialog(this);
-    dialog.setWindowTitle(tr2("Reprint label…"));
+    dialog.setWindowTitle(tr("Reprint label…"));
     auto* form = new QFormLayout(&dialog);
     auto* serial = new QLineEdit(&dialog);
     serial->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,10}")), serial));
     auto* reason = new QLineEdit(&dialog);
-    serial->setAccessibleName(tr2("Serial"));
-    reason->setAccessibleName(tr2("Why"));
-    form->addRow(tr2("Serial"), serial);
-    form->addRow(tr2("Why"), reason);
+    serial->setAccessibleName(tr("Serial"));
+    reason->setAccessibleName(tr("Why"));
+    form->addRow(tr("Serial"), serial);
+    form->addRow(tr("Why"), reason);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -432,7 +439,7 @@ std::optional<QPair<quint32, QString>> StationWindow::askForReprint()
     bool ok = false;
     const qulonglong given = serial->text().toULongLong(&ok);
     if (!ok || given > 0xFFFFFFFFULL) {
-        setReason(tr2("Not a serial: %1").arg(serial->text()));
+        setReason(tr("Not a serial: %1").arg(serial->text()));
         return std::nullopt;
     }
     return QPair<quint32, QString>{static_cast<quint32>(given), reason->text()};
@@ -458,14 +465,14 @@ void StationWindow::changeOperator()
     if (person.isEmpty() || person == operatorEdit->text())
         return;
     if (const std::string bad = provision::operatorProblem(person.toStdString()); !bad.empty()) {
-        setReason(tr2("Operator") + ": " + tr2(bad.c_str()));
+        setReason(tr("Operator") + ": " + libraryText(bad));
         return;
     }
     operatorEdit->setText(person);
     if (!m_running)
         return;
     m_worker.changeOperator(person);
-    setReason(tr2("From the next key on, the operator is %1.").arg(person));
+    setReason(tr("From the next key on, the operator is %1.").arg(person));
 }
 
 void StationWindow::setJob(const provision::JobFile& job)
@@ -489,7 +496,7 @@ void StationWindow::start()
 {
     const QString person = operatorEdit->text().trimmed();
     if (const std::string bad = provision::operatorProblem(person.toStdString()); !bad.empty()) {
-        setReason(tr2("Operator") + ": " + tr2(bad.c_str()));
+        setReason(tr("Operator") + ": " + libraryText(bad));
         return;
     }
     m_running = true;
@@ -520,10 +527,27 @@ StationWindow::~StationWindow()
     m_thread.wait();
 }
 
-void StationWindow::setLanguage(int language)
+void StationWindow::setLanguage(int index)
 {
-    m_language = language == 1 ? 1 : 0;
-    languageBox->setCurrentIndex(m_language);
+    const QString code = look::languages().value(index, QStringLiteral("en"));
+    m_language = code == QLatin1String("de") ? 1 : 0;
+    languageBox->setCurrentIndex(std::max(0, static_cast<int>(look::languages().indexOf(code))));
+    m_settingLanguage = true;
+    look::speak(code);
+    m_settingLanguage = false;
+    refreshTexts();
+}
+
+// Another catalogue was put in (a language the program was not built with): every text is said again in it.
+void StationWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && !m_settingLanguage && languageBox)
+        refreshTexts();
+    QWidget::changeEvent(event);
+}
+
+void StationWindow::refreshTexts()
+{
     retranslate();
     showPanel(m_panel);
     showCounts();
@@ -531,46 +555,46 @@ void StationWindow::setLanguage(int language)
 
 void StationWindow::retranslate()
 {
-    m_profileCaption->setText(tr2("Profile"));
-    m_recordCaption->setText(tr2("Record"));
-    m_operatorCaption->setText(tr2("Operator"));
-    m_trayCaption->setText(tr2("Keys in the tray"));
-    operatorButton->setText(tr2("Operator…"));
-    operatorButton->setAccessibleDescription(tr2("Another person at the station, from the next key on"));
-    trayBox->setAccessibleName(tr2("Keys in the tray"));
+    m_profileCaption->setText(tr("Profile"));
+    m_recordCaption->setText(tr("Record"));
+    m_operatorCaption->setText(tr("Operator"));
+    m_trayCaption->setText(tr("Keys in the tray"));
+    operatorButton->setText(tr("Operator…"));
+    operatorButton->setAccessibleDescription(tr("Another person at the station, from the next key on"));
+    trayBox->setAccessibleName(tr("Keys in the tray"));
     trayBox->setAccessibleDescription(
-        tr2("How many keys were put in for the next run; at its stop the window counts them (–: not counted)"));
-    profileBrowse->setText(tr2("Browse…"));
-    recordBrowse->setText(tr2("Browse…"));
-    profileBrowse->setAccessibleName(tr2("Choose a profile"));
-    recordBrowse->setAccessibleName(tr2("Choose a record"));
-    loadButton->setText(tr2("Load"));
-    startButton->setText(tr2("Start"));
-    stopButton->setText(tr2("Stop"));
-    exportButton->setText(tr2("Export…"));
-    exportButton->setAccessibleDescription(tr2("The keys of this run as CSV or JSON, or the shift's report (.html)"));
-    summaryButton->setText(tr2("Summary…"));
-    reprintButton->setText(tr2("Reprint label…"));
+        tr("How many keys were put in for the next run; at its stop the window counts them (–: not counted)"));
+    profileBrowse->setText(tr("Browse…"));
+    recordBrowse->setText(tr("Browse…"));
+    profileBrowse->setAccessibleName(tr("Choose a profile"));
+    recordBrowse->setAccessibleName(tr("Choose a record"));
+    loadButton->setText(tr("Load"));
+    startButton->setText(tr("Start"));
+    stopButton->setText(tr("Stop"));
+    exportButton->setText(tr("Export…"));
+    exportButton->setAccessibleDescription(tr("The keys of this run as CSV or JSON, or the shift's report (.html)"));
+    summaryButton->setText(tr("Summary…"));
+    reprintButton->setText(tr("Reprint label…"));
     reprintButton->setAccessibleDescription(
-        tr2("Runs the result command again for a key issued before, and records that it did and why"));
-    summaryButton->setAccessibleDescription(tr2("The figures of this station since it was started"));
+        tr("Runs the result command again for a key issued before, and records that it did and why"));
+    summaryButton->setAccessibleDescription(tr("The figures of this station since it was started"));
     if (summary && summary->isVisible())
         m_summaryModule->show(summary, shiftFigures(), m_language);
-    languageBox->setAccessibleName(tr2("Language"));
-    soundBox->setText(tr2("Sounds"));
-    soundBox->setAccessibleDescription(tr2("A sound for each key: rising tones when issued, a buzz when not"));
+    languageBox->setAccessibleName(tr("Language"));
+    soundBox->setText(tr("Sounds"));
+    soundBox->setAccessibleDescription(tr("A sound for each key: rising tones when issued, a buzz when not"));
     for (QWidget* w : {static_cast<QWidget*>(profileBox), static_cast<QWidget*>(profileEdit)})
-        w->setAccessibleName(tr2("Profile"));
+        w->setAccessibleName(tr("Profile"));
     for (QWidget* w : {static_cast<QWidget*>(recordBox), static_cast<QWidget*>(recordEdit)})
-        w->setAccessibleName(tr2("Record"));
-    operatorEdit->setAccessibleName(tr2("Operator"));
-    operatorEdit->setAccessibleDescription(tr2("The person at the station, recorded in each row"));
-    table->setAccessibleName(tr2("Keys of this run"));
-    progress->setAccessibleName(tr2("Progress of the key"));
-    countsLabel->setAccessibleName(tr2("Counts of this run"));
-    reasonLabel->setAccessibleName(tr2("Reason"));
-    previewLabel->setAccessibleName(tr2("Preview of the run"));
-    table->setHorizontalHeaderLabels({tr2("Time"), tr2("Serial"), tr2("Result"), tr2("Numbers"), tr2("Step")});
+        w->setAccessibleName(tr("Record"));
+    operatorEdit->setAccessibleName(tr("Operator"));
+    operatorEdit->setAccessibleDescription(tr("The person at the station, recorded in each row"));
+    table->setAccessibleName(tr("Keys of this run"));
+    progress->setAccessibleName(tr("Progress of the key"));
+    countsLabel->setAccessibleName(tr("Counts of this run"));
+    reasonLabel->setAccessibleName(tr("Reason"));
+    previewLabel->setAccessibleName(tr("Preview of the run"));
+    table->setHorizontalHeaderLabels({tr("Time"), tr("Serial"), tr("Result"), tr("Numbers"), tr("Step")});
     for (int r = 0; r < m_rows.size(); ++r)
         fillRow(r);
     showPreview();
@@ -580,37 +604,37 @@ void StationWindow::showPreview()
 {
     QString text;
     if (!m_preview) {
-        text = m_previewError.isEmpty() ? tr2("Load a profile and a record, then press Start.") : m_previewError;
+        text = m_previewError.isEmpty() ? tr("Load a profile and a record, then press Start.") : m_previewError;
     } else {
         const Preview& p = *m_preview;
         QStringList writes;
         if (p.memoryWords > 0)
-            writes << tr2("memory: %1 words").arg(p.memoryWords);
+            writes << tr("memory: %1 words").arg(p.memoryWords);
         if (p.fields > 0)
-            writes << tr2("fields: %1").arg(p.fields);
+            writes << tr("fields: %1").arg(p.fields);
         if (p.counters > 0)
-            writes << tr2("counters: %1").arg(p.counters);
+            writes << tr("counters: %1").arg(p.counters);
         for (const auto& [slot, checkValue] : p.keySlots) {
-            writes << (checkValue.isEmpty() ? tr2("key slot %1").arg(slot)
-                                            : tr2("key slot %1 (check value %2)").arg(slot).arg(checkValue));
+            writes << (checkValue.isEmpty() ? tr("key slot %1").arg(slot)
+                                            : tr("key slot %1 (check value %2)").arg(slot).arg(checkValue));
         }
-        writes << tr2("product ID: %1").arg(p.productId);
+        writes << tr("product ID: %1").arg(p.productId);
         QStringList lines{p.profileName + "  (" + p.profilePath + ")", "SHA-256 " + p.digest,
-                          tr2("Writes") + ": " + writes.join(", "), tr2("Record") + ": " + p.record,
-                          tr2("Timing") + ": " +
-                              tr2("a new key waits %1 ms before it is touched; the place is looked at every %2 ms")
+                          tr("Writes") + ": " + writes.join(", "), tr("Record") + ": " + p.record,
+                          tr("Timing") + ": " +
+                              tr("a new key waits %1 ms before it is touched; the place is looked at every %2 ms")
                                   .arg(settings.timing.settleMs)
                                   .arg(settings.timing.pollMs)};
         if (!m_loading.job.isEmpty())
-            lines << tr2("Job") + ": " + m_loading.job +
-                         (m_loading.lot.isEmpty() ? QString() : ", " + tr2("lot") + " " + m_loading.lot) +
+            lines << tr("Job") + ": " + m_loading.job +
+                         (m_loading.lot.isEmpty() ? QString() : ", " + tr("lot") + " " + m_loading.lot) +
                          "  (SHA-256 " + m_loading.jobSha256 + ")";
         if (!p.next.isEmpty())
-            lines << tr2("Next") + ": " + p.next.join(", ");
+            lines << tr("Next") + ": " + p.next.join(", ");
         // A key this station was programming when it stopped last (a crash): it is not issued.
         for (const Preview::Unfinished& u : p.unfinished)
-            lines << tr2("Unfinished: row %1, serial %2, started %3: the key may hold part of the profile and is "
-                         "not issued; put it in to program it again.")
+            lines << tr("Unfinished: row %1, serial %2, started %3: the key may hold part of the profile and is "
+                        "not issued; put it in to program it again.")
                          .arg(u.row)
                          .arg(u.serial)
                          .arg(u.started);

@@ -39,8 +39,8 @@ public:
     explicit StationWindow(KeyDevice& device, QWidget* parent = nullptr);
     ~StationWindow() override;
 
-    // English (0) or German (1).
-    void setLanguage(int language);
+    // The language at `index` of look::languages() (English first): its texts, and the library's words in it.
+    void setLanguage(int index);
     // The line's timing: the values given (the command line's --settle and --poll), remembered for the next
     // window; for one not given, the one given last (500 ms and 50 ms at first).
     static provision::LineTiming lineTiming(std::optional<int> settleMs, std::optional<int> pollMs);
@@ -133,8 +133,12 @@ public:
     QString adviceText(provision::Advice advice) const;
 
 private:
-    QString tr2(const char* english) const;
-    QString tr2(const QString& english) const { return tr2(english.toUtf8().constData()); }
+    // The provisioning library's words (a step, what to do with a key, why a name is refused), as the window
+    // says them in its language.
+    QString libraryText(const std::string& words) const;
+    QString libraryText(const QString& words) const { return libraryText(words.toStdString()); }
+    void changeEvent(QEvent* event) override;
+    void refreshTexts();
     QString stopText(StopReason why) const;
     QString reasonText(const KeyRow& row) const;
     void showReason();
@@ -157,7 +161,8 @@ private:
 
     QThread m_thread;
     Worker m_worker;
-    int m_language = 0;
+    int m_language = 0;             // the library's words and the report: English (0) or German (1)
+    bool m_settingLanguage = false; // setLanguage refreshes the texts itself
     bool m_running = false;
     bool m_closeAfterStop = false; // asked to close while the line ran: close once it has stopped
     Setup m_loading;               // what the last Load asked for, remembered once it has loaded

@@ -1,5 +1,6 @@
 #include "station/Summary.hpp"
 
+#include "look/Language.hpp"
 #include "provision/Words.hpp"
 
 #include <QBarCategoryAxis>
@@ -19,11 +20,6 @@
 namespace station {
 
 namespace {
-
-QString inLanguage(int language, const char* english, const char* german)
-{
-    return QString::fromUtf8(language == 1 ? german : english);
-}
 
 int resultCount(const report::Figures& f, const char* result)
 {
@@ -53,18 +49,18 @@ SummaryView::SummaryView(QWidget* parent) : QDialog(parent)
 
 void SummaryView::showFigures(const report::Figures& f, int language)
 {
-    setWindowTitle(inLanguage(language, "Summary of this station", "Übersicht dieser Station"));
-    closeButton->setText(inLanguage(language, "Close", "Schließen"));
+    setWindowTitle(tr("Summary of this station"));
+    closeButton->setText(tr("Close"));
     const QLocale locale(language == 1 ? QLocale::German : QLocale::English);
     // The first key's start as a person reads it, in local time: "19.12.2026 15:28".
     const QString since = f.first.empty() ? QStringLiteral("–")
                                           : locale.toString(QDateTime::fromMSecsSinceEpoch(f.firstMs).toLocalTime(),
                                                             QLocale::ShortFormat);
-    const auto word = [language](const char* result) {
-        return QString::fromStdString(provision::resultLabel(result, language));
+    const auto word = [](const char* result) {
+        return QString::fromStdString(provision::resultLabel(result, look::wordsOf("provision::Words")));
     };
     QStringList lines;
-    lines << inLanguage(language, "Keys since %1: %2", "Schlüssel seit %1: %2").arg(since).arg(f.keys);
+    lines << tr("Keys since %1: %2").arg(since).arg(f.keys);
     lines << QStringLiteral("%1 %2 · %3 %4 · %5 %6 · %7 %8 · %9 %10")
                  .arg(word("issued"))
                  .arg(resultCount(f, "issued") + resultCount(f, "reissued"))
@@ -76,7 +72,7 @@ void SummaryView::showFigures(const report::Figures& f, int language)
                  .arg(resultCount(f, "interrupted"))
                  .arg(word("stray"))
                  .arg(resultCount(f, "stray"));
-    lines << inLanguage(language, "Yield: %1 % (first pass: %2 %)", "Ausbeute: %1 % (im ersten Durchgang: %2 %)")
+    lines << tr("Yield: %1 % (first pass: %2 %)")
                  .arg(locale.toString(f.yield * 100, 'f', 1), locale.toString(f.firstPassYield * 100, 'f', 1));
     double running = 0;
     int issuedKeys = 0;
@@ -85,31 +81,29 @@ void SummaryView::showFigures(const report::Figures& f, int language)
         issuedKeys += t.issued;
     }
     if (running > 0)
-        lines << inLanguage(language, "Issued per hour of running time: %1", "Ausgegeben je Stunde Laufzeit: %1")
-                     .arg(locale.toString(issuedKeys * 3600.0 / running, 'f', 1));
-    lines << inLanguage(language, "Time per key (median): %1 s", "Zeit je Schlüssel (Median): %1 s")
-                 .arg(locale.toString(f.medianSeconds, 'f', 2));
+        lines << tr("Issued per hour of running time: %1").arg(locale.toString(issuedKeys * 3600.0 / running, 'f', 1));
+    lines << tr("Time per key (median): %1 s").arg(locale.toString(f.medianSeconds, 'f', 2));
     // "Failures by step: verify memory: 2, write counters: 1", each label as `shown` gives it; no line for none.
-    const auto tally = [&](const std::vector<std::pair<std::string, int>>& counts, const char* english,
-                           const char* german, const auto& shown) {
+    const auto tally = [&](const std::vector<std::pair<std::string, int>>& counts, const QString& text,
+                           const auto& shown) {
         if (counts.empty())
             return;
         QStringList items;
         for (const auto& [label, keys] : counts)
             items << QString::fromStdString(shown(label)) + ": " + QString::number(keys);
-        lines << inLanguage(language, english, german).arg(items.join(", "));
+        lines << QString(text).arg(items.join(", "));
     };
-    tally(f.failuresByStep, "Failures by step: %1", "Fehler nach Schritt: %1",
-          [language](const std::string& step) { return provision::stepLabel(step, language); });
-    tally(f.failuresByAdvice, "Failures by advice: %1", "Fehler nach Empfehlung: %1",
-          [language](const std::string& advice) { return provision::adviceLabel(advice, language); });
+    tally(f.failuresByStep, tr("Failures by step: %1"),
+          [](const std::string& step) { return provision::stepLabel(step, look::wordsOf("provision::Words")); });
+    tally(f.failuresByAdvice, tr("Failures by advice: %1"),
+          [](const std::string& advice) { return provision::adviceLabel(advice, look::wordsOf("provision::Words")); });
     figuresLabel->setText(lines.join('\n'));
     figuresLabel->setAccessibleName(windowTitle());
     figuresLabel->setAccessibleDescription(figuresLabel->text());
 
     // Keys issued per hour, over the stations of the shift (one: this station).
     auto* chart = new QChart;
-    chart->setTitle(inLanguage(language, "Keys issued per hour", "Ausgegebene Schlüssel je Stunde"));
+    chart->setTitle(tr("Keys issued per hour"));
     chart->legend()->hide();
     auto* series = new QBarSeries(chart);
     issued = new QBarSet(word("issued"), series);

@@ -1,0 +1,604 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>look::Language</name>
+    <message>
+        <source>English</source>
+        <translation>Deutsch</translation>
+    </message>
+</context>
+<context>
+    <name>provision::Words</name>
+    <message>
+        <source>issued</source>
+        <translation>ausgegeben</translation>
+    </message>
+    <message>
+        <source>issued, then programmed again</source>
+        <translation>ausgegeben, dann neu programmiert</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>unterbrochen</translation>
+    </message>
+    <message>
+        <source>stray</source>
+        <translation>fehlgeleitet</translation>
+    </message>
+    <message>
+        <source>started, not ended</source>
+        <translation>begonnen, nicht beendet</translation>
+    </message>
+    <message>
+        <source>dry run</source>
+        <translation>Probelauf</translation>
+    </message>
+    <message>
+        <source>record</source>
+        <translation>Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>claim</source>
+        <translation>Belegen der Seriennummer</translation>
+    </message>
+    <message>
+        <source>while waiting for the record</source>
+        <translation>beim Warten auf die Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>while the record was written</source>
+        <translation>beim Schreiben der Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>the question</source>
+        <translation>Rückfrage</translation>
+    </message>
+    <message>
+        <source>recording the start</source>
+        <translation>Aufzeichnen des Beginns</translation>
+    </message>
+    <message>
+        <source>read memory</source>
+        <translation>Speicher lesen</translation>
+    </message>
+    <message>
+        <source>write memory</source>
+        <translation>Speicher schreiben</translation>
+    </message>
+    <message>
+        <source>write counters</source>
+        <translation>Zähler schreiben</translation>
+    </message>
+    <message>
+        <source>write key slots</source>
+        <translation>Schlüsselplätze schreiben</translation>
+    </message>
+    <message>
+        <source>write product ID</source>
+        <translation>Produkt-ID schreiben</translation>
+    </message>
+    <message>
+        <source>verify</source>
+        <translation>prüfen</translation>
+    </message>
+    <message>
+        <source>verify product ID</source>
+        <translation>Produkt-ID prüfen</translation>
+    </message>
+    <message>
+        <source>verify memory</source>
+        <translation>Speicher prüfen</translation>
+    </message>
+    <message>
+        <source>verify counters</source>
+        <translation>Zähler prüfen</translation>
+    </message>
+    <message>
+        <source>write key slot %1</source>
+        <translation>Schlüsselplatz %1 schreiben</translation>
+    </message>
+    <message>
+        <source>verify key slot %1</source>
+        <translation>Schlüsselplatz %1 prüfen</translation>
+    </message>
+    <message>
+        <source>removed during %1</source>
+        <translation>entfernt beim Schritt %1</translation>
+    </message>
+    <message>
+        <source>put back to program again</source>
+        <translation>zum erneuten Programmieren wieder einstecken</translation>
+    </message>
+    <message>
+        <source>set aside</source>
+        <translation>beiseitelegen</translation>
+    </message>
+    <message>
+        <source>set aside, check the profile</source>
+        <translation>beiseitelegen, Profil prüfen</translation>
+    </message>
+    <message>
+        <source>programmed already, goes on</source>
+        <translation>schon programmiert, geht weiter</translation>
+    </message>
+</context>
+<context>
+    <name>station::StationWindow</name>
+    <message>
+        <source>Serial</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Schritt</translation>
+    </message>
+    <message>
+        <source>READY: PRESS START</source>
+        <translation>BEREIT: START DRÜCKEN</translation>
+    </message>
+    <message>
+        <source>NOT READY</source>
+        <translation>NICHT BEREIT</translation>
+    </message>
+    <message>
+        <source>WAITING FOR A KEY</source>
+        <translation>WARTE AUF SCHLÜSSEL</translation>
+    </message>
+    <message>
+        <source>PROGRAMMING</source>
+        <translation>PROGRAMMIERE</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>FAILED</source>
+        <translation>FEHLER</translation>
+    </message>
+    <message>
+        <source>REFUSED: OTHER STATION</source>
+        <translation>ABGELEHNT: ANDERE STATION</translation>
+    </message>
+    <message>
+        <source>REFUSED: ALREADY ISSUED</source>
+        <translation>ABGELEHNT: BEREITS AUSGEGEBEN</translation>
+    </message>
+    <message>
+        <source>REFUSED</source>
+        <translation>ABGELEHNT</translation>
+    </message>
+    <message>
+        <source>INTERRUPTED</source>
+        <translation>UNTERBROCHEN</translation>
+    </message>
+    <message>
+        <source>STOPPED</source>
+        <translation>ANGEHALTEN</translation>
+    </message>
+    <message>
+        <source>Last key</source>
+        <translation>Letzter Schlüssel</translation>
+    </message>
+    <message>
+        <source>waiting for the record (server not answering, %1 s)</source>
+        <translation>warte auf die Aufzeichnung (Server antwortet nicht, %1 s)</translation>
+    </message>
+    <message>
+        <source>waiting for the record (in use elsewhere, %1 s)</source>
+        <translation>warte auf die Aufzeichnung (anderswo in Gebrauch, %1 s)</translation>
+    </message>
+    <message>
+        <source>Result of the current key</source>
+        <translation>Ergebnis des aktuellen Schlüssels</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>issued per hour</source>
+        <translation>ausgegeben pro Stunde</translation>
+    </message>
+    <message>
+        <source>a name of at most 100 bytes</source>
+        <translation>ein Name von höchstens 100 Bytes</translation>
+    </message>
+    <message>
+        <source>a name of one line without control characters</source>
+        <translation>ein Name in einer Zeile ohne Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>put the key back to program it again</source>
+        <translation>Schlüssel zurückstecken und erneut programmieren</translation>
+    </message>
+    <message>
+        <source>set the key aside</source>
+        <translation>Schlüssel beiseitelegen</translation>
+    </message>
+    <message>
+        <source>the key is programmed already: it can go on</source>
+        <translation>Der Schlüssel ist bereits programmiert: Er kann weiter</translation>
+    </message>
+    <message>
+        <source>set the key aside and check the profile&apos;s key files before the next key</source>
+        <translation>Schlüssel beiseitelegen und vor dem nächsten Schlüssel die Schlüsseldateien des Profils prüfen</translation>
+    </message>
+    <message>
+        <source>starting</source>
+        <translation>Beginn</translation>
+    </message>
+    <message>
+        <source>reading memory</source>
+        <translation>lese Speicher</translation>
+    </message>
+    <message>
+        <source>writing memory</source>
+        <translation>schreibe Speicher</translation>
+    </message>
+    <message>
+        <source>writing counters</source>
+        <translation>schreibe Zähler</translation>
+    </message>
+    <message>
+        <source>writing keys</source>
+        <translation>schreibe Schlüssel</translation>
+    </message>
+    <message>
+        <source>writing the product ID</source>
+        <translation>schreibe Produkt-ID</translation>
+    </message>
+    <message>
+        <source>verifying</source>
+        <translation>prüfe</translation>
+    </message>
+    <message>
+        <source>Another station is issuing a key with this serial, or has just issued it; nothing was written to this key.</source>
+        <translation>Eine andere Station gibt gerade einen Schlüssel mit dieser Seriennummer aus oder hat ihn soeben ausgegeben; auf diesen Schlüssel wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The key is recorded as issued from this profile; it is not programmed again.</source>
+        <translation>Der Schlüssel ist für dieses Profil als ausgegeben aufgezeichnet; er wird nicht erneut programmiert.</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Grund</translation>
+    </message>
+    <message>
+        <source>The key was removed during the step %1; it is not issued.</source>
+        <translation>Der Schlüssel wurde beim Schritt %1 entfernt; er ist nicht ausgegeben.</translation>
+    </message>
+    <message>
+        <source>What was read back from the key differs from what was written (%1).</source>
+        <translation>Was vom Schlüssel zurückgelesen wurde, weicht vom Geschriebenen ab (%1).</translation>
+    </message>
+    <message>
+        <source>The key is programmed and verified, but the record could not complete its row %1, which stays started; the station lists it when it starts.</source>
+        <translation>Der Schlüssel ist programmiert und geprüft, aber die Aufzeichnung konnte seine Zeile %1 nicht abschließen; sie bleibt begonnen, und die Station nennt sie beim Start.</translation>
+    </message>
+    <message>
+        <source>The record cannot be written; nothing more is written to the key.</source>
+        <translation>Die Aufzeichnung kann nicht geschrieben werden; auf den Schlüssel wird nichts mehr geschrieben.</translation>
+    </message>
+    <message>
+        <source>Stopped before the step %1; the key is not issued.</source>
+        <translation>Vor dem Schritt %1 angehalten; der Schlüssel ist nicht ausgegeben.</translation>
+    </message>
+    <message>
+        <source>The result command failed for the key with serial %1: %2</source>
+        <translation>Der Ergebnisbefehl schlug für den Schlüssel mit der Seriennummer %1 fehl: %2</translation>
+    </message>
+    <message>
+        <source>Tray of %1 keys: %2 seen, %3 issued, %4 failed, %5 to set aside, %6 to put back.</source>
+        <translation>Tray mit %1 Schlüsseln: %2 gesehen, %3 ausgegeben, %4 fehlgeschlagen, %5 beiseitezulegen, %6 erneut einzustecken.</translation>
+    </message>
+    <message>
+        <source>%1 keys of the tray were not seen: count the tray again.</source>
+        <translation>%1 Schlüssel des Trays wurden nicht gesehen: Tray erneut zählen.</translation>
+    </message>
+    <message>
+        <source>%1 keys more were seen than put in: count the tray again.</source>
+        <translation>%1 Schlüssel mehr gesehen als eingelegt: Tray erneut zählen.</translation>
+    </message>
+    <message>
+        <source>Set aside: %1</source>
+        <translation>Beiseitelegen: %1</translation>
+    </message>
+    <message>
+        <source>Put back: %1</source>
+        <translation>Erneut einstecken: %1</translation>
+    </message>
+    <message>
+        <source>The station stopped: no key can be issued from this profile any more.</source>
+        <translation>Die Station hat angehalten: Aus diesem Profil kann kein Schlüssel mehr ausgegeben werden.</translation>
+    </message>
+    <message>
+        <source>The station stopped: the record cannot be written.</source>
+        <translation>Die Station hat angehalten: Die Aufzeichnung kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The station stopped: the log cannot be written.</source>
+        <translation>Die Station hat angehalten: Das Protokoll kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The station stopped: the result command failed.</source>
+        <translation>Die Station hat angehalten: Der Ergebnisbefehl schlug fehl.</translation>
+    </message>
+    <message>
+        <source>The station stopped after %1 keys, as it was asked to.</source>
+        <translation>Die Station hat wie verlangt nach %1 Schlüsseln angehalten.</translation>
+    </message>
+    <message>
+        <source>The station stopped: %1 keys failed one after the other. Look at the profile, its key files and the reader before the next key.</source>
+        <translation>Die Station hat angehalten: %1 Schlüssel nacheinander fehlgeschlagen. Vor dem nächsten Schlüssel Profil, Schlüsseldateien und Leser prüfen.</translation>
+    </message>
+    <message>
+        <source>The station stopped: fewer than %1% of the last %2 keys issued or failed were issued. Look at the profile, its key files and the reader before the next key.</source>
+        <translation>Die Station hat angehalten: Weniger als %1 % der letzten %2 ausgegebenen oder fehlgeschlagenen Schlüssel wurden ausgegeben. Vor dem nächsten Schlüssel Profil, Schlüsseldateien und Leser prüfen.</translation>
+    </message>
+    <message>
+        <source>Stop was pressed.</source>
+        <translation>Stopp wurde gedrückt.</translation>
+    </message>
+    <message>
+        <source>The line stopped before it began.</source>
+        <translation>Die Linie hielt an, bevor sie begann.</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Bediener</translation>
+    </message>
+    <message>
+        <source>The person at the station from the next key:</source>
+        <translation>Die Person an der Station ab dem nächsten Schlüssel:</translation>
+    </message>
+    <message>
+        <source>A key is being programmed. Stop after it and close?</source>
+        <translation>Ein Schlüssel wird programmiert. Danach anhalten und schließen?</translation>
+    </message>
+    <message>
+        <source>The label of serial %1 was printed again (row %2); the record keeps it as row %3.</source>
+        <translation>Das Etikett der Seriennummer %1 wurde nachgedruckt (Zeile %2); die Aufzeichnung hält es als Zeile %3.</translation>
+    </message>
+    <message>
+        <source>Reprint of serial %1: %2</source>
+        <translation>Nachdruck der Seriennummer %1: %2</translation>
+    </message>
+    <message>
+        <source>(recorded as row %1)</source>
+        <translation>(aufgezeichnet als Zeile %1)</translation>
+    </message>
+    <message>
+        <source>Exported to</source>
+        <translation>Exportiert nach</translation>
+    </message>
+    <message>
+        <source>Choose a profile</source>
+        <translation>Profil wählen</translation>
+    </message>
+    <message>
+        <source>Choose a record</source>
+        <translation>Aufzeichnung wählen</translation>
+    </message>
+    <message>
+        <source>Reprint label…</source>
+        <translation>Etikett nachdrucken…</translation>
+    </message>
+    <message>
+        <source>Why</source>
+        <translation>Warum</translation>
+    </message>
+    <message>
+        <source>Not a serial: %1</source>
+        <translation>Keine Seriennummer: %1</translation>
+    </message>
+    <message>
+        <source>From the next key on, the operator is %1.</source>
+        <translation>Ab dem nächsten Schlüssel ist %1 der Bediener.</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>Keys in the tray</source>
+        <translation>Schlüssel im Tray</translation>
+    </message>
+    <message>
+        <source>Operator…</source>
+        <translation>Bediener…</translation>
+    </message>
+    <message>
+        <source>Another person at the station, from the next key on</source>
+        <translation>Eine andere Person an der Station, ab dem nächsten Schlüssel</translation>
+    </message>
+    <message>
+        <source>How many keys were put in for the next run; at its stop the window counts them (–: not counted)</source>
+        <translation>Wie viele Schlüssel für den nächsten Lauf eingelegt wurden; bei seinem Halt zählt das Fenster sie (–: nicht gezählt)</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Durchsuchen…</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Laden</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>The keys of this run as CSV or JSON, or the shift&apos;s report (.html)</source>
+        <translation>Die Schlüssel dieses Laufs als CSV oder JSON, oder der Bericht der Schicht (.html)</translation>
+    </message>
+    <message>
+        <source>Summary…</source>
+        <translation>Übersicht…</translation>
+    </message>
+    <message>
+        <source>Runs the result command again for a key issued before, and records that it did and why</source>
+        <translation>Führt den Ergebnisbefehl für einen früher ausgegebenen Schlüssel erneut aus und zeichnet auf, dass und warum</translation>
+    </message>
+    <message>
+        <source>The figures of this station since it was started</source>
+        <translation>Die Zahlen dieser Station seit ihrem Start</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Sounds</source>
+        <translation>Töne</translation>
+    </message>
+    <message>
+        <source>A sound for each key: rising tones when issued, a buzz when not</source>
+        <translation>Ein Ton für jeden Schlüssel: steigende Töne, wenn ausgegeben, ein Brummen, wenn nicht</translation>
+    </message>
+    <message>
+        <source>The person at the station, recorded in each row</source>
+        <translation>Wer an der Station arbeitet, in jeder Zeile aufgezeichnet</translation>
+    </message>
+    <message>
+        <source>Keys of this run</source>
+        <translation>Schlüssel dieses Laufs</translation>
+    </message>
+    <message>
+        <source>Progress of the key</source>
+        <translation>Fortschritt des Schlüssels</translation>
+    </message>
+    <message>
+        <source>Counts of this run</source>
+        <translation>Zählung dieses Laufs</translation>
+    </message>
+    <message>
+        <source>Preview of the run</source>
+        <translation>Vorschau des Laufs</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Numbers</source>
+        <translation>Nummern</translation>
+    </message>
+    <message>
+        <source>Load a profile and a record, then press Start.</source>
+        <translation>Profil und Aufzeichnung laden, dann Start drücken.</translation>
+    </message>
+    <message>
+        <source>memory: %1 words</source>
+        <translation>Speicher: %1 Wörter</translation>
+    </message>
+    <message>
+        <source>fields: %1</source>
+        <translation>Felder: %1</translation>
+    </message>
+    <message>
+        <source>counters: %1</source>
+        <translation>Zähler: %1</translation>
+    </message>
+    <message>
+        <source>key slot %1</source>
+        <translation>Schlüsselplatz %1</translation>
+    </message>
+    <message>
+        <source>key slot %1 (check value %2)</source>
+        <translation>Schlüsselplatz %1 (Prüfwert %2)</translation>
+    </message>
+    <message>
+        <source>product ID: %1</source>
+        <translation>Produkt-ID: %1</translation>
+    </message>
+    <message>
+        <source>Writes</source>
+        <translation>Schreibt</translation>
+    </message>
+    <message>
+        <source>Timing</source>
+        <translation>Zeiten</translation>
+    </message>
+    <message>
+        <source>a new key waits %1 ms before it is touched; the place is looked at every %2 ms</source>
+        <translation>ein neuer Schlüssel wartet %1 ms, bevor er berührt wird; der Platz wird alle %2 ms angesehen</translation>
+    </message>
+    <message>
+        <source>Job</source>
+        <translation>Auftrag</translation>
+    </message>
+    <message>
+        <source>lot</source>
+        <translation>Los</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Nächste</translation>
+    </message>
+    <message>
+        <source>Unfinished: row %1, serial %2, started %3: the key may hold part of the profile and is not issued; put it in to program it again.</source>
+        <translation>Unvollendet: Zeile %1, Seriennummer %2, begonnen %3: Der Schlüssel kann einen Teil des Profils enthalten und ist nicht ausgegeben; zum erneuten Programmieren einstecken.</translation>
+    </message>
+</context>
+<context>
+    <name>station::SummaryView</name>
+    <message>
+        <source>Summary of this station</source>
+        <translation>Übersicht dieser Station</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Keys since %1: %2</source>
+        <translation>Schlüssel seit %1: %2</translation>
+    </message>
+    <message>
+        <source>Yield: %1 % (first pass: %2 %)</source>
+        <translation>Ausbeute: %1 % (im ersten Durchgang: %2 %)</translation>
+    </message>
+    <message>
+        <source>Issued per hour of running time: %1</source>
+        <translation>Ausgegeben je Stunde Laufzeit: %1</translation>
+    </message>
+    <message>
+        <source>Time per key (median): %1 s</source>
+        <translation>Zeit je Schlüssel (Median): %1 s</translation>
+    </message>
+    <message>
+        <source>Failures by step: %1</source>
+        <translation>Fehler nach Schritt: %1</translation>
+    </message>
+    <message>
+        <source>Failures by advice: %1</source>
+        <translation>Fehler nach Empfehlung: %1</translation>
+    </message>
+    <message>
+        <source>Keys issued per hour</source>
+        <translation>Ausgegebene Schlüssel je Stunde</translation>
+    </message>
+</context>
+</TS>
