@@ -6,6 +6,7 @@
 #include "keysim/StateFile.hpp"
 #include "provision/Words.hpp"
 #include "records/Records.hpp"
+#include "report/Report.hpp"
 #include "station/StationWindow.hpp"
 #include "station/Summary.hpp"
 #include "station/SummaryModule.hpp"
@@ -97,21 +98,26 @@ const station::SummaryModule* builtSummaryModule(std::string& error)
 // The texts of `window`'s widgets that hold a word no catalogue marked ("[!! … !!]"), once what is the profile's
 // and the record's (paths, file names, numbers, the profile's name and its sequence's) is taken out. The language box
 // names each language in that language, and the window's title is the program's name: neither is a text to translate.
-QStringList unmarkedTexts(station::StationWindow& window)
+QStringList unmarkedIn(const QString& text)
 {
     static const QRegularExpression kMarked(QStringLiteral("\\[!! .*? !!\\]"),
                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression kData(QStringLiteral("<[^>]*>|\\S*[/.\\d]\\S*|Product W|licence|Keravon Station"));
     static const QRegularExpression kWord(QStringLiteral("[A-Za-z]{2,}"));
     QStringList texts;
-    const auto look = [&](const QString& text) {
-        for (const QString& line : text.split('\n')) {
-            QString rest = line;
-            rest.remove(kMarked).remove(kData);
-            if (rest.contains(kWord))
-                texts << line;
-        }
-    };
+    for (const QString& line : text.split('\n')) {
+        QString rest = line;
+        rest.remove(kMarked).remove(kData);
+        if (rest.contains(kWord))
+            texts << line.trimmed();
+    }
+    return texts;
+}
+
+QStringList unmarkedTexts(station::StationWindow& window)
+{
+    QStringList texts;
+    const auto look = [&](const QString& text) { texts << unmarkedIn(text); };
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (w == window.languageBox || !w->isVisibleTo(&window) || qobject_cast<QLineEdit*>(w))
             continue;
@@ -715,16 +721,32 @@ private Q_SLOTS:
         QTest::mouseClick(window.loadButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return window.startButton->isEnabled(); }, 10000));
         unmarked << unmarkedTexts(window);
+        // The shift's report as the window writes it: its words and the library's labels, as a reader reads the
+        // page (its style and script are not read).
+        const QString page = state.dir() + "/shift.html";
+        QCOMPARE(window.exportRun(page), QString());
+        QFile written(page);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QString html = QString::fromUtf8(written.readAll());
+        static const QRegularExpression kUnread(QStringLiteral("<(script|style)[^>]*>.*?</\\1>"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+        html.remove(kUnread).replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+        QVERIFY(html.contains(QStringLiteral("[!! The record of issued keys !!]"))); // the page, in that language
+        for (const QString& line : unmarkedIn(html.remove(QRegularExpression(QStringLiteral("<[^>]*>")))))
+            unmarked << "report: " + line;
         look::speak(QStringLiteral("en"));
         unmarked.removeDuplicates();
         QVERIFY2(unmarked.isEmpty(), qPrintable("not through the catalogues:\n" + unmarked.join('\n')));
     }
 
-    // The provisioning library's labels say the same in German in the windows (their catalogue) and in the
-    // report (the words the library keeps for it, without a toolkit).
+    // The provisioning library's labels and the report's words say the same in German in the windows (their
+    // catalogue) and on the command line (the words the libraries keep for it, without a toolkit).
     void theLibrarysLabelsAreTheCataloguesWords()
     {
         QVERIFY(look::speak(QStringLiteral("de")));
+        const auto page = look::wordsOf("report::Page");
+        for (const auto& [english, german] : report::germanWords())
+            QCOMPARE(QString::fromStdString(page(english)), QString::fromUtf8(german));
         const auto windows = look::wordsOf("provision::Words");
         for (const auto& [english, german] : provision::germanLabels())
             QCOMPARE(QString::fromStdString(windows(english)), QString::fromUtf8(german));

@@ -132,6 +132,333 @@
     </message>
 </context>
 <context>
+    <name>report::Page</name>
+    <message>
+        <source>The record of issued keys</source>
+        <translation>Aufzeichnung der ausgegebenen Schlüssel</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Zeitraum</translation>
+    </message>
+    <message>
+        <source>local time</source>
+        <translation>Ortszeit</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>bis</translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <translation>Zeilen</translation>
+    </message>
+    <message>
+        <source>all</source>
+        <translation>alle</translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation>Schlüssel</translation>
+    </message>
+    <message>
+        <source>rows of keys</source>
+        <translation>Zeilen von Schlüsseln</translation>
+    </message>
+    <message>
+        <source>keys programmed</source>
+        <translation>Schlüssel programmiert</translation>
+    </message>
+    <message>
+        <source>keys issued</source>
+        <translation>Schlüssel ausgegeben</translation>
+    </message>
+    <message>
+        <source>keys issued at the first try</source>
+        <translation>Schlüssel beim ersten Versuch ausgegeben</translation>
+    </message>
+    <message>
+        <source>Yield</source>
+        <translation>Ausbeute</translation>
+    </message>
+    <message>
+        <source>First-pass yield</source>
+        <translation>Ausbeute im ersten Durchgang</translation>
+    </message>
+    <message>
+        <source>Yield: the keys issued of the keys programmed, each key counted once however often it was programmed. First-pass yield: the keys issued at their first programming of the same. Keys refused, stray rows (writes meant for another key) and rows never ended are in neither.</source>
+        <translation>Ausbeute: die ausgegebenen Schlüssel von den programmierten, jeder Schlüssel einmal gezählt, wie oft er auch programmiert wurde. Ausbeute im ersten Durchgang: die beim ersten Programmieren ausgegebenen Schlüssel von denselben. Abgelehnte Schlüssel, fehlgeleitete Zeilen (Schreibzugriffe für einen anderen Schlüssel) und nie beendete Zeilen zählen in keiner.</translation>
+    </message>
+    <message>
+        <source>Running time</source>
+        <translation>Laufzeit</translation>
+    </message>
+    <message>
+        <source>running time</source>
+        <translation>Laufzeit</translation>
+    </message>
+    <message>
+        <source>issued per hour of running time</source>
+        <translation>ausgegeben je Stunde Laufzeit</translation>
+    </message>
+    <message>
+        <source>A station&apos;s running time runs from its first key&apos;s start to its last key&apos;s end, less every pause of more than 5 minutes between one key and the next.</source>
+        <translation>Die Laufzeit einer Station reicht vom Beginn ihres ersten Schlüssels bis zum Ende ihres letzten, ohne jede Pause von mehr als 5 Minuten zwischen zwei Schlüsseln.</translation>
+    </message>
+    <message>
+        <source>Keys issued in each hour</source>
+        <translation>Ausgegebene Schlüssel je Stunde</translation>
+    </message>
+    <message>
+        <source>Keys issued on each day</source>
+        <translation>Ausgegebene Schlüssel je Tag</translation>
+    </message>
+    <message>
+        <source>hour</source>
+        <translation>Stunde</translation>
+    </message>
+    <message>
+        <source>day</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Hours in local time.</source>
+        <translation>Stunden in Ortszeit.</translation>
+    </message>
+    <message>
+        <source>Days as UTC counts them.</source>
+        <translation>Tage nach UTC gezählt.</translation>
+    </message>
+    <message>
+        <source>Failures by step</source>
+        <translation>Fehler nach Schritt</translation>
+    </message>
+    <message>
+        <source>Failures by advice</source>
+        <translation>Fehler nach Empfehlung</translation>
+    </message>
+    <message>
+        <source>advice</source>
+        <translation>Empfehlung</translation>
+    </message>
+    <message>
+        <source>Failures by the key&apos;s code</source>
+        <translation>Fehler nach Code des Schlüssels</translation>
+    </message>
+    <message>
+        <source>code</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>meaning</source>
+        <translation>Bedeutung</translation>
+    </message>
+    <message>
+        <source>Failures without a code of the key&apos;s</source>
+        <translation>Fehler ohne Code des Schlüssels</translation>
+    </message>
+    <message>
+        <source>what was read back differed from what was written</source>
+        <translation>Zurückgelesenes wich vom Geschriebenen ab</translation>
+    </message>
+    <message>
+        <source>the key was removed during a step</source>
+        <translation>der Schlüssel wurde während eines Schritts entfernt</translation>
+    </message>
+    <message>
+        <source>other (the record, the question, …)</source>
+        <translation>anderes (die Aufzeichnung, die Rückfrage, …)</translation>
+    </message>
+    <message>
+        <source>step</source>
+        <translation>Schritt</translation>
+    </message>
+    <message>
+        <source>Time per key</source>
+        <translation>Zeit je Schlüssel</translation>
+    </message>
+    <message>
+        <source>median</source>
+        <translation>Median</translation>
+    </message>
+    <message>
+        <source>from</source>
+        <translation>von</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>Serials issued</source>
+        <translation>Ausgegebene Seriennummern</translation>
+    </message>
+    <message>
+        <source>Keys to set aside</source>
+        <translation>Beiseitezulegende Schlüssel</translation>
+    </message>
+    <message>
+        <source>Keys to put back and program again</source>
+        <translation>Wieder einzusteckende und neu zu programmierende Schlüssel</translation>
+    </message>
+    <message>
+        <source>Keys not issued in the end, by what the station advised for them.</source>
+        <translation>Am Ende nicht ausgegebene Schlüssel, nach der Empfehlung der Station.</translation>
+    </message>
+    <message>
+        <source>ranges</source>
+        <translation>Bereiche</translation>
+    </message>
+    <message>
+        <source>more</source>
+        <translation>weitere</translation>
+    </message>
+    <message>
+        <source>Numbers drawn</source>
+        <translation>Gezogene Nummern</translation>
+    </message>
+    <message>
+        <source>sequence</source>
+        <translation>Folge</translation>
+    </message>
+    <message>
+        <source>first</source>
+        <translation>erste</translation>
+    </message>
+    <message>
+        <source>last</source>
+        <translation>letzte</translation>
+    </message>
+    <message>
+        <source>drawn</source>
+        <translation>gezogen</translation>
+    </message>
+    <message>
+        <source>drawn by keys not issued</source>
+        <translation>von nicht ausgegebenen Schlüsseln gezogen</translation>
+    </message>
+    <message>
+        <source>Rows to look at</source>
+        <translation>Zeilen zum Nachsehen</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>row</source>
+        <translation>Zeile</translation>
+    </message>
+    <message>
+        <source>serial</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message>
+        <source>station</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>started</source>
+        <translation>begonnen</translation>
+    </message>
+    <message>
+        <source>a key that received writes meant for another</source>
+        <translation>ein Schlüssel, der Schreibzugriffe für einen anderen erhielt</translation>
+    </message>
+    <message>
+        <source>started and never ended</source>
+        <translation>begonnen und nie beendet</translation>
+    </message>
+    <message>
+        <source>Keys by lot</source>
+        <translation>Schlüssel nach Los</translation>
+    </message>
+    <message>
+        <source>Keys by operator</source>
+        <translation>Schlüssel nach Bediener</translation>
+    </message>
+    <message>
+        <source>Keys by licence</source>
+        <translation>Schlüssel nach Lizenz</translation>
+    </message>
+    <message>
+        <source>licence</source>
+        <translation>Lizenz</translation>
+    </message>
+    <message>
+        <source>lot or work order</source>
+        <translation>Los oder Auftrag</translation>
+    </message>
+    <message>
+        <source>operator</source>
+        <translation>Bediener</translation>
+    </message>
+    <message>
+        <source>issued</source>
+        <translation>ausgegeben</translation>
+    </message>
+    <message>
+        <source>The charts are drawn by the page&apos;s script, which is off: every figure is in the tables.</source>
+        <translation>Die Diagramme zeichnet das Skript der Seite, das ausgeschaltet ist: Alle Zahlen stehen in den Tabellen.</translation>
+    </message>
+    <message>
+        <source>The chart&apos;s figures are in the table below it.</source>
+        <translation>Die Zahlen des Diagramms stehen in der Tabelle darunter.</translation>
+    </message>
+    <message>
+        <source>January</source>
+        <translation>Januar</translation>
+    </message>
+    <message>
+        <source>February</source>
+        <translation>Februar</translation>
+    </message>
+    <message>
+        <source>March</source>
+        <translation>März</translation>
+    </message>
+    <message>
+        <source>April</source>
+        <translation>April</translation>
+    </message>
+    <message>
+        <source>May</source>
+        <translation>Mai</translation>
+    </message>
+    <message>
+        <source>June</source>
+        <translation>Juni</translation>
+    </message>
+    <message>
+        <source>July</source>
+        <translation>Juli</translation>
+    </message>
+    <message>
+        <source>August</source>
+        <translation>August</translation>
+    </message>
+    <message>
+        <source>September</source>
+        <translation>September</translation>
+    </message>
+    <message>
+        <source>October</source>
+        <translation>Oktober</translation>
+    </message>
+    <message>
+        <source>November</source>
+        <translation>November</translation>
+    </message>
+    <message>
+        <source>December</source>
+        <translation>Dezember</translation>
+    </message>
+</context>
+<context>
     <name>station::StationWindow</name>
     <message>
         <source>Serial</source>

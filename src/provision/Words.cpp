@@ -1,12 +1,9 @@
 #include "provision/Words.hpp"
+#include "common/Marked.hpp"
 
 #include <cstring>
 #include <map>
 #include <string_view>
-
-// Marks a label for Qt Linguist's lupdate (run with -tr-function-alias QT_TRANSLATE_NOOP+=KRV_TEXT), which puts
-// it in every catalogue; the words are the label's English.
-#define KRV_TEXT(context, text) text
 
 namespace provision {
 
@@ -66,12 +63,17 @@ const std::vector<std::pair<const char*, const char*>>& germanLabels()
 
 Say inLanguage(int language)
 {
+    return inLanguage(language, germanLabels());
+}
+
+Say inLanguage(int language, const std::vector<std::pair<const char*, const char*>>& german)
+{
     if (language != 1)
         return [](const char* english) { return std::string(english); };
-    return [](const char* english) {
-        for (const auto& [label, german] : germanLabels()) {
+    return [&german](const char* english) {
+        for (const auto& [label, words] : german) {
             if (std::strcmp(label, english) == 0)
-                return std::string(german);
+                return std::string(words);
         }
         return std::string(english);
     };

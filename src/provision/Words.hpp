@@ -16,6 +16,8 @@ namespace provision {
 using Say = std::function<std::string(const char* english)>;
 // English (0) or German (1) by the words kept here.
 Say inLanguage(int language);
+// English (0) or German (1) by `german`, pairs of English and German words (which must outlive the Say).
+Say inLanguage(int language, const std::vector<std::pair<const char*, const char*>>& german);
 // Every label and pattern with its German words, as kept here.
 const std::vector<std::pair<const char*, const char*>>& germanLabels();
 

@@ -4,6 +4,7 @@
 #include "report/Report.hpp"
 
 #include "common/IsoTime.hpp"
+#include "common/Marked.hpp"
 #include "platform/Platform.hpp"
 #include "provision/Words.hpp"
 #include "report/PageAssets.hpp"
@@ -19,230 +20,252 @@ using nlohmann::json;
 
 namespace {
 
+// The page's words, each said in the page's language: the catalogues' (context "report::Page") in the windows,
+// else the German kept below (a test holds the two the same).
 struct Words {
-    const char* title;
-    const char* record;
-    const char* period;
-    const char* localTime;
-    const char* to;
-    const char* filter;
-    const char* all;
-    const char* keys;
-    const char* rows;
-    const char* programmed;
-    const char* issuedKeys;
-    const char* firstPass;
-    const char* yield;
-    const char* firstPassYield;
-    const char* yieldNote;
-    const char* running;
-    const char* runningTime;
-    const char* perRunningHour;
-    const char* runningNote;
-    const char* perHour;
-    const char* perDay;
-    const char* hour;
-    const char* day;
-    const char* periodNote;
-    const char* dayNote;
-    const char* byStep;
-    const char* byAdvice;
-    const char* advice;
-    const char* byCode;
-    const char* code;
-    const char* meaning;
-    const char* withoutCode;
-    const char* differed;
-    const char* removed;
-    const char* other;
-    const char* step;
-    const char* timePerKey;
-    const char* median;
-    const char* from;
-    const char* seconds;
-    const char* serials;
-    const char* setAside;
-    const char* putBack;
-    const char* listNote;
-    const char* ranges;
-    const char* more;
-    const char* numbers;
-    const char* sequence;
-    const char* first;
-    const char* last;
-    const char* drawn;
-    const char* notIssued;
-    const char* oddities;
-    const char* none;
-    const char* row;
-    const char* serial;
-    const char* station;
-    const char* started;
-    const char* stray;
-    const char* neverEnded;
-    const char* byLot;
-    const char* byOperator;
-    const char* byLicence;
-    const char* licence;
-    const char* lot;
-    const char* operatorName;
-    const char* issued;
-    const char* noScript;
-    const char* inTable;
-    const char* months[12];
+    explicit Words(const provision::Say& say)
+        : title(say(KRV_TEXT("report::Page", "The record of issued keys"))),
+          record(say(KRV_TEXT("report::Page", "Record"))), period(say(KRV_TEXT("report::Page", "Period"))),
+          localTime(say(KRV_TEXT("report::Page", "local time"))), to(say(KRV_TEXT("report::Page", "to"))),
+          filter(say(KRV_TEXT("report::Page", "Rows"))), all(say(KRV_TEXT("report::Page", "all"))),
+          keys(say(KRV_TEXT("report::Page", "Keys"))), rows(say(KRV_TEXT("report::Page", "rows of keys"))),
+          programmed(say(KRV_TEXT("report::Page", "keys programmed"))),
+          issuedKeys(say(KRV_TEXT("report::Page", "keys issued"))),
+          firstPass(say(KRV_TEXT("report::Page", "keys issued at the first try"))),
+          yield(say(KRV_TEXT("report::Page", "Yield"))),
+          firstPassYield(say(KRV_TEXT("report::Page", "First-pass yield"))),
+          yieldNote(
+              say(KRV_TEXT("report::Page",
+                           "Yield: the keys issued of the keys programmed, each key counted once however often it was "
+                           "programmed. First-pass yield: the keys issued at their first programming of the same. Keys "
+                           "refused, stray rows (writes meant for another key) and rows never ended are in neither."))),
+          running(say(KRV_TEXT("report::Page", "Running time"))),
+          runningTime(say(KRV_TEXT("report::Page", "running time"))),
+          perRunningHour(say(KRV_TEXT("report::Page", "issued per hour of running time"))),
+          runningNote(say(KRV_TEXT("report::Page",
+                                   "A station's running time runs from its first key's start to its last key's "
+                                   "end, less every pause of more than 5 minutes between one key and the next."))),
+          perHour(say(KRV_TEXT("report::Page", "Keys issued in each hour"))),
+          perDay(say(KRV_TEXT("report::Page", "Keys issued on each day"))), hour(say(KRV_TEXT("report::Page", "hour"))),
+          day(say(KRV_TEXT("report::Page", "day"))), periodNote(say(KRV_TEXT("report::Page", "Hours in local time."))),
+          dayNote(say(KRV_TEXT("report::Page", "Days as UTC counts them."))),
+          byStep(say(KRV_TEXT("report::Page", "Failures by step"))),
+          byAdvice(say(KRV_TEXT("report::Page", "Failures by advice"))),
+          advice(say(KRV_TEXT("report::Page", "advice"))),
+          byCode(say(KRV_TEXT("report::Page", "Failures by the key's code"))),
+          code(say(KRV_TEXT("report::Page", "code"))), meaning(say(KRV_TEXT("report::Page", "meaning"))),
+          withoutCode(say(KRV_TEXT("report::Page", "Failures without a code of the key's"))),
+          differed(say(KRV_TEXT("report::Page", "what was read back differed from what was written"))),
+          removed(say(KRV_TEXT("report::Page", "the key was removed during a step"))),
+          other(say(KRV_TEXT("report::Page", "other (the record, the question, …)"))),
+          step(say(KRV_TEXT("report::Page", "step"))), timePerKey(say(KRV_TEXT("report::Page", "Time per key"))),
+          median(say(KRV_TEXT("report::Page", "median"))), from(say(KRV_TEXT("report::Page", "from"))),
+          seconds(say(KRV_TEXT("report::Page", "s"))), serials(say(KRV_TEXT("report::Page", "Serials issued"))),
+          setAside(say(KRV_TEXT("report::Page", "Keys to set aside"))),
+          putBack(say(KRV_TEXT("report::Page", "Keys to put back and program again"))),
+          listNote(say(KRV_TEXT("report::Page", "Keys not issued in the end, by what the station advised for them."))),
+          ranges(say(KRV_TEXT("report::Page", "ranges"))), more(say(KRV_TEXT("report::Page", "more"))),
+          numbers(say(KRV_TEXT("report::Page", "Numbers drawn"))), sequence(say(KRV_TEXT("report::Page", "sequence"))),
+          first(say(KRV_TEXT("report::Page", "first"))), last(say(KRV_TEXT("report::Page", "last"))),
+          drawn(say(KRV_TEXT("report::Page", "drawn"))),
+          notIssued(say(KRV_TEXT("report::Page", "drawn by keys not issued"))),
+          oddities(say(KRV_TEXT("report::Page", "Rows to look at"))), none(say(KRV_TEXT("report::Page", "none"))),
+          row(say(KRV_TEXT("report::Page", "row"))), serial(say(KRV_TEXT("report::Page", "serial"))),
+          station(say(KRV_TEXT("report::Page", "station"))), started(say(KRV_TEXT("report::Page", "started"))),
+          stray(say(KRV_TEXT("report::Page", "a key that received writes meant for another"))),
+          neverEnded(say(KRV_TEXT("report::Page", "started and never ended"))),
+          byLot(say(KRV_TEXT("report::Page", "Keys by lot"))),
+          byOperator(say(KRV_TEXT("report::Page", "Keys by operator"))),
+          byLicence(say(KRV_TEXT("report::Page", "Keys by licence"))),
+          licence(say(KRV_TEXT("report::Page", "licence"))), lot(say(KRV_TEXT("report::Page", "lot or work order"))),
+          operatorName(say(KRV_TEXT("report::Page", "operator"))), issued(say(KRV_TEXT("report::Page", "issued"))),
+          noScript(
+              say(KRV_TEXT("report::Page",
+                           "The charts are drawn by the page's script, which is off: every figure is in the tables."))),
+          inTable(say(KRV_TEXT("report::Page", "The chart's figures are in the table below it."))),
+          months{say(KRV_TEXT("report::Page", "January")),   say(KRV_TEXT("report::Page", "February")),
+                 say(KRV_TEXT("report::Page", "March")),     say(KRV_TEXT("report::Page", "April")),
+                 say(KRV_TEXT("report::Page", "May")),       say(KRV_TEXT("report::Page", "June")),
+                 say(KRV_TEXT("report::Page", "July")),      say(KRV_TEXT("report::Page", "August")),
+                 say(KRV_TEXT("report::Page", "September")), say(KRV_TEXT("report::Page", "October")),
+                 say(KRV_TEXT("report::Page", "November")),  say(KRV_TEXT("report::Page", "December"))}
+    {
+    }
+    std::string title;
+    std::string record;
+    std::string period;
+    std::string localTime;
+    std::string to;
+    std::string filter;
+    std::string all;
+    std::string keys;
+    std::string rows;
+    std::string programmed;
+    std::string issuedKeys;
+    std::string firstPass;
+    std::string yield;
+    std::string firstPassYield;
+    std::string yieldNote;
+    std::string running;
+    std::string runningTime;
+    std::string perRunningHour;
+    std::string runningNote;
+    std::string perHour;
+    std::string perDay;
+    std::string hour;
+    std::string day;
+    std::string periodNote;
+    std::string dayNote;
+    std::string byStep;
+    std::string byAdvice;
+    std::string advice;
+    std::string byCode;
+    std::string code;
+    std::string meaning;
+    std::string withoutCode;
+    std::string differed;
+    std::string removed;
+    std::string other;
+    std::string step;
+    std::string timePerKey;
+    std::string median;
+    std::string from;
+    std::string seconds;
+    std::string serials;
+    std::string setAside;
+    std::string putBack;
+    std::string listNote;
+    std::string ranges;
+    std::string more;
+    std::string numbers;
+    std::string sequence;
+    std::string first;
+    std::string last;
+    std::string drawn;
+    std::string notIssued;
+    std::string oddities;
+    std::string none;
+    std::string row;
+    std::string serial;
+    std::string station;
+    std::string started;
+    std::string stray;
+    std::string neverEnded;
+    std::string byLot;
+    std::string byOperator;
+    std::string byLicence;
+    std::string licence;
+    std::string lot;
+    std::string operatorName;
+    std::string issued;
+    std::string noScript;
+    std::string inTable;
+    std::array<std::string, 12> months;
 };
 
-const Words kWords[2] = {
-    {"The record of issued keys",
-     "Record",
-     "Period",
-     "local time",
-     "to",
-     "Rows",
-     "all",
-     "Keys",
-     "rows of keys",
-     "keys programmed",
-     "keys issued",
-     "keys issued at the first try",
-     "Yield",
-     "First-pass yield",
-     "Yield: the keys issued of the keys programmed, each key counted once however often it was programmed. "
-     "First-pass yield: the keys issued at their first programming of the same. Keys refused, stray rows (writes "
-     "meant for another key) and rows never ended are in neither.",
-     "Running time",
-     "running time",
-     "issued per hour of running time",
-     "A station's running time runs from its first key's start to its last key's end, less every pause of more "
-     "than 5 minutes between one key and the next.",
-     "Keys issued in each hour",
-     "Keys issued on each day",
-     "hour",
-     "day",
-     "Hours in local time.",
-     "Days as UTC counts them.",
-     "Failures by step",
-     "Failures by advice",
-     "advice",
-     "Failures by the key's code",
-     "code",
-     "meaning",
-     "Failures without a code of the key's",
-     "what was read back differed from what was written",
-     "the key was removed during a step",
-     "other (the record, the question, …)",
-     "step",
-     "Time per key",
-     "median",
-     "from",
-     "s",
-     "Serials issued",
-     "Keys to set aside",
-     "Keys to put back and program again",
-     "Keys not issued in the end, by what the station advised for them.",
-     "ranges",
-     "more",
-     "Numbers drawn",
-     "sequence",
-     "first",
-     "last",
-     "drawn",
-     "drawn by keys not issued",
-     "Rows to look at",
-     "none",
-     "row",
-     "serial",
-     "station",
-     "started",
-     "a key that received writes meant for another",
-     "started and never ended",
-     "Keys by lot",
-     "Keys by operator",
-     "Keys by licence",
-     "licence",
-     "lot or work order",
-     "operator",
-     "issued",
-     "The charts are drawn by the page's script, which is off: every figure is in the tables.",
-     "The chart's figures are in the table below it.",
-     {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
-      "December"}},
-    {"Aufzeichnung der ausgegebenen Schlüssel",
-     "Aufzeichnung",
-     "Zeitraum",
-     "Ortszeit",
-     "bis",
-     "Zeilen",
-     "alle",
-     "Schlüssel",
-     "Zeilen von Schlüsseln",
-     "Schlüssel programmiert",
-     "Schlüssel ausgegeben",
-     "Schlüssel beim ersten Versuch ausgegeben",
-     "Ausbeute",
-     "Ausbeute im ersten Durchgang",
-     "Ausbeute: die ausgegebenen Schlüssel von den programmierten, jeder Schlüssel einmal gezählt, wie oft er auch "
-     "programmiert wurde. Ausbeute im ersten Durchgang: die beim ersten Programmieren ausgegebenen Schlüssel von "
-     "denselben. Abgelehnte Schlüssel, fehlgeleitete Zeilen (Schreibzugriffe für einen anderen Schlüssel) und nie "
-     "beendete Zeilen zählen in keiner.",
-     "Laufzeit",
-     "Laufzeit",
-     "ausgegeben je Stunde Laufzeit",
-     "Die Laufzeit einer Station reicht vom Beginn ihres ersten Schlüssels bis zum Ende ihres letzten, ohne jede "
-     "Pause von mehr als 5 Minuten zwischen zwei Schlüsseln.",
-     "Ausgegebene Schlüssel je Stunde",
-     "Ausgegebene Schlüssel je Tag",
-     "Stunde",
-     "Tag",
-     "Stunden in Ortszeit.",
-     "Tage nach UTC gezählt.",
-     "Fehler nach Schritt",
-     "Fehler nach Empfehlung",
-     "Empfehlung",
-     "Fehler nach Code des Schlüssels",
-     "Code",
-     "Bedeutung",
-     "Fehler ohne Code des Schlüssels",
-     "Zurückgelesenes wich vom Geschriebenen ab",
-     "der Schlüssel wurde während eines Schritts entfernt",
-     "anderes (die Aufzeichnung, die Rückfrage, …)",
-     "Schritt",
-     "Zeit je Schlüssel",
-     "Median",
-     "von",
-     "s",
-     "Ausgegebene Seriennummern",
-     "Beiseitezulegende Schlüssel",
-     "Wieder einzusteckende und neu zu programmierende Schlüssel",
-     "Am Ende nicht ausgegebene Schlüssel, nach der Empfehlung der Station.",
-     "Bereiche",
-     "weitere",
-     "Gezogene Nummern",
-     "Folge",
-     "erste",
-     "letzte",
-     "gezogen",
-     "von nicht ausgegebenen Schlüsseln gezogen",
-     "Zeilen zum Nachsehen",
-     "keine",
-     "Zeile",
-     "Seriennummer",
-     "Station",
-     "begonnen",
-     "ein Schlüssel, der Schreibzugriffe für einen anderen erhielt",
-     "begonnen und nie beendet",
-     "Schlüssel nach Los",
-     "Schlüssel nach Bediener",
-     "Schlüssel nach Lizenz",
-     "Lizenz",
-     "Los oder Auftrag",
-     "Bediener",
-     "ausgegeben",
-     "Die Diagramme zeichnet das Skript der Seite, das ausgeschaltet ist: Alle Zahlen stehen in den Tabellen.",
-     "Die Zahlen des Diagramms stehen in der Tabelle darunter.",
-     {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November",
-      "Dezember"}},
-};
+} // namespace
+
+const std::vector<std::pair<const char*, const char*>>& germanWords()
+{
+    static const std::vector<std::pair<const char*, const char*>> kGerman = {
+        {"The record of issued keys", "Aufzeichnung der ausgegebenen Schlüssel"},
+        {"Record", "Aufzeichnung"},
+        {"Period", "Zeitraum"},
+        {"local time", "Ortszeit"},
+        {"to", "bis"},
+        {"Rows", "Zeilen"},
+        {"all", "alle"},
+        {"Keys", "Schlüssel"},
+        {"rows of keys", "Zeilen von Schlüsseln"},
+        {"keys programmed", "Schlüssel programmiert"},
+        {"keys issued", "Schlüssel ausgegeben"},
+        {"keys issued at the first try", "Schlüssel beim ersten Versuch ausgegeben"},
+        {"Yield", "Ausbeute"},
+        {"First-pass yield", "Ausbeute im ersten Durchgang"},
+        {"Yield: the keys issued of the keys programmed, each key counted once however often it was programmed. "
+         "First-pass yield: the keys issued at their first programming of the same. Keys refused, stray rows (writes "
+         "meant for another key) and rows never ended are in neither.",
+         "Ausbeute: die ausgegebenen Schlüssel von den programmierten, jeder Schlüssel einmal gezählt, wie oft er auch "
+         "programmiert wurde. Ausbeute im ersten Durchgang: die beim ersten Programmieren ausgegebenen Schlüssel von "
+         "denselben. Abgelehnte Schlüssel, fehlgeleitete Zeilen (Schreibzugriffe für einen anderen Schlüssel) und nie "
+         "beendete Zeilen zählen in keiner."},
+        {"Running time", "Laufzeit"},
+        {"running time", "Laufzeit"},
+        {"issued per hour of running time", "ausgegeben je Stunde Laufzeit"},
+        {"A station's running time runs from its first key's start to its last key's end, less every pause of more "
+         "than 5 minutes between one key and the next.",
+         "Die Laufzeit einer Station reicht vom Beginn ihres ersten Schlüssels bis zum Ende ihres letzten, ohne jede "
+         "Pause von mehr als 5 Minuten zwischen zwei Schlüsseln."},
+        {"Keys issued in each hour", "Ausgegebene Schlüssel je Stunde"},
+        {"Keys issued on each day", "Ausgegebene Schlüssel je Tag"},
+        {"hour", "Stunde"},
+        {"day", "Tag"},
+        {"Hours in local time.", "Stunden in Ortszeit."},
+        {"Days as UTC counts them.", "Tage nach UTC gezählt."},
+        {"Failures by step", "Fehler nach Schritt"},
+        {"Failures by advice", "Fehler nach Empfehlung"},
+        {"advice", "Empfehlung"},
+        {"Failures by the key's code", "Fehler nach Code des Schlüssels"},
+        {"code", "Code"},
+        {"meaning", "Bedeutung"},
+        {"Failures without a code of the key's", "Fehler ohne Code des Schlüssels"},
+        {"what was read back differed from what was written", "Zurückgelesenes wich vom Geschriebenen ab"},
+        {"the key was removed during a step", "der Schlüssel wurde während eines Schritts entfernt"},
+        {"other (the record, the question, …)", "anderes (die Aufzeichnung, die Rückfrage, …)"},
+        {"step", "Schritt"},
+        {"Time per key", "Zeit je Schlüssel"},
+        {"median", "Median"},
+        {"from", "von"},
+        {"s", "s"},
+        {"Serials issued", "Ausgegebene Seriennummern"},
+        {"Keys to set aside", "Beiseitezulegende Schlüssel"},
+        {"Keys to put back and program again", "Wieder einzusteckende und neu zu programmierende Schlüssel"},
+        {"Keys not issued in the end, by what the station advised for them.",
+         "Am Ende nicht ausgegebene Schlüssel, nach der Empfehlung der Station."},
+        {"ranges", "Bereiche"},
+        {"more", "weitere"},
+        {"Numbers drawn", "Gezogene Nummern"},
+        {"sequence", "Folge"},
+        {"first", "erste"},
+        {"last", "letzte"},
+        {"drawn", "gezogen"},
+        {"drawn by keys not issued", "von nicht ausgegebenen Schlüsseln gezogen"},
+        {"Rows to look at", "Zeilen zum Nachsehen"},
+        {"none", "keine"},
+        {"row", "Zeile"},
+        {"serial", "Seriennummer"},
+        {"station", "Station"},
+        {"started", "begonnen"},
+        {"a key that received writes meant for another",
+         "ein Schlüssel, der Schreibzugriffe für einen anderen erhielt"},
+        {"started and never ended", "begonnen und nie beendet"},
+        {"Keys by lot", "Schlüssel nach Los"},
+        {"Keys by operator", "Schlüssel nach Bediener"},
+        {"Keys by licence", "Schlüssel nach Lizenz"},
+        {"licence", "Lizenz"},
+        {"lot or work order", "Los oder Auftrag"},
+        {"operator", "Bediener"},
+        {"issued", "ausgegeben"},
+        {"The charts are drawn by the page's script, which is off: every figure is in the tables.",
+         "Die Diagramme zeichnet das Skript der Seite, das ausgeschaltet ist: Alle Zahlen stehen in den Tabellen."},
+        {"The chart's figures are in the table below it.", "Die Zahlen des Diagramms stehen in der Tabelle darunter."},
+        {"January", "Januar"},
+        {"February", "Februar"},
+        {"March", "März"},
+        {"April", "April"},
+        {"May", "Mai"},
+        {"June", "Juni"},
+        {"July", "Juli"},
+        {"August", "August"},
+        {"September", "September"},
+        {"October", "Oktober"},
+        {"November", "November"},
+        {"December", "Dezember"},
+    };
+    return kGerman;
+}
+
+namespace {
 
 std::string escaped(const std::string& text)
 {
@@ -284,7 +307,10 @@ std::string scriptJson(const json& j)
 // How the page writes numbers and times in its language.
 class Style {
 public:
-    explicit Style(int language) : m_german(language == 1), w(kWords[m_german ? 1 : 0]) {}
+    Style(int language, const provision::Say& say, provision::Say labels)
+        : m_german(language == 1), w(say), label(std::move(labels))
+    {
+    }
 
     // A number with `places` decimals ("97.2", German "97,2"); with `trimmed`, no trailing zeros.
     std::string decimal(double value, int places, bool trimmed = false) const
@@ -348,7 +374,8 @@ private:
     bool m_german;
 
 public:
-    const Words& w;
+    const Words w;
+    const provision::Say label; // the provisioning library's labels
 };
 
 std::string cell(const std::string& figure, const std::string& value)
@@ -410,15 +437,16 @@ struct Tallied {
     std::string extra; // a further column ("" for none)
 };
 
-std::string tallyTable(const Style& s, const char* column, const char* figures, const std::vector<Tallied>& rows,
-                       const char* extraColumn = nullptr)
+std::string tallyTable(const Style& s, const std::string& column, const char* figures, const std::vector<Tallied>& rows,
+                       const std::string* extraColumn = nullptr)
 {
     std::string body;
     for (const Tallied& r : rows)
         body += "<tr><td>" + escaped(r.label) + "</td>" +
                 cell(std::string(figures) + "." + r.key, std::to_string(r.keys)) +
                 (extraColumn ? "<td>" + escaped(r.extra) + "</td>" : "") + "</tr>";
-    return extraColumn ? table(header({column, s.w.keys, extraColumn}), body) : table(header({column, s.w.keys}), body);
+    return extraColumn ? table(header({column, s.w.keys, *extraColumn}), body)
+                       : table(header({column, s.w.keys}), body);
 }
 
 json chartList(const std::vector<Tallied>& rows)
@@ -436,7 +464,7 @@ std::string keysSection(const Figures& f, const Style& s)
         "<tr><th scope=\"row\">" + escaped(w.rows) + "</th>" + cell("keys", std::to_string(f.keys)) + "</tr>";
     for (const char* result : {"issued", "reissued", "failed", "refused", "interrupted", "stray", "started"}) {
         const auto it = f.byResult.find(result);
-        rows += "<tr><th scope=\"row\">" + escaped(provision::resultLabel(result, s.german() ? 1 : 0)) + "</th>" +
+        rows += "<tr><th scope=\"row\">" + escaped(provision::resultLabel(result, s.label)) + "</th>" +
                 cell(std::string("results.") + result, std::to_string(it == f.byResult.end() ? 0 : it->second)) +
                 "</tr>";
     }
@@ -500,9 +528,9 @@ std::string failureSections(const Figures& f, const Style& s, json& data)
     const int language = s.german() ? 1 : 0;
     std::vector<Tallied> steps, advice, codes;
     for (const auto& [step, count] : f.failuresByStep)
-        steps.push_back({provision::stepLabel(step, language), step, count, {}});
+        steps.push_back({provision::stepLabel(step, s.label), step, count, {}});
     for (const auto& [word, count] : f.failuresByAdvice)
-        advice.push_back({provision::adviceLabel(word, language), word, count, {}});
+        advice.push_back({provision::adviceLabel(word, s.label), word, count, {}});
     for (const auto& [code, count] : f.failuresByCode)
         codes.push_back(
             {std::to_string(code), std::to_string(code), count, texts::entry(texts::errorTable(), language, code)});
@@ -521,7 +549,7 @@ std::string failureSections(const Figures& f, const Style& s, json& data)
                            tallyTable(s, w.advice, "failuresByAdvice", advice));
     if (!codes.empty())
         out += section("by-code-heading", w.byCode,
-                       chart("by-code", 240, w.byCode, w) + tallyTable(s, w.code, "failuresByCode", codes, w.meaning));
+                       chart("by-code", 240, w.byCode, w) + tallyTable(s, w.code, "failuresByCode", codes, &w.meaning));
     const WithoutCode& n = f.withoutCode;
     if (n.readBackDiffered + n.removed + n.other > 0) {
         std::string body;
@@ -606,8 +634,8 @@ std::string listSections(const Figures& f, const Style& s)
 }
 
 // The keys by group (`figures`: "lots", "operators", "licences"), when any key is in one.
-std::string groupSection(const std::vector<GroupFigures>& groups, const char* figures, const char* heading,
-                         const char* column, const Words& w)
+std::string groupSection(const std::vector<GroupFigures>& groups, const char* figures, const std::string& heading,
+                         const std::string& column, const Words& w)
 {
     if (groups.empty())
         return {};
@@ -632,7 +660,14 @@ std::string periodText(const Figures& f, const Style& s)
 
 std::string toHtml(const Figures& f, int language, const std::string& chartLibrary)
 {
-    const Style s(language);
+    return toHtml(f, language, chartLibrary, provision::inLanguage(language, germanWords()),
+                  provision::inLanguage(language));
+}
+
+std::string toHtml(const Figures& f, int language, const std::string& chartLibrary, const provision::Say& words,
+                   const provision::Say& labels)
+{
+    const Style s(language, words, labels);
     const Words& w = s.w;
     std::string filter;
     for (const auto& [name, value] : {std::pair<const char*, std::string>{"profile", f.filter.profile},

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "provision/Record.hpp"
+#include "provision/Words.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -144,6 +145,12 @@ Figures figuresOf(const std::vector<provision::Row>& rows, const Filter& filter)
 nlohmann::json toJson(const Figures& f);
 std::string toCsv(const Figures& f);
 std::string toHtml(const Figures& f, int language, const std::string& chartLibrary);
+// The same with the page's words and the provisioning library's labels said by `words` and `labels` (a window's
+// catalogues); `language` still writes its numbers and dates.
+std::string toHtml(const Figures& f, int language, const std::string& chartLibrary, const provision::Say& words,
+                   const provision::Say& labels);
+// The page's words with their German, as the page keeps them for the command line, which links no toolkit.
+const std::vector<std::pair<const char*, const char*>>& germanWords();
 
 // Debian's Chart.js (libjs-chart.js), or the file KRV_CHART_JS names; "" with `error` said when it cannot be
 // read or cannot be carried inside a page.

@@ -712,8 +712,9 @@ QString StationWindow::exportRun(const QString& path) const
         const std::string library = report::chartLibrary(error);
         if (library.empty())
             return QString::fromStdString(error);
-        return QString::fromStdString(
-            platform::replaceFile(path.toStdString(), report::toHtml(shiftFigures(), m_language, library)));
+        return QString::fromStdString(platform::replaceFile(
+            path.toStdString(), report::toHtml(shiftFigures(), m_language, library, look::wordsOf("report::Page"),
+                                               look::wordsOf("provision::Words"))));
     }
     // The columns and members of keravon records export, for this run's keys, and the library's message.
     std::vector<provision::Row> rows;
