@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 lupdate=$(command -v lupdate || echo /usr/lib/qt6/bin/lupdate)
 for ts in translations/keravon_*.ts; do
     "$lupdate" -silent -locations none -no-obsolete -tr-function-alias QT_TRANSLATE_NOOP+=KRV_TEXT -I src \
-        src/station src/look src/provision src/report -ts "$ts"
+        src/app src/station src/look src/provision src/report src/text -ts "$ts"
     echo "$ts: $(grep -c '<message>' "$ts") texts, $(grep -c 'type="unfinished"' "$ts" || true) not translated yet"
 done

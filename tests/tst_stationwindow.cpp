@@ -15,6 +15,7 @@
 
 // After the headers above: Qt's keyword macros (slots) would rename their members.
 #include "look/Language.hpp"
+#include "support/PseudoLanguage.hpp"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -93,49 +94,6 @@ const station::SummaryModule* builtSummaryModule(std::string& error)
     if (!entry)
         error = "cannot load " SUMMARY_MODULE;
     return entry ? entry() : nullptr;
-}
-
-// The texts of `window`'s widgets that hold a word no catalogue marked ("[!! … !!]"), once what is the profile's
-// and the record's (paths, file names, numbers, the profile's name and its sequence's) is taken out. The language box
-// names each language in that language, and the window's title is the program's name: neither is a text to translate.
-QStringList unmarkedIn(const QString& text)
-{
-    static const QRegularExpression kMarked(QStringLiteral("\\[!! .*? !!\\]"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression kData(QStringLiteral("<[^>]*>|\\S*[/.\\d]\\S*|Product W|licence|Keravon Station"));
-    static const QRegularExpression kWord(QStringLiteral("[A-Za-z]{2,}"));
-    QStringList texts;
-    for (const QString& line : text.split('\n')) {
-        QString rest = line;
-        rest.remove(kMarked).remove(kData);
-        if (rest.contains(kWord))
-            texts << line.trimmed();
-    }
-    return texts;
-}
-
-QStringList unmarkedTexts(station::StationWindow& window)
-{
-    QStringList texts;
-    const auto look = [&](const QString& text) { texts << unmarkedIn(text); };
-    for (QWidget* w : window.findChildren<QWidget*>()) {
-        if (w == window.languageBox || !w->isVisibleTo(&window) || qobject_cast<QLineEdit*>(w))
-            continue;
-        look(w->toolTip());
-        look(w->accessibleName());
-        look(w->accessibleDescription());
-        if (auto* label = qobject_cast<QLabel*>(w))
-            look(label->text());
-        if (auto* button = qobject_cast<QAbstractButton*>(w))
-            look(button->text());
-        if (auto* box = qobject_cast<QGroupBox*>(w))
-            look(box->title());
-        if (auto* table = qobject_cast<QTableWidget*>(w)) {
-            for (int c = 0; c < table->columnCount(); ++c)
-                look(table->horizontalHeaderItem(c) ? table->horizontalHeaderItem(c)->text() : QString());
-        }
-    }
-    return texts;
 }
 
 // A station window on a tray of blank keys (auto-swap), with the bench's profile and record: its person pulls
@@ -698,29 +656,17 @@ private Q_SLOTS:
         TempState state;
         Bench bench(state);
         QVERIFY(bench.initialised);
-        QFile german(QStringLiteral(KRV_SOURCE_DIR "/translations/keravon_de.ts"));
-        QVERIFY(german.open(QIODevice::ReadOnly));
-        QString pseudo = QString::fromUtf8(german.readAll());
-        QVERIFY2(!pseudo.contains("type=\"unfinished\""), "keravon_de.ts holds texts not translated yet");
-        static const QRegularExpression kMessage(
-            QStringLiteral("<source>(.*?)</source>(\\s*)<translation[^>]*>.*?</translation>"),
-            QRegularExpression::DotMatchesEverythingOption);
-        pseudo.replace(kMessage, QStringLiteral("<source>\\1</source>\\2<translation>[!! \\1 !!]</translation>"));
-        pseudo.replace(QStringLiteral("language=\"de\""), QStringLiteral("language=\"eo\""));
-        const QString ts = state.dir() + "/keravon_pseudo.ts";
-        const QString qm = state.dir() + "/keravon_pseudo.qm";
-        writeFile(ts, pseudo.toUtf8(), 0644);
-        QCOMPARE(runProgram(QStringLiteral(KRV_LRELEASE), {"-silent", ts, "-qm", qm}).exitCode, 0);
-
+        const QString qm = pseudoCatalogue(state.dir());
+        QVERIFY(!qm.isEmpty());
         station::StationWindow window(simulatedLibrary());
         window.show();
         QVERIFY(look::speakFrom(qm));
-        QStringList unmarked = unmarkedTexts(window);
+        QStringList unmarked = unmarkedTexts(window, {window.languageBox});
         window.profileEdit->setText(bench.profile);
         window.recordEdit->setText(bench.record);
         QTest::mouseClick(window.loadButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return window.startButton->isEnabled(); }, 10000));
-        unmarked << unmarkedTexts(window);
+        unmarked << unmarkedTexts(window, {window.languageBox});
         // The shift's report as the window writes it: its words and the library's labels, as a reader reads the
         // page (its style and script are not read).
         const QString page = state.dir() + "/shift.html";

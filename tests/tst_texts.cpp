@@ -2,6 +2,13 @@
 #include "support/Window.hpp"
 #include "text/TextTables.hpp"
 
+// After the headers above: Qt's keyword macros would rename their members.
+#include "look/Language.hpp"
+#include "support/PseudoLanguage.hpp"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
 #include <QGroupBox>
 #include <QTabWidget>
 #include <QtTest>
@@ -10,6 +17,52 @@ class TestTexts : public QObject {
     Q_OBJECT
 
 private slots:
+    // The window says every entry of the tables through the catalogue, which holds the German the tables keep
+    // for the command line.
+    void theTablesAreTheCataloguesWords()
+    {
+        QVERIFY(look::speak(QStringLiteral("de")));
+        const std::pair<const texts::Table*, const char*> tables[] = {{&texts::captionTable(), "texts::Captions"},
+                                                                      {&texts::statusTable(), "texts::Status"},
+                                                                      {&texts::errorTable(), "texts::Errors"},
+                                                                      {&texts::helpTable(), "texts::Help"}};
+        int said = 0;
+        for (const auto& [table, context] : tables) {
+            for (int n = 0; n < texts::kEntries; ++n) {
+                const std::string english = texts::entry(*table, 0, n);
+                if (english.empty())
+                    continue;
+                QCOMPARE(QCoreApplication::translate(context, english.c_str()),
+                         QString::fromStdString(texts::entry(*table, 1, n)));
+                ++said;
+            }
+        }
+        look::speak(QStringLiteral("en"));
+        QVERIFY(said > 100);
+    }
+
+    // In a language whose catalogue marks every text, no caption, tab, button, tip, header, status or screen
+    // reader's text of the window is left unmarked, on any page, after the key was read.
+    void everyTextGoesThroughTheCatalogues()
+    {
+        QTemporaryDir dir;
+        const QString qm = pseudoCatalogue(dir.path());
+        QVERIFY(!qm.isEmpty());
+        Window w;
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        Window::click(w->ButtonGeneralRead);
+        QVERIFY(look::speakFrom(qm));
+        QStringList unmarked;
+        for (int page = 0; page < w->PageControl1->count(); ++page) {
+            w->PageControl1->setCurrentIndex(page);
+            unmarked << unmarkedTexts(*w.form, {w->ComboBox2, w->Label4}); // "Status:" is the same in every language
+        }
+        look::speak(QStringLiteral("en"));
+        unmarked.removeDuplicates();
+        QVERIFY2(unmarked.isEmpty(), qPrintable("not through the catalogues:\n" + unmarked.join('\n')));
+    }
+
     void recordedStatus_data()
     {
         // The cases one to a line, as written.

@@ -928,4 +928,492 @@
         <translation>Ausgegebene Schlüssel je Stunde</translation>
     </message>
 </context>
+<context>
+    <name>texts::Captions</name>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>Speicher</translation>
+    </message>
+    <message>
+        <source>Counter</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>Cryptography</source>
+        <translation>Kryptographie</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Modul</source>
+        <translation>Modul</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Serial Number</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message>
+        <source>Product ID</source>
+        <translation>Product ID</translation>
+    </message>
+    <message>
+        <source>Versions</source>
+        <translation>Versionen</translation>
+    </message>
+    <message>
+        <source>Modul Software</source>
+        <translation>Modul Software</translation>
+    </message>
+    <message>
+        <source>Modul Hardware</source>
+        <translation>Modul Hardware</translation>
+    </message>
+    <message>
+        <source>API/Library</source>
+        <translation>API/Bibliothek</translation>
+    </message>
+    <message>
+        <source>Write Product ID</source>
+        <translation>Schreibe Product ID</translation>
+    </message>
+    <message>
+        <source>Read Properties</source>
+        <translation>Lese Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Read Memory</source>
+        <translation>Lese Speicher</translation>
+    </message>
+    <message>
+        <source>Write Memory</source>
+        <translation>Schreibe Speicher</translation>
+    </message>
+    <message>
+        <source>Read Counter</source>
+        <translation>Lese Zähler</translation>
+    </message>
+    <message>
+        <source>Write Counter</source>
+        <translation>Schreibe Zähler</translation>
+    </message>
+    <message>
+        <source>Use Key No.:</source>
+        <translation>Benutze Schlüssel Nr.:</translation>
+    </message>
+    <message>
+        <source>128-Bit Key</source>
+        <translation>128-Bit Schlüssel</translation>
+    </message>
+    <message>
+        <source>Write Key</source>
+        <translation>Schreibe Schlüssel </translation>
+    </message>
+    <message>
+        <source>Data En-/Decryption</source>
+        <translation>Daten Ver-/Entschlüsseln</translation>
+    </message>
+    <message>
+        <source>Encrypt Data</source>
+        <translation>Verschlüssel Daten</translation>
+    </message>
+    <message>
+        <source>Decrypt Data</source>
+        <translation>Entschlüssel Daten</translation>
+    </message>
+    <message>
+        <source>Select Language</source>
+        <translation>Sprachauswahl</translation>
+    </message>
+    <message>
+        <source>Number Radix</source>
+        <translation>Zahlendarstellung</translation>
+    </message>
+    <message>
+        <source>Decimal</source>
+        <translation>Dezimal</translation>
+    </message>
+    <message>
+        <source>Hexadecimal</source>
+        <translation>Hexadezimal</translation>
+    </message>
+    <message>
+        <source>Addr.</source>
+        <translation>Adr.</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>No.</source>
+        <translation>Nu.</translation>
+    </message>
+    <message>
+        <source>64-Bit Input Data</source>
+        <translation>64-Bit Eingabe-Daten</translation>
+    </message>
+    <message>
+        <source>64-Bit Result Data</source>
+        <translation>64-Bit Ergebnis-Daten</translation>
+    </message>
+    <message>
+        <source>Generate Random Key</source>
+        <translation>Erzeuge Zufalls-Schlüssel</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>Import…</source>
+        <translation>Importieren…</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+</context>
+<context>
+    <name>texts::Errors</name>
+    <message>
+        <source>Keravon not found!</source>
+        <translation>Keravon nicht gefunden!</translation>
+    </message>
+    <message>
+        <source>LPT-Port busy!</source>
+        <translation>LPT-Port belegt!</translation>
+    </message>
+    <message>
+        <source>LPT-Port open Error!</source>
+        <translation>LPT-Port Fehler beim Öffnen!</translation>
+    </message>
+    <message>
+        <source>LPT-Port not found!</source>
+        <translation>LPT-Port nicht gefunden!</translation>
+    </message>
+    <message>
+        <source>Function not supported by Modul!</source>
+        <translation>Funktion von Modul nicht unterstützt!</translation>
+    </message>
+    <message>
+        <source>Function Parameter invalid!</source>
+        <translation>Funktions-Parameter ungültig!</translation>
+    </message>
+    <message>
+        <source>Before writing memory has to be read!</source>
+        <translation>Vor dem Schreiben muss Speicher gelesen werden!</translation>
+    </message>
+    <message>
+        <source>Before writing counters have to be read!</source>
+        <translation>Vor dem Schreiben müssen Zähler gelesen werden!</translation>
+    </message>
+</context>
+<context>
+    <name>texts::Help</name>
+    <message>
+        <source>Product ID</source>
+        <translation>Product ID</translation>
+    </message>
+    <message>
+        <source>Key word %1 of 4</source>
+        <translation>Schlüsselwort %1 von 4</translation>
+    </message>
+    <message>
+        <source>Input word %1</source>
+        <translation>Eingabewort %1</translation>
+    </message>
+    <message>
+        <source>Result word %1</source>
+        <translation>Ergebniswort %1</translation>
+    </message>
+    <message>
+        <source>Key slot</source>
+        <translation>Schlüsselplatz</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Data memory</source>
+        <translation>Datenspeicher</translation>
+    </message>
+    <message>
+        <source>Counters</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>Number radix</source>
+        <translation>Zahlendarstellung</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Writes the product ID in the field to the attached key</source>
+        <translation>Schreibt die Product ID aus dem Feld auf den angeschlossenen Schlüssel</translation>
+    </message>
+    <message>
+        <source>Pages</source>
+        <translation>Seiten</translation>
+    </message>
+    <message>
+        <source>Keravon Manager logo</source>
+        <translation>Logo von Keravon Manager</translation>
+    </message>
+    <message>
+        <source>The product ID that Write Product ID puts on the key</source>
+        <translation>Die Product ID, die Schreibe Product ID auf den Schlüssel schreibt</translation>
+    </message>
+    <message>
+        <source>Part %1 of the 128-bit key for the chosen key slot</source>
+        <translation>Teil %1 des 128-Bit-Schlüssels für den gewählten Schlüsselplatz</translation>
+    </message>
+    <message>
+        <source>Word %1 of the 64-bit block to encrypt or decrypt</source>
+        <translation>Wort %1 des 64-Bit-Blocks zum Ver- oder Entschlüsseln</translation>
+    </message>
+    <message>
+        <source>Word %1 of the key&apos;s answer, read only</source>
+        <translation>Wort %1 der Antwort des Schlüssels, nur lesbar</translation>
+    </message>
+    <message>
+        <source>After the last whole block: takes no input</source>
+        <translation>Nach dem letzten ganzen Block: keine Eingabe</translation>
+    </message>
+    <message>
+        <source>Scroll the tabs left</source>
+        <translation>Reiter nach links blättern</translation>
+    </message>
+    <message>
+        <source>Scroll the tabs right</source>
+        <translation>Reiter nach rechts blättern</translation>
+    </message>
+    <message>
+        <source>Word %1</source>
+        <translation>Wort %1</translation>
+    </message>
+    <message>
+        <source>Counter %1</source>
+        <translation>Zähler %1</translation>
+    </message>
+    <message>
+        <source>The key slot that Write Key, Encrypt Data and Decrypt Data use</source>
+        <translation>Der Schlüsselplatz, den Schreibe Schlüssel, Verschlüssel Daten und Entschlüssel Daten nutzen</translation>
+    </message>
+    <message>
+        <source>The language of the window&apos;s texts</source>
+        <translation>Die Sprache der Texte des Fensters</translation>
+    </message>
+    <message>
+        <source>Shows and reads the values as decimal numbers</source>
+        <translation>Zeigt und liest die Werte als Dezimalzahlen</translation>
+    </message>
+    <message>
+        <source>Shows and reads the values as hexadecimal numbers</source>
+        <translation>Zeigt und liest die Werte als Hexadezimalzahlen</translation>
+    </message>
+    <message>
+        <source>The key&apos;s type, serial number, versions and product ID</source>
+        <translation>Typ, Seriennummer, Versionen und Product ID des Schlüssels</translation>
+    </message>
+    <message>
+        <source>Reads the attached key&apos;s properties</source>
+        <translation>Liest die Eigenschaften des angeschlossenen Schlüssels</translation>
+    </message>
+    <message>
+        <source>Reads the key&apos;s data memory into the table</source>
+        <translation>Liest den Datenspeicher des Schlüssels in die Tabelle</translation>
+    </message>
+    <message>
+        <source>Writes the changed blocks of the table to the key</source>
+        <translation>Schreibt die geänderten Blöcke der Tabelle auf den Schlüssel</translation>
+    </message>
+    <message>
+        <source>Reads the key&apos;s counters into the table</source>
+        <translation>Liest die Zähler des Schlüssels in die Tabelle</translation>
+    </message>
+    <message>
+        <source>Writes every counter of the table to the key</source>
+        <translation>Schreibt alle Zähler der Tabelle auf den Schlüssel</translation>
+    </message>
+    <message>
+        <source>Writes the 128-bit key into the chosen key slot</source>
+        <translation>Schreibt den 128-Bit-Schlüssel in den gewählten Schlüsselplatz</translation>
+    </message>
+    <message>
+        <source>Makes a random key and puts it on the clipboard for 30 seconds</source>
+        <translation>Erzeugt einen Zufallsschlüssel und legt ihn für 30 Sekunden in das Clipboard</translation>
+    </message>
+    <message>
+        <source>Lets the key encrypt the input block with the key in the chosen slot</source>
+        <translation>Lässt den Schlüssel den Eingabeblock mit dem Schlüssel des gewählten Platzes verschlüsseln</translation>
+    </message>
+    <message>
+        <source>Lets the key decrypt the input block with the key in the chosen slot</source>
+        <translation>Lässt den Schlüssel den Eingabeblock mit dem Schlüssel des gewählten Platzes entschlüsseln</translation>
+    </message>
+    <message>
+        <source>The key&apos;s data memory, read and written by block</source>
+        <translation>Der Datenspeicher des Schlüssels, blockweise gelesen und geschrieben</translation>
+    </message>
+    <message>
+        <source>The key&apos;s counters, read and written</source>
+        <translation>Die Zähler des Schlüssels, gelesen und geschrieben</translation>
+    </message>
+    <message>
+        <source>The keys in the key slots and the key&apos;s own cipher</source>
+        <translation>Die Schlüssel der Schlüsselplätze und die Verschlüsselung des Schlüssels</translation>
+    </message>
+    <message>
+        <source>The language and how numbers are shown</source>
+        <translation>Die Sprache und wie Zahlen gezeigt werden</translation>
+    </message>
+</context>
+<context>
+    <name>texts::Status</name>
+    <message>
+        <source>Keravon found!</source>
+        <translation>Keravon gefunden!</translation>
+    </message>
+    <message>
+        <source>Product ID successfully written!</source>
+        <translation>Product ID erfolgreich geschrieben!</translation>
+    </message>
+    <message>
+        <source>Data successful read!</source>
+        <translation>Daten erfolgreich gelesen!</translation>
+    </message>
+    <message>
+        <source>Data successful written!</source>
+        <translation>Daten erfolgreich geschrieben!</translation>
+    </message>
+    <message>
+        <source>Counter successfully read!</source>
+        <translation>Zähler erfolgreich gelesen!</translation>
+    </message>
+    <message>
+        <source>Counter successfully written!</source>
+        <translation>Zähler erfolgreich geschrieben!</translation>
+    </message>
+    <message>
+        <source>Encryption successful!</source>
+        <translation>Verschlüsselung erfolgreich!</translation>
+    </message>
+    <message>
+        <source>Decryption successful!</source>
+        <translation>Entschlüsselung erfolgreich!</translation>
+    </message>
+    <message>
+        <source>Key successfully written!</source>
+        <translation>Schlüssel erfolgreich geschrieben!</translation>
+    </message>
+    <message>
+        <source>Reading Data ...</source>
+        <translation>Lese Daten ...</translation>
+    </message>
+    <message>
+        <source>Writing Data ...</source>
+        <translation>Schreibe Daten ...</translation>
+    </message>
+    <message>
+        <source>Reading Counter </source>
+        <translation>Lese Zähler </translation>
+    </message>
+    <message>
+        <source>Writing Counter </source>
+        <translation>Schreibe Zähler </translation>
+    </message>
+    <message>
+        <source>Function not supported by attached Modul!</source>
+        <translation>Funktion wird von Modul nicht unterstützt!</translation>
+    </message>
+    <message>
+        <source>Input invalid! Please enter Numbers between </source>
+        <translation>Eingabe fehlerhaft! Bitte geben Sie Zahlen zwischen </translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation> und </translation>
+    </message>
+    <message>
+        <source> !</source>
+        <translation> ein!</translation>
+    </message>
+    <message>
+        <source>Keravon Manager: Error!</source>
+        <translation>Keravon Manager: Fehler!</translation>
+    </message>
+    <message>
+        <source>Keravon Manager: Info</source>
+        <translation>Keravon Manager: Information</translation>
+    </message>
+    <message>
+        <source>Keravon Manager: Question</source>
+        <translation>Keravon Manager: Frage</translation>
+    </message>
+    <message>
+        <source>Key was also copied to Clipboard!</source>
+        <translation>Der Schlüssel wurde ebenfalls in das Clipboard kopiert</translation>
+    </message>
+    <message>
+        <source>You are about to make changes to the Keravon Modul! You want to continue?</source>
+        <translation>Sie sind dabei Änderungen am Keravon Modul vorzunehmen! Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>The attached key (serial </source>
+        <translation>Der angeschlossene Schlüssel (Seriennummer </translation>
+    </message>
+    <message>
+        <source>) is not the key that was read (serial </source>
+        <translation>) ist nicht der gelesene Schlüssel (Seriennummer </translation>
+    </message>
+    <message>
+        <source>). Write everything shown to it?</source>
+        <translation>). Alles Angezeigte auf ihn schreiben?</translation>
+    </message>
+    <message>
+        <source>The simulated key is in use.</source>
+        <translation>Der simulierte Schlüssel wird verwendet.</translation>
+    </message>
+    <message>
+        <source>Export failed: </source>
+        <translation>Export fehlgeschlagen: </translation>
+    </message>
+    <message>
+        <source>Import failed: </source>
+        <translation>Import fehlgeschlagen: </translation>
+    </message>
+    <message>
+        <source>The file holds %1 values; this table takes %2.</source>
+        <translation>Die Datei enthält %1 Werte; diese Tabelle nimmt %2 auf.</translation>
+    </message>
+    <message>
+        <source> It is removed from the clipboard in 30 seconds.</source>
+        <translation>. Er wird in 30 Sekunden aus dem Clipboard entfernt.</translation>
+    </message>
+    <message>
+        <source>Exported to </source>
+        <translation>Exportiert nach </translation>
+    </message>
+    <message>
+        <source>no number in row </source>
+        <translation>keine Zahl in Zeile </translation>
+    </message>
+</context>
 </TS>

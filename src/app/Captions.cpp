@@ -3,11 +3,14 @@
 #include "app/TForm1.hpp"
 #include "app/ValueGrid.hpp"
 #include "app/Widgets.hpp"
+#include "look/Language.hpp"
 #include "text/TextTables.hpp"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,11 +38,15 @@ std::vector<QAbstractButton*> TForm1::buttonsWithTips() const
             ButtonCntWrite,    ButtonWriteKey,    ButtonGenRandKey, ButtonEncrypt,  ButtonDecrypt};
 }
 
-void TForm1::setHelpTexts(int32_t language)
+QString TForm1::catalogued(const texts::Table& table, const char* context, int number)
 {
-    const auto help = [this, language](int number) {
-        return QString::fromStdString(texts::entry(*m_helpTable, language, number));
-    };
+    const std::string english = texts::entry(table, 0, number);
+    return english.empty() ? QString() : QCoreApplication::translate(context, english.c_str());
+}
+
+void TForm1::setHelpTexts()
+{
+    const auto help = [this](int number) { return catalogued(*m_helpTable, "texts::Help", number); };
     EditProdId->setAccessibleName(help(texts::ProductIdName));
     EditProdId->setAccessibleDescription(help(texts::ProductIdDescription));
     // The edits' tooltips are their fixed hints; a screen reader reads a description in the language instead.
@@ -100,9 +107,24 @@ void TForm1::setHelpTexts(int32_t language)
 
 void TForm1::SetLabelText(int32_t language)
 {
-    const auto caption = [this, language](int number) {
-        return QString::fromStdString(texts::entry(*m_captionTable, language, number));
-    };
+    m_settingLanguage = true;
+    look::speak(look::languages().value(language, QStringLiteral("en")));
+    m_settingLanguage = false;
+    showLabelTexts();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && !m_settingLanguage && m_captionTable) {
+        showLabelTexts();
+        showStatus();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TForm1::showLabelTexts()
+{
+    const auto caption = [this](int number) { return catalogued(*m_captionTable, "texts::Captions", number); };
     for (int page = texts::PropertiesPage; page <= texts::OptionsPage; ++page) {
         PageControl1->setTabText(page, caption(page));
         PageControl1->widget(page)->setAccessibleName(caption(page));
@@ -138,7 +160,7 @@ void TForm1::SetLabelText(int32_t language)
     widgets::setCaption(LabelInputData, caption(texts::InputDataCaption));
     widgets::setCaption(LabelOutputData, caption(texts::ResultDataCaption));
     ButtonGenRandKey->setText(caption(texts::GenerateKeyButton));
-    setHelpTexts(language);
+    setHelpTexts();
     const std::pair<const std::array<QAction*, 2>*, int> menu[] = {{&m_copyActions, texts::CopyCaption},
                                                                    {&m_pasteActions, texts::PasteCaption},
                                                                    {&m_exportActions, texts::ExportCaption},

@@ -10,17 +10,17 @@
 
 QString TForm1::statusText(int number) const
 {
-    return QString::fromStdString(texts::entry(*m_statusTable, m_languageIndex, number));
+    return catalogued(*m_statusTable, "texts::Status", number);
 }
 
 QString TForm1::errorText(int number) const
 {
-    return QString::fromStdString(texts::entry(*m_errorTable, m_languageIndex, number));
+    return catalogued(*m_errorTable, "texts::Errors", number);
 }
 
 QString TForm1::helpText(int number) const
 {
-    return QString::fromStdString(texts::entry(*m_helpTable, m_languageIndex, number));
+    return catalogued(*m_helpTable, "texts::Help", number);
 }
 
 void TForm1::InitStatusText()

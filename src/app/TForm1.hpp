@@ -122,10 +122,13 @@ public:
     void InitStatusText();
     void InitErrorText();
 
-    // Captions and the language.
+    // Captions and the language: SetLabelText speaks the language (its catalogue) and says every caption in it.
     void InitLabelText();
     void SetLabelText(int32_t language);
     void ComboBox2Change();
+    // Another catalogue was put in: every caption and the status are said again in it.
+    void changeEvent(QEvent* event) override;
+    void showLabelTexts();
 
     // The radix.
     void RadioButtonRadixDezClick();
@@ -166,8 +169,10 @@ private:
     void markCell(QTableWidget* grid, int row);
     void refreshChangedMarks(QTableWidget* grid);
     void refreshChangedMarks(QTableWidget* grid, int first, int last); // grid rows first to last
-    // Accessible names and the buttons' tooltips in the language chosen.
-    void setHelpTexts(int32_t language);
+    // Accessible names and the buttons' tooltips in the language spoken.
+    void setHelpTexts();
+    // Entry `number` of `table` (whose catalogue context is `context`) in the language spoken.
+    static QString catalogued(const texts::Table& table, const char* context, int number);
     std::vector<QAbstractButton*> buttonsWithTips() const;
     // The rows of a grid that take values: the whole blocks of the memory grid, every counter row.
     int valueRows(const QTableWidget* grid) const;
@@ -216,6 +221,7 @@ private:
 
     session::KeySession m_session;
     int32_t m_languageIndex = 0;
+    bool m_settingLanguage = false; // SetLabelText says the captions itself
     // The text tables, bound in the constructor by InitLabelText, InitStatusText and InitErrorText.
     const texts::Table* m_captionTable = nullptr;
     const texts::Table* m_helpTable = nullptr;

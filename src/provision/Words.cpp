@@ -1,5 +1,5 @@
 #include "provision/Words.hpp"
-#include "common/Marked.hpp"
+#include "text/Marked.hpp"
 
 #include <cstring>
 #include <map>

@@ -4,10 +4,10 @@
 #include "report/Report.hpp"
 
 #include "common/IsoTime.hpp"
-#include "common/Marked.hpp"
 #include "platform/Platform.hpp"
 #include "provision/Words.hpp"
 #include "report/PageAssets.hpp"
+#include "text/Marked.hpp"
 #include "text/TextTables.hpp"
 
 #include <cmath>
