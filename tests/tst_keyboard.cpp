@@ -152,7 +152,7 @@ private slots:
         Window w;
         w.device.config.MemorySize = 40;
         w->ButtonMemReadClick();
-        auto* grid = static_cast<ValueGrid*>(w->StringGrid1);
+        ValueGrid* grid = w->StringGrid1;
         QCOMPARE(grid->pasteValues(30, QStringLiteral("1\n2\n3\n4")), 2);
         QCOMPARE(w.memoryCell(32), QStringLiteral("2"));
         QCOMPARE(w.memoryCell(33), QStringLiteral(" "));

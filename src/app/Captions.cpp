@@ -75,8 +75,7 @@ void TForm1::setHelpTexts()
     StringGrid2->setAccessibleName(help(texts::CountersName));
     for (const auto& [grid, cell] :
          {std::pair{StringGrid1, texts::WordCellName}, {StringGrid2, texts::CounterCellName}}) {
-        if (auto* values = qobject_cast<ValueGrid*>(grid))
-            values->setCellName(help(cell));
+        grid->setCellName(help(cell));
     }
     RadioGroupNumberRadix->setAccessibleName(help(texts::RadixName));
     ComboBox1->setAccessibleDescription(help(texts::KeySlotDescription));

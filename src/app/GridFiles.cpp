@@ -28,9 +28,9 @@ imagefile::Kind kindOf(const TForm1& form, const QTableWidget* grid)
 
 void TForm1::buildGridMenus()
 {
-    QTableWidget* grids[] = {StringGrid1, StringGrid2};
+    ValueGrid* grids[] = {StringGrid1, StringGrid2};
     for (size_t i = 0; i < 2; ++i) {
-        auto* grid = static_cast<ValueGrid*>(grids[i]);
+        ValueGrid* grid = grids[i];
         grid->setContextMenuPolicy(Qt::ActionsContextMenu);
         m_copyActions[i] = new QAction(grid);
         m_pasteActions[i] = new QAction(grid);

@@ -85,7 +85,7 @@ QLineEdit* edit(QWidget* parent, const char* name, int x, int y, const char* tex
     return e;
 }
 
-QTableWidget* grid(QWidget* parent, const char* name, int layoutRows, int width0, int width1)
+ValueGrid* grid(QWidget* parent, const char* name, int layoutRows, int width0, int width1)
 {
     auto* g = place<ValueGrid>(parent, name, 30, 16, 160, 225);
     g->setColumnCount(2);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/SecretClipboard.hpp"
+#include "app/ValueGrid.hpp"
 #include "device/KeyDevice.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/KeyLogic.hpp"
@@ -66,10 +67,10 @@ public:
     QLabel* HVersion = nullptr;
     QLabel* Api = nullptr;
     QPushButton* ButtonGeneralRead = nullptr;
-    QTableWidget* StringGrid1 = nullptr;
+    ValueGrid* StringGrid1 = nullptr; // the memory grid
     QPushButton* ButtonMemRead = nullptr;
     QPushButton* ButtonMemWrite = nullptr;
-    QTableWidget* StringGrid2 = nullptr;
+    ValueGrid* StringGrid2 = nullptr; // the counter grid
     QPushButton* ButtonCntRead = nullptr;
     QPushButton* ButtonCntWrite = nullptr;
     QLabel* Label7 = nullptr;
