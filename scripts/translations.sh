@@ -2,12 +2,33 @@
 # Brings every catalogue (translations/keravon_<code>.ts) up to date with the texts the sources mark: tr() and
 # QT_TRANSLATE_NOOP in the windows, KRV_TEXT in the libraries without a toolkit. New texts come in marked
 # unfinished, for a translator (Qt Linguist: linguist translations/keravon_de.ts); texts no longer used go.
-# Needs Debian's qt6-l10n-tools.
+# With --check, changes nothing and fails when a catalogue is not what the sources mark, or holds a text not
+# translated yet (the tests run it so). Needs Debian's qt6-l10n-tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lupdate=$(command -v lupdate || echo /usr/lib/qt6/bin/lupdate)
+check=0
+[ "${1:-}" = --check ] && check=1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
 for ts in translations/keravon_*.ts; do
+    target=$ts
+    if [ "$check" -eq 1 ]; then
+        target=$work/$(basename "$ts")
+        cp "$ts" "$target"
+    fi
     "$lupdate" -silent -locations none -no-obsolete -tr-function-alias QT_TRANSLATE_NOOP+=KRV_TEXT -I src \
-        src/app src/station src/look src/provision src/report src/text -ts "$ts"
-    echo "$ts: $(grep -c '<message>' "$ts") texts, $(grep -c 'type="unfinished"' "$ts" || true) not translated yet"
+        src/app src/station src/look src/provision src/report src/text -ts "$target"
+    unfinished=$(grep -c 'type="unfinished"' "$target" || true)
+    echo "$ts: $(grep -c '<message>' "$target") texts, $unfinished not translated yet"
+    if [ "$check" -eq 1 ]; then
+        if ! diff -u "$ts" "$target" > "$work/diff"; then
+            echo "$ts is not what the sources mark (scripts/translations.sh brings it up to date):"
+            head -40 "$work/diff"
+            failed=1
+        fi
+        [ "$unfinished" -eq 0 ] || failed=1
+    fi
 done
+exit "$failed"
