@@ -27,12 +27,16 @@ void addMemoryAndCounters(CLI::App& app, KeyCommandLine& c)
         cmd->add_option("--format", image.format, "json, hex or csv (default: by the file's name, else json)")
             ->check(CLI::IsMember({"json", "hex", "csv"}));
     };
+    // `parent read`: into a file, `file` as the help names it, or onto stdout.
+    const auto readCommand = [&](CLI::App* parent, const char* description, const std::string& file) {
+        CLI::App* read = parent->add_subcommand("read", description);
+        read->add_option("-o,--output", image.file, file + " to write (default, or -: stdout)")->type_name("FILE");
+        formatOption(read);
+        return read;
+    };
     CLI::App* memoryCmd = app.add_subcommand("memory", "Read or write the data memory");
     memoryCmd->require_subcommand(1);
-    c.memoryRead = memoryCmd->add_subcommand("read", "Read the whole memory into a file or onto stdout");
-    c.memoryRead->add_option("-o,--output", image.file, "The image file to write (default, or -: stdout)")
-        ->type_name("FILE");
-    formatOption(c.memoryRead);
+    c.memoryRead = readCommand(memoryCmd, "Read the whole memory into a file or onto stdout", "The image file");
     c.memoryWrite = memoryCmd->add_subcommand("write", "Write a memory image file to the key");
     c.memoryWrite->add_option("FILE", image.file, "The memory image")->required();
     formatOption(c.memoryWrite);
@@ -41,10 +45,7 @@ void addMemoryAndCounters(CLI::App& app, KeyCommandLine& c)
 
     CLI::App* countersCmd = app.add_subcommand("counters", "Read or write the counters");
     countersCmd->require_subcommand(1);
-    c.countersRead = countersCmd->add_subcommand("read", "Read every counter into a file or onto stdout");
-    c.countersRead->add_option("-o,--output", image.file, "The counter file to write (default, or -: stdout)")
-        ->type_name("FILE");
-    formatOption(c.countersRead);
+    c.countersRead = readCommand(countersCmd, "Read every counter into a file or onto stdout", "The counter file");
     c.countersWrite = countersCmd->add_subcommand("write", "Write a counter file, or single counters, to the key");
     c.countersWrite->add_option("FILE", image.file, "The counter file");
     c.countersWrite->add_option("--set", image.sets, "N=VALUE: counter N gets VALUE (repeatable)");

@@ -349,8 +349,7 @@ bool PostgresRecords::readThroughCursor(const QString& sql, RowReader& reader, s
         if (q.lastError().isValid())
             return rollback(q, error);
         // Each fetch is a call of its own to the server: the time limit is for each, not for the whole.
-        if (m_watchdog)
-            m_watchdog->extend(m_limit);
+        m_watchdog->extend(m_limit);
     }
     m_db.rollback(); // it only read
     reader.end();
@@ -493,11 +492,8 @@ void PostgresRecords::leaveAsStation()
     if (m_instance == 0 || !m_db.isOpen() || m_broken)
         return;
     std::string ignored;
-    const auto end = [&] { return endRun(m_instance, ignored); };
-    if (m_watchdog)
-        watched(ignored, end); // a server that does not answer keeps no station from ending
-    else
-        end();
+    watched(ignored,
+            [&] { endRun(m_instance, ignored); }); // a server that does not answer keeps no station from ending
 }
 
 } // namespace records

@@ -83,7 +83,7 @@ const char* SqlRecords::statementText(Statement s)
         "SELECT pg_advisory_xact_lock(?)",
         // The holders of an SQLite record (a server's query says more: PostgresRecords::holdersQuery); a run's
         // liveness comes from the file of its locks.
-        "SELECT id, station, started, ended, result, instance, 0, '', 0, 0 FROM issued_keys WHERE profile = ? AND"
+        "SELECT id, station, started, ended, result, instance FROM issued_keys WHERE profile = ? AND"
         " serial = ? AND result IN ('started', 'issued') ORDER BY id",
         "INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters, check_values,"
         " drawn, station, started, ended, result, step, code, operator_name, detail)"

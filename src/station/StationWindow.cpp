@@ -225,13 +225,7 @@ StationWindow::StationWindow(KeyDevice& device, QWidget* parent) : QWidget(paren
         return QMessageBox::question(this, windowTitle(), tr("A key is being programmed. Stop after it and close?")) ==
                QMessageBox::Yes;
     };
-    // A window starts in English, whatever a window before it spoke.
-    m_settingLanguage = true;
-    look::speak(QStringLiteral("en"));
-    m_settingLanguage = false;
-    retranslate();
-    showPanel(Panel::Idle);
-    showCounts();
+    setLanguage(0); // a window starts in English, whatever a window before it spoke
 }
 
 // The worker's news into the window: the preview, the key in progress, each key's result, the stop.
@@ -529,9 +523,11 @@ StationWindow::~StationWindow()
 
 void StationWindow::setLanguage(int index)
 {
-    const QString code = look::languages().value(index, QStringLiteral("en"));
+    const QStringList codes = look::languages();
+    const int at = index >= 0 && index < codes.size() ? index : 0; // English, for an index of no language
+    const QString& code = codes[at];
     m_language = code == QLatin1String("de") ? 1 : 0;
-    languageBox->setCurrentIndex(std::max(0, static_cast<int>(look::languages().indexOf(code))));
+    languageBox->setCurrentIndex(at);
     m_settingLanguage = true;
     look::speak(code);
     m_settingLanguage = false;
