@@ -13,18 +13,14 @@
 #include "device/DeviceLibrary.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
-#include "engine/KeyLogic.hpp"
 #include "engine/Trace.hpp"
-#include "numbers/NumberFormat.hpp"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,8 +29,6 @@
 namespace cli {
 
 namespace {
-
-using nlohmann::json;
 
 std::unique_ptr<DeviceLibrary> bindLibrary(const Global& g, const Output& out, int& exitCode)
 {
