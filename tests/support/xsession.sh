@@ -12,12 +12,15 @@ start_xvfb() {
         for _ in $(seq 200); do [ -s "$1/display" ] && break; sleep 0.05; done
         export DISPLAY=":$(head -n1 "$1/display")"
         for _ in $(seq 100); do
-            xdpyinfo >/dev/null 2>&1 && break 2
+            # Answered, and by this server: one that died after writing its number leaves the number to the
+            # next server started, whose end would take the display away from under the test.
             kill -0 "$xvfb" 2>/dev/null || break
+            xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb" 2>/dev/null && break 2
             sleep 0.05
         done
         kill "$xvfb" 2>/dev/null || true
     done
+    kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start three times:"; cat "$1/xvfb.log"; return 1; }
     unset QT_QPA_PLATFORM
 }
 
