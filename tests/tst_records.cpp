@@ -3,6 +3,7 @@
 // is opened twice, as two stations share it: numbers drawn once, used-up sequences refused by the record
 // itself (also when two stations race for the last number), one issued row a key and profile, stray rows.
 #include "records/Records.hpp"
+#include "records/SqlRecords.hpp"
 #include "support/MemoryRecord.hpp"
 
 #include <QCoreApplication>
@@ -452,6 +453,28 @@ private Q_SLOTS:
                 issued += row.profile == P && (row.result == "issued" || row.result == "reissued");
             QCOMPARE(issued, 1);
         }
+    }
+
+    // Threads that take connection names at once never take the same one.
+    void connectionNamesAreOwnInEveryThread()
+    {
+        constexpr int kThreads = 8;
+        constexpr int kEach = 20000;
+        std::array<std::vector<QString>, kThreads> taken;
+        std::barrier meet(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                meet.arrive_and_wait();
+                for (int n = 0; n < kEach; ++n)
+                    taken[static_cast<size_t>(i)].push_back(records::newConnectionName());
+            });
+        for (std::thread& t : threads)
+            t.join();
+        std::set<QString> names;
+        for (const std::vector<QString>& some : taken)
+            names.insert(some.begin(), some.end());
+        QCOMPARE(names.size(), static_cast<size_t>(kThreads * kEach));
     }
 
     // A record made before rows named their operator (or kept the station's advice) gets the columns when it is

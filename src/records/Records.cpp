@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,8 +21,6 @@
 namespace records {
 
 namespace {
-
-int g_connections = 0;
 
 // Settings that keep a station from waiting for ever on a server that does not answer; each may be
 // given in the address instead.
@@ -244,9 +243,16 @@ bool usable(SqlRecords& records, const Place& at, Open mode, std::string& error)
 
 } // namespace
 
+QString newConnectionName()
+{
+    // Stations open their records from threads of their own at once.
+    static std::atomic<int> opened{0};
+    return QStringLiteral("keravon-records-%1").arg(++opened);
+}
+
 std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error, std::function<bool()> stopAsked)
 {
-    const QString name = QStringLiteral("keravon-records-%1").arg(++g_connections);
+    const QString name = newConnectionName();
     Place at;
     at.place = QString::fromStdString(where.empty() ? defaultLocation() : where);
     at.postgres = isServerAddress(at.place.toStdString());

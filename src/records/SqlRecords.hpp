@@ -38,6 +38,9 @@ using provision::Row;
 
 QString qs(const std::string& s);
 
+// A name for a new connection that no other connection of this program has, from any thread.
+QString newConnectionName();
+
 // Makes rows out of a query's records, a row's drawn numbers following it in records of the same ID, and
 // hands each on once it is whole.
 class RowReader {
