@@ -1,11 +1,10 @@
-// Holding a writing command to its key: a look before every write step and after the read-back.
+// Holding a writing command to its key, and saying what went to which key when another was found.
 #include "cli/HeldKey.hpp"
 
 #include "common/Listing.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
 
-#include <algorithm>
 #include <functional>
 
 namespace cli {
@@ -34,57 +33,68 @@ std::string runs(const std::vector<uint64_t>& values, uint64_t step, const std::
 } // namespace
 
 HeldKey::HeldKey(KeyDevice& device, const Output& out, uint32_t serial, uint32_t productId)
-    : m_device(device), m_out(out), m_serial(serial), m_productId(productId)
+    : m_out(out), m_writer(device, serial, productId, engine::KeyWriter::Pace::EachCall)
 {
-}
-
-int HeldKey::before(const std::string& next)
-{
-    const engine::Properties now = engine::attachedNow(m_device, m_productId);
-    if (now.ok() && now.config.SerialNumber == m_serial) {
-        m_seenAfter.insert(m_seenAfter.end(), m_unseen.begin(), m_unseen.end());
-        m_unseen.clear();
-        return 0;
-    }
-    return changed(now, next);
-}
-
-void HeldKey::wrote(const std::string& what)
-{
-    m_unseen.push_back(what);
 }
 
 int HeldKey::afterWrites()
 {
-    const engine::Properties now = engine::attachedNow(m_device, m_productId);
-    if (now.ok() && now.config.SerialNumber == m_serial)
-        return 0;
-    return changed(now, "the command ended (what was read back is not taken as its)");
+    if (const std::optional<engine::Properties> now = m_writer.look())
+        return changed(*now, "the command ended (what was read back is not taken as its)");
+    return 0;
+}
+
+std::string HeldKey::said(const engine::Sent& sent) const
+{
+    const auto plural = [&](const char* one, const char* more) { return sent.which.size() == 1 ? one : more; };
+    std::vector<uint64_t> which(sent.which.begin(), sent.which.end());
+    switch (sent.kind) {
+    case engine::Sent::Kind::MemoryBlocks:
+        for (uint64_t& block : which)
+            block *= keylogic::kBlockWords;
+        return plural("the block at ", "the blocks at ") +
+               runs(which, keylogic::kBlockWords, [this](uint64_t a) { return m_out.number(a); });
+    case engine::Sent::Kind::Counters:
+        return plural("counter ", "counters ") + runs(which, 1, [](uint64_t n) { return std::to_string(n); });
+    case engine::Sent::Kind::KeySlots:
+        return plural("the key of slot ", "the keys of slots ") +
+               runs(which, 1, [](uint64_t n) { return std::to_string(n); });
+    case engine::Sent::Kind::ProductId:
+        break;
+    }
+    return "the product ID " + m_out.number(which.front());
 }
 
 int HeldKey::changed(const engine::Properties& now, const std::string& next)
 {
-    const std::string held = "the key with serial " + m_out.serial(m_serial);
+    std::vector<std::string> seenAfter;
+    std::vector<std::string> unseen;
+    for (const engine::Sent& sent : m_writer.seen())
+        seenAfter.push_back(said(sent));
+    for (const engine::Sent& sent : m_writer.unseen())
+        unseen.push_back(said(sent));
+    const uint32_t serial = m_writer.serial();
+    const std::string held = "the key with serial " + m_out.serial(serial);
     const bool other = now.ok();
     std::string message = other ? "the attached key has serial " + m_out.serial(now.config.SerialNumber) + ", not " +
-                                      m_out.serial(m_serial) + ": the key was swapped before " + next
+                                      m_out.serial(serial) + ": the key was swapped before " + next
                           : now.code == KeyStatus::KeyNotFound
                               ? held + " was removed before " + next
                               : held + " cannot be looked at before " + next + " (" + m_out.deviceText(now.code) + ")";
     const std::string another = other ? "the key with serial " + m_out.serial(now.config.SerialNumber) : "";
-    if (m_seenAfter.empty() && m_unseen.empty()) {
+    if (seenAfter.empty() && unseen.empty()) {
         message += "; nothing was written to " + (other ? "either key" : held);
     } else {
-        if (!m_seenAfter.empty())
-            message += "; " + held + " holds " + listed(m_seenAfter) + ", not verified";
-        if (!m_unseen.empty()) {
-            message += "; after the key was last seen, " + listed(m_unseen) +
+        if (!seenAfter.empty())
+            message += "; " + held + " holds " + listed(seenAfter) + ", not verified";
+        if (!unseen.empty()) {
+            message += "; after the key was last seen, " + listed(unseen) +
                        " went out: " + (other ? held + " or " + another + " may hold that" : held + " may hold that");
         } else if (other) {
             message += "; nothing was written to " + another;
         }
     }
-    json detail = {{"serial", m_serial}, {"written", m_seenAfter}, {"writtenToEither", m_unseen}};
+    json detail = {{"serial", serial}, {"written", seenAfter}, {"writtenToEither", unseen}};
     if (other)
         detail["attachedSerial"] = now.config.SerialNumber;
     const int exitCode = other ? exitcode::kRefused : exitcode::fromDevice(now.code);
@@ -94,58 +104,45 @@ int HeldKey::changed(const engine::Properties& now, const std::string& next)
 int HeldKey::writeMemory(const std::vector<uint32_t>& words, const engine::Blocks& blocks,
                          const engine::Progress& progress)
 {
-    const uint32_t total = keylogic::wholeBlockWords(static_cast<uint32_t>(words.size())) / keylogic::kBlockWords;
-    const auto address = [](uint32_t block) { return uint64_t{block} * keylogic::kBlockWords; };
-    for (uint32_t b = 0; b < total;) {
-        engine::Blocks group;
-        for (; b < total && group.count() < kBlocksPerLook; ++b)
-            group[b] = blocks.test(b);
-        if (group.none())
-            break;
-        uint32_t first = 0;
-        while (!group.test(first))
-            ++first;
-        if (const int stop = before("writing the block at address " + m_out.number(address(first))); stop != 0)
-            return stop;
-        const engine::Transfer t = engine::writeMemory(m_device, m_productId, words, group, progress);
-        std::vector<uint64_t> sent;
-        for (uint32_t i = 0; i < total; ++i) {
-            if (t.moved.test(i))
-                sent.push_back(address(i));
-        }
-        if (!sent.empty())
-            wrote((sent.size() == 1 ? "the block at " : "the blocks at ") +
-                  runs(sent, keylogic::kBlockWords, [this](uint64_t a) { return m_out.number(a); }));
-        if (!t.ok())
-            return m_out.deviceError(t.code, "writing the block at address " +
-                                                 m_out.number(address(static_cast<uint32_t>(t.failedAt))));
-    }
+    const auto at = [this](uint32_t block) {
+        return "writing the block at address " + m_out.number(uint64_t{block} * keylogic::kBlockWords);
+    };
+    const engine::Written w = m_writer.memory(words, blocks, progress);
+    if (w.away)
+        return changed(*w.away, at(w.next));
+    if (!w.transfer.ok())
+        return m_out.deviceError(w.transfer.code, at(static_cast<uint32_t>(w.transfer.failedAt)));
     return 0;
 }
 
 int HeldKey::writeCounters(const std::vector<std::pair<uint32_t, uint32_t>>& counters, const engine::Progress& progress)
 {
-    const auto total = static_cast<uint32_t>(counters.size());
-    for (uint32_t start = 0; start < total; start += kCountersPerLook) {
-        const uint32_t end = std::min(total, start + kCountersPerLook);
-        const std::vector<std::pair<uint32_t, uint32_t>> group(counters.begin() + start, counters.begin() + end);
-        if (const int stop = before("writing counter " + std::to_string(group.front().first)); stop != 0)
-            return stop;
-        // The progress counts places in the whole list, not in the group.
-        const engine::Progress placed = [&](const engine::Step& s) {
-            if (progress)
-                progress(engine::Step{start + s.index, total, s.done, s.code});
-        };
-        const engine::Transfer t = engine::writeCounterList(m_device, m_productId, group, placed);
-        std::vector<uint64_t> sent;
-        for (uint32_t i = 0; i < t.count; ++i)
-            sent.push_back(group[i].first);
-        if (!sent.empty())
-            wrote((sent.size() == 1 ? "counter " : "counters ") +
-                  runs(sent, 1, [](uint64_t n) { return std::to_string(n); }));
-        if (!t.ok())
-            return m_out.deviceError(t.code, "writing counter " + std::to_string(t.failedAt));
-    }
+    const engine::Written w = m_writer.counters(counters, progress);
+    if (w.away)
+        return changed(*w.away, "writing counter " + std::to_string(w.next));
+    if (!w.transfer.ok())
+        return m_out.deviceError(w.transfer.code, "writing counter " + std::to_string(w.transfer.failedAt));
+    return 0;
+}
+
+int HeldKey::writeKey(int32_t slot, const engine::Key& key)
+{
+    const std::string what = "writing the key into slot " + std::to_string(slot);
+    const engine::Written w = m_writer.keySlots({slot}, [&](size_t) { return key; });
+    if (w.away)
+        return changed(*w.away, what);
+    if (!w.transfer.ok())
+        return m_out.deviceError(w.transfer.code, what);
+    return 0;
+}
+
+int HeldKey::writeProductId(uint32_t productId)
+{
+    const engine::Written w = m_writer.productId(productId);
+    if (w.away)
+        return changed(*w.away, "writing the product ID");
+    if (!w.transfer.ok())
+        return m_out.deviceError(w.transfer.code, "writing the product ID");
     return 0;
 }
 

@@ -243,11 +243,8 @@ int writeSlot(KeyDevice& device, const Output& out, const engine::Properties& ke
         return *stop;
     HeldKey held(device, out, key.config.SerialNumber, key.productId);
     const std::string slotName = "slot " + std::to_string(slot);
-    if (const int stop = held.before("writing the key into " + slotName); stop != 0)
-        return stop;
-    if (const int32_t code = engine::writeKey(device, key.productId, slot, words); code != KeyStatus::Ok)
-        return out.deviceError(code, "writing the key into " + slotName);
-    held.wrote("the key of " + slotName);
+    if (const int failed = held.writeKey(slot, words); failed != 0)
+        return failed;
     std::string text = out.statusText(texts::KeyWritten) + " " + slotName;
     // A key slot cannot be read back; its check value must be the one the key written gives.
     const uint32_t expected = engine::checkValueOf(words);
@@ -451,13 +448,8 @@ int productIdSet(KeyDevice& device, const Output& out, const std::string& id)
     if (const auto stop = dryRunOrRefused(out, result, what))
         return *stop;
     HeldKey held(device, out, key.config.SerialNumber, productId);
-    if (const int stop = held.before("writing the product ID"); stop != 0)
-        return stop;
-    if (const int32_t code = engine::writeProductId(device, productId, static_cast<uint32_t>(*newId));
-        code != KeyStatus::Ok)
-        return out.deviceError(code, "writing the product ID");
-    held.wrote("the product ID " + out.number(*newId));
-    held.movedTo(static_cast<uint32_t>(*newId));
+    if (const int failed = held.writeProductId(static_cast<uint32_t>(*newId)); failed != 0)
+        return failed;
     if (const int failed =
             readBack(out, result, held,
                      {{[&] { return engine::verifyProductId(device, static_cast<uint32_t>(*newId)); }, "product ID"}});
@@ -617,9 +609,8 @@ static int fitsTheKey(const Output& out, const std::string& file, const backup::
     return 0;
 }
 
-int writeDifferences(KeyDevice& device, const Output& out, HeldKey& held, const backup::Backup& b,
-                     const engine::Blocks& blocks, const std::vector<std::pair<uint32_t, uint32_t>>& counters,
-                     uint32_t& pid)
+int writeDifferences(const Output& out, HeldKey& held, const backup::Backup& b, const engine::Blocks& blocks,
+                     const std::vector<std::pair<uint32_t, uint32_t>>& counters, uint32_t& pid)
 {
     if (blocks.any()) {
         if (const int failed = held.writeMemory(b.memory, blocks, progressLine(out, "writing block")); failed != 0)
@@ -631,13 +622,9 @@ int writeDifferences(KeyDevice& device, const Output& out, HeldKey& held, const 
     }
     if (b.productId == pid)
         return 0;
-    if (const int stop = held.before("writing the product ID"); stop != 0)
-        return stop;
-    if (const int32_t code = engine::writeProductId(device, pid, b.productId); code != KeyStatus::Ok)
-        return out.deviceError(code, "writing the product ID");
-    held.wrote("the product ID " + out.number(b.productId));
+    if (const int failed = held.writeProductId(b.productId); failed != 0)
+        return failed;
     pid = b.productId;
-    held.movedTo(pid);
     return 0;
 }
 
@@ -695,7 +682,7 @@ int restoreKey(KeyDevice& device, const Output& out, const ImageOptions& o)
         return *stop;
     uint32_t pid = key.productId;
     HeldKey held(device, out, serial, pid);
-    if (const int failed = writeDifferences(device, out, held, b, blocks, counters, pid); failed != 0)
+    if (const int failed = writeDifferences(out, held, b, blocks, counters, pid); failed != 0)
         return failed;
     // Everything is read back, not only what was written: the key must now be the backup.
     std::vector<std::pair<uint32_t, uint32_t>> every;

@@ -158,7 +158,7 @@ int writeAndReadBack(KeyDevice& device, const Output& out, HeldKey& held, const 
             counters.emplace_back(c.index, c.to);
     }
     const backup::Backup image{u.serial, key.config.TypeCode, {}, target.productId, target.memory, {}};
-    if (const int failed = writeDifferences(device, out, held, image, blocks, counters, pid); failed != 0)
+    if (const int failed = writeDifferences(out, held, image, blocks, counters, pid); failed != 0)
         return failed;
     // Read back: each written block and counter, the rest as read before (it is what the target holds there).
     update::CoveredState readBack = target;

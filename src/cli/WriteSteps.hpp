@@ -26,8 +26,7 @@ engine::Progress progressLine(const Output& out, const char* what);
 
 // The chosen blocks of `b`'s memory, the counters given and `b`'s product ID (when it differs from `pid`,
 // last; `pid` follows it) go to the held key. 0, or the exit code of the step that failed.
-int writeDifferences(KeyDevice& device, const Output& out, HeldKey& held, const backup::Backup& b,
-                     const engine::Blocks& blocks, const std::vector<std::pair<uint32_t, uint32_t>>& counters,
-                     uint32_t& pid);
+int writeDifferences(const Output& out, HeldKey& held, const backup::Backup& b, const engine::Blocks& blocks,
+                     const std::vector<std::pair<uint32_t, uint32_t>>& counters, uint32_t& pid);
 
 } // namespace cli

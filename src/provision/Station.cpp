@@ -4,6 +4,7 @@
 
 #include "common/Listing.hpp"
 #include "engine/KeyFile.hpp"
+#include "engine/KeyWriter.hpp"
 #include "engine/ProcessGuard.hpp"
 #include "engine/UpdateKey.hpp"
 
@@ -199,7 +200,8 @@ class KeyRun {
 public:
     KeyRun(KeyDevice& device, provision::Records& record, const Job& job, const Hooks& hooks,
            const engine::Properties& key)
-        : m_device(device), m_record(record), m_job(job), m_hooks(hooks), m_key(key)
+        : m_device(device), m_record(record), m_job(job), m_hooks(hooks), m_key(key),
+          m_writer(device, key.config.SerialNumber, key.productId, engine::KeyWriter::Pace::EachWrite)
     {
         m_result.serial = key.config.SerialNumber;
         m_what = "program the key with serial " + number(serial()) + " as " + job.profile.name;
@@ -307,6 +309,8 @@ private:
     // Whether the key is still the one this run started with, after `during`; `wrote` tells whether that step
     // sent anything to the key. Returns the key's result when it is not.
     std::optional<Result> stillThere(const Step& during, bool wrote);
+    // The result of a key found gone (`now` is what is attached) during `during`.
+    Result gone(const engine::Properties& now, const Step& during, bool wrote);
     // A failed call in `stepName`: the key may have been pulled out, which is then said instead.
     Result failedCall(const Step& stepName, const Step& during, bool wrote, int32_t code)
     {
@@ -340,16 +344,19 @@ private:
     std::string m_what;
     Result m_result;
     provision::Row m_row;
-    size_t m_written = 0;     // of kWriteSteps, those done (or not needed), for a stopped key's message
-    uint32_t m_productId = 0; // the key's, as it changes
+    size_t m_written = 0;       // of kWriteSteps, those done (or not needed), for a stopped key's message
+    engine::KeyWriter m_writer; // follows the key's product ID as it changes
 };
 
 std::optional<Result> KeyRun::stillThere(const Step& during, bool wrote)
 {
-    // One call tells that the same key is there; only when it does not is the key looked up to see what is.
-    const engine::Properties now = engine::attachedNow(m_device, m_productId);
-    if (now.ok() && now.config.SerialNumber == serial())
-        return std::nullopt;
+    if (const std::optional<engine::Properties> now = m_writer.look())
+        return gone(*now, during, wrote);
+    return std::nullopt;
+}
+
+Result KeyRun::gone(const engine::Properties& now, const Step& during, bool wrote)
+{
     if (!now.ok() && now.code != KeyStatus::KeyNotFound) {
         return failed(during, now.code, exitcode::fromDevice(now.code),
                       "the key cannot be looked at: " + deviceText(now.code), Advice::PutBack);
@@ -465,43 +472,29 @@ std::optional<Result> KeyRun::startRow(const Plan& plan, const std::vector<uint3
     return stillThere(Step{StepKind::RecordingStart}, false);
 }
 
-// The writes, in the order of kWriteSteps; each is followed by a look at the key.
+// The writes, in the order of kWriteSteps; each is followed by a look at the key, which is the look the key's
+// writer needs before the next.
 std::optional<Result> KeyRun::writeAll(const Plan& plan, const std::vector<uint32_t>& memory)
 {
     struct WriteStep {
         bool needed;
-        std::function<std::pair<int32_t, Step>()> write; // the code, and the step it failed at
+        std::function<std::pair<engine::Written, Step>()> write; // what it did, and the step a failure is of
     };
-    const auto outcome = [](int32_t code, const Step& at) { return std::make_pair(code, at); };
+    std::vector<int32_t> slots;
+    for (const SlotWrite& s : plan.slots)
+        slots.push_back(s.slot);
     const std::array<WriteStep, kWriteSteps.size()> writes = {{
         {plan.writesMemory(),
-         [&] {
-             return outcome(engine::writeMemory(m_device, m_productId, memory, plan.blocks).code,
-                            Step{StepKind::WriteMemory});
-         }},
+         [&] { return std::make_pair(m_writer.memory(memory, plan.blocks), Step{StepKind::WriteMemory}); }},
         {!plan.counters.empty(),
-         [&] {
-             return outcome(engine::writeCounterList(m_device, m_productId, plan.counters).code,
-                            Step{StepKind::WriteCounters});
-         }},
+         [&] { return std::make_pair(m_writer.counters(plan.counters), Step{StepKind::WriteCounters}); }},
         {!plan.slots.empty(),
          [&] {
-             for (const SlotWrite& s : plan.slots) {
-                 engine::Key key = slotKey(s);
-                 const int32_t code = engine::writeKey(m_device, m_productId, s.slot, key);
-                 processguard::wipe(key);
-                 if (code != KeyStatus::Ok)
-                     return outcome(code, Step{StepKind::WriteKeySlot, s.slot});
-             }
-             return outcome(0, Step{});
+             const engine::Written w = m_writer.keySlots(slots, [&](size_t i) { return slotKey(plan.slots[i]); });
+             return std::make_pair(w, Step{StepKind::WriteKeySlot, w.transfer.failedAt});
          }},
         {plan.writesProductId,
-         [&] {
-             const int32_t code = engine::writeProductId(m_device, m_productId, plan.productId);
-             if (code == KeyStatus::Ok)
-                 m_productId = plan.productId;
-             return outcome(code, Step{StepKind::WriteProductId});
-         }},
+         [&] { return std::make_pair(m_writer.productId(plan.productId), Step{StepKind::WriteProductId}); }},
     }};
     for (size_t i = 0; i < writes.size(); ++i, ++m_written) {
         if (!writes[i].needed)
@@ -510,10 +503,13 @@ std::optional<Result> KeyRun::writeAll(const Plan& plan, const std::vector<uint3
         if (stopAsked())
             return stopped(name);
         step(kWriteSteps[i].progress, kWriteSteps[i].progressIndex);
-        if (const auto [code, at] = writes[i].write(); code != KeyStatus::Ok)
-            return failedCall(at, name, true, code);
-        if (std::optional<Result> gone = stillThere(name, true))
-            return gone;
+        const auto [written, at] = writes[i].write();
+        if (written.away)
+            return gone(*written.away, name, written.transfer.count > 0 || written.transfer.moved.any());
+        if (!written.transfer.ok())
+            return failedCall(at, name, true, written.transfer.code);
+        if (std::optional<Result> away = stillThere(name, true))
+            return away;
     }
     return std::nullopt;
 }
@@ -534,7 +530,7 @@ Result KeyRun::mismatch(const Step& stepName, const engine::Verification& v)
 // learnt from the key.
 std::optional<Result> KeyRun::verifySlot(const SlotWrite& s)
 {
-    const engine::CheckValue check = engine::checkValue(m_device, m_productId, s.slot);
+    const engine::CheckValue check = engine::checkValue(m_device, m_writer.productId(), s.slot);
     const Step stepName{StepKind::VerifyKeySlot, s.slot};
     if (check.code != KeyStatus::Ok)
         return mismatch(stepName, engine::Verification{check.code, {}});
@@ -571,7 +567,8 @@ std::optional<Result> KeyRun::verifyAll(const Plan& plan, const std::vector<uint
     if (const engine::Verification v = engine::verifyProductId(m_device, plan.productId); !v.ok())
         return mismatch(Step{StepKind::VerifyProductId}, v);
     if (plan.writesMemory()) {
-        if (const engine::Verification v = engine::verifyMemory(m_device, m_productId, memory, plan.blocks); !v.ok())
+        if (const engine::Verification v = engine::verifyMemory(m_device, m_writer.productId(), memory, plan.blocks);
+            !v.ok())
             return mismatch(Step{StepKind::VerifyMemory}, v);
     }
     // The licence the key now holds (read back equal) verifies with the issuer's public key, for this key.
@@ -583,7 +580,7 @@ std::optional<Result> KeyRun::verifyAll(const Plan& plan, const std::vector<uint
                           std::string("the licence read back does not verify: ") + licence::verdictWord(found.verdict),
                           Advice::SetAside);
     }
-    if (const engine::Verification v = engine::verifyCounters(m_device, m_productId, plan.counters); !v.ok())
+    if (const engine::Verification v = engine::verifyCounters(m_device, m_writer.productId(), plan.counters); !v.ok())
         return mismatch(Step{StepKind::VerifyCounters}, v);
     for (const SlotWrite& s : plan.slots) {
         if (std::optional<Result> differs = verifySlot(s))
@@ -664,7 +661,6 @@ Result KeyRun::run()
         return refusal(refused, {}); // the question said so already
 
     // The key may have been swapped while the question waited: what is read and written is for this one.
-    m_productId = m_key.productId;
     if (std::optional<Result> gone = stillThere(Step{StepKind::TheQuestion}, false))
         return *gone;
 
@@ -673,7 +669,7 @@ Result KeyRun::run()
     if (plan.readsMemory()) {
         step("reading memory", 0);
         held.assign(plan.memoryWords, 0);
-        const engine::Transfer t = engine::readMemory(m_device, m_productId, plan.memoryWords, held.data());
+        const engine::Transfer t = engine::readMemory(m_device, m_writer.productId(), plan.memoryWords, held.data());
         if (!t.ok())
             return failedCall(Step{StepKind::ReadMemory}, Step{StepKind::ReadMemory}, false, t.code);
     }

@@ -2,6 +2,8 @@
 
 #include "text/TextTables.hpp"
 
+#include <utility>
+
 #include <algorithm>
 
 namespace session {
@@ -235,35 +237,52 @@ bool KeySession::writeMemory(const WriteTarget& target, const std::vector<uint32
     const bool sameKey = target.config.SerialNumber == m_serialNumber;
     const engine::Blocks blocks =
         engine::blocksToWrite(words, sameKey ? m_memoryImage.data() : nullptr, m_blocksHeld, false);
-    const engine::Transfer done =
-        engine::writeMemory(m_device, target.productId, words, blocks, [&](const engine::Step& step) {
-            if (!step.done || step.code != KeyStatus::Ok)
-                return;
-            const uint32_t first = step.index * keylogic::kBlockWords;
-            std::copy_n(&words[first], keylogic::kBlockWords, &m_memoryImage[first]);
-            m_blocksHeld.set(step.index);
-            written(first, first + keylogic::kBlockWords - 1);
-        });
+    engine::KeyWriter writer = writerFor(target);
+    const engine::Written done = writer.memory(words, blocks, [&](const engine::Step& step) {
+        if (!step.done || step.code != KeyStatus::Ok)
+            return;
+        const uint32_t first = step.index * keylogic::kBlockWords;
+        std::copy_n(&words[first], keylogic::kBlockWords, &m_memoryImage[first]);
+        m_blocksHeld.set(step.index);
+        written(first, first + keylogic::kBlockWords - 1);
+    });
+    return writeEnded(done, texts::DataWritten);
+}
+
+engine::KeyWriter KeySession::writerFor(const WriteTarget& target)
+{
+    // startWrite has just looked at the key, and asked about it: that look is the writer's first.
+    engine::Properties seen;
+    seen.lookedUp = true;
+    seen.productId = target.productId;
+    seen.config = target.config;
+    return {m_device, seen, engine::KeyWriter::Pace::EachWrite};
+}
+
+bool KeySession::writeEnded(const engine::Written& done, int32_t writtenText)
+{
+    // A write that stopped (the key agreed on was not there, or a call failed) is said as a write error.
     if (done.ok())
-        recordSuccess(texts::DataWritten);
+        recordSuccess(writtenText);
     return done.ok();
 }
 
 bool KeySession::writeCounters(const WriteTarget& target, const std::vector<uint32_t>& values,
                                const engine::Progress& told)
 {
-    const engine::Transfer done =
-        engine::writeCounters(m_device, target.productId, values, [&](const engine::Step& step) {
-            if (step.done && step.code == KeyStatus::Ok) {
-                // The image holds what the key now holds, so that a radix switch cannot bring old values back.
-                m_counterImage[step.index] = values[step.index];
-                m_countersHeld = std::max(m_countersHeld, static_cast<int32_t>(step.index) + 1);
-            }
-            told(step);
-        });
-    if (done.ok())
-        recordSuccess(texts::CounterWritten);
-    return done.ok();
+    std::vector<std::pair<uint32_t, uint32_t>> every(values.size());
+    for (uint32_t i = 0; i < values.size(); ++i)
+        every[i] = {i, values[i]};
+    engine::KeyWriter writer = writerFor(target);
+    const engine::Written done = writer.counters(every, [&](const engine::Step& step) {
+        if (step.done && step.code == KeyStatus::Ok) {
+            // The image holds what the key now holds, so that a radix switch cannot bring old values back.
+            m_counterImage[step.index] = values[step.index];
+            m_countersHeld = std::max(m_countersHeld, static_cast<int32_t>(step.index) + 1);
+        }
+        told(step);
+    });
+    return writeEnded(done, texts::CounterWritten);
 }
 
 SlotWrite KeySession::writeKey(uint32_t productId, int32_t slot, const engine::Key& key)

@@ -8,6 +8,7 @@
 #include "device/KeyDevice.hpp"
 #include "engine/Engine.hpp"
 #include "engine/KeyLogic.hpp"
+#include "engine/KeyWriter.hpp"
 #include "numbers/NumberFormat.hpp"
 
 #include <array>
@@ -144,6 +145,10 @@ public:
     bool crypt(int32_t slot, int32_t direction, std::array<uint32_t, 2>& block);
 
 private:
+    // The writer of a memory or counter write, and the status its end records.
+    engine::KeyWriter writerFor(const WriteTarget& target);
+    bool writeEnded(const engine::Written& done, int32_t writtenText);
+
     KeyDevice& m_device;
     numbers::NumberFormat m_parseFormat = numbers::kDecimal;
     numbers::NumberFormat m_displayFormat = numbers::kDecimal;
