@@ -1,5 +1,5 @@
 # Writes OUT, a C++ file that holds each compiled catalogue (.qm) of LANGUAGES (from QM_DIR) as bytes, and
-# look::catalogues() over them. Run at build time, after lrelease made the catalogues.
+# text::compiledCatalogues() over them. Run at build time, after lrelease made the catalogues.
 set(arrays "")
 set(entries "")
 foreach(lang IN LISTS LANGUAGES)
@@ -12,24 +12,24 @@ foreach(lang IN LISTS LANGUAGES)
     string(APPEND entries "    {\"${lang}\", k_${lang}, ${size}},\n")
 endforeach()
 file(WRITE "${OUT}.new" "// Made by the build from translations/*.ts (cmake/Catalogues.cmake); not to be edited.
-#include \"look/Catalogues.hpp\"
+#include \"text/Speech.hpp\"
 
-namespace look {
+namespace text {
 
 namespace {
 
 ${arrays}
-const Catalogue kCatalogues[] = {
+const Compiled kCatalogues[] = {
 ${entries}};
 
 } // namespace
 
-std::span<const Catalogue> catalogues()
+std::span<const Compiled> compiledCatalogues()
 {
     return kCatalogues;
 }
 
-} // namespace look
+} // namespace text
 ")
 file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.new")

@@ -1,5 +1,6 @@
 // The status line, the message boxes, the radix switch and the language switch, as a user sees them.
 #include "support/Window.hpp"
+#include "text/Speech.hpp"
 #include "text/TextTables.hpp"
 
 // After the headers above: Qt's keyword macros would rename their members.
@@ -8,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTranslator>
+#include <QXmlStreamReader>
 
 #include <QGroupBox>
 #include <QTabWidget>
@@ -39,6 +42,75 @@ private slots:
         }
         look::speak(QStringLiteral("en"));
         QVERIFY(said > 100);
+    }
+
+    // The command line reads the catalogues the build carries as Qt does: every text of translations/*.ts that
+    // is translated, by its context and English words, and nothing else.
+    void theCataloguesReadAsQtReadsThem()
+    {
+        QVERIFY(!text::compiledCatalogues().empty());
+        for (const text::Compiled& c : text::compiledCatalogues()) {
+            const std::optional<text::Catalogue> read = text::Catalogue::read({c.data, c.size});
+            QVERIFY(read);
+            QTranslator qt;
+            QVERIFY(qt.load(c.data, static_cast<int>(c.size)));
+            QFile ts(QStringLiteral(KRV_SOURCE_DIR "/translations/keravon_%1.ts").arg(QLatin1String(c.code)));
+            QVERIFY(ts.open(QIODevice::ReadOnly));
+            QXmlStreamReader xml(&ts);
+            QString context, source;
+            size_t translated = 0;
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                if (xml.name() == QLatin1String("name")) {
+                    context = xml.readElementText();
+                } else if (xml.name() == QLatin1String("source")) {
+                    source = xml.readElementText();
+                } else if (xml.name() == QLatin1String("translation")) {
+                    const bool unfinished = xml.attributes().value("type") == QLatin1String("unfinished");
+                    const QString translation = xml.readElementText();
+                    const std::string* found = read->find(context.toStdString(), source.toStdString());
+                    const QString qtSays = qt.translate(context.toUtf8().constData(), source.toUtf8().constData());
+                    if (unfinished || translation.isEmpty()) {
+                        QVERIFY2(!found, qPrintable(source));
+                    } else {
+                        QVERIFY2(found, qPrintable(source));
+                        QCOMPARE(QString::fromStdString(*found), translation);
+                        QCOMPARE(qtSays, translation);
+                        ++translated;
+                    }
+                }
+            }
+            QVERIFY(!xml.hasError());
+            QCOMPARE(read->size(), translated);
+        }
+    }
+
+    // A catalogue cut short or changed where its parts are told apart is refused whole: no text of it is said.
+    void aDamagedCatalogueIsRefused_data()
+    {
+        QTest::addColumn<int>("cutTo");    // bytes kept, or -1 for all
+        QTest::addColumn<int>("changeAt"); // a byte set to 0xEE, or -1
+        QTest::newRow("no magic") << -1 << 3;
+        QTest::newRow("cut in the magic") << 10 << -1;
+        QTest::newRow("cut in the first block") << 40 << -1;
+        QTest::newRow("cut one byte short") << -2 << -1;
+        QTest::newRow("a block's length changed") << -1 << 17;
+    }
+
+    void aDamagedCatalogueIsRefused()
+    {
+        QFETCH(int, cutTo);
+        QFETCH(int, changeAt);
+        const text::Compiled& c = text::compiledCatalogues().front();
+        std::vector<unsigned char> bytes(c.data, c.data + c.size);
+        if (cutTo == -2)
+            bytes.pop_back();
+        else if (cutTo >= 0)
+            bytes.resize(static_cast<size_t>(cutTo));
+        if (changeAt >= 0)
+            bytes[static_cast<size_t>(changeAt)] = 0xEE;
+        QVERIFY(!text::Catalogue::read(bytes));
     }
 
     // In a language whose catalogue marks every text, no caption, tab, button, tip, header, status or screen

@@ -14,6 +14,7 @@
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/Trace.hpp"
+#include "text/Speech.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -384,6 +385,7 @@ int run(int argc, char** argv)
     if (const std::optional<int> ended = parseOrSay(app, argc, argv, g))
         return *ended;
     Output out(g);
+    text::speak(out.language() == 1 ? "de" : "en");
     if (expectOption->count()) {
         if (const int refused = takeExpectedSerial(out, g); refused != 0)
             return refused;

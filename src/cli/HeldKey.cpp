@@ -4,6 +4,7 @@
 #include "common/Listing.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
+#include "text/Speech.hpp"
 
 #include <functional>
 
@@ -13,6 +14,7 @@ namespace {
 
 using listing::listed;
 using nlohmann::json;
+using text::say;
 
 // Numbers in runs: "0, 16 and 64 to 112" (a run steps by `step`), each as `name` writes it.
 std::string runs(const std::vector<uint64_t>& values, uint64_t step, const std::function<std::string(uint64_t)>& name)
@@ -22,7 +24,8 @@ std::string runs(const std::vector<uint64_t>& values, uint64_t step, const std::
         size_t last = i;
         while (last + 1 < values.size() && values[last + 1] == values[last] + step)
             ++last;
-        parts.push_back(last - i >= 2 ? name(values[i]) + " to " + name(values[last]) : name(values[i]));
+        parts.push_back(last - i >= 2 ? say(KRV_TEXT("keravon", "%1 to %2"), {name(values[i]), name(values[last])})
+                                      : name(values[i]));
         if (last - i == 1)
             parts.push_back(name(values[last]));
         i = last + 1;
@@ -40,29 +43,32 @@ HeldKey::HeldKey(KeyDevice& device, const Output& out, uint32_t serial, uint32_t
 int HeldKey::afterWrites()
 {
     if (const std::optional<engine::Properties> now = m_writer.look())
-        return changed(*now, "the command ended (what was read back is not taken as its)");
+        return changed(*now, say(KRV_TEXT("keravon", "the command ended (what was read back is not taken as its)")));
     return 0;
 }
 
 std::string HeldKey::said(const engine::Sent& sent) const
 {
-    const auto plural = [&](const char* one, const char* more) { return sent.which.size() == 1 ? one : more; };
+    const auto plural = [&](const char* one, const char* more, const std::string& numbers) {
+        return say(sent.which.size() == 1 ? one : more, {numbers});
+    };
     std::vector<uint64_t> which(sent.which.begin(), sent.which.end());
+    const auto decimal = [](uint64_t n) { return std::to_string(n); };
     switch (sent.kind) {
     case engine::Sent::Kind::MemoryBlocks:
         for (uint64_t& block : which)
             block *= keylogic::kBlockWords;
-        return plural("the block at ", "the blocks at ") +
-               runs(which, keylogic::kBlockWords, [this](uint64_t a) { return m_out.number(a); });
+        return plural(KRV_TEXT("keravon", "the block at %1"), KRV_TEXT("keravon", "the blocks at %1"),
+                      runs(which, keylogic::kBlockWords, [this](uint64_t a) { return m_out.number(a); }));
     case engine::Sent::Kind::Counters:
-        return plural("counter ", "counters ") + runs(which, 1, [](uint64_t n) { return std::to_string(n); });
+        return plural(KRV_TEXT("keravon", "counter %1"), KRV_TEXT("keravon", "counters %1"), runs(which, 1, decimal));
     case engine::Sent::Kind::KeySlots:
-        return plural("the key of slot ", "the keys of slots ") +
-               runs(which, 1, [](uint64_t n) { return std::to_string(n); });
+        return plural(KRV_TEXT("keravon", "the key of slot %1"), KRV_TEXT("keravon", "the keys of slots %1"),
+                      runs(which, 1, decimal));
     case engine::Sent::Kind::ProductId:
         break;
     }
-    return "the product ID " + m_out.number(which.front());
+    return say(KRV_TEXT("keravon", "the product ID %1"), {m_out.number(which.front())});
 }
 
 int HeldKey::changed(const engine::Properties& now, const std::string& next)
@@ -74,24 +80,32 @@ int HeldKey::changed(const engine::Properties& now, const std::string& next)
     for (const engine::Sent& sent : m_writer.unseen())
         unseen.push_back(said(sent));
     const uint32_t serial = m_writer.serial();
-    const std::string held = "the key with serial " + m_out.serial(serial);
+    const std::string held = m_out.serial(serial);
     const bool other = now.ok();
-    std::string message = other ? "the attached key has serial " + m_out.serial(now.config.SerialNumber) + ", not " +
-                                      m_out.serial(serial) + ": the key was swapped before " + next
-                          : now.code == KeyStatus::KeyNotFound
-                              ? held + " was removed before " + next
-                              : held + " cannot be looked at before " + next + " (" + m_out.deviceText(now.code) + ")";
-    const std::string another = other ? "the key with serial " + m_out.serial(now.config.SerialNumber) : "";
+    const std::string another = other ? m_out.serial(now.config.SerialNumber) : "";
+    std::string message =
+        other ? say(KRV_TEXT("keravon", "the attached key has serial %1, not %2: the key was swapped before %3"),
+                    {another, held, next})
+        : now.code == KeyStatus::KeyNotFound
+            ? say(KRV_TEXT("keravon", "the key with serial %1 was removed before %2"), {held, next})
+            : say(KRV_TEXT("keravon", "the key with serial %1 cannot be looked at before %2 (%3)"),
+                  {held, next, m_out.deviceText(now.code)});
     if (seenAfter.empty() && unseen.empty()) {
-        message += "; nothing was written to " + (other ? "either key" : held);
+        message += other ? say(KRV_TEXT("keravon", "; nothing was written to either key"))
+                         : say(KRV_TEXT("keravon", "; nothing was written to the key with serial %1"), {held});
     } else {
         if (!seenAfter.empty())
-            message += "; " + held + " holds " + listed(seenAfter) + ", not verified";
+            message +=
+                say(KRV_TEXT("keravon", "; the key with serial %1 holds %2, not verified"), {held, listed(seenAfter)});
         if (!unseen.empty()) {
-            message += "; after the key was last seen, " + listed(unseen) +
-                       " went out: " + (other ? held + " or " + another + " may hold that" : held + " may hold that");
+            message += other ? say(KRV_TEXT("keravon", "; after the key was last seen, %1 went out: the key with "
+                                                       "serial %2 or the key with serial %3 may hold that"),
+                                   {listed(unseen), held, another})
+                             : say(KRV_TEXT("keravon", "; after the key was last seen, %1 went out: the key with "
+                                                       "serial %2 may hold that"),
+                                   {listed(unseen), held});
         } else if (other) {
-            message += "; nothing was written to " + another;
+            message += say(KRV_TEXT("keravon", "; nothing was written to the key with serial %1"), {another});
         }
     }
     json detail = {{"serial", serial}, {"written", seenAfter}, {"writtenToEither", unseen}};
@@ -105,7 +119,8 @@ int HeldKey::writeMemory(const std::vector<uint32_t>& words, const engine::Block
                          const engine::Progress& progress)
 {
     const auto at = [this](uint32_t block) {
-        return "writing the block at address " + m_out.number(uint64_t{block} * keylogic::kBlockWords);
+        return say(KRV_TEXT("keravon", "writing the block at address %1"),
+                   {m_out.number(uint64_t{block} * keylogic::kBlockWords)});
     };
     const engine::Written w = m_writer.memory(words, blocks, progress);
     if (w.away)
@@ -118,16 +133,19 @@ int HeldKey::writeMemory(const std::vector<uint32_t>& words, const engine::Block
 int HeldKey::writeCounters(const std::vector<std::pair<uint32_t, uint32_t>>& counters, const engine::Progress& progress)
 {
     const engine::Written w = m_writer.counters(counters, progress);
+    const auto at = [](auto counter) {
+        return say(KRV_TEXT("keravon", "writing counter %1"), {std::to_string(counter)});
+    };
     if (w.away)
-        return changed(*w.away, "writing counter " + std::to_string(w.next));
+        return changed(*w.away, at(w.next));
     if (!w.transfer.ok())
-        return m_out.deviceError(w.transfer.code, "writing counter " + std::to_string(w.transfer.failedAt));
+        return m_out.deviceError(w.transfer.code, at(w.transfer.failedAt));
     return 0;
 }
 
 int HeldKey::writeKey(int32_t slot, const engine::Key& key)
 {
-    const std::string what = "writing the key into slot " + std::to_string(slot);
+    const std::string what = say(KRV_TEXT("keravon", "writing the key into slot %1"), {std::to_string(slot)});
     const engine::Written w = m_writer.keySlots({slot}, [&](size_t) { return key; });
     if (w.away)
         return changed(*w.away, what);
@@ -139,10 +157,11 @@ int HeldKey::writeKey(int32_t slot, const engine::Key& key)
 int HeldKey::writeProductId(uint32_t productId)
 {
     const engine::Written w = m_writer.productId(productId);
+    const std::string what = say(KRV_TEXT("keravon", "writing the product ID"));
     if (w.away)
-        return changed(*w.away, "writing the product ID");
+        return changed(*w.away, what);
     if (!w.transfer.ok())
-        return m_out.deviceError(w.transfer.code, "writing the product ID");
+        return m_out.deviceError(w.transfer.code, what);
     return 0;
 }
 

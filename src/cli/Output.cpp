@@ -3,6 +3,7 @@
 
 #include "engine/ExitCodes.hpp"
 #include "numbers/NumberFormat.hpp"
+#include "text/Speech.hpp"
 #include "text/TextTables.hpp"
 
 #include <cctype>
@@ -15,6 +16,7 @@ namespace cli {
 namespace {
 
 using nlohmann::json;
+using text::say;
 
 int languageIndex(const std::string& lang)
 {
@@ -30,6 +32,11 @@ int languageIndex(const std::string& lang)
 }
 
 } // namespace
+
+std::string counted(std::size_t n, const char* one, const char* more)
+{
+    return say(n == 1 ? one : more, {std::to_string(n)});
+}
 
 Output::Output(const Global& g)
     : m_global(g), m_language(languageIndex(g.lang)), m_start(std::chrono::steady_clock::now())
@@ -59,17 +66,19 @@ std::optional<uint64_t> Output::scanSerial(std::string_view text) const
     return numbers::scanValue(text, keylogic::kMaxWord);
 }
 
-// keravon's own lines are English; a text of the key's (from the window's tables, in the language chosen)
-// stands in them in quotes, so that no line reads as one language mixed into another.
+// keravon's own lines are said in the language spoken, English where its catalogue has no translation yet; a
+// text of the key's (the window's, in the language chosen) stands in them in quotes, so that a line that reads
+// in two languages shows where one ends.
 std::string Output::deviceText(int32_t code) const
 {
-    const std::string& text = texts::entry(texts::errorTable(), m_language, code);
-    return text.empty() ? "device error " + std::to_string(code) : "\"" + text + "\"";
+    const std::string& english = texts::entry(texts::errorTable(), 0, code);
+    return english.empty() ? say(KRV_TEXT("keravon", "device error %1"), {std::to_string(code)})
+                           : "\"" + text::said("texts::Errors", english.c_str()) + "\"";
 }
 
 std::string Output::statusText(int entry) const
 {
-    return "\"" + texts::entry(texts::statusTable(), m_language, entry) + "\"";
+    return "\"" + text::said("texts::Status", texts::entry(texts::statusTable(), 0, entry).c_str()) + "\"";
 }
 
 bool Output::result(const json& object, const std::string& text) const
@@ -91,7 +100,7 @@ int Output::error(int exitCode, const std::string& message, json detail) const
         detail["exitCode"] = exitCode;
         std::cerr << detail.dump() << '\n';
     } else {
-        std::cerr << "keravon: " << message << '\n';
+        std::cerr << say(KRV_TEXT("keravon", "keravon: %1"), {message}) << '\n';
     }
     return exitCode;
 }
@@ -101,20 +110,22 @@ int Output::otherThanExpected(uint32_t serial) const
     if (!m_global.expectedSerial || *m_global.expectedSerial == serial)
         return 0;
     return error(exitcode::kRefused,
-                 "the attached key has serial " + this->serial(serial) + ", not " +
-                     this->serial(*m_global.expectedSerial) + "; nothing was read from it or written to it",
+                 say(KRV_TEXT("keravon", "the attached key has serial %1, not %2; nothing was read from it or "
+                                         "written to it"),
+                     {this->serial(serial), this->serial(*m_global.expectedSerial)}),
                  json{{"serial", serial}, {"expectedSerial", *m_global.expectedSerial}});
 }
 
 int Output::deviceError(int32_t code, const std::string& during) const
 {
-    return error(exitcode::fromDevice(code), during + ": " + deviceText(code), json{{"deviceCode", code}});
+    return error(exitcode::fromDevice(code), say(KRV_TEXT("keravon", "%1: %2"), {during, deviceText(code)}),
+                 json{{"deviceCode", code}});
 }
 
 int Output::finish(const json& object, const std::string& text, int exitCode) const
 {
     if (!result(object, text))
-        return error(exitcode::kOutputFailed, "cannot write the output");
+        return error(exitcode::kOutputFailed, say(KRV_TEXT("keravon", "cannot write the output")));
     return exitCode;
 }
 
@@ -125,7 +136,9 @@ void Output::progress(const std::string& what, uint32_t step, uint32_t total) co
     if (!m_progressShown && std::chrono::steady_clock::now() - m_start < std::chrono::milliseconds(300))
         return;
     m_progressShown = true;
-    std::cerr << "\r\033[K" << what << ' ' << step + 1 << " of " << total << std::flush;
+    std::cerr << "\r\033[K"
+              << say(KRV_TEXT("keravon", "%1 %2 of %3"), {what, std::to_string(step + 1), std::to_string(total)})
+              << std::flush;
 }
 
 void Output::status(const std::string& text) const
@@ -150,14 +163,16 @@ int Output::confirm(const std::string& what, bool stdinTaken) const
     if (m_global.yes)
         return 0;
     if (stdinTaken || !::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
-        return error(exitcode::kRefused, what + ": not confirmed; give --yes to write without a question");
+        return error(exitcode::kRefused,
+                     say(KRV_TEXT("keravon", "%1: not confirmed; give --yes to write without a question"), {what}));
     // The window's question stands on a line of its own, in the language chosen.
-    std::cerr << texts::entry(texts::statusTable(), m_language, texts::ConfirmChange) << "\n"
-              << what << " [y/N] " << std::flush;
+    std::cerr << text::said("texts::Status", texts::entry(texts::statusTable(), 0, texts::ConfirmChange).c_str())
+              << "\n"
+              << say(KRV_TEXT("keravon", "%1 [y/N] "), {what}) << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer) ||
         (answer != "y" && answer != "Y" && answer != "yes" && answer != "j" && answer != "J"))
-        return error(exitcode::kRefused, what + ": not confirmed, nothing written");
+        return error(exitcode::kRefused, say(KRV_TEXT("keravon", "%1: not confirmed, nothing written"), {what}));
     return 0;
 }
 

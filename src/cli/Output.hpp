@@ -31,6 +31,10 @@ struct Global {
 
 using keylogic::checkValueText;
 
+// A count of things in a line of keravon's own: `one` ("%1 block") for one, else `more` ("%1 blocks"), each
+// marked with KRV_TEXT("keravon", …).
+std::string counted(std::size_t n, const char* one, const char* more);
+
 class Output {
 public:
     explicit Output(const Global& g);

@@ -1,12 +1,15 @@
 // The windows' language: Qt's translator over the catalogues built into the program.
 #include "look/Language.hpp"
-#include "look/Catalogues.hpp"
+#include "text/Speech.hpp"
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTranslator>
 
 #include <memory>
+#include <optional>
 
 namespace look {
 
@@ -14,6 +17,8 @@ namespace {
 
 // Each catalogue names its language in it: its translation of this word.
 constexpr const char* kLanguageName = QT_TRANSLATE_NOOP("look::Language", "English");
+
+using text::Compiled;
 
 std::unique_ptr<QTranslator>& current()
 {
@@ -40,14 +45,14 @@ bool use(std::unique_ptr<QTranslator> next)
 QStringList languages()
 {
     QStringList codes{QStringLiteral("en")};
-    for (const Catalogue& c : catalogues())
+    for (const Compiled& c : text::compiledCatalogues())
         codes << QString::fromLatin1(c.code);
     return codes;
 }
 
 QString languageName(const QString& code)
 {
-    for (const Catalogue& c : catalogues()) {
+    for (const Compiled& c : text::compiledCatalogues()) {
         QTranslator catalogue;
         if (code == QLatin1String(c.code) && catalogue.load(c.data, static_cast<int>(c.size)))
             return catalogue.translate("look::Language", kLanguageName);
@@ -57,9 +62,11 @@ QString languageName(const QString& code)
 
 bool speak(const QString& code)
 {
+    // The libraries without a toolkit say their texts in the windows' language.
+    text::speak(code.toStdString());
     if (code == QLatin1String("en"))
         return use(nullptr);
-    for (const Catalogue& c : catalogues()) {
+    for (const Compiled& c : text::compiledCatalogues()) {
         if (code == QLatin1String(c.code)) {
             auto translator = std::make_unique<QTranslator>();
             return translator->load(c.data, static_cast<int>(c.size)) && use(std::move(translator));
@@ -70,8 +77,17 @@ bool speak(const QString& code)
 
 bool speakFrom(const QString& path)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    std::optional<text::Catalogue> words = text::Catalogue::read(
+        {reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<size_t>(bytes.size())});
     auto translator = std::make_unique<QTranslator>();
-    return translator->load(path) && use(std::move(translator));
+    if (!words || !translator->load(path))
+        return false;
+    text::speakFrom(std::move(*words));
+    return use(std::move(translator));
 }
 
 std::function<std::string(const char* english)> wordsOf(const char* context)
