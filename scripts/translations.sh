@@ -2,8 +2,9 @@
 # Brings every catalogue (translations/keravon_<code>.ts) up to date with the texts the sources mark: tr() and
 # QT_TRANSLATE_NOOP in the windows, KRV_TEXT in the libraries without a toolkit. New texts come in marked
 # unfinished, for a translator (Qt Linguist: linguist translations/keravon_de.ts); texts no longer used go.
-# With --check, changes nothing and fails when a catalogue is not what the sources mark, or holds a text not
-# translated yet (the tests run it so). Needs Debian's qt6-l10n-tools.
+# With --check, changes nothing and fails when a catalogue is not what the sources mark, or holds a text of the
+# windows not translated yet (the tests run it so). The command line's own lines (context "keravon") are said
+# in English until a translator gives them their words: they may wait. Needs Debian's qt6-l10n-tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lupdate=$(command -v lupdate || echo /usr/lib/qt6/bin/lupdate)
@@ -18,17 +19,25 @@ for ts in translations/keravon_*.ts; do
         target=$work/$(basename "$ts")
         cp "$ts" "$target"
     fi
-    "$lupdate" -silent -locations none -no-obsolete -tr-function-alias QT_TRANSLATE_NOOP+=KRV_TEXT -I src \
-        src/app src/station src/look src/provision src/report src/text -ts "$target"
+    "$lupdate" -silent -locations none -no-obsolete -disable-heuristic sametext -disable-heuristic similartext \
+        -tr-function-alias QT_TRANSLATE_NOOP+=KRV_TEXT -I src \
+        src/app src/station src/look src/provision src/report src/text src/cli -ts "$target"
     unfinished=$(grep -c 'type="unfinished"' "$target" || true)
-    echo "$ts: $(grep -c '<message>' "$target") texts, $unfinished not translated yet"
+    # The texts not translated yet outside the command line's own lines.
+    waiting=$(awk '/<name>/ { sub(/.*<name>/, ""); sub(/<\/name>.*/, ""); context = $0 }
+                   /type="unfinished"/ && context != "keravon" { n++ } END { print n + 0 }' "$target")
+    echo "$ts: $(grep -c '<message>' "$target") texts, $unfinished not translated yet" \
+         "($((unfinished - waiting)) of them the command line's)"
     if [ "$check" -eq 1 ]; then
         if ! diff -u "$ts" "$target" > "$work/diff"; then
             echo "$ts is not what the sources mark (scripts/translations.sh brings it up to date):"
             head -40 "$work/diff"
             failed=1
         fi
-        [ "$unfinished" -eq 0 ] || failed=1
+        if [ "$waiting" -ne 0 ]; then
+            echo "$ts: $waiting texts of the windows not translated yet"
+            failed=1
+        fi
     fi
 done
 exit "$failed"

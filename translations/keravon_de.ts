@@ -2,6 +2,385 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>keravon</name>
+    <message>
+        <source>%1 to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the command ended (what was read back is not taken as its)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the block at %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the blocks at %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>counter %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>counters %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key of slot %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the keys of slots %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the product ID %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the attached key has serial %1, not %2: the key was swapped before %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 was removed before %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 cannot be looked at before %2 (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; nothing was written to either key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; nothing was written to the key with serial %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; the key with serial %1 holds %2, not verified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; after the key was last seen, %1 went out: the key with serial %2 or the key with serial %3 may hold that</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; after the key was last seen, %1 went out: the key with serial %2 may hold that</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing the block at address %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing counter %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing the key into slot %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing the product ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>would %1; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading the configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>looking up the key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is named as a %2 file, and --format says %3; nothing was done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was read from the key with serial %2, the attached key has serial %3; nothing was written (--any-key writes it all the same)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds %2 words, the attached key takes %3; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds %2 counters, the attached key takes %3; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--json prints the JSON form; give -o FILE for the %1 form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 words to %3 (%4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 counters to %3 (%4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading back the %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the %1 read back differ from what was written at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (not read back)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (read back and verified)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the number given to --slot is not a slot of the attached key (it has %1: 0 to %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the number given to --slot is not a slot of the attached key (it has %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write a key into slot %1 of the key with serial %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>slot %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>computing the check value of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 gives the check value %2, the key written gives %3: the slot does not hold the key written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, check value %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading counter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading the block at address %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading counter %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write %1 of %2 blocks to the key with serial %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing to write: the key holds the image already</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 blocks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--set %1 is not N=VALUE (N from 0 to 63, VALUE from 0 to 4294967295)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>counter %1 is given twice; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>give a counter file or --set, not both</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>give a counter file or --set N=VALUE</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>counter %1 is not a counter of the attached key (it has %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write %1 to the key with serial %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 counter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 counters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing counter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>counters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the product ID %1 is not a whole number from 0 to 65535</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>change the product ID from %1 to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>product ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>give the key with --key-file FILE or --key-stdin (one of them)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: exists already; a new key is never written over a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>would write a new random key to %1; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a new random key is in %1 (mode 0600)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the new key is kept in %1, but slot %2 does not hold it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>give the block as two words: WORD0 WORD1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WORD%1 is not a whole number from 0 to 4294967295</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>encrypting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>decrypting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>computing the check value of slot %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>backed up the key with serial %1 (product ID, %2 words, %3 counters) to %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is the backup of the key with serial %2, the attached key has serial %3; nothing was written (--expect-serial %3 restores it to this key)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds %2 words and %3 counters, the attached key takes %4 and %5; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 blocks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the product ID %1 -&gt; %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing to restore: the key holds the backup already</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>restore %1 to the key with serial %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>restored %1 to the key with serial %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>device error %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>keravon: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the attached key has serial %1, not %2; nothing was read from it or written to it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write the output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 of %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: not confirmed; give --yes to write without a question</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 [y/N] </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: not confirmed, nothing written</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>look::Language</name>
     <message>
         <source>English</source>

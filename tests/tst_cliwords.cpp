@@ -1,0 +1,205 @@
+// keravon's lines in a language whose catalogue marks every text ("[!! text !!]"): each line a writing or
+// reading command prints, done or refused, a key swapped or pulled out, a call failing, is said through the
+// catalogues, with no word outside the marks.
+#include "cli/KeyCommands.hpp"
+#include "cli/Output.hpp"
+#include "engine/Backup.hpp"
+#include "engine/ImageFile.hpp"
+#include "engine/KeyFile.hpp"
+#include "support/PseudoCatalogue.hpp"
+#include "support/Quietly.hpp"
+#include "support/TrayDevice.hpp"
+#include "text/Speech.hpp"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+keysim::KeyState key(uint32_t serial)
+{
+    keysim::KeyState k = keysim::defaultKey();
+    k.config.SerialNumber = serial;
+    k.config.MemorySize = 64;
+    k.config.CounterCount = 8;
+    k.config.KeySlotCount = 4;
+    k.memory.assign(64, serial);
+    k.counters.assign(8, 0);
+    k.keySlots.assign(4, {0, 0, 0, 0});
+    return k;
+}
+
+std::vector<uint32_t> image()
+{
+    std::vector<uint32_t> words(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        words[i] = 0x70000000 + i;
+    return words;
+}
+
+struct Bench {
+    TrayDevice tray;
+    QTemporaryDir dir;
+    cli::Global global;
+    Bench()
+    {
+        tray.keys = {key(501), key(502)};
+        global.yes = true;
+    }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    void save(const char* name, const std::string& text) const
+    {
+        writeFile(QString::fromStdString(path(name)), QByteArray::fromStdString(text), 0644);
+    }
+    // Swaps the key for the other before the write call number `n` (0: the first).
+    void swapBeforeWrite(int n)
+    {
+        tray.before = [this, n](int) {
+            int writes = 0;
+            for (const std::string& call : tray.log)
+                writes += call[0] == 'D' || call[0] == 'C' || call[0] == 'K' || call[0] == 'P';
+            if (writes == n && tray.attached == 0 && !tray.log.empty() && tray.log.back()[0] == 'G')
+                tray.swapTo(1);
+        };
+    }
+};
+
+using Command = std::function<int(Bench&, const cli::Output&)>;
+
+int memoryWrite(Bench& b, const cli::Output& out)
+{
+    b.save("m.json", imagefile::encode({imagefile::Kind::Memory, 501u, 4660u, image()}, imagefile::Format::Json));
+    return cli::memoryWrite(b.tray, out, {b.path("m.json"), "", false, false, {}});
+}
+
+int restore(Bench& b, const cli::Output& out)
+{
+    b.save("b.json", backup::encode({501, 2, "2", 4661, image(), std::vector<uint32_t>(8, 7)}));
+    return cli::restoreKey(b.tray, out, {b.path("b.json"), "", false, false, {}});
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+
+class TestCliWords : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        const QString qm = pseudoCatalogue(m_dir.path());
+        QVERIFY(!qm.isEmpty());
+        QFile file(qm);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::optional<text::Catalogue> pseudo = text::Catalogue::read(
+            {reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<size_t>(bytes.size())});
+        QVERIFY(pseudo);
+        text::speakFrom(std::move(*pseudo));
+    }
+
+    void cleanupTestCase() { text::speak("en"); }
+
+    void everyLineGoesThroughTheCatalogues_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::newRow("memory write") << Command(memoryWrite);
+        QTest::newRow("memory write, nothing differs") << Command([](Bench& b, const cli::Output& out) {
+            b.tray.keys[0].memory = image();
+            return memoryWrite(b, out);
+        });
+        QTest::newRow("memory write, the key swapped before the second block")
+            << Command([](Bench& b, const cli::Output& out) {
+                   b.swapBeforeWrite(1);
+                   return memoryWrite(b, out);
+               });
+        QTest::newRow("memory write, the key pulled out") << Command([](Bench& b, const cli::Output& out) {
+            b.tray.before = [&b](int call) {
+                if (call == 12)
+                    b.tray.pull();
+            };
+            return memoryWrite(b, out);
+        });
+        QTest::newRow("memory write, not asked") << Command([](Bench& b, const cli::Output& out) {
+            b.global.yes = false;
+            return memoryWrite(b, out);
+        });
+        QTest::newRow("memory write, another key expected") << Command([](Bench& b, const cli::Output& out) {
+            b.global.expectedSerial = 502;
+            return memoryWrite(b, out);
+        });
+        QTest::newRow("memory write, the image of another key") << Command([](Bench& b, const cli::Output& out) {
+            b.tray.attached = 1;
+            return memoryWrite(b, out);
+        });
+        QTest::newRow("memory read to a file") << Command([](Bench& b, const cli::Output& out) {
+            return cli::memoryRead(b.tray, out, {b.path("read.csv"), "", false, false, {}});
+        });
+        QTest::newRow("memory read, a block fails") << Command([](Bench& b, const cli::Output& out) {
+            b.tray.faults = {{'R', 32, statusCode(KeyStatus::PortBusy)}};
+            return cli::memoryRead(b.tray, out, {b.path("read.json"), "", false, false, {}});
+        });
+        QTest::newRow("counters write --set, dry run") << Command([](Bench& b, const cli::Output& out) {
+            b.global.dryRun = true;
+            return cli::countersWrite(b.tray, out, {"", "", false, false, {"3=33", "5=55"}});
+        });
+        QTest::newRow("counters write --set") << Command([](Bench& b, const cli::Output& out) {
+            return cli::countersWrite(b.tray, out, {"", "", false, false, {"3=33"}});
+        });
+        QTest::newRow("counters write, a counter given twice") << Command([](Bench& b, const cli::Output& out) {
+            return cli::countersWrite(b.tray, out, {"", "", false, false, {"3=33", "3=34"}});
+        });
+        QTest::newRow("counters write, no counter of the key") << Command([](Bench& b, const cli::Output& out) {
+            return cli::countersWrite(b.tray, out, {"", "", false, false, {"30=1"}});
+        });
+        QTest::newRow("product-id set") << Command(
+            [](Bench& b, const cli::Output& out) { return cli::productIdSet(b.tray, out, "4661"); });
+        QTest::newRow("product-id set, the write fails") << Command([](Bench& b, const cli::Output& out) {
+            b.tray.faults = {{'P', -1, statusCode(KeyStatus::PortBusy)}};
+            return cli::productIdSet(b.tray, out, "4661");
+        });
+        QTest::newRow("key write") << Command([](Bench& b, const cli::Output& out) {
+            keyfile::writeNewFile(b.path("slot.key"), {1, 2, 3, 4});
+            cli::SlotOptions o;
+            o.slot = 2;
+            o.keyFile = b.path("slot.key");
+            return cli::keyWrite(b.tray, out, o);
+        });
+        QTest::newRow("key write, no such slot") << Command([](Bench& b, const cli::Output& out) {
+            keyfile::writeNewFile(b.path("slot.key"), {1, 2, 3, 4});
+            cli::SlotOptions o;
+            o.slot = 9;
+            o.keyFile = b.path("slot.key");
+            return cli::keyWrite(b.tray, out, o);
+        });
+        QTest::newRow("backup") << Command([](Bench& b, const cli::Output& out) {
+            return cli::backupKey(b.tray, out, {b.path("backup.json"), "", false, false, {}});
+        });
+        QTest::newRow("restore") << Command(restore);
+        QTest::newRow("restore, the key swapped before a counter") << Command([](Bench& b, const cli::Output& out) {
+            b.swapBeforeWrite(5);
+            return restore(b, out);
+        });
+    }
+
+    void everyLineGoesThroughTheCatalogues()
+    {
+        QFETCH(Command, command);
+        Bench b;
+        const cli::Output out(b.global);
+        std::string err, printed;
+        quietly([&] { return command(b, out); }, &err, &printed);
+        const QString lines = QString::fromStdString(printed + err);
+        QVERIFY2(!lines.trimmed().isEmpty(), "the command said nothing");
+        const QStringList unmarked = unmarkedIn(lines);
+        QVERIFY2(unmarked.isEmpty(), qPrintable("not through the catalogues:\n" + unmarked.join('\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliWords)
+#include "tst_cliwords.moc"
