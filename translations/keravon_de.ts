@@ -379,6 +379,478 @@
         <source>%1: not confirmed, nothing written</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>model:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>serial:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>product ID:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>software version:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>hardware version:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>memory:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>counters:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>key slots:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>library:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (version %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>simulated:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>memory, counters and the product ID are written and put back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>key slot %1 is overwritten with test keys, and its key cannot be put back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>run the destructive checks: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 passed, %2 failed, %3 skipped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 passed, %2 failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--slot needs --destructive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: slot %2 is not one of its slots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: slot %2 is its authSlot, where each key holds a key of its own: no table answers for every key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 challenges and the answers of key slot %2 of %3 are in %4 (mode 0600)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (the signing key %2 was made)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a new licence signing key is in %1 (mode 0600); its public key %2 is in %3 and %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading the memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>licence at word %1: serial %2, product ID %3, %4, features %5, seats %6</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>until %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>without end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 holds no valid licence: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the issuer&apos;s signature verifies: the licence is valid for this key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the signature was not checked (give --public-key)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is an update for the key with serial %2, the attached key has serial %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key has no slot %1 to confirm %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>letting the key check the update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key does not confirm %1: it was changed, or made for another key or with another key slot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was valid until %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 for the receipt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>letting the key sign the receipt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key holds update %1, but its receipt could not be written: %2 (apply the same file again to write it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>update %1 was written, but the key reads back otherwise; no receipt was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key has taken update %1: update %2 is not for it any more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key has taken update %1, not update %2: its updates are applied in their order</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading counter %1 back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>update %1 was written, but counter %2 reads back %3; no receipt was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key holds neither the state update %1 was made for nor that state with part of the update written (it was changed since, or another update came first)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 holds update %2 already; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 change left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changes left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>apply update %1 to the key with serial %2 (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>applied update %1 to the key with serial %2: %3 written and read back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key&apos;s receipt: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>valid</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no licence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>damaged</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>signature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>other serial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>other product</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expired</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  memory: block %1; their other words keep what the key holds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  memory: block %1, from the profile&apos;s image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  memory: blocks %1; their other words keep what the key holds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  memory: blocks %1, from the profile&apos;s image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the serial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the next %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>constant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>    word %1 = %2 (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  counters: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  key slot %1: its key file&apos;s key, check value %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  key slot %1: its key file&apos;s key, its check value recorded from this first key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  product ID: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  numbers it would draw: %1 (none is drawn now)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--operator: %1; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--lot: %1; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the --on-result command failed for the key with serial %1: %2; the station stops</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the --on-result command failed for the key with serial %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no key can be issued from this profile any more; the station stops</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record cannot be written; the station stops</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 keys failed one after the other; the station stops (look at the profile, its key files and the reader before the next key)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>fewer than %1% of the last %2 keys issued or failed were issued; the station stops (look at the profile, its key files and the reader before the next key)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>remove the key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>waiting for a key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>serial %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the log %1 cannot be written; the station stops</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>program every key attached as %1, recorded in %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, recorded in %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the log %1 cannot be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the serial %1 is not a whole number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no record of the key with serial %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--since and --until take a UTC time as YYYY-MM-DD[THH[:MM[:SS]]]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the report is an HTML page: write it to a file (-o report.html) or send it on (&gt; report.html); --format json or csv print on the terminal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>wrote the report of %1 in %2 to %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 is there already</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>created the record %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 is whole: its rules checked (the server keeps its own pages)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 is whole: every page and index, and its rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 was never issued in %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1, updated as %2 (record %3, %4):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1, issued as %2 (record %3, %4):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  equal      %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  DIFFERENT  %1: recorded %2, the key holds %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key holds what its last update gave it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key holds what it was issued with</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key differs from what its last update gave it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key differs from what it was issued with</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>would write %1; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; no update was made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>update numbers up to %1 for the key with serial %2 were all taken meanwhile; no update was made</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--valid-until takes a day from today on, as YYYY-MM-DD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>made update %1 for the key with serial %2 (%3, valid until %4): %5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2; nothing was recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the receipt of update %1 for the key with serial %2 is recorded already (row %3); nothing was recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; nothing was recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>recorded the receipt of update %1 for the key with serial %2: row %3 holds what the key holds now</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>

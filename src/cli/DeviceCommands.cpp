@@ -4,7 +4,9 @@
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
+#include "text/Speech.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace cli {
@@ -12,6 +14,7 @@ namespace cli {
 namespace {
 
 using nlohmann::json;
+using text::say;
 
 json libraryJson(const DeviceLibrary& device)
 {
@@ -22,10 +25,10 @@ int info(KeyDevice& device, const DeviceLibrary& library, const Output& out)
 {
     uint32_t productId = 0;
     if (const int32_t code = device.readProductId(&productId); code != KeyStatus::Ok)
-        return out.deviceError(code, "looking up the key");
+        return out.deviceError(code, say(KRV_TEXT("keravon", "looking up the key")));
     KeyConfig c{};
     if (const int32_t code = device.readConfig(productId, 0, &c); code != KeyStatus::Ok)
-        return out.deviceError(code, "reading the configuration");
+        return out.deviceError(code, say(KRV_TEXT("keravon", "reading the configuration")));
     const std::string model = keylogic::familyMark(c.HardwareVersion) + keylogic::modelMark(c.TypeCode);
     const json object = {
         {"model", model},
@@ -40,17 +43,29 @@ int info(KeyDevice& device, const DeviceLibrary& library, const Output& out)
         {"library", libraryJson(library)},
         {"simulated", device.simulated()},
     };
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {say(KRV_TEXT("keravon", "model:")), model},
+        {say(KRV_TEXT("keravon", "serial:")), out.serial(c.SerialNumber)},
+        {say(KRV_TEXT("keravon", "product ID:")), out.number(productId)},
+        {say(KRV_TEXT("keravon", "software version:")), keylogic::versionText(c.SoftwareVersion)},
+        {say(KRV_TEXT("keravon", "hardware version:")), keylogic::versionText(c.HardwareVersion)},
+        {say(KRV_TEXT("keravon", "memory:")), say(KRV_TEXT("keravon", "%1 words"), {std::to_string(c.MemorySize)})},
+        {say(KRV_TEXT("keravon", "counters:")), std::to_string(c.CounterCount)},
+        {say(KRV_TEXT("keravon", "key slots:")), std::to_string(c.KeySlotCount)},
+        {say(KRV_TEXT("keravon", "library:")),
+         say(KRV_TEXT("keravon", "%1 (version %2)"), {library.boundPath(), library.fileVersion()})},
+        {say(KRV_TEXT("keravon", "simulated:")), device.simulated() ? "true" : "false"},
+    };
+    // The values in one column, after the longest label in the language spoken.
+    const auto width = [](const std::string& s) {
+        return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+    };
+    size_t column = 0;
+    for (const auto& line : lines)
+        column = std::max(column, width(line.first) + 1);
     std::string text;
-    text += "model:            " + model + "\n";
-    text += "serial:           " + out.serial(c.SerialNumber) + "\n";
-    text += "product ID:       " + out.number(productId) + "\n";
-    text += "software version: " + keylogic::versionText(c.SoftwareVersion) + "\n";
-    text += "hardware version: " + keylogic::versionText(c.HardwareVersion) + "\n";
-    text += "memory:           " + std::to_string(c.MemorySize) + " words\n";
-    text += "counters:         " + std::to_string(c.CounterCount) + "\n";
-    text += "key slots:        " + std::to_string(c.KeySlotCount) + "\n";
-    text += "library:          " + library.boundPath() + " (version " + library.fileVersion() + ")\n";
-    text += std::string("simulated:        ") + (device.simulated() ? "true" : "false") + "\n";
+    for (const auto& [label, value] : lines)
+        text += label + std::string(column - width(label), ' ') + value + "\n";
     return out.finish(object, text);
 }
 
@@ -59,16 +74,18 @@ int conformanceCommand(KeyDevice& device, const DeviceLibrary& library, const Ou
 {
     // The destructive checks write like any other command: asked first, or only said with --dry-run.
     if (options.destructive) {
-        std::vector<std::string> changes = {"memory, counters and the product ID are written and put back"};
+        std::vector<std::string> changes = {
+            say(KRV_TEXT("keravon", "memory, counters and the product ID are written and put back"))};
         if (options.slot)
-            changes.push_back("key slot " + std::to_string(*options.slot) +
-                              " is overwritten with test keys, and its key cannot be put back");
-        std::string what = "run the destructive checks: " + changes[0];
+            changes.push_back(say(KRV_TEXT("keravon", "key slot %1 is overwritten with test keys, and its key cannot "
+                                                      "be put back"),
+                                  {std::to_string(*options.slot)}));
+        std::string what = say(KRV_TEXT("keravon", "run the destructive checks: %1"), {changes[0]});
         for (size_t i = 1; i < changes.size(); ++i)
             what += "; " + changes[i];
         if (out.global().dryRun) {
             return out.finish(json{{"dryRun", true}, {"wouldChange", changes}, {"library", libraryJson(library)}},
-                              "would " + what + "; nothing was written\n");
+                              say(KRV_TEXT("keravon", "would %1; nothing was written"), {what}) + "\n");
         }
         if (const int refused = out.confirm(what); refused != 0)
             return refused;
@@ -97,8 +114,11 @@ int conformanceCommand(KeyDevice& device, const DeviceLibrary& library, const Ou
         text +=
             verdict + std::string(8 - verdict.size(), ' ') + c.name + (c.detail.empty() ? "" : ": " + c.detail) + "\n";
     }
-    text += std::to_string(passed) + " passed, " + std::to_string(failed) + " failed" +
-            (skipped ? ", " + std::to_string(skipped) + " skipped" : "") + "\n";
+    text +=
+        (skipped ? say(KRV_TEXT("keravon", "%1 passed, %2 failed, %3 skipped"),
+                       {std::to_string(passed), std::to_string(failed), std::to_string(skipped)})
+                 : say(KRV_TEXT("keravon", "%1 passed, %2 failed"), {std::to_string(passed), std::to_string(failed)})) +
+        "\n";
     const json object = {{"library", libraryJson(library)},
                          {"destructive", options.destructive},
                          {"checks", list},
@@ -125,7 +145,7 @@ std::unique_ptr<DeviceCommands> addDeviceCommands(CLI::App& app)
 int DeviceCommands::takeOptions(const Output& out)
 {
     if (slotOption->count() && !checks.destructive)
-        return out.error(exitcode::kUsage, "--slot needs --destructive");
+        return out.error(exitcode::kUsage, say(KRV_TEXT("keravon", "--slot needs --destructive")));
     if (slotOption->count())
         checks.slot = slot;
     return 0;

@@ -10,6 +10,7 @@
 #include "engine/ProcessGuard.hpp"
 #include "engine/Profile.hpp"
 #include "platform/Platform.hpp"
+#include "text/Speech.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,7 @@
 namespace cli {
 
 using nlohmann::json;
+using text::say;
 
 namespace {
 
@@ -84,12 +86,13 @@ int licenceTable(const Output& out, const LicenceCommands& o)
     for (const profile::Slot& s : loaded.profile->keySlots)
         slot = s.slot == o.slot ? &s : slot;
     if (!slot)
-        return out.error(exitcode::kInvalidInput,
-                         o.profile + ": slot " + std::to_string(o.slot) + " is not one of its slots");
+        return out.error(exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1: slot %2 is not one of its slots"),
+                                                      {o.profile, std::to_string(o.slot)}));
     if (loaded.profile->authSlot == o.slot)
         return out.error(exitcode::kInvalidInput,
-                         o.profile + ": slot " + std::to_string(o.slot) +
-                             " is its authSlot, where each key holds a key of its own: no table answers for every key");
+                         say(KRV_TEXT("keravon", "%1: slot %2 is its authSlot, where each key holds a key of its "
+                                                 "own: no table answers for every key"),
+                             {o.profile, std::to_string(o.slot)}));
     keyfile::Read read = keyfile::readFile(slot->keyFile);
     const processguard::WipedAtExit<std::optional<engine::Key>> wipe{read.key};
     if (!read.key)
@@ -130,9 +133,11 @@ int licenceTable(const Output& out, const LicenceCommands& o)
                      "\n";
     if (error = platform::writeNewPrivateFile(o.output, text); !error.empty())
         return out.error(exitcode::kOutputFailed, error);
-    return out.finish(json{{"table", o.output}, {"pairs", o.count}, {"slot", o.slot}},
-                      std::to_string(o.count) + " challenges and the answers of key slot " + std::to_string(o.slot) +
-                          " of " + p.name + " are in " + o.output + " (mode 0600)\n");
+    return out.finish(
+        json{{"table", o.output}, {"pairs", o.count}, {"slot", o.slot}},
+        say(KRV_TEXT("keravon", "%1 challenges and the answers of key slot %2 of %3 are in %4 (mode 0600)"),
+            {std::to_string(o.count), std::to_string(o.slot), p.name, o.output}) +
+            "\n");
 }
 
 int licenceKeygen(const Output& out, const LicenceCommands& o)
@@ -141,7 +146,9 @@ int licenceKeygen(const Output& out, const LicenceCommands& o)
     const std::string header = o.out + ".pub.h";
     for (const std::string& path : {o.out, pub, header}) {
         if (platform::exists(path))
-            return out.error(exitcode::kRefused, path + ": exists already; a new key is never written over a file");
+            return out.error(
+                exitcode::kRefused,
+                say(KRV_TEXT("keravon", "%1: exists already; a new key is never written over a file"), {path}));
     }
     std::string error;
     const std::optional<ed25519::Seed> seed = ed25519::newSeed(error);
@@ -156,13 +163,16 @@ int licenceKeygen(const Output& out, const LicenceCommands& o)
     if (error = platform::replaceFile(pub, ed25519::hex(*key) + "\n"); error.empty())
         error = platform::replaceFile(header, cArray(*key));
     if (!error.empty())
-        return out.error(exitcode::kOutputFailed, error + " (the signing key " + o.out + " was made)");
+        return out.error(exitcode::kOutputFailed,
+                         say(KRV_TEXT("keravon", "%1 (the signing key %2 was made)"), {error, o.out}));
     return out.finish(json{{"signingKey", o.out},
                            {"publicKey", ed25519::hex(*key)},
                            {"publicKeyFile", pub},
                            {"publicKeyHeader", header}},
-                      "a new licence signing key is in " + o.out + " (mode 0600); its public key " +
-                          ed25519::hex(*key) + " is in " + pub + " and " + header + "\n");
+                      say(KRV_TEXT("keravon", "a new licence signing key is in %1 (mode 0600); its public key %2 "
+                                              "is in %3 and %4"),
+                          {o.out, ed25519::hex(*key), pub, header}) +
+                          "\n");
 }
 
 int licenceShow(KeyDevice& device, const Output& out, const LicenceCommands& o)
@@ -178,7 +188,7 @@ int licenceShow(KeyDevice& device, const Output& out, const LicenceCommands& o)
     std::vector<uint32_t> memory(words);
     const engine::Transfer read = engine::readMemory(device, key.productId, words, memory.data());
     if (!read.ok())
-        return out.deviceError(read.code, "reading the memory");
+        return out.deviceError(read.code, say(KRV_TEXT("keravon", "reading the memory")));
     const licence::Found found =
         licence::find(memory, issuer, key.config.SerialNumber, key.productId, licence::today());
     json result = {{"serial", key.config.SerialNumber},
@@ -192,19 +202,25 @@ int licenceShow(KeyDevice& device, const Output& out, const LicenceCommands& o)
             {"productId", l.productId}, {"expires", l.expiresDay ? licence::dayText(l.expiresDay) : std::string()},
             {"features", l.features},   {"seats", l.seats},
             {"words", l.words}};
-        text = "licence at word " + std::to_string(found.address) + ": serial " + out.serial(l.serial) +
-               ", product ID " + out.number(l.productId) + ", " +
-               (l.expiresDay ? "until " + licence::dayText(l.expiresDay) : std::string("without end")) + ", features " +
-               out.number(l.features) + ", seats " + std::to_string(l.seats) + "\n";
+        text = say(KRV_TEXT("keravon", "licence at word %1: serial %2, product ID %3, %4, features %5, seats %6"),
+                   {std::to_string(found.address), out.serial(l.serial), out.number(l.productId),
+                    l.expiresDay ? say(KRV_TEXT("keravon", "until %1"), {licence::dayText(l.expiresDay)})
+                                 : say(KRV_TEXT("keravon", "without end")),
+                    out.number(l.features), std::to_string(l.seats)}) +
+               "\n";
     }
     if (found.verdict != licence::Verdict::Valid)
         return out.error(exitcode::kRefused,
                          (text.empty() ? std::string() : text.substr(0, text.size() - 1) + "; ") +
-                             "the key with serial " + out.serial(key.config.SerialNumber) +
-                             " holds no valid licence: " + licence::verdictWord(found.verdict),
+                             say(KRV_TEXT("keravon", "the key with serial %1 holds no valid licence: %2"),
+                                 {out.serial(key.config.SerialNumber), say(licence::verdictWord(found.verdict))}),
                          result);
-    return out.finish(result, text + (issuer ? "the issuer's signature verifies: the licence is valid for this key\n"
-                                             : "the signature was not checked (give --public-key)\n"));
+    return out.finish(result,
+                      text +
+                          (issuer ? say(KRV_TEXT("keravon", "the issuer's signature verifies: the licence is valid for "
+                                                            "this key"))
+                                  : say(KRV_TEXT("keravon", "the signature was not checked (give --public-key)"))) +
+                          "\n");
 }
 
 } // namespace cli

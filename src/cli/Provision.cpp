@@ -20,6 +20,7 @@
 #include "records/Records.hpp"
 #include "records/RowText.hpp"
 #include "report/Report.hpp"
+#include "text/Speech.hpp"
 
 #include <QString>
 
@@ -35,6 +36,8 @@
 #include <unistd.h>
 
 namespace cli {
+
+using text::say;
 
 namespace {
 
@@ -100,14 +103,22 @@ std::string memoryPlanText(const Output& out, const provision::Result& r)
         if (plan.blocks.test(b))
             blocks += (blocks.empty() ? "" : ", ") + std::to_string(b);
     }
-    std::string text =
-        "  memory: block" + std::string(plan.blocks.count() == 1 ? " " : "s ") + blocks +
-        (plan.keepsKeyWords ? "; their other words keep what the key holds" : ", from the profile's image") + "\n";
+    const char* pattern =
+        plan.blocks.count() == 1
+            ? (plan.keepsKeyWords ? KRV_TEXT("keravon", "  memory: block %1; their other words keep what the key holds")
+                                  : KRV_TEXT("keravon", "  memory: block %1, from the profile's image"))
+            : (plan.keepsKeyWords
+                   ? KRV_TEXT("keravon", "  memory: blocks %1; their other words keep what the key holds")
+                   : KRV_TEXT("keravon", "  memory: blocks %1, from the profile's image"));
+    std::string text = say(pattern, {blocks}) + "\n";
     for (const profile::Field& f : plan.fields) {
-        const std::string what = f.kind == profile::Field::Kind::Serial     ? "the serial"
-                                 : f.kind == profile::Field::Kind::Sequence ? "the next " + f.sequence
-                                                                            : "constant";
-        text += "    word " + std::to_string(f.address) + " = " + out.number(r.memory[f.address]) + " (" + what + ")\n";
+        const std::string what = f.kind == profile::Field::Kind::Serial ? say(KRV_TEXT("keravon", "the serial"))
+                                 : f.kind == profile::Field::Kind::Sequence
+                                     ? say(KRV_TEXT("keravon", "the next %1"), {f.sequence})
+                                     : say(KRV_TEXT("keravon", "constant"));
+        text += say(KRV_TEXT("keravon", "    word %1 = %2 (%3)"),
+                    {std::to_string(f.address), out.number(r.memory[f.address]), what}) +
+                "\n";
     }
     return text;
 }
@@ -121,18 +132,21 @@ std::string planText(const Output& out, const provision::Result& r)
         std::string counters;
         for (const auto& [index, value] : plan.counters)
             counters += (counters.empty() ? "" : ", ") + std::to_string(index) + "=" + out.number(value);
-        text += "  counters: " + counters + "\n";
+        text += say(KRV_TEXT("keravon", "  counters: %1"), {counters}) + "\n";
     }
     for (const provision::SlotWrite& s : plan.slots) {
-        text += "  key slot " + std::to_string(s.slot) + ": its key file's key" +
-                (s.checkValue ? ", check value " + provision::checkValueText(*s.checkValue)
-                              : ", its check value recorded from this first key") +
+        text += (s.checkValue ? say(KRV_TEXT("keravon", "  key slot %1: its key file's key, check value %2"),
+                                    {std::to_string(s.slot), provision::checkValueText(*s.checkValue)})
+                              : say(KRV_TEXT("keravon", "  key slot %1: its key file's key, its check value recorded "
+                                                        "from this first key"),
+                                    {std::to_string(s.slot)})) +
                 "\n";
     }
     if (plan.writesProductId)
-        text += "  product ID: " + out.number(plan.productId) + "\n";
+        text += say(KRV_TEXT("keravon", "  product ID: %1"), {out.number(plan.productId)}) + "\n";
     if (!r.drawn.empty())
-        text += "  numbers it would draw: " + provision::drawnText(r) + " (none is drawn now)\n";
+        text += say(KRV_TEXT("keravon", "  numbers it would draw: %1 (none is drawn now)"), {provision::drawnText(r)}) +
+                "\n";
     return text;
 }
 
@@ -143,12 +157,12 @@ int prepare(Station& st, const Output& out)
     const ProvisionOptions& o = st.options;
     provision::Job& job = st.job;
     if (const std::string failed = provision::loadJob(o.profile, job); !failed.empty())
-        return out.error(exitcode::kInvalidInput, failed + "; nothing was written");
+        return out.error(exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1; nothing was written"), {failed}));
     if (const std::string bad = provision::operatorProblem(o.operatorName); !bad.empty())
-        return out.error(exitcode::kUsage, "--operator: " + bad + "; nothing was written");
+        return out.error(exitcode::kUsage, say(KRV_TEXT("keravon", "--operator: %1; nothing was written"), {bad}));
     job.operatorName = o.operatorName;
     if (const std::string bad = provision::lotProblem(o.lot); !bad.empty())
-        return out.error(exitcode::kUsage, "--lot: " + bad + "; nothing was written");
+        return out.error(exitcode::kUsage, say(KRV_TEXT("keravon", "--lot: %1; nothing was written"), {bad}));
     job.lot = o.lot;
     std::string error;
     job.stationName = records::stationName(o.station);
@@ -158,7 +172,7 @@ int prepare(Station& st, const Output& out)
                                 job.stationName, error, joined, [] { return g_stopAsked != 0; });
     if (!st.record)
         return out.error(joined == provision::Join::NameInUse ? exitcode::kRefused : exitcode::kRecordsFailed,
-                         error + "; nothing was written");
+                         say(KRV_TEXT("keravon", "%1; nothing was written"), {error}));
     job.reissue = o.reissue;
     job.dryRun = out.global().dryRun;
     st.hooks.number = [&out](uint64_t v) { return out.number(v); };
@@ -230,8 +244,14 @@ bool tellTheCommand(const Output& out, const ProvisionOptions& o, const json& re
     const std::string failed = platform::runCommand(o.onResult, result.dump() + "\n", o.resultSeconds * 1000);
     if (failed.empty())
         return true;
-    out.error(exitcode::kOutputFailed, "the --on-result command failed for the key with serial " + out.serial(serial) +
-                                           ": " + failed + (o.resultRequired ? "; the station stops" : ""));
+    out.error(
+        exitcode::kOutputFailed,
+        o.resultRequired
+            ? say(KRV_TEXT("keravon", "the --on-result command failed for the key with serial %1: %2; the station "
+                                      "stops"),
+                  {out.serial(serial), failed})
+            : say(KRV_TEXT("keravon", "the --on-result command failed for the key with serial %1: %2"),
+                  {out.serial(serial), failed}));
     return !o.resultRequired;
 }
 
@@ -247,18 +267,23 @@ int lineEnded(const Output& out, const ProvisionOptions& o, provision::LineStop 
     case provision::LineStop::Interrupted:
         return exitcode::kInterrupted;
     case provision::LineStop::UsedUp:
-        return out.error(lastCode, "no key can be issued from this profile any more; the station stops");
+        return out.error(
+            lastCode, say(KRV_TEXT("keravon", "no key can be issued from this profile any more; the station stops")));
     case provision::LineStop::RecordFailed:
-        out.error(exitcode::kRecordsFailed, "the record cannot be written; the station stops");
+        out.error(exitcode::kRecordsFailed,
+                  say(KRV_TEXT("keravon", "the record cannot be written; the station stops")));
         return lastCode;
     case provision::LineStop::Failures:
     case provision::LineStop::LowYield:
-        out.error(lastCode, (why == provision::LineStop::Failures
-                                 ? std::to_string(o.alarms.failuresInARow) + " keys failed one after the other"
-                                 : "fewer than " + std::to_string(o.alarms.minYield) + "% of the last " +
-                                       std::to_string(o.alarms.yieldOver) + " keys issued or failed were issued") +
-                                "; the station stops (look at the profile, its key files and the reader before the "
-                                "next key)");
+        out.error(lastCode,
+                  why == provision::LineStop::Failures
+                      ? say(KRV_TEXT("keravon", "%1 keys failed one after the other; the station stops (look at the "
+                                                "profile, its key files and the reader before the next key)"),
+                            {std::to_string(o.alarms.failuresInARow)})
+                      : say(KRV_TEXT("keravon", "fewer than %1% of the last %2 keys issued or failed were issued; the "
+                                                "station stops (look at the profile, its key files and the reader "
+                                                "before the next key)"),
+                            {std::to_string(o.alarms.minYield), std::to_string(o.alarms.yieldOver)}));
         if (watched && o.bell)
             std::cerr << '\a' << std::flush;
         return lastCode;
@@ -289,8 +314,13 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
         device, {o.settleMs, o.pollMs}, [] { return g_stopAsked != 0; }, pause);
     int exitCode = 0;
     provision::LineFace face;
-    face.waiting = [&](bool removeFirst) { status(removeFirst ? "remove the key" : "waiting for a key"); };
-    face.starting = [&](const engine::Properties& key) { current = "serial " + out.serial(key.config.SerialNumber); };
+    face.waiting = [&](bool removeFirst) {
+        status(removeFirst ? say(KRV_TEXT("keravon", "remove the key"))
+                           : say(KRV_TEXT("keravon", "waiting for a key")));
+    };
+    face.starting = [&](const engine::Properties& key) {
+        current = say(KRV_TEXT("keravon", "serial %1"), {out.serial(key.config.SerialNumber)});
+    };
     int lastCode = 0;
     face.done = [&](const provision::Result& r) {
         tally.add(r);
@@ -309,7 +339,8 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
         if (watched && o.bell && r.outcome == provision::Outcome::Failed)
             std::cerr << '\a' << std::flush;
         if (!logged) {
-            out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written; the station stops");
+            out.error(exitcode::kOutputFailed,
+                      say(KRV_TEXT("keravon", "the log %1 cannot be written; the station stops"), {o.log}));
             exitCode = exitcode::kOutputFailed;
             return false;
         }
@@ -341,19 +372,20 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
         return failed;
     records::KeyLog log;
     if (std::string error; !log.open(o.log, error))
-        return out.error(exitcode::kInvalidInput, error + "; nothing was written");
+        return out.error(exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1; nothing was written"), {error}));
     std::string error;
     const std::string lines = opening(st, error);
     if (!error.empty())
-        return out.error(exitcode::kRecordsFailed, error + "; nothing was written");
+        return out.error(exitcode::kRecordsFailed, say(KRV_TEXT("keravon", "%1; nothing was written"), {error}));
     if (!out.global().json)
         std::cerr << lines << std::flush;
     catchStopSignals();
     if (o.loop) {
         // Asked once for the whole run; the keys themselves are not asked about.
         if (!out.global().dryRun) {
-            if (const int refused = out.confirm("program every key attached as " + st.job.profile.name +
-                                                ", recorded in " + st.record->where());
+            if (const int refused =
+                    out.confirm(say(KRV_TEXT("keravon", "program every key attached as %1, recorded in %2"),
+                                    {st.job.profile.name, st.record->where()}));
                 refused != 0)
                 return refused;
         }
@@ -362,16 +394,19 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     }
     st.hooks.step = [&out](const std::string& what, uint32_t step) { out.progress(what, step, 4); };
     const std::string where = st.record->where();
-    st.hooks.confirm = [&out, where](const std::string& what) { return out.confirm(what + ", recorded in " + where); };
+    st.hooks.confirm = [&out, where](const std::string& what) {
+        return out.confirm(say(KRV_TEXT("keravon", "%1, recorded in %2"), {what, where}));
+    };
     const engine::Properties key = engine::readProperties(device);
     if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+        return out.deviceError(key.code, key.lookedUp ? say(KRV_TEXT("keravon", "reading the configuration"))
+                                                      : say(KRV_TEXT("keravon", "looking up the key")));
     // The key named is the key programmed: the station holds to the serial read here.
     if (const int other = out.otherThanExpected(key.config.SerialNumber); other != 0)
         return other;
     const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, key);
     if (!log.write(records::toldJson(provision::resultJson(r), st.job)))
-        out.error(exitcode::kOutputFailed, "the log " + o.log + " cannot be written");
+        out.error(exitcode::kOutputFailed, say(KRV_TEXT("keravon", "the log %1 cannot be written"), {o.log}));
     return report(out, r);
 }
 
@@ -413,7 +448,8 @@ int recordsList(const Output& out, const RecordsOptions& o)
     if (!o.serial.empty()) {
         const auto value = out.scanSerial(o.serial);
         if (!value)
-            return out.error(exitcode::kInvalidInput, "the serial " + o.serial + " is not a whole number");
+            return out.error(exitcode::kInvalidInput,
+                             say(KRV_TEXT("keravon", "the serial %1 is not a whole number"), {o.serial}));
         serial = static_cast<uint32_t>(*value);
     }
     ListForm form{out.global().json ? ListForm::Kind::Json : o.csv ? ListForm::Kind::Csv : ListForm::Kind::Lines, {}};
@@ -442,14 +478,15 @@ int recordsList(const Output& out, const RecordsOptions& o)
         },
         error);
     if (!written)
-        return out.error(exitcode::kOutputFailed, "cannot write the output");
+        return out.error(exitcode::kOutputFailed, say(KRV_TEXT("keravon", "cannot write the output")));
     if (!read)
         return flush(), out.error(exitcode::kRecordsFailed, error);
     if (serial && count == 0)
-        return out.error(exitcode::kInvalidInput, "no record of the key with serial " + o.serial);
+        return out.error(exitcode::kInvalidInput,
+                         say(KRV_TEXT("keravon", "no record of the key with serial %1"), {o.serial}));
     text += (count == 0 ? form.opening() : std::string()) + form.closing();
     if (!flush() || !std::cout.flush())
-        return out.error(exitcode::kOutputFailed, "cannot write the output");
+        return out.error(exitcode::kOutputFailed, say(KRV_TEXT("keravon", "cannot write the output")));
     return exitcode::kSuccess;
 }
 
@@ -457,12 +494,16 @@ int recordsReport(const Output& out, const RecordsOptions& o)
 {
     for (const std::string* t : {&o.since, &o.until}) {
         if (!t->empty() && !report::isTimePrefix(*t))
-            return out.error(exitcode::kUsage, "--since and --until take a UTC time as YYYY-MM-DD[THH[:MM[:SS]]]");
+            return out.error(
+                exitcode::kUsage,
+                say(KRV_TEXT("keravon", "--since and --until take a UTC time as YYYY-MM-DD[THH[:MM[:SS]]]")));
     }
     // A page of HTML with a chart library inside is no text for a terminal: it goes to a file or a pipe.
     if (o.format == "html" && (o.output.empty() || o.output == "-") && terminal(STDOUT_FILENO))
-        return out.error(exitcode::kUsage, "the report is an HTML page: write it to a file (-o report.html) or send "
-                                           "it on (> report.html); --format json or csv print on the terminal");
+        return out.error(exitcode::kUsage,
+                         say(KRV_TEXT("keravon", "the report is an HTML page: write it to a file (-o report.html) or "
+                                                 "send it on (> report.html); --format json or csv print on the "
+                                                 "terminal")));
     std::string error;
     std::string library;
     if (o.format == "html" && (library = report::chartLibrary(error)).empty())
@@ -487,22 +528,26 @@ int recordsReport(const Output& out, const RecordsOptions& o)
     }
     if (const std::string failed = platform::replaceFile(o.output, text); !failed.empty())
         return out.error(exitcode::kOutputFailed, failed);
-    return out.finish(json{{"file", o.output}, {"format", o.format}, {"keys", figures.keys}},
-                      "wrote the report of " + listing::counted(static_cast<size_t>(figures.keys), "key", "keys") +
-                          " in " + record->where() + " to " + o.output + "\n");
+    return out.finish(
+        json{{"file", o.output}, {"format", o.format}, {"keys", figures.keys}},
+        say(KRV_TEXT("keravon", "wrote the report of %1 in %2 to %3"),
+            {counted(static_cast<size_t>(figures.keys), KRV_TEXT("keravon", "%1 key"), KRV_TEXT("keravon", "%1 keys")),
+             record->where(), o.output}) +
+            "\n");
 }
 
 int recordsInit(const Output& out, const RecordsOptions& o)
 {
     std::string error;
     if (records::open(o.records, records::Open::Existing, error))
-        return out.finish(json{{"record", records::shownLocation(o.records)}, {"created", false}},
-                          "the record " + records::shownLocation(o.records) + " is there already\n");
+        return out.finish(
+            json{{"record", records::shownLocation(o.records)}, {"created", false}},
+            say(KRV_TEXT("keravon", "the record %1 is there already"), {records::shownLocation(o.records)}) + "\n");
     std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::CreateIfMissing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
     return out.finish(json{{"record", record->where()}, {"created", true}},
-                      "created the record " + record->where() + "\n");
+                      say(KRV_TEXT("keravon", "created the record %1"), {record->where()}) + "\n");
 }
 
 int recordsIntegrity(const Output& out, const RecordsOptions& o)
@@ -521,10 +566,12 @@ int recordsIntegrity(const Output& out, const RecordsOptions& o)
         return out.error(exitcode::kRecordsFailed, records::damageText(*record, *found),
                          json{{"record", record->where()}, {"damage", problems}});
     return out.finish(json{{"record", record->where()}, {"damage", problems}},
-                      "the record " + record->where() + " is whole: " +
-                          (records::isServerAddress(o.records)
-                               ? std::string("its rules checked (the server keeps its own pages)")
-                               : std::string("every page and index, and its rules")) +
+                      (records::isServerAddress(o.records)
+                           ? say(KRV_TEXT("keravon", "the record %1 is whole: its rules checked (the server keeps its "
+                                                     "own pages)"),
+                                 {record->where()})
+                           : say(KRV_TEXT("keravon", "the record %1 is whole: every page and index, and its rules"),
+                                 {record->where()})) +
                           "\n");
 }
 
@@ -536,7 +583,8 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
         return out.error(exitcode::kRecordsFailed, error);
     const engine::Properties key = engine::readProperties(device);
     if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+        return out.deviceError(key.code, key.lookedUp ? say(KRV_TEXT("keravon", "reading the configuration"))
+                                                      : say(KRV_TEXT("keravon", "looking up the key")));
     const uint32_t serial = key.config.SerialNumber;
     const std::vector<provision::Row> rows = record->list(serial, error);
     if (!error.empty())
@@ -544,7 +592,8 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
     const provision::Row* row = provision::lastHeld(rows, serial);
     if (!row) {
         return out.error(exitcode::kRefused,
-                         "the key with serial " + out.serial(serial) + " was never issued in " + record->where(),
+                         say(KRV_TEXT("keravon", "the key with serial %1 was never issued in %2"),
+                             {out.serial(serial), record->where()}),
                          json{{"serial", serial}});
     }
     const provision::KeyCheck check =
@@ -554,17 +603,24 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
     bool allEqual = true;
     json items = json::array();
     const bool updated = row->result == "updated";
-    std::string text = "the key with serial " + out.serial(serial) + (updated ? ", updated" : ", issued") + " as " +
-                       row->profile + " (record " + std::to_string(row->id) + ", " + row->ended + "):\n";
+    std::string text = say(updated ? KRV_TEXT("keravon", "the key with serial %1, updated as %2 (record %3, %4):")
+                                   : KRV_TEXT("keravon", "the key with serial %1, issued as %2 (record %3, %4):"),
+                           {out.serial(serial), row->profile, std::to_string(row->id), row->ended}) +
+                       "\n";
     for (const provision::CheckItem& item : check.items) {
         allEqual = allEqual && item.equal();
         items.push_back(
             {{"item", item.item}, {"equal", item.equal()}, {"recorded", item.recorded}, {"held", item.held}});
-        text += std::string(item.equal() ? "  equal      " : "  DIFFERENT  ") + item.item + ": " +
-                (item.equal() ? item.held : "recorded " + item.recorded + ", the key holds " + item.held) + "\n";
+        text += (item.equal() ? say(KRV_TEXT("keravon", "  equal      %1: %2"), {item.item, item.held})
+                              : say(KRV_TEXT("keravon", "  DIFFERENT  %1: recorded %2, the key holds %3"),
+                                    {item.item, item.recorded, item.held})) +
+                "\n";
     }
-    const std::string given = updated ? "what its last update gave it\n" : "what it was issued with\n";
-    text += allEqual ? "the key holds " + given : "the key differs from " + given;
+    text += say(allEqual ? (updated ? KRV_TEXT("keravon", "the key holds what its last update gave it")
+                                    : KRV_TEXT("keravon", "the key holds what it was issued with"))
+                         : (updated ? KRV_TEXT("keravon", "the key differs from what its last update gave it")
+                                    : KRV_TEXT("keravon", "the key differs from what it was issued with"))) +
+            "\n";
     const json object = {
         {"serial", serial}, {"record", row->id}, {"profile", row->profile}, {"equal", allEqual}, {"items", items}};
     return out.finish(object, text, allEqual ? exitcode::kSuccess : exitcode::kVerifyMismatch);

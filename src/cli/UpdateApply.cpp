@@ -8,6 +8,7 @@
 #include "engine/ExitCodes.hpp"
 #include "engine/ImageFile.hpp"
 #include "platform/Platform.hpp"
+#include "text/Speech.hpp"
 #include "update/FieldUpdate.hpp"
 
 #include <filesystem>
@@ -17,6 +18,7 @@ namespace cli {
 namespace {
 
 using nlohmann::json;
+using text::say;
 using update::Holds;
 
 // What the update covers of the key: the product ID it answers to, the first `words` words, the first
@@ -31,9 +33,9 @@ Read readState(KeyDevice& device, uint32_t productId, uint32_t words, uint32_t c
     state.memory.assign(words, 0);
     state.counters.assign(counters, 0);
     if (const engine::Transfer t = engine::readMemory(device, productId, words, state.memory.data()); !t.ok())
-        return {t.code, "reading the memory"};
+        return {t.code, say(KRV_TEXT("keravon", "reading the memory"))};
     if (const engine::Transfer t = engine::readCounters(device, productId, counters, state.counters.data()); !t.ok())
-        return {t.code, "reading counter " + std::to_string(t.failedAt)};
+        return {t.code, say(KRV_TEXT("keravon", "reading counter %1"), {std::to_string(t.failedAt)})};
     return {};
 }
 
@@ -55,19 +57,19 @@ Read readBackWritten(KeyDevice& device, uint32_t productId, const engine::Blocks
         if (const int32_t code =
                 device.readData(productId, static_cast<int32_t>(first), keylogic::kBlockWords, &state.memory[first]);
             code != KeyStatus::Ok)
-            return {code, "reading the memory"};
+            return {code, say(KRV_TEXT("keravon", "reading the memory"))};
     }
     for (const auto& [index, value] : counters) {
         if (const int32_t code = device.readCounter(productId, static_cast<int32_t>(index), &state.counters.at(index));
             code != KeyStatus::Ok)
-            return {code, "reading counter " + std::to_string(index)};
+            return {code, say(KRV_TEXT("keravon", "reading counter %1"), {std::to_string(index)})};
     }
     return {};
 }
 
 std::string refusal(const std::string& why)
 {
-    return why + "; nothing was written";
+    return say(KRV_TEXT("keravon", "%1; nothing was written"), {why});
 }
 
 // The update's file, read and checked against the key attached: its serial, the key's own MAC, the date.
@@ -80,31 +82,37 @@ int checkedUpdate(KeyDevice& device, const Output& out, const std::string& file,
         return out.error(exitcode::kInvalidInput, error);
     update::DecodedUpdate decoded = update::decodeUpdate(text);
     if (!decoded.update)
-        return out.error(exitcode::kInvalidInput, file + ": " + refusal(decoded.error));
+        return out.error(exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1: %2"), {file, refusal(decoded.error)}));
     u = *decoded.update;
     key = engine::readProperties(device);
     if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+        return out.deviceError(key.code, key.lookedUp ? say(KRV_TEXT("keravon", "reading the configuration"))
+                                                      : say(KRV_TEXT("keravon", "looking up the key")));
     const uint32_t serial = key.config.SerialNumber;
     if (const int refused = out.otherThanExpected(serial); refused != 0)
         return refused;
     if (serial != u.serial)
-        return out.error(exitcode::kRefused,
-                         refusal(file + " is an update for the key with serial " + out.serial(u.serial) +
-                                 ", the attached key has serial " + out.serial(serial)),
-                         json{{"updateSerial", u.serial}, {"serial", serial}});
+        return out.error(
+            exitcode::kRefused,
+            refusal(
+                say(KRV_TEXT("keravon", "%1 is an update for the key with serial %2, the attached key has serial %3"),
+                    {file, out.serial(u.serial), out.serial(serial)})),
+            json{{"updateSerial", u.serial}, {"serial", serial}});
     if (u.authSlot < 0 || static_cast<uint32_t>(u.authSlot) >= key.config.KeySlotCount)
         return out.error(exitcode::kVerifyMismatch,
-                         refusal("the key has no slot " + std::to_string(u.authSlot) + " to confirm " + file));
+                         refusal(say(KRV_TEXT("keravon", "the key has no slot %1 to confirm %2"),
+                                     {std::to_string(u.authSlot), file})));
     const update::KeyMac mac = update::macByKey(device, key.productId, u.authSlot, update::canonicalText(u));
     if (mac.code != KeyStatus::Ok)
-        return out.deviceError(mac.code, "letting the key check the update");
+        return out.deviceError(mac.code, say(KRV_TEXT("keravon", "letting the key check the update")));
     if (mac.mac != u.mac)
         return out.error(exitcode::kVerifyMismatch,
-                         refusal("the key does not confirm " + file +
-                                 ": it was changed, or made for another key or with another key slot"));
+                         refusal(say(KRV_TEXT("keravon", "the key does not confirm %1: it was changed, or made for "
+                                                         "another key or with another key slot"),
+                                     {file})));
     if (update::today() > u.validUntil)
-        return out.error(exitcode::kInvalidInput, refusal(file + " was valid until " + u.validUntil));
+        return out.error(exitcode::kInvalidInput,
+                         refusal(say(KRV_TEXT("keravon", "%1 was valid until %2"), {file, u.validUntil})));
     return 0;
 }
 
@@ -128,16 +136,17 @@ int writeReceipt(KeyDevice& device, const Output& out, HeldKey& held, const std:
     if (const int swapped = held.afterWrites(); swapped != 0)
         return swapped;
     if (read.code != KeyStatus::Ok)
-        return out.deviceError(read.code, read.during + " for the receipt");
+        return out.deviceError(read.code, say(KRV_TEXT("keravon", "%1 for the receipt"), {read.during}));
     if (mac.code != KeyStatus::Ok)
-        return out.deviceError(mac.code, "letting the key sign the receipt");
+        return out.deviceError(mac.code, say(KRV_TEXT("keravon", "letting the key sign the receipt")));
     receipt.mac = mac.mac;
     const std::filesystem::path beside = std::filesystem::path(file).parent_path();
     const std::string path = (beside / update::fileName(u.serial, u.number, update::kReceiptSuffix)).string();
     if (const std::string error = platform::replaceFile(path, update::encode(receipt)); !error.empty())
-        return out.error(exitcode::kOutputFailed, "the key holds update " + std::to_string(u.number) +
-                                                      ", but its receipt could not be written: " + error +
-                                                      " (apply the same file again to write it)");
+        return out.error(exitcode::kOutputFailed,
+                         say(KRV_TEXT("keravon", "the key holds update %1, but its receipt could not be written: %2 "
+                                                 "(apply the same file again to write it)"),
+                             {std::to_string(u.number), error}));
     result["file"] = path;
     return 0;
 }
@@ -167,12 +176,13 @@ int writeAndReadBack(KeyDevice& device, const Output& out, HeldKey& held, const 
     if (const int swapped = held.afterWrites(); swapped != 0)
         return swapped;
     if (read.code != KeyStatus::Ok)
-        return out.deviceError(read.code, read.during + " back");
+        return out.deviceError(read.code, say(KRV_TEXT("keravon", "%1 back"), {read.during}));
     if (readBack != target)
-        return out.error(exitcode::kVerifyMismatch,
-                         "update " + std::to_string(u.number) +
-                             " was written, but the key reads back otherwise; no receipt was written",
-                         result);
+        return out.error(
+            exitcode::kVerifyMismatch,
+            say(KRV_TEXT("keravon", "update %1 was written, but the key reads back otherwise; no receipt was written"),
+                {std::to_string(u.number)}),
+            result);
     return 0;
 }
 
@@ -186,18 +196,21 @@ int checkTaken(KeyDevice& device, const Output& out, const update::Update& u, ui
     uint32_t value = 0;
     if (const int32_t code = device.readCounter(productId, static_cast<int32_t>(*u.updateCounter), &value);
         code != KeyStatus::Ok)
-        return out.deviceError(code, "reading counter " + std::to_string(*u.updateCounter));
+        return out.deviceError(code,
+                               say(KRV_TEXT("keravon", "reading counter %1"), {std::to_string(*u.updateCounter)}));
     taken = value;
     result["taken"] = value;
     if (value > u.number || (value == u.number && holds != Holds::Applied))
-        return out.error(exitcode::kVerifyMismatch,
-                         refusal("the key has taken update " + std::to_string(value) + ": update " +
-                                 std::to_string(u.number) + " is not for it any more"),
-                         result);
+        return out.error(
+            exitcode::kVerifyMismatch,
+            refusal(say(KRV_TEXT("keravon", "the key has taken update %1: update %2 is not for it any more"),
+                        {std::to_string(value), std::to_string(u.number)})),
+            result);
     if (value + 1 < u.number)
         return out.error(exitcode::kVerifyMismatch,
-                         refusal("the key has taken update " + std::to_string(value) + ", not update " +
-                                 std::to_string(u.number - 1) + ": its updates are applied in their order"),
+                         refusal(say(KRV_TEXT("keravon", "the key has taken update %1, not update %2: its updates are "
+                                                         "applied in their order"),
+                                     {std::to_string(value), std::to_string(u.number - 1)})),
                          result);
     return 0;
 }
@@ -214,11 +227,12 @@ int countTaken(KeyDevice& device, const Output& out, HeldKey& held, const update
     if (const int swapped = held.afterWrites(); swapped != 0)
         return swapped;
     if (code != KeyStatus::Ok)
-        return out.deviceError(code, "reading counter " + std::to_string(counter) + " back");
+        return out.deviceError(code, say(KRV_TEXT("keravon", "reading counter %1 back"), {std::to_string(counter)}));
     if (value != u.number)
-        return out.error(exitcode::kVerifyMismatch,
-                         "update " + std::to_string(u.number) + " was written, but counter " + std::to_string(counter) +
-                             " reads back " + std::to_string(value) + "; no receipt was written");
+        return out.error(
+            exitcode::kVerifyMismatch,
+            say(KRV_TEXT("keravon", "update %1 was written, but counter %2 reads back %3; no receipt was written"),
+                {std::to_string(u.number), std::to_string(counter), std::to_string(value)}));
     return 0;
 }
 
@@ -243,9 +257,10 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
         return refused;
     if (holds == Holds::Other)
         return out.error(exitcode::kVerifyMismatch,
-                         refusal("the key holds neither the state update " + std::to_string(u.number) +
-                                 " was made for nor that state with part of the update written (it was "
-                                 "changed since, or another update came first)"),
+                         refusal(say(KRV_TEXT("keravon", "the key holds neither the state update %1 was made for nor "
+                                                         "that state with part of the update written (it was changed "
+                                                         "since, or another update came first)"),
+                                     {std::to_string(u.number)})),
                          result);
     const update::CoveredState target = update::withChanges(now, u.changes);
     const std::vector<update::Change> left = update::changesBetween(now, target);
@@ -256,16 +271,20 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
     HeldKey held(device, out, u.serial, pid);
     result["written"] = !left.empty() || counts;
     if (left.empty() && !counts) {
-        text = "the key with serial " + out.serial(u.serial) + " holds update " + std::to_string(u.number) +
-               " already; nothing was written\n";
+        text = say(KRV_TEXT("keravon", "the key with serial %1 holds update %2 already; nothing was written"),
+                   {out.serial(u.serial), std::to_string(u.number)}) +
+               "\n";
         if (out.global().dryRun) {
             result["dryRun"] = true;
             return out.finish(result, text);
         }
     } else {
-        const std::string what = "apply update " + std::to_string(u.number) + " to the key with serial " +
-                                 out.serial(u.serial) + " (" + listing::counted(left.size(), "change", "changes") +
-                                 (holds == Holds::HalfApplied ? " left" : "") + ")";
+        const std::string changes =
+            holds == Holds::HalfApplied
+                ? counted(left.size(), KRV_TEXT("keravon", "%1 change left"), KRV_TEXT("keravon", "%1 changes left"))
+                : counted(left.size(), KRV_TEXT("keravon", "%1 change"), KRV_TEXT("keravon", "%1 changes"));
+        const std::string what = say(KRV_TEXT("keravon", "apply update %1 to the key with serial %2 (%3)"),
+                                     {std::to_string(u.number), out.serial(u.serial), changes});
         if (const auto stop = dryRunOrRefused(out, result, what))
             return *stop;
         if (const int failed = writeAndReadBack(device, out, held, u, key, target, left, pid, result); failed != 0)
@@ -274,13 +293,16 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
             if (const int failed = countTaken(device, out, held, u, pid); failed != 0)
                 return failed;
         }
-        text = "applied update " + std::to_string(u.number) + " to the key with serial " + out.serial(u.serial) + ": " +
-               listing::counted(left.size(), "change", "changes") + " written and read back\n";
+        text = say(KRV_TEXT("keravon", "applied update %1 to the key with serial %2: %3 written and read back"),
+                   {std::to_string(u.number), out.serial(u.serial),
+                    counted(left.size(), KRV_TEXT("keravon", "%1 change"), KRV_TEXT("keravon", "%1 changes"))}) +
+               "\n";
     }
     // The key holds the update's state now: read at the start, or read back after the writes.
     if (const int failed = writeReceipt(device, out, held, file, u, key, target, result); failed != 0)
         return failed;
-    return out.finish(result, text + "the key's receipt: " + result["file"].get<std::string>() + "\n");
+    return out.finish(
+        result, text + say(KRV_TEXT("keravon", "the key's receipt: %1"), {result["file"].get<std::string>()}) + "\n");
 }
 
 std::unique_ptr<UpdateCommands> addUpdateCommands(CLI::App& app)

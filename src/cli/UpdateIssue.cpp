@@ -8,6 +8,7 @@
 #include "engine/ProcessGuard.hpp"
 #include "platform/Platform.hpp"
 #include "records/Records.hpp"
+#include "text/Speech.hpp"
 #include "update/FieldUpdate.hpp"
 #include "update/Issuer.hpp"
 
@@ -16,6 +17,8 @@
 #include <memory>
 
 namespace cli {
+
+using text::say;
 
 namespace {
 
@@ -29,7 +32,8 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, pr
                                update::Update& u, const engine::Key& key, provision::Row& row, json& result,
                                const std::string& warning)
 {
-    const std::string said = warning.empty() ? std::string() : "warning: " + warning + "\n";
+    const std::string said =
+        warning.empty() ? std::string() : say(KRV_TEXT("keravon", "warning: %1"), {warning}) + "\n";
     constexpr int kTries = 16;
     std::string error;
     for (int attempt = 0;; ++attempt) {
@@ -43,7 +47,8 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, pr
             result["warning"] = warning;
         if (out.global().dryRun) {
             result["dryRun"] = true;
-            return out.finish(result, text + said + "would write " + path + "; nothing was written\n");
+            return out.finish(
+                result, text + said + say(KRV_TEXT("keravon", "would write %1; nothing was written"), {path}) + "\n");
         }
         const bool there = platform::exists(path); // another make's file of this number: its number is taken
         if (const std::string failed = there ? std::string() : platform::writeNewPrivateFile(path, text);
@@ -60,11 +65,13 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, pr
         if (!there)
             std::remove(path.c_str()); // an update the record does not know could never be taken back
         if (!taken)
-            return out.error(exitcode::kRecordsFailed, error + "; no update was made");
+            return out.error(exitcode::kRecordsFailed, say(KRV_TEXT("keravon", "%1; no update was made"), {error}));
         if (attempt + 1 == kTries)
-            return out.error(exitcode::kRecordsFailed, "update numbers up to " + std::to_string(u.number) +
-                                                           " for the key with serial " + out.serial(u.serial) +
-                                                           " were all taken meanwhile; no update was made");
+            return out.error(
+                exitcode::kRecordsFailed,
+                say(KRV_TEXT("keravon", "update numbers up to %1 for the key with serial %2 were all taken "
+                                        "meanwhile; no update was made"),
+                    {std::to_string(u.number), out.serial(u.serial)}));
         ++u.number;
     }
 }
@@ -89,10 +96,12 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
         return out.error(issuer.refusal().code, issuer.refusal().message);
     const auto serial = out.scanSerial(o.serial);
     if (!serial)
-        return out.error(exitcode::kInvalidInput, "the serial " + o.serial + " is not a whole number");
+        return out.error(exitcode::kInvalidInput,
+                         say(KRV_TEXT("keravon", "the serial %1 is not a whole number"), {o.serial}));
     std::string validUntil = o.validUntil.empty() ? update::daysFromToday(o.validDays) : o.validUntil;
     if (!update::isDate(validUntil) || validUntil < update::today())
-        return out.error(exitcode::kInvalidInput, "--valid-until takes a day from today on, as YYYY-MM-DD");
+        return out.error(exitcode::kInvalidInput,
+                         say(KRV_TEXT("keravon", "--valid-until takes a day from today on, as YYYY-MM-DD")));
     std::string error;
     const std::unique_ptr<provision::Records> record = openRecord(o.records, error);
     if (!record)
@@ -115,11 +124,14 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     if (const std::optional<int> ended = writeUpdate(out, o, *record, u, *key, made->row, result, made->warning))
         return *ended;
     result["record"] = made->row.id;
-    return out.finish(result, (made->warning.empty() ? std::string() : "warning: " + made->warning + "\n") +
-                                  "made update " + std::to_string(u.number) + " for the key with serial " +
-                                  out.serial(u.serial) + " (" +
-                                  listing::counted(u.changes.size(), "change", "changes") + ", valid until " +
-                                  u.validUntil + "): " + result["file"].get<std::string>() + "\n");
+    return out.finish(
+        result,
+        (made->warning.empty() ? std::string() : say(KRV_TEXT("keravon", "warning: %1"), {made->warning}) + "\n") +
+            say(KRV_TEXT("keravon", "made update %1 for the key with serial %2 (%3, valid until %4): %5"),
+                {std::to_string(u.number), out.serial(u.serial),
+                 counted(u.changes.size(), KRV_TEXT("keravon", "%1 change"), KRV_TEXT("keravon", "%1 changes")),
+                 u.validUntil, result["file"].get<std::string>()}) +
+            "\n");
 }
 
 int recordsReceipt(const Output& out, const ReceiptOptions& o)
@@ -132,7 +144,8 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
         return out.error(exitcode::kInvalidInput, error);
     const update::DecodedReceipt decoded = update::decodeReceipt(text);
     if (!decoded.receipt)
-        return out.error(exitcode::kInvalidInput, o.file + ": " + decoded.error + "; nothing was recorded");
+        return out.error(exitcode::kInvalidInput,
+                         say(KRV_TEXT("keravon", "%1: %2; nothing was recorded"), {o.file, decoded.error}));
     const update::Receipt& r = *decoded.receipt;
     std::string error;
     const std::unique_ptr<provision::Records> record = openRecord(o.records, error);
@@ -149,14 +162,18 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
     if (!got->row)
         return out.finish(
             json{{"serial", r.serial}, {"update", r.update}, {"record", got->recorded}, {"written", false}},
-            "the receipt of update " + std::to_string(r.update) + " for the key with serial " + out.serial(r.serial) +
-                " is recorded already (row " + std::to_string(got->recorded) + "); nothing was recorded\n");
+            say(KRV_TEXT("keravon", "the receipt of update %1 for the key with serial %2 is recorded already (row "
+                                    "%3); nothing was recorded"),
+                {std::to_string(r.update), out.serial(r.serial), std::to_string(got->recorded)}) +
+                "\n");
     provision::Row& row = *got->row;
     if (!record->append(row, error))
-        return out.error(exitcode::kRecordsFailed, error + "; nothing was recorded");
+        return out.error(exitcode::kRecordsFailed, say(KRV_TEXT("keravon", "%1; nothing was recorded"), {error}));
     return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"written", true}},
-                      "recorded the receipt of update " + std::to_string(r.update) + " for the key with serial " +
-                          out.serial(r.serial) + ": row " + std::to_string(row.id) + " holds what the key holds now\n");
+                      say(KRV_TEXT("keravon", "recorded the receipt of update %1 for the key with serial %2: row %3 "
+                                              "holds what the key holds now"),
+                          {std::to_string(r.update), out.serial(r.serial), std::to_string(row.id)}) +
+                          "\n");
 }
 
 } // namespace cli

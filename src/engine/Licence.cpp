@@ -1,6 +1,7 @@
 #include "engine/Licence.hpp"
 
 #include "platform/Platform.hpp"
+#include "text/Marked.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -123,25 +124,26 @@ std::optional<std::vector<uint32_t>> signedBlock(const Licence& l, const ed25519
     return block;
 }
 
+// The record's and JSON's words, marked for the command line's lines that say them.
 const char* verdictWord(Verdict v)
 {
     switch (v) {
     case Verdict::Valid:
-        return "valid";
+        return KRV_TEXT("keravon", "valid");
     case Verdict::NoLicence:
-        return "no licence";
+        return KRV_TEXT("keravon", "no licence");
     case Verdict::Damaged:
-        return "damaged";
+        return KRV_TEXT("keravon", "damaged");
     case Verdict::Signature:
-        return "signature";
+        return KRV_TEXT("keravon", "signature");
     case Verdict::OtherSerial:
-        return "other serial";
+        return KRV_TEXT("keravon", "other serial");
     case Verdict::OtherProduct:
-        return "other product";
+        return KRV_TEXT("keravon", "other product");
     case Verdict::Expired:
-        return "expired";
+        return KRV_TEXT("keravon", "expired");
     }
-    return "damaged";
+    return KRV_TEXT("keravon", "damaged");
 }
 
 Found find(const std::vector<uint32_t>& memory, const std::optional<ed25519::PublicKey>& issuer, uint32_t serial,
