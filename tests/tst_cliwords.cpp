@@ -2,7 +2,9 @@
 // reading command prints, done or refused, a key swapped or pulled out, a call failing, is said through the
 // catalogues, with no word outside the marks.
 #include "cli/KeyCommands.hpp"
+#include "cli/LicenceCommands.hpp"
 #include "cli/Output.hpp"
+#include "cli/UpdateApply.hpp"
 #include "engine/Backup.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/KeyFile.hpp"
@@ -10,6 +12,7 @@
 #include "support/Quietly.hpp"
 #include "support/TrayDevice.hpp"
 #include "text/Speech.hpp"
+#include "update/FieldUpdate.hpp"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,6 +81,33 @@ int restore(Bench& b, const cli::Output& out)
 {
     b.save("b.json", backup::encode({501, 2, "2", 4661, image(), std::vector<uint32_t>(8, 7)}));
     return cli::restoreKey(b.tray, out, {b.path("b.json"), "", false, false, {}});
+}
+
+// An update for key 501 that sets one word, checked by the key with the slot 2 key of zeros.
+update::Update updateFor501(uint32_t serial = 501)
+{
+    const keysim::KeyState k = key(501);
+    const update::CoveredState before{k.productId, k.memory, k.counters};
+    update::CoveredState after = before;
+    after.memory[5] = 5555;
+    update::Update u;
+    u.serial = serial;
+    u.profile = "Product W";
+    u.validUntil = update::daysFromToday(1);
+    u.authSlot = 2;
+    u.memoryWords = static_cast<uint32_t>(before.memory.size());
+    u.counterCount = static_cast<uint32_t>(before.counters.size());
+    u.productId = before.productId;
+    u.before = update::stateDigest(before);
+    u.changes = update::changesBetween(before, after);
+    u.mac = update::macWithKey(update::canonicalText(u), {0, 0, 0, 0});
+    return u;
+}
+
+int updateApply(Bench& b, const cli::Output& out, const update::Update& u)
+{
+    b.save("501-1.keravon-update", update::encode(u));
+    return cli::updateApply(b.tray, out, b.path("501-1.keravon-update"));
 }
 
 } // namespace
@@ -184,6 +214,25 @@ private slots:
         QTest::newRow("restore, the key swapped before a counter") << Command([](Bench& b, const cli::Output& out) {
             b.swapBeforeWrite(5);
             return restore(b, out);
+        });
+        QTest::newRow("update apply") << Command(
+            [](Bench& b, const cli::Output& out) { return updateApply(b, out, updateFor501()); });
+        QTest::newRow("update apply, taken already") << Command([](Bench& b, const cli::Output& out) {
+            updateApply(b, out, updateFor501());
+            return updateApply(b, out, updateFor501());
+        });
+        QTest::newRow("update apply, for another key")
+            << Command([](Bench& b, const cli::Output& out) { return updateApply(b, out, updateFor501(777)); });
+        QTest::newRow("update apply, a damaged file") << Command([](Bench& b, const cli::Output& out) {
+            b.save("501-1.keravon-update", "{\"format\": \"keravon-update\"}");
+            return cli::updateApply(b.tray, out, b.path("501-1.keravon-update"));
+        });
+        QTest::newRow("licence show, none held") << Command(
+            [](Bench& b, const cli::Output& out) { return cli::licenceShow(b.tray, out, cli::LicenceCommands{}); });
+        QTest::newRow("licence keygen") << Command([](Bench& b, const cli::Output& out) {
+            cli::LicenceCommands c;
+            c.out = b.path("licence.key");
+            return cli::licenceKeygen(out, c);
         });
     }
 

@@ -851,6 +851,194 @@
         <source>recorded the receipt of update %1 for the key with serial %2: row %3 holds what the key holds now</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>(argument %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; did you mean %1?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not an option of %2%3 (%2 --help lists its options; a command&apos;s own options go after it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; has no such command (%1 --help lists them)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a command of %2 (%2 --help lists them)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a command of %2; did you mean &apos;%3&apos;? (%2 --help lists them)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not an option of %2%3 (%2 --help lists its options)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 --help)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--expect-serial names one key; a production line (--loop) takes many</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a block is two words, WORD0 WORD1 (%1 --help)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (keravon --help)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--expect-serial takes a serial number (keravon info shows the key&apos;s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>answered %1, expected %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the attached key is model %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>block at word %1 answered %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>counter %1 answered %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key has no key slot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>encrypt answered %1, decrypt %2, block came back as %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>two blocks in one call answered %1 and gave %2; one by one: %3 %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write answered %1, read %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write answered %1, read %2, the words read back differ from those written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the first block cannot be read to be saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write answered %1, read %2, read back %3 for %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>counter 0 cannot be read to be saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the refused product ID changed the key to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>write answered %1; the lookup then found %2 (expected %3); the old ID answered %4 (expected 1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no --slot names a key slot that may be overwritten</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>slot %1 is not a slot of this key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>two different keys gave %1 and %2 (codes %3 %4 %5 %6)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key cannot be found to put back what was changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>what was changed could not all be put back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>passed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>skipped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no key is attached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>read-only run (--destructive writes and puts back)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the attached key has serial %1, not %2: stopped before %3; %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 is not attached: stopped before %2; %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the writes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 or the key now attached may hold test words in block 0, counter 0 or its product ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the product ID checks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key slot checks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>putting back what was changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 or test keys in slot %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the end of the run</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>what was put back may have reached the key now attached</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>

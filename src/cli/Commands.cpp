@@ -29,6 +29,8 @@
 
 namespace cli {
 
+using text::say;
+
 namespace {
 
 std::unique_ptr<DeviceLibrary> bindLibrary(const Global& g, const Output& out, int& exitCode)
@@ -54,7 +56,7 @@ std::string withoutNumbersGiven(std::string message, int argc, char** argv)
             number = std::isxdigit(static_cast<unsigned char>(arg[c])) != 0;
         if (!number)
             continue;
-        const std::string place = "(argument " + std::to_string(i) + ")";
+        const std::string place = say(KRV_TEXT("keravon", "(argument %1)"), {std::to_string(i)});
         for (size_t at; (at = message.find(arg)) != std::string::npos;)
             message.replace(at, arg.size(), place);
     }
@@ -66,7 +68,8 @@ int expectedKey(KeyDevice& device, const Output& out)
 {
     const engine::Properties key = engine::readProperties(device);
     if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? "reading the configuration" : "looking up the key");
+        return out.deviceError(key.code, key.lookedUp ? say(KRV_TEXT("keravon", "reading the configuration"))
+                                                      : say(KRV_TEXT("keravon", "looking up the key")));
     return out.otherThanExpected(key.config.SerialNumber);
 }
 
@@ -127,7 +130,7 @@ std::string nearestOption(const CLI::App& level, const std::string& name)
         }
     }
     const std::string near = nearest(name, names);
-    return near.empty() ? std::string() : "; did you mean " + near + "?";
+    return near.empty() ? std::string() : say(KRV_TEXT("keravon", "; did you mean %1?"), {near});
 }
 
 // An option word: one of this level's or of those above it is passed over, with its value when it takes
@@ -139,8 +142,9 @@ std::string passOption(CLI::App& level, const std::string& path, const std::stri
     for (CLI::App* owner = &level; owner && !option; owner = owner->get_parent())
         option = owner->get_option_no_throw(name);
     if (!option && name != "--help" && name != "-h" && name != "--version")
-        return name + " is not an option of " + path + nearestOption(level, name) + " (" + path +
-               " --help lists its options; a command's own options go after it)";
+        return say(KRV_TEXT("keravon", "%1 is not an option of %2%3 (%2 --help lists its options; a command's own "
+                                       "options go after it)"),
+                   {name, path, nearestOption(level, name)});
     if (option && option->get_expected_min() > 0 && arg.find('=') == std::string::npos)
         ++i;
     return {};
@@ -166,10 +170,13 @@ std::string unknownCommand(CLI::App& app, int argc, char** argv)
             return {};
         if (std::find(names.begin(), names.end(), arg) == names.end()) {
             if (arg.size() > 40 || arg.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") != std::string::npos)
-                return "'" + path + "' has no such command (" + path + " --help lists them)";
+                return say(KRV_TEXT("keravon", "'%1' has no such command (%1 --help lists them)"), {path});
             const std::string near = nearest(arg, names);
-            return "'" + arg + "' is not a command of " + path +
-                   (near.empty() ? "" : "; did you mean '" + near + "'?") + " (" + path + " --help lists them)";
+            return near.empty()
+                       ? say(KRV_TEXT("keravon", "'%1' is not a command of %2 (%2 --help lists them)"), {arg, path})
+                       : say(KRV_TEXT("keravon", "'%1' is not a command of %2; did you mean '%3'? (%2 --help "
+                                                 "lists them)"),
+                             {arg, path, near});
         }
         level = level->get_subcommand(arg);
         path += " " + arg;
@@ -205,10 +212,10 @@ std::string extrasMessage(CLI::App& app, int argc, char** argv, const CLI::Extra
         const std::string arg = argv[i];
         if (arg.size() > 1 && arg[0] == '-' && std::string(e.what()).find(arg) != std::string::npos &&
             arg.find_first_of("0123456789") == std::string::npos)
-            return arg + " is not an option of " + path + nearestOption(cmd, arg.substr(0, arg.find('='))) + " (" +
-                   path + " --help lists its options)";
+            return say(KRV_TEXT("keravon", "%1 is not an option of %2%3 (%2 --help lists its options)"),
+                       {arg, path, nearestOption(cmd, arg.substr(0, arg.find('=')))});
     }
-    return withoutNumbersGiven(e.what(), argc, argv) + " (" + path + " --help)";
+    return say(KRV_TEXT("keravon", "%1 (%2 --help)"), {withoutNumbersGiven(e.what(), argc, argv), path});
 }
 
 // The device the commands talk to: the library, or a trace of its calls when --trace or KRV_TRACE asks for
@@ -233,7 +240,9 @@ int theNamedKey(KeyDevice& device, const Output& out, const Global& g, const Rec
     if (!g.expectedSerial)
         return 0;
     if (recordCommands && recordCommands->takesManyKeys())
-        return out.error(exitcode::kUsage, "--expect-serial names one key; a production line (--loop) takes many");
+        return out.error(
+            exitcode::kUsage,
+            say(KRV_TEXT("keravon", "--expect-serial names one key; a production line (--loop) takes many")));
     return expectedKey(device, out);
 }
 
@@ -320,11 +329,14 @@ std::optional<int> parseOrSay(CLI::App& app, int argc, char** argv, Global& g)
         // A block of the cipher is two words: said so, with the command's own help (its words are not repeated).
         const std::string what = e.what();
         if (what.rfind("WORDS:", 0) == 0)
-            return Output(g).error(exitcode::kUsage,
-                                   "a block is two words, WORD0 WORD1 (" + pathOf(deepest(app)) + " --help)");
-        return Output(g).error(exitcode::kUsage, withoutNumbersGiven(what, argc, argv) + " (keravon --help)");
+            return Output(g).error(
+                exitcode::kUsage,
+                say(KRV_TEXT("keravon", "a block is two words, WORD0 WORD1 (%1 --help)"), {pathOf(deepest(app))}));
+        return Output(g).error(
+            exitcode::kUsage, say(KRV_TEXT("keravon", "%1 (keravon --help)"), {withoutNumbersGiven(what, argc, argv)}));
     } catch (const CLI::ParseError& e) {
-        return Output(g).error(exitcode::kUsage, withoutNumbersGiven(e.what(), argc, argv) + " (keravon --help)");
+        return Output(g).error(exitcode::kUsage, say(KRV_TEXT("keravon", "%1 (keravon --help)"),
+                                                     {withoutNumbersGiven(e.what(), argc, argv)}));
     }
     return std::nullopt;
 }
@@ -336,7 +348,9 @@ int takeExpectedSerial(const Output& out, Global& g)
     const bool padded = g.expectSerial.find_first_of(" \t\r\n\v\f") != std::string::npos;
     const auto expected = padded ? std::nullopt : out.scanSerial(g.expectSerial);
     if (!expected)
-        return out.error(exitcode::kUsage, "--expect-serial takes a serial number (keravon info shows the key's)");
+        return out.error(
+            exitcode::kUsage,
+            say(KRV_TEXT("keravon", "--expect-serial takes a serial number (keravon info shows the key's)")));
     g.expectedSerial = static_cast<uint32_t>(*expected);
     return 0;
 }

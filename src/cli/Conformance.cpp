@@ -3,12 +3,15 @@
 #include "cli/Conformance.hpp"
 
 #include "engine/Engine.hpp"
+#include "text/Speech.hpp"
 
 #include <algorithm>
 #include <array>
 #include <functional>
 
 namespace conformance {
+
+using text::say;
 
 namespace {
 
@@ -28,7 +31,8 @@ public:
         if (answered == expected)
             pass(name);
         else
-            fail(name, "answered " + std::to_string(answered) + ", expected " + std::to_string(statusCode(expected)));
+            fail(name, say(KRV_TEXT("keravon", "answered %1, expected %2"),
+                           {std::to_string(answered), std::to_string(statusCode(expected))}));
     }
     void truth(const std::string& name, bool ok, const std::string& detail) { ok ? pass(name) : fail(name, detail); }
 };
@@ -58,8 +62,9 @@ void readChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
         r.code("model-1-read-counter", KeyStatus::NotSupported, d.readCounter(pid, 0, &value));
         return;
     }
-    r.skip("model-1-read-data", "the attached key is model " + std::to_string(c.TypeCode));
-    r.skip("model-1-read-counter", "the attached key is model " + std::to_string(c.TypeCode));
+    const std::string model = say(KRV_TEXT("keravon", "the attached key is model %1"), {std::to_string(c.TypeCode)});
+    r.skip("model-1-read-data", model);
+    r.skip("model-1-read-counter", model);
 
     r.code("read-data-foreign-product-id", KeyStatus::KeyNotFound, d.readData(foreignId(pid), 0, kBlock, buf));
     const int32_t blocks = static_cast<int32_t>(c.MemorySize / kBlock);
@@ -72,7 +77,8 @@ void readChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
         }
     }
     r.truth("read-data-every-block", failedBlock < 0,
-            "block at word " + std::to_string(failedBlock * kBlock) + " answered " + std::to_string(failedCode));
+            say(KRV_TEXT("keravon", "block at word %1 answered %2"),
+                {std::to_string(failedBlock * kBlock), std::to_string(failedCode)}));
     r.code("read-data-range-address-negative", KeyStatus::InvalidParameter, d.readData(pid, -kBlock, kBlock, buf));
     r.code("read-data-range-address-past-end", KeyStatus::InvalidParameter,
            d.readData(pid, static_cast<int32_t>(c.MemorySize), kBlock, buf));
@@ -89,7 +95,8 @@ void readChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
         }
     }
     r.truth("read-counter-every-counter", failedCounter < 0,
-            "counter " + std::to_string(failedCounter) + " answered " + std::to_string(failedCode));
+            say(KRV_TEXT("keravon", "counter %1 answered %2"),
+                {std::to_string(failedCounter), std::to_string(failedCode)}));
     r.code("read-counter-foreign-product-id", KeyStatus::KeyNotFound, d.readCounter(foreignId(pid), 0, &value));
     r.code("read-counter-range-negative", KeyStatus::InvalidParameter, d.readCounter(pid, -1, &value));
     r.code("read-counter-range-past-end", KeyStatus::InvalidParameter,
@@ -105,7 +112,7 @@ void cipherChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
     if (c.KeySlotCount == 0) {
         for (const char* name :
              {"cipher-range-direction", "cipher-range-block-count-zero", "cipher-round-trip", "cipher-block-count"})
-            r.skip(name, "the key has no key slot");
+            r.skip(name, say(KRV_TEXT("keravon", "the key has no key slot")));
         return;
     }
     r.code("cipher-range-direction", KeyStatus::InvalidParameter, d.cryptLock(pid, 0, 2, 1, block));
@@ -118,8 +125,8 @@ void cipherChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
     const uint32_t cipher[2] = {b[0], b[1]};
     const int32_t dec = enc == KeyStatus::Ok ? d.cryptLock(pid, 0, 1, 1, b) : enc;
     r.truth("cipher-round-trip", enc == KeyStatus::Ok && dec == KeyStatus::Ok && b[0] == plain[0] && b[1] == plain[1],
-            "encrypt answered " + std::to_string(enc) + ", decrypt " + std::to_string(dec) + ", block came back as " +
-                words(b, 2));
+            say(KRV_TEXT("keravon", "encrypt answered %1, decrypt %2, block came back as %3"),
+                {std::to_string(enc), std::to_string(dec), words(b, 2)}));
 
     // Two blocks in one call are two blocks: each as if encrypted alone.
     uint32_t two[4] = {plain[0], plain[1], plain[1], plain[0]};
@@ -129,8 +136,8 @@ void cipherChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c)
     r.truth("cipher-block-count",
             both == KeyStatus::Ok && alone == KeyStatus::Ok && two[0] == cipher[0] && two[1] == cipher[1] &&
                 two[2] == second[0] && two[3] == second[1],
-            "two blocks in one call answered " + std::to_string(both) + " and gave " + words(two, 4) +
-                "; one by one: " + words(cipher, 2) + " " + words(second, 2));
+            say(KRV_TEXT("keravon", "two blocks in one call answered %1 and gave %2; one by one: %3 %4"),
+                {std::to_string(both), words(two, 4), words(cipher, 2), words(second, 2)}));
 }
 
 struct Saved {
@@ -159,10 +166,12 @@ void writeChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, Save
         r.truth(
             "write-data-read-back",
             written == KeyStatus::Ok && read == KeyStatus::Ok && std::equal(back, back + kBlock, pattern),
-            "write answered " + std::to_string(written) + ", read " + std::to_string(read) +
-                (std::equal(back, back + kBlock, pattern) ? "" : ", the words read back differ from those written"));
+            say(std::equal(back, back + kBlock, pattern)
+                    ? KRV_TEXT("keravon", "write answered %1, read %2")
+                    : KRV_TEXT("keravon", "write answered %1, read %2, the words read back differ from those written"),
+                {std::to_string(written), std::to_string(read)}));
     } else {
-        r.skip("write-data-read-back", "the first block cannot be read to be saved");
+        r.skip("write-data-read-back", say(KRV_TEXT("keravon", "the first block cannot be read to be saved")));
     }
     r.code("write-data-range-address-negative", KeyStatus::InvalidParameter, d.writeData(pid, -kBlock, kBlock, buf));
     r.code("write-data-range-address-past-end", KeyStatus::InvalidParameter,
@@ -176,10 +185,10 @@ void writeChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, Save
         uint32_t back = 0;
         const int32_t read = d.readCounter(pid, 0, &back);
         r.truth("write-counter-read-back", written == KeyStatus::Ok && read == KeyStatus::Ok && back == value,
-                "write answered " + std::to_string(written) + ", read " + std::to_string(read) + ", read back " +
-                    std::to_string(back) + " for " + std::to_string(value));
+                say(KRV_TEXT("keravon", "write answered %1, read %2, read back %3 for %4"),
+                    {std::to_string(written), std::to_string(read), std::to_string(back), std::to_string(value)}));
     } else {
-        r.skip("write-counter-read-back", "counter 0 cannot be read to be saved");
+        r.skip("write-counter-read-back", say(KRV_TEXT("keravon", "counter 0 cannot be read to be saved")));
     }
     r.code("write-counter-range-past-end", KeyStatus::InvalidParameter,
            d.writeCounter(pid, static_cast<int32_t>(c.CounterCount), 0));
@@ -191,7 +200,8 @@ void productIdChecks(Runner& r, KeyDevice& d, uint32_t pid)
     r.code("write-product-id-range", KeyStatus::InvalidParameter, d.writeProductId(pid, 65536));
     uint32_t after = 0;
     if (d.readProductId(&after) != KeyStatus::Ok || after != pid) {
-        r.fail("write-product-id-moves-the-key", "the refused product ID changed the key to " + std::to_string(after));
+        r.fail("write-product-id-moves-the-key",
+               say(KRV_TEXT("keravon", "the refused product ID changed the key to %1"), {std::to_string(after)}));
         return;
     }
     const uint32_t moved = foreignId(pid) & 0xFFFFu;
@@ -202,9 +212,9 @@ void productIdChecks(Runner& r, KeyDevice& d, uint32_t pid)
     const int32_t oldId = d.readConfig(pid, 0, &config);
     r.truth("write-product-id-moves-the-key",
             written == KeyStatus::Ok && lookup == KeyStatus::Ok && found == moved && oldId == KeyStatus::KeyNotFound,
-            "write answered " + std::to_string(written) + "; the lookup then found " + std::to_string(found) +
-                " (expected " + std::to_string(moved) + "); the old ID answered " + std::to_string(oldId) +
-                " (expected 1)");
+            say(KRV_TEXT("keravon", "write answered %1; the lookup then found %2 (expected %3); the old ID answered %4 "
+                                    "(expected 1)"),
+                {std::to_string(written), std::to_string(found), std::to_string(moved), std::to_string(oldId)}));
     if (lookup == KeyStatus::Ok && found != pid)
         d.writeProductId(found, pid);
 }
@@ -215,11 +225,13 @@ void keyChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, const 
     r.code("write-key-range-slot-past-end", KeyStatus::InvalidParameter,
            d.writeKey(pid, static_cast<int32_t>(c.KeySlotCount), key));
     if (!o.slot) {
-        r.skip("write-key-changes-the-cipher", "no --slot names a key slot that may be overwritten");
+        r.skip("write-key-changes-the-cipher",
+               say(KRV_TEXT("keravon", "no --slot names a key slot that may be overwritten")));
         return;
     }
     if (*o.slot < 0 || static_cast<uint32_t>(*o.slot) >= c.KeySlotCount) {
-        r.fail("write-key-changes-the-cipher", "slot " + std::to_string(*o.slot) + " is not a slot of this key");
+        r.fail("write-key-changes-the-cipher",
+               say(KRV_TEXT("keravon", "slot %1 is not a slot of this key"), {std::to_string(*o.slot)}));
         return;
     }
     const uint32_t other[4] = {0x55555555, 0x66666666, 0x77777777, 0x88888888};
@@ -232,15 +244,16 @@ void keyChecks(Runner& r, KeyDevice& d, uint32_t pid, const KeyConfig& c, const 
     r.truth("write-key-changes-the-cipher",
             w1 == KeyStatus::Ok && e1 == KeyStatus::Ok && w2 == KeyStatus::Ok && e2 == KeyStatus::Ok &&
                 (a[0] != b[0] || a[1] != b[1]),
-            "two different keys gave " + words(a, 2) + " and " + words(b, 2) + " (codes " + std::to_string(w1) + " " +
-                std::to_string(e1) + " " + std::to_string(w2) + " " + std::to_string(e2) + ")");
+            say(KRV_TEXT("keravon", "two different keys gave %1 and %2 (codes %3 %4 %5 %6)"),
+                {words(a, 2), words(b, 2), std::to_string(w1), std::to_string(e1), std::to_string(w2),
+                 std::to_string(e2)}));
 }
 
 void restore(Runner& r, KeyDevice& d, const Saved& saved)
 {
     uint32_t pid = 0;
     if (d.readProductId(&pid) != KeyStatus::Ok) {
-        r.fail("restore", "the key cannot be found to put back what was changed");
+        r.fail("restore", say(KRV_TEXT("keravon", "the key cannot be found to put back what was changed")));
         return;
     }
     bool ok = true;
@@ -248,7 +261,7 @@ void restore(Runner& r, KeyDevice& d, const Saved& saved)
         ok = d.writeData(pid, 0, kBlock, saved.block.data()) == KeyStatus::Ok && ok;
     if (saved.counter)
         ok = d.writeCounter(pid, 0, saved.counterValue) == KeyStatus::Ok && ok;
-    r.truth("restore", ok, "what was changed could not all be put back");
+    r.truth("restore", ok, say(KRV_TEXT("keravon", "what was changed could not all be put back")));
 }
 
 } // namespace
@@ -257,11 +270,11 @@ const char* verdictName(Verdict verdict)
 {
     switch (verdict) {
     case Verdict::Passed:
-        return "passed";
+        return KRV_TEXT("keravon", "passed");
     case Verdict::Failed:
-        return "failed";
+        return KRV_TEXT("keravon", "failed");
     default:
-        return "skipped";
+        return KRV_TEXT("keravon", "skipped");
     }
 }
 
@@ -275,7 +288,7 @@ std::vector<Check> run(KeyDevice& d, const Options& o)
         KeyConfig config{};
         r.code("no-key-lookup", KeyStatus::KeyNotFound, lookup);
         r.code("no-key-read-config", KeyStatus::KeyNotFound, d.readConfig(0, 0, &config));
-        r.skip("key-checks", "no key is attached");
+        r.skip("key-checks", say(KRV_TEXT("keravon", "no key is attached")));
         return r.checks;
     }
     r.code("lookup", KeyStatus::Ok, lookup);
@@ -291,7 +304,7 @@ std::vector<Check> run(KeyDevice& d, const Options& o)
     readChecks(r, d, pid, c);
     cipherChecks(r, d, pid, c);
     if (!o.destructive) {
-        r.skip("writes", "read-only run (--destructive writes and puts back)");
+        r.skip("writes", say(KRV_TEXT("keravon", "read-only run (--destructive writes and puts back)")));
         return r.checks;
     }
     const uint32_t serial = o.serial.value_or(c.SerialNumber);
@@ -300,29 +313,33 @@ std::vector<Check> run(KeyDevice& d, const Options& o)
         const engine::Properties now = engine::attachedNow(d, pid);
         if (now.ok() && now.config.SerialNumber == serial)
             return true;
-        r.fail(kSameKey, (now.ok() ? "the attached key has serial " + std::to_string(now.config.SerialNumber) +
-                                         ", not " + std::to_string(serial)
-                                   : "the key with serial " + std::to_string(serial) + " is not attached") +
-                             ": stopped before " + before + "; " + changed);
+        r.fail(kSameKey, now.ok()
+                             ? say(KRV_TEXT("keravon", "the attached key has serial %1, not %2: stopped before %3; %4"),
+                                   {std::to_string(now.config.SerialNumber), std::to_string(serial), before, changed})
+                             : say(KRV_TEXT("keravon", "the key with serial %1 is not attached: stopped before %2; %3"),
+                                   {std::to_string(serial), before, changed}));
         return false;
     };
-    if (!same("the writes", "nothing was written"))
+    if (!same(say(KRV_TEXT("keravon", "the writes")), say(KRV_TEXT("keravon", "nothing was written"))))
         return r.checks;
     Saved saved;
     writeChecks(r, d, pid, c, saved);
-    const std::string changed = "the key with serial " + std::to_string(serial) +
-                                " or the key now attached may hold test words in block 0, counter 0 or its product ID";
-    if (!same("the product ID checks", changed))
+    const std::string changed = say(KRV_TEXT("keravon", "the key with serial %1 or the key now attached may hold test "
+                                                        "words in block 0, counter 0 or its product ID"),
+                                    {std::to_string(serial)});
+    if (!same(say(KRV_TEXT("keravon", "the product ID checks")), changed))
         return r.checks;
     productIdChecks(r, d, pid);
-    if (!same("the key slot checks", changed))
+    if (!same(say(KRV_TEXT("keravon", "the key slot checks")), changed))
         return r.checks;
     keyChecks(r, d, pid, c, o);
-    if (!same("putting back what was changed",
-              changed + (o.slot ? " or test keys in slot " + std::to_string(*o.slot) : "")))
+    if (!same(say(KRV_TEXT("keravon", "putting back what was changed")),
+              o.slot ? say(KRV_TEXT("keravon", "%1 or test keys in slot %2"), {changed, std::to_string(*o.slot)})
+                     : changed))
         return r.checks;
     restore(r, d, saved);
-    if (same("the end of the run", "what was put back may have reached the key now attached"))
+    if (same(say(KRV_TEXT("keravon", "the end of the run")),
+             say(KRV_TEXT("keravon", "what was put back may have reached the key now attached"))))
         r.pass(kSameKey);
     return r.checks;
 }

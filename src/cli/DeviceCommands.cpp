@@ -16,6 +16,12 @@ namespace {
 using nlohmann::json;
 using text::say;
 
+// How many characters a line shows of `s` (UTF-8), for texts in columns.
+size_t width(const std::string& s)
+{
+    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+}
+
 json libraryJson(const DeviceLibrary& device)
 {
     return {{"path", device.boundPath()}, {"fileVersion", device.fileVersion()}};
@@ -57,9 +63,6 @@ int info(KeyDevice& device, const DeviceLibrary& library, const Output& out)
         {say(KRV_TEXT("keravon", "simulated:")), device.simulated() ? "true" : "false"},
     };
     // The values in one column, after the longest label in the language spoken.
-    const auto width = [](const std::string& s) {
-        return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
-    };
     size_t column = 0;
     for (const auto& line : lines)
         column = std::max(column, width(line.first) + 1);
@@ -111,8 +114,12 @@ int conformanceCommand(KeyDevice& device, const DeviceLibrary& library, const Ou
         if (!c.detail.empty())
             item["detail"] = c.detail;
         list.push_back(item);
-        text +=
-            verdict + std::string(8 - verdict.size(), ' ') + c.name + (c.detail.empty() ? "" : ": " + c.detail) + "\n";
+        // The verdicts in the language spoken, the checks' names after them in one column.
+        const std::string said = say(verdict.c_str());
+        const auto width =
+            static_cast<size_t>(std::count_if(said.begin(), said.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+        text += said + std::string(width < 8 ? 8 - width : 1, ' ') + c.name +
+                (c.detail.empty() ? "" : ": " + c.detail) + "\n";
     }
     text +=
         (skipped ? say(KRV_TEXT("keravon", "%1 passed, %2 failed, %3 skipped"),
