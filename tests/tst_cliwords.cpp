@@ -1,6 +1,7 @@
 // keravon's lines in a language whose catalogue marks every text ("[!! text !!]"): each line a writing or
 // reading command prints, done or refused, a key swapped or pulled out, a call failing, is said through the
 // catalogues, with no word outside the marks.
+#include "cli/Commands.hpp"
 #include "cli/KeyCommands.hpp"
 #include "cli/LicenceCommands.hpp"
 #include "cli/Output.hpp"
@@ -134,6 +135,37 @@ private slots:
     }
 
     void cleanupTestCase() { text::speak("en"); }
+
+    // Every command's help: its description, its options', the footer, and the help's own words (Usage, the
+    // groups' names); what is left is the commands' and options' names and the values' placeholders (FILE).
+    void theHelpGoesThroughTheCatalogues()
+    {
+        const cli::CommandLine line;
+        QStringList unmarked;
+        std::vector<const CLI::App*> commands = {&line.app};
+        while (!commands.empty()) {
+            const CLI::App* cmd = commands.back();
+            commands.pop_back();
+            QString help = QString::fromStdString(cmd->help());
+            // What is data in a help: the values' placeholders (FILE), CLI11's counts (x 2, (2x)) and sets
+            // ({en,de}), short options, and the commands' names where they stand (the usage line, a listing).
+            static const QRegularExpression kData(
+                QStringLiteral("\\b[A-Z][A-Z0-9_]+\\b|\\bx \\d+|\\(\\d+x\\)|:?\\{[^}]*\\}|(?<![-\\w])-[a-z]\\b"));
+            help.remove(kData);
+            for (const CLI::App* c = cmd; c; c = c->get_parent())
+                help.remove(QRegularExpression(
+                    "(?<=: )\\S*\\b" + QRegularExpression::escape(QString::fromStdString(c->get_name())) + "\\b"));
+            for (const CLI::App* sub : cmd->get_subcommands([](const CLI::App*) { return true; })) {
+                help.remove(QRegularExpression(
+                    "^\\s*" + QRegularExpression::escape(QString::fromStdString(sub->get_name())) + "\\b",
+                    QRegularExpression::MultilineOption));
+                commands.push_back(sub);
+            }
+            unmarked << unmarkedIn(help);
+        }
+        unmarked.removeDuplicates();
+        QVERIFY2(unmarked.isEmpty(), qPrintable("not through the catalogues:\n" + unmarked.join('\n')));
+    }
 
     void everyLineGoesThroughTheCatalogues_data()
     {

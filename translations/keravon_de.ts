@@ -1039,6 +1039,534 @@
         <source>what was put back may have reached the key now attached</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Example: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>See keravon(1) (man keravon) for every command.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options of keravon that apply here too: --json, --hex, --lang en|de, --library PATH, --simulated; for a write --yes, --dry-run, --no-verify, --expect-serial N.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subcommands</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print one JSON object on stdout (errors as JSON on stderr)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print values in hexadecimal, and read the values given here as hexadecimal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language of the key&apos;s texts: en or de (default from the environment)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bind the device library at PATH (else KRV_LIBRARY, else by name)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use the simulated key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write without asking</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Say what a write would write, and write nothing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do not read back what was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Append every device call to FILE, one JSON line each, no key words (else KRV_TRACE)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Touch the key only when the attached one has this serial (see keravon info)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>keravon: inspect and program the attached Keravon key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OPTIONS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SUBCOMMAND</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SUBCOMMANDS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>REQUIRED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Positionals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Excludes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Env</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print this help message and exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display program version information and exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no command (keravon --help)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print the shell completion script for bash, zsh or fish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>bash, zsh or fish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The attached key&apos;s properties and the library bound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check that the device library behaves as the tool relies on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Also check writes (memory, counters, product ID); what is changed is put back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A key slot that the destructive checks may overwrite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>json, hex or csv (default: by the file&apos;s name, else json)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read or write the data memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write a memory image file to the key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The memory image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write every block, not only those that differ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write an image read from a key with another serial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read or write the counters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write a counter file, or single counters, to the key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The counter file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>N=VALUE: counter N gets VALUE (repeatable)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write a file read from a key with another serial</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change the key&apos;s product ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give the key a new product ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new product ID, 0 to 65535</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write keys into key slots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write the key of a key file into a slot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key slot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A file of four words, readable by you alone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read the four words from standard input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make a new random key in a new file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new key file (mode 0600)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Also write it into this slot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Let the key encrypt one 64-bit block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Let the key decrypt one 64-bit block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WORD0 WORD1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The whole key (product ID, memory, counters) into one file; no key slot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The backup file (default, or -: stdout)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write a backup back to its key, and read it all back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The backup file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The check value of the key in a slot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Licences signed by the issuer (docs/licences.md)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make a new licence signing key and its public key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new signing key (mode 0600); FILE.pub and FILE.pub.h beside it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The licence the attached key holds, verified with --public-key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The issuer&apos;s public key (FILE.pub of keygen)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Challenges and the answers of a genuine key, from a profile&apos;s slot key, for the issuer&apos;s program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The profile whose slot&apos;s key answers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That slot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>How many pairs (default 64)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new table: a C header for a name ending in .h, else JSON</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Program the attached key from a profile, verify and record it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The profile (JSON)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The record: an SQLite file or postgresql://... (default in the XDG data folder)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This station&apos;s name in the record (default: host name)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The person at the station, recorded in each row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The lot or work order, recorded in each row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Program a key already recorded as issued</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create the record when it is not there (else a missing record is an error)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Append one JSON line for every key to this file (0600)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --loop: no bell on a failure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A production line: program each key attached, once, until Ctrl+C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --loop: milliseconds a new key must stay before it is touched (default 500)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --loop: run COMMAND (by /bin/sh) after each key, its result as JSON on its standard input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End the --on-result command after this many seconds (default 10)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop the line when the --on-result command fails (else it is said and the line goes on)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --loop: stop when this many keys failed one after the other (default 3, 0: never)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --loop: stop when fewer than PERCENT of the last --yield-over keys were issued (0: never, the default)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --min-yield: the yield of this many last keys issued or failed (default 20)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>With --loop: stop after this many keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The record of issued keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The record: an SQLite file or postgresql://...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every recorded key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every recorded key, as CSV (or --json)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>As CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>As CSV (the default)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The records of one key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key&apos;s serial number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create the record (an SQLite file, or the tables on a server)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compare the attached key with its last issued row (a returned key)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check the record itself instead: every page and index, and its rules (no key needed)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The record at a glance: one HTML page with charts that opens offline (or JSON, CSV)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file to write (default, or -: stdout)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>html (the default), json or csv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only the keys of this profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only the keys of this station</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only keys started from then on (UTC, YYYY-MM-DD[THH[:MM]])</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only keys started up to then, with it (UTC)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check a key&apos;s receipt of a field update, and record the state the key holds now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The receipt (SERIAL-N.keravon-receipt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The profile the key was issued with (its authSlot)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This station&apos;s name in the record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make an update file for an issued key, from what the record says it holds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A new profile: the key gets what it gives (no key slot)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ADDRESS=VALUE: the word gets VALUE (repeatable)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key&apos;s new product ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The licence&apos;s new last day (YYYY-MM-DD or never), signed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The licence&apos;s new features, signed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The licence&apos;s new seats, signed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The last day it may be applied (YYYY-MM-DD, UTC)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Days from today it may be applied (default 30)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder the update file goes to (default .)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Field updates of an issued key (docs/updates.md)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply an update file to the attached key, and write the key&apos;s receipt beside it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update (SERIAL-N.keravon-update)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read the whole memory into a file or onto stdout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The image file to write (default, or -: stdout)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read every counter into a file or onto stdout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The counter file to write (default, or -: stdout)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>

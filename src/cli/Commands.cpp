@@ -73,10 +73,6 @@ int expectedKey(KeyDevice& device, const Output& out)
     return out.otherThanExpected(key.config.SerialNumber);
 }
 
-const char* const kGlobalOptions =
-    "Options of keravon that apply here too: --json, --hex, --lang en|de, "
-    "--library PATH, --simulated; for a write --yes, --dry-run, --no-verify, --expect-serial N.";
-
 // The number of single-character edits between two words, for "did you mean".
 size_t distance(const std::string& a, const std::string& b)
 {
@@ -296,15 +292,25 @@ const std::map<std::string, std::string>& examples()
 std::string footerOf(const CLI::App& cmd)
 {
     const auto example = examples().find(pathOf(cmd));
-    const std::string shown = example == examples().end() ? std::string() : "Example: " + example->second + "\n";
-    return shown + "See keravon(1) (man keravon) for every command.";
+    const std::string shown =
+        example == examples().end() ? std::string() : say(KRV_TEXT("keravon", "Example: %1"), {example->second}) + "\n";
+    return shown + say(KRV_TEXT("keravon", "See keravon(1) (man keravon) for every command."));
 }
 
 // Every subcommand's help names the options that apply to it from the top, one example and the manual page.
 void addFooters(CLI::App& cmd)
 {
     for (CLI::App* sub : cmd.get_subcommands([](const CLI::App*) { return true; })) {
-        sub->footer(footerOf(*sub) + "\n" + kGlobalOptions);
+        sub->footer(footerOf(*sub) + "\n" +
+                    say(KRV_TEXT("keravon", "Options of keravon that apply here too: --json, --hex, --lang en|de, "
+                                            "--library PATH, --simulated; for a write --yes, --dry-run, --no-verify, "
+                                            "--expect-serial N.")));
+        sub->group(say(KRV_TEXT("keravon", "Subcommands")));
+        // The help flag each command makes for itself is in CLI11's own group.
+        for (CLI::Option* o : sub->get_options()) {
+            if (o->get_group() == "Options")
+                o->group(say(KRV_TEXT("keravon", "Options")));
+        }
         addFooters(*sub);
     }
 }
@@ -358,48 +364,93 @@ int takeExpectedSerial(const Output& out, Global& g)
 // The options of keravon itself, for every command; the option --expect-serial.
 CLI::Option* addGlobalOptions(CLI::App& app, Global& g)
 {
-    app.add_flag("--json", g.json, "Print one JSON object on stdout (errors as JSON on stderr)");
-    app.add_flag("--hex", g.hex, "Print values in hexadecimal, and read the values given here as hexadecimal");
-    app.add_option("--lang", g.lang, "Language of the key's texts: en or de (default from the environment)")
+    app.add_flag("--json", g.json,
+                 say(KRV_TEXT("keravon", "Print one JSON object on stdout (errors as JSON on stderr)")));
+    app.add_flag(
+        "--hex", g.hex,
+        say(KRV_TEXT("keravon", "Print values in hexadecimal, and read the values given here as hexadecimal")));
+    app.add_option("--lang", g.lang,
+                   say(KRV_TEXT("keravon", "Language of the key's texts: en or de (default from the environment)")))
         ->check(CLI::IsMember({"en", "de"}));
-    app.add_option("--library", g.library, "Bind the device library at PATH (else KRV_LIBRARY, else by name)")
+    app.add_option("--library", g.library,
+                   say(KRV_TEXT("keravon", "Bind the device library at PATH (else KRV_LIBRARY, else by name)")))
         ->type_name("PATH");
-    app.add_flag("--simulated", g.simulated, "Use the simulated key");
-    app.add_flag("-y,--yes", g.yes, "Write without asking");
-    app.add_flag("--dry-run", g.dryRun, "Say what a write would write, and write nothing");
-    app.add_flag("--no-verify", g.noVerify, "Do not read back what was written");
+    app.add_flag("--simulated", g.simulated, say(KRV_TEXT("keravon", "Use the simulated key")));
+    app.add_flag("-y,--yes", g.yes, say(KRV_TEXT("keravon", "Write without asking")));
+    app.add_flag("--dry-run", g.dryRun, say(KRV_TEXT("keravon", "Say what a write would write, and write nothing")));
+    app.add_flag("--no-verify", g.noVerify, say(KRV_TEXT("keravon", "Do not read back what was written")));
     app.add_option("--trace", g.trace,
-                   "Append every device call to FILE, one JSON line each, no key words (else KRV_TRACE)")
+                   say(KRV_TEXT("keravon",
+                                "Append every device call to FILE, one JSON line each, no key words (else KRV_TRACE)")))
         ->type_name("FILE");
     return app
-        .add_option("--expect-serial", g.expectSerial,
-                    "Touch the key only when the attached one has this serial (see keravon info)")
+        .add_option(
+            "--expect-serial", g.expectSerial,
+            say(KRV_TEXT("keravon", "Touch the key only when the attached one has this serial (see keravon info)")))
         ->type_name("N");
 }
 
 } // namespace
 
-int run(int argc, char** argv)
+CommandLine::CommandLine() : app(say(KRV_TEXT("keravon", "keravon: inspect and program the attached Keravon key.")))
 {
-    CLI::App app{"keravon: inspect and program the attached Keravon key."};
-    app.set_version_flag("--version", std::string("keravon ") + krv::kVersion);
+    // The help's own words, in the language spoken: every command takes them from here.
+    const std::shared_ptr<CLI::Formatter> words = std::make_shared<CLI::Formatter>();
+    for (const char* label :
+         {KRV_TEXT("keravon", "Usage"), KRV_TEXT("keravon", "OPTIONS"), KRV_TEXT("keravon", "SUBCOMMAND"),
+          KRV_TEXT("keravon", "SUBCOMMANDS"), KRV_TEXT("keravon", "REQUIRED"), KRV_TEXT("keravon", "Positionals"),
+          KRV_TEXT("keravon", "Needs"), KRV_TEXT("keravon", "Excludes"), KRV_TEXT("keravon", "Env")})
+        words->label(label, say(label));
+    app.formatter(words);
+    app.option_defaults()->group(say(KRV_TEXT("keravon", "Options")));
+    app.set_help_flag("-h,--help", say(KRV_TEXT("keravon", "Print this help message and exit")));
+    app.set_version_flag("--version", std::string("keravon ") + krv::kVersion,
+                         say(KRV_TEXT("keravon", "Display program version information and exit")));
     app.require_subcommand(1);
     app.fallthrough();
-    Global g;
-    CLI::Option* expectOption = addGlobalOptions(app, g);
-    const std::unique_ptr<DeviceCommands> device = addDeviceCommands(app);
-    const std::unique_ptr<KeyCommandLine> key = addKeyCommands(app);
-    const std::unique_ptr<CompletionCommand> completion = addCompletionCommand(app);
-    const std::unique_ptr<UpdateCommands> update = addUpdateCommands(app);
-    const std::unique_ptr<LicenceCommands> licence = addLicenceCommands(app);
-    const std::unique_ptr<RecordCommands> recordCommands = addRecordCommands(app);
-
+    expectOption = addGlobalOptions(app, global);
+    device = addDeviceCommands(app);
+    key = addKeyCommands(app);
+    completion = addCompletionCommand(app);
+    update = addUpdateCommands(app);
+    licence = addLicenceCommands(app);
+    records = addRecordCommands(app);
     app.footer(footerOf(app));
     addFooters(app);
+}
+
+std::string languageAsked(int argc, char** argv)
+{
+    std::string lang;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--lang" && i + 1 < argc)
+            lang = argv[i + 1];
+        else if (arg.rfind("--lang=", 0) == 0)
+            lang = arg.substr(7);
+    }
+    return languageOf(lang) == 1 ? "de" : "en";
+}
+
+int run(int argc, char** argv)
+{
+    // The help is written as the commands are defined: the language first.
+    text::speak(languageAsked(argc, argv));
+    CommandLine line;
+    CLI::App& app = line.app;
+    Global& g = line.global;
+    CLI::Option* const expectOption = line.expectOption;
+    const std::unique_ptr<DeviceCommands>& device = line.device;
+    const std::unique_ptr<KeyCommandLine>& key = line.key;
+    const std::unique_ptr<CompletionCommand>& completion = line.completion;
+    const std::unique_ptr<UpdateCommands>& update = line.update;
+    const std::unique_ptr<LicenceCommands>& licence = line.licence;
+    const std::unique_ptr<RecordCommands>& recordCommands = line.records;
     if (const std::optional<int> ended = parseOrSay(app, argc, argv, g))
         return *ended;
     Output out(g);
-    text::speak(out.language() == 1 ? "de" : "en");
     if (expectOption->count()) {
         if (const int refused = takeExpectedSerial(out, g); refused != 0)
             return refused;
@@ -440,7 +491,7 @@ int run(int argc, char** argv)
         if (const std::optional<int> done = group())
             return *done;
     }
-    return out.error(exitcode::kUsage, "no command (keravon --help)");
+    return out.error(exitcode::kUsage, say(KRV_TEXT("keravon", "no command (keravon --help)")));
 }
 
 } // namespace cli

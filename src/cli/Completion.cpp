@@ -4,6 +4,7 @@
 #include "cli/Completion.hpp"
 
 #include "engine/ExitCodes.hpp"
+#include "text/Speech.hpp"
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace cli {
+
+using text::say;
 
 namespace {
 
@@ -341,8 +344,9 @@ std::string completionScript(const CLI::App& app, const std::string& shell)
 std::unique_ptr<CompletionCommand> addCompletionCommand(CLI::App& app)
 {
     auto c = std::make_unique<CompletionCommand>();
-    c->cmd = app.add_subcommand("completion", "Print the shell completion script for bash, zsh or fish");
-    c->cmd->add_option("SHELL", c->shell, "bash, zsh or fish")
+    c->cmd = app.add_subcommand("completion",
+                                say(KRV_TEXT("keravon", "Print the shell completion script for bash, zsh or fish")));
+    c->cmd->add_option("SHELL", c->shell, say(KRV_TEXT("keravon", "bash, zsh or fish")))
         ->required()
         ->check(CLI::IsMember({"bash", "zsh", "fish"}));
     return c;

@@ -140,12 +140,15 @@ int conformanceCommand(KeyDevice& device, const DeviceLibrary& library, const Ou
 std::unique_ptr<DeviceCommands> addDeviceCommands(CLI::App& app)
 {
     auto c = std::make_unique<DeviceCommands>();
-    c->info = app.add_subcommand("info", "The attached key's properties and the library bound");
-    c->conformance = app.add_subcommand("conformance", "Check that the device library behaves as the tool relies on");
-    c->conformance->add_flag("--destructive", c->checks.destructive,
-                             "Also check writes (memory, counters, product ID); what is changed is put back");
-    c->slotOption =
-        c->conformance->add_option("--slot", c->slot, "A key slot that the destructive checks may overwrite");
+    c->info =
+        app.add_subcommand("info", say(KRV_TEXT("keravon", "The attached key's properties and the library bound")));
+    c->conformance = app.add_subcommand(
+        "conformance", say(KRV_TEXT("keravon", "Check that the device library behaves as the tool relies on")));
+    c->conformance->add_flag(
+        "--destructive", c->checks.destructive,
+        say(KRV_TEXT("keravon", "Also check writes (memory, counters, product ID); what is changed is put back")));
+    c->slotOption = c->conformance->add_option(
+        "--slot", c->slot, say(KRV_TEXT("keravon", "A key slot that the destructive checks may overwrite")));
     return c;
 }
 

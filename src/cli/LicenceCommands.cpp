@@ -38,24 +38,38 @@ std::string cArray(const ed25519::PublicKey& key)
 std::unique_ptr<LicenceCommands> addLicenceCommands(CLI::App& app)
 {
     auto c = std::make_unique<LicenceCommands>();
-    CLI::App* licence = app.add_subcommand("licence", "Licences signed by the issuer (docs/licences.md)");
+    CLI::App* licence =
+        app.add_subcommand("licence", say(KRV_TEXT("keravon", "Licences signed by the issuer (docs/licences.md)")));
     licence->require_subcommand(1);
-    c->keygen = licence->add_subcommand("keygen", "Make a new licence signing key and its public key");
-    c->keygen->add_option("--out", c->out, "The new signing key (mode 0600); FILE.pub and FILE.pub.h beside it")
+    c->keygen = licence->add_subcommand("keygen",
+                                        say(KRV_TEXT("keravon", "Make a new licence signing key and its public key")));
+    c->keygen
+        ->add_option("--out", c->out,
+                     say(KRV_TEXT("keravon", "The new signing key (mode 0600); FILE.pub and FILE.pub.h beside it")))
         ->required()
         ->type_name("FILE");
-    c->show = licence->add_subcommand("show", "The licence the attached key holds, verified with --public-key");
-    c->show->add_option("--public-key", c->publicKey, "The issuer's public key (FILE.pub of keygen)")
+    c->show = licence->add_subcommand(
+        "show", say(KRV_TEXT("keravon", "The licence the attached key holds, verified with --public-key")));
+    c->show
+        ->add_option("--public-key", c->publicKey,
+                     say(KRV_TEXT("keravon", "The issuer's public key (FILE.pub of keygen)")))
         ->type_name("FILE");
     c->table = licence->add_subcommand(
-        "table", "Challenges and the answers of a genuine key, from a profile's slot key, for the issuer's program");
-    c->table->add_option("--profile", c->profile, "The profile whose slot's key answers")
+        "table",
+        say(KRV_TEXT(
+            "keravon",
+            "Challenges and the answers of a genuine key, from a profile's slot key, for the issuer's program")));
+    c->table->add_option("--profile", c->profile, say(KRV_TEXT("keravon", "The profile whose slot's key answers")))
         ->required()
         ->type_name("FILE");
-    c->table->add_option("--slot", c->slot, "That slot")->required()->check(CLI::Range(0, 255).description(""));
-    c->table->add_option("--count", c->count, "How many pairs (default 64)")
+    c->table->add_option("--slot", c->slot, say(KRV_TEXT("keravon", "That slot")))
+        ->required()
+        ->check(CLI::Range(0, 255).description(""));
+    c->table->add_option("--count", c->count, say(KRV_TEXT("keravon", "How many pairs (default 64)")))
         ->check(CLI::Range(1, 100000).description(""));
-    c->table->add_option("-o,--output", c->output, "The new table: a C header for a name ending in .h, else JSON")
+    c->table
+        ->add_option("-o,--output", c->output,
+                     say(KRV_TEXT("keravon", "The new table: a C header for a name ending in .h, else JSON")))
         ->required()
         ->type_name("FILE");
     return c;

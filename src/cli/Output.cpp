@@ -18,7 +18,9 @@ namespace {
 using nlohmann::json;
 using text::say;
 
-int languageIndex(const std::string& lang)
+} // namespace
+
+int languageOf(const std::string& lang)
 {
     if (lang == "de")
         return 1;
@@ -31,15 +33,12 @@ int languageIndex(const std::string& lang)
     return 0;
 }
 
-} // namespace
-
 std::string counted(std::size_t n, const char* one, const char* more)
 {
     return say(n == 1 ? one : more, {std::to_string(n)});
 }
 
-Output::Output(const Global& g)
-    : m_global(g), m_language(languageIndex(g.lang)), m_start(std::chrono::steady_clock::now())
+Output::Output(const Global& g) : m_global(g), m_language(languageOf(g.lang)), m_start(std::chrono::steady_clock::now())
 {
 }
 

@@ -31,6 +31,9 @@ struct Global {
 
 using keylogic::checkValueText;
 
+// The language of --lang: 0 English, 1 German; without one, the environment's (LC_ALL, LC_MESSAGES, LANG).
+int languageOf(const std::string& lang);
+
 // A count of things in a line of keravon's own: `one` ("%1 block") for one, else `more` ("%1 blocks"), each
 // marked with KRV_TEXT("keravon", …).
 std::string counted(std::size_t n, const char* one, const char* more);

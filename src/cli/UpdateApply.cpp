@@ -308,11 +308,13 @@ int updateApply(KeyDevice& device, const Output& out, const std::string& file)
 std::unique_ptr<UpdateCommands> addUpdateCommands(CLI::App& app)
 {
     auto c = std::make_unique<UpdateCommands>();
-    CLI::App* updateCmd = app.add_subcommand("update", "Field updates of an issued key (docs/updates.md)");
+    CLI::App* updateCmd =
+        app.add_subcommand("update", say(KRV_TEXT("keravon", "Field updates of an issued key (docs/updates.md)")));
     updateCmd->require_subcommand(1);
     c->apply = updateCmd->add_subcommand(
-        "apply", "Apply an update file to the attached key, and write the key's receipt beside it");
-    c->apply->add_option("FILE", c->file, "The update (SERIAL-N.keravon-update)")->required();
+        "apply",
+        say(KRV_TEXT("keravon", "Apply an update file to the attached key, and write the key's receipt beside it")));
+    c->apply->add_option("FILE", c->file, say(KRV_TEXT("keravon", "The update (SERIAL-N.keravon-update)")))->required();
     return c;
 }
 
