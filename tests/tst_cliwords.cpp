@@ -12,6 +12,7 @@
 #include "support/PseudoCatalogue.hpp"
 #include "support/Quietly.hpp"
 #include "support/TrayDevice.hpp"
+#include "support/Updates.hpp"
 #include "text/Speech.hpp"
 #include "update/FieldUpdate.hpp"
 
@@ -91,18 +92,7 @@ update::Update updateFor501(uint32_t serial = 501)
     const update::CoveredState before{k.productId, k.memory, k.counters};
     update::CoveredState after = before;
     after.memory[5] = 5555;
-    update::Update u;
-    u.serial = serial;
-    u.profile = "Product W";
-    u.validUntil = update::daysFromToday(1);
-    u.authSlot = 2;
-    u.memoryWords = static_cast<uint32_t>(before.memory.size());
-    u.counterCount = static_cast<uint32_t>(before.counters.size());
-    u.productId = before.productId;
-    u.before = update::stateDigest(before);
-    u.changes = update::changesBetween(before, after);
-    u.mac = update::macWithKey(update::canonicalText(u), {0, 0, 0, 0});
-    return u;
+    return madeUpdate(serial, before, after, {0, 0, 0, 0}, 2, 1);
 }
 
 int updateApply(Bench& b, const cli::Output& out, const update::Update& u)

@@ -13,6 +13,7 @@
 #include "engine/KeyFile.hpp"
 #include "support/Quietly.hpp"
 #include "support/TrayDevice.hpp"
+#include "support/Updates.hpp"
 #include "update/FieldUpdate.hpp"
 
 #include <QFile>
@@ -144,18 +145,7 @@ update::Update updateFor501()
     after.memory[100] = 100100;
     after.counters[3] = 33;
     after.productId = 4662;
-    update::Update u;
-    u.serial = 501;
-    u.profile = "Product A";
-    u.validUntil = update::daysFromToday(1);
-    u.authSlot = 2;
-    u.memoryWords = static_cast<uint32_t>(before.memory.size());
-    u.counterCount = static_cast<uint32_t>(before.counters.size());
-    u.productId = before.productId;
-    u.before = update::stateDigest(before);
-    u.changes = update::changesBetween(before, after);
-    u.mac = update::macWithKey(update::canonicalText(u), {0, 0, 0, 0});
-    return u;
+    return madeUpdate(501, before, after, {0, 0, 0, 0}, 2, 1);
 }
 
 const std::vector<Case>& cases()

@@ -15,6 +15,7 @@
 #include "records/Records.hpp"
 #include "support/Quietly.hpp"
 #include "support/TrayDevice.hpp"
+#include "support/Updates.hpp"
 #include "update/FieldUpdate.hpp"
 #include "update/Issuer.hpp"
 
@@ -84,19 +85,7 @@ update::Update makeUpdate(const std::string& shape, const std::array<uint32_t, 4
     }
     if (shape == "product ID" || shape == "together")
         after.productId = 4700;
-    update::Update u;
-    u.serial = serial;
-    u.profile = "Product A";
-    u.number = 1;
-    u.validUntil = update::daysFromToday(30);
-    u.authSlot = kAuthSlot;
-    u.memoryWords = 64;
-    u.counterCount = 3;
-    u.productId = before.productId;
-    u.before = update::stateDigest(before);
-    u.changes = update::changesBetween(before, after);
-    u.mac = update::macWithKey(update::canonicalText(u), key);
-    return u;
+    return madeUpdate(serial, before, after, key, kAuthSlot, 30);
 }
 
 update::CoveredState targetOf(const update::Update& u)
