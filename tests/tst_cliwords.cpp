@@ -5,6 +5,7 @@
 #include "cli/KeyCommands.hpp"
 #include "cli/LicenceCommands.hpp"
 #include "cli/Output.hpp"
+#include "cli/Provision.hpp"
 #include "cli/UpdateApply.hpp"
 #include "engine/Backup.hpp"
 #include "engine/ImageFile.hpp"
@@ -93,6 +94,22 @@ update::Update updateFor501(uint32_t serial = 501)
     update::CoveredState after = before;
     after.memory[5] = 5555;
     return madeUpdate(serial, before, after, {0, 0, 0, 0}, 2, 1);
+}
+
+// A profile of the memory's serial, a number drawn, a counter and a slot's key, issued into an SQLite record.
+int provisionKey(Bench& b, const cli::Output& out)
+{
+    b.save("slot1.key", "0x11111111 2 3 4\n");
+    QFile::setPermissions(QString::fromStdString(b.path("slot1.key")), QFile::ReadOwner | QFile::WriteOwner);
+    b.save("profile.json", R"({"format": "keravon-profile", "version": 1, "name": "Product W", "productId": 4660,
+ "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 900}],
+ "counters": [5, 6, 7], "slots": [{"slot": 1, "keyFile": "slot1.key"}]})");
+    cli::ProvisionOptions o;
+    o.profile = b.path("profile.json");
+    o.records = b.path("issued.sqlite");
+    o.newRecord = true;
+    o.station = "bench";
+    return cli::provision(b.tray, out, o);
 }
 
 int updateApply(Bench& b, const cli::Output& out, const update::Update& u)
@@ -248,6 +265,30 @@ private slots:
         QTest::newRow("update apply, a damaged file") << Command([](Bench& b, const cli::Output& out) {
             b.save("501-1.keravon-update", "{\"format\": \"keravon-update\"}");
             return cli::updateApply(b.tray, out, b.path("501-1.keravon-update"));
+        });
+        QTest::newRow("provision") << Command(provisionKey);
+        QTest::newRow("provision, dry run") << Command([](Bench& b, const cli::Output& out) {
+            b.global.dryRun = true;
+            return provisionKey(b, out);
+        });
+        QTest::newRow("provision, issued already") << Command([](Bench& b, const cli::Output& out) {
+            provisionKey(b, out);
+            return provisionKey(b, out);
+        });
+        QTest::newRow("provision, the key swapped before the counter") << Command([](Bench& b, const cli::Output& out) {
+            b.swapBeforeWrite(1);
+            return provisionKey(b, out);
+        });
+        QTest::newRow("provision, the key pulled out") << Command([](Bench& b, const cli::Output& out) {
+            b.tray.before = [&b](int) {
+                if (!b.tray.log.empty() && b.tray.log.back()[0] == 'D')
+                    b.tray.pull();
+            };
+            return provisionKey(b, out);
+        });
+        QTest::newRow("provision, a block fails") << Command([](Bench& b, const cli::Output& out) {
+            b.tray.faults = {{'D', 0, statusCode(KeyStatus::PortBusy)}};
+            return provisionKey(b, out);
         });
         QTest::newRow("licence show, none held") << Command(
             [](Bench& b, const cli::Output& out) { return cli::licenceShow(b.tray, out, cli::LicenceCommands{}); });

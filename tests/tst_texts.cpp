@@ -86,6 +86,32 @@ private slots:
         }
     }
 
+    // A line the libraries make is kept in English (a log, the record) and said in the language spoken, its
+    // values put in as they are, its parts said each in their own context.
+    void aLineIsKeptInEnglishAndSaidInTheLanguageSpoken()
+    {
+        QTemporaryDir dir;
+        const QString qm = pseudoCatalogue(dir.path());
+        QVERIFY(look::speakFrom(qm));
+        using text::Line;
+        Line line(KRV_TEXT("keravon", "the key with serial %1 was removed before %2"),
+                  {Line("50%2"), Line(KRV_TEXT("keravon", "writing the product ID"), {})});
+        line += Line(KRV_TEXT("keravon", "; nothing was written to the key with serial %1"), {Line("7")});
+        line += Line(" ");
+        line += text::listed({Line::word("provision::Words", "verify"), Line("a"), Line("b")});
+        const Line plain = line;
+        line += Line::made([](bool inEnglish) { return inEnglish ? std::string(" E") : std::string(" S"); });
+        QCOMPARE(QString::fromStdString(line.english()),
+                 QStringLiteral("the key with serial 50%2 was removed before writing the product ID; nothing was "
+                                "written to the key with serial 7 verify, a and b E"));
+        QCOMPARE(QString::fromStdString(line.said()),
+                 QStringLiteral("[!! the key with serial 50%2 was removed before [!! writing the product ID !!] !!]"
+                                "[!! ; nothing was written to the key with serial 7 !!] "
+                                "[!! [!! [!! verify !!], a !!] and b !!] S"));
+        look::speak(QStringLiteral("en"));
+        QCOMPARE(plain.said(), plain.english()); // English spoken: the same words
+    }
+
     // A catalogue cut short or changed where its parts are told apart is refused whole: no text of it is said.
     void aDamagedCatalogueIsRefused_data()
     {

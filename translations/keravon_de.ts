@@ -1567,6 +1567,218 @@
         <source>The counter file to write (default, or -: stdout)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>put the key back to program it again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>set the key aside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>set the key aside and check the profile&apos;s key files before the next key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key is programmed already: it can go on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing counters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>writing keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>key slots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>program the key with serial %1 as %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; it is recorded as interrupted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; and the record could not be completed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; stopped while the record was written: it is recorded as interrupted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; its row stays started</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; nothing was written to the key with serial %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped %1: nothing was written to the key with serial %2 (%3); a started row may stay for it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped %1: nothing was written to the key with serial %2 (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key cannot be looked at: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the key was removed during %2; %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; the key with serial %1 put in its place may hold part of it too, and is recorded as stray: program it again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; the key with serial %1 put in its place may hold part of it too, and could not be recorded: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing was written to the key with serial %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 holds the whole profile, not verified</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 holds the profile&apos;s %2 (the last perhaps in part); not written: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 holds the profile&apos;s %2; not written: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped before %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 is recorded as issued for %2; nothing was written (--reissue programs it again)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sequence %1 is used up: the next number %2 does not fit a word; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>what was read back differs from what was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the check value is %1, the key written gives %2: the slot does not hold it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the check value is %1 for the update master key, the profile&apos;s key gives %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the check value is %1, the profile&apos;s key gives %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>verifying</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the licence read back does not verify: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped while the record was written: the key with serial %1 holds the profile, verified, but it is recorded as interrupted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>stopped while the record was written: the key with serial %1 holds the profile, verified, but the record did not answer (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 is programmed and verified, but the record could not be completed: %2; its row %3 stays started (the station lists it when it starts)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>issued the key with serial %1 as %2, verified and recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>issued the key with serial %1 as %2 (drawn: %3), verified and recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the profile&apos;s licence has no signing key loaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: not confirmed, nobody could be asked; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reading memory</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>profile: %1 (%2, SHA-256 %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>record:  %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>next:    %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unfinished: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>keys:    %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>until Ctrl+C</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (%1, code %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>

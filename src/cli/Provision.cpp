@@ -195,18 +195,21 @@ std::string opening(Station& st, std::string& error)
     std::string numbers;
     for (const std::string& sequence : provision::nextNumbersText(draws, *next))
         numbers += (numbers.empty() ? "" : ", ") + sequence;
-    std::string text = "profile: " + job.profile.name + " (" + job.profilePath + ", SHA-256 " + job.profileSha256 +
-                       ")\nrecord:  " + st.record->where() + "\n";
+    // The labels' spaces are the patterns' own, so that a language aligns its values as it labels them.
+    std::string text = say(KRV_TEXT("keravon", "profile: %1 (%2, SHA-256 %3)"),
+                           {job.profile.name, job.profilePath, job.profileSha256}) +
+                       "\n" + say(KRV_TEXT("keravon", "record:  %1"), {st.record->where()}) + "\n";
     if (!numbers.empty())
-        text += "next:    " + numbers + "\n";
+        text += say(KRV_TEXT("keravon", "next:    %1"), {numbers}) + "\n";
     const std::vector<provision::Row> unfinished = st.record->unfinished(job.stationName, error);
     if (!error.empty())
         return {};
     for (const std::string& line : provision::unfinishedText(unfinished, st.hooks.number))
-        text += "unfinished: " + line + "\n";
+        text += say(KRV_TEXT("keravon", "unfinished: %1"), {line}) + "\n";
     if (st.options.loop)
-        text +=
-            "keys:    " + (st.options.count ? std::to_string(st.options.count) : std::string("until Ctrl+C")) + "\n";
+        text += say(KRV_TEXT("keravon", "keys:    %1"),
+                    {st.options.count ? std::to_string(st.options.count) : say(KRV_TEXT("keravon", "until Ctrl+C"))}) +
+                "\n";
     return text;
 }
 
@@ -215,7 +218,7 @@ int report(const Output& out, const provision::Result& r)
 {
     if (r.exitCode == 0) {
         const std::string text =
-            r.message + "\n" + (r.outcome == provision::Outcome::DryRun ? planText(out, r) : std::string());
+            r.line.said() + "\n" + (r.outcome == provision::Outcome::DryRun ? planText(out, r) : std::string());
         return out.finish(provision::resultJson(r), text);
     }
     if (r.message.empty())
@@ -223,8 +226,9 @@ int report(const Output& out, const provision::Result& r)
     json detail = provision::resultJson(r);
     detail.erase("error");
     detail.erase("exitCode");
-    const std::string advice = r.advice == provision::Advice::None ? "" : "; " + provision::adviceText(r.advice);
-    return out.error(r.exitCode, r.message + advice, detail);
+    const std::string advice =
+        r.advice == provision::Advice::None ? "" : "; " + say(provision::adviceText(r.advice).c_str());
+    return out.error(r.exitCode, r.line.said() + advice, detail);
 }
 
 void pause(int ms)
@@ -309,7 +313,7 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
             out.status(tally.text() + " | " + text);
     };
     std::string current;
-    st.hooks.step = [&](const std::string& what, uint32_t) { status(current + ": " + what); };
+    st.hooks.step = [&](const std::string& what, uint32_t) { status(current + ": " + say(what.c_str())); };
     provision::Line line(
         device, {o.settleMs, o.pollMs}, [] { return g_stopAsked != 0; }, pause);
     int exitCode = 0;
@@ -331,8 +335,9 @@ int loop(KeyDevice& device, const Output& out, Station& st, records::KeyLog& log
         const json object = provision::resultJson(r);
         const json told = records::toldJson(object, st.job);
         const bool logged = log.write(told);
-        const std::string advice = r.advice == provision::Advice::None ? "" : " -> " + provision::adviceText(r.advice);
-        if (!out.result(object, marks.mark(r.outcome) + "  " + r.message + advice + "\n")) {
+        const std::string advice =
+            r.advice == provision::Advice::None ? "" : " -> " + say(provision::adviceText(r.advice).c_str());
+        if (!out.result(object, marks.mark(r.outcome) + "  " + r.line.said() + advice + "\n")) {
             exitCode = exitcode::kOutputFailed;
             return false;
         }
@@ -392,7 +397,7 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
         st.hooks.confirm = [](const std::string&) { return 0; };
         return loop(device, out, st, log);
     }
-    st.hooks.step = [&out](const std::string& what, uint32_t step) { out.progress(what, step, 4); };
+    st.hooks.step = [&out](const std::string& what, uint32_t step) { out.progress(say(what.c_str()), step, 4); };
     const std::string where = st.record->where();
     st.hooks.confirm = [&out, where](const std::string& what) {
         return out.confirm(say(KRV_TEXT("keravon", "%1, recorded in %2"), {what, where}));
@@ -430,8 +435,8 @@ struct ListForm {
         if (kind == Kind::Csv)
             return records::csvLine(r, sequences);
         return std::to_string(r.id) + "  " + out.serial(r.serial) + "  " + r.profile + "  " + r.result +
-               (r.step.empty() ? "" : " (" + r.step + ", code " + std::to_string(r.code) + ")") + "  " + r.started +
-               (r.drawn.empty() ? "" : "  " + r.drawn) + "\n";
+               (r.step.empty() ? "" : say(KRV_TEXT("keravon", " (%1, code %2)"), {r.step, std::to_string(r.code)})) +
+               "  " + r.started + (r.drawn.empty() ? "" : "  " + r.drawn) + "\n";
     }
 };
 

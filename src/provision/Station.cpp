@@ -12,6 +12,8 @@
 #include "engine/KeyLogic.hpp"
 #include "engine/Licence.hpp"
 #include "engine/Sha256.hpp"
+#include "provision/Words.hpp"
+#include "text/Speech.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +23,8 @@
 #include <utility>
 
 namespace provision {
+
+using text::Line;
 
 std::string lineOfTextProblem(const std::string& text, const std::string& noun)
 {
@@ -117,10 +121,11 @@ struct AdviceWords {
     const char* text;
 };
 constexpr AdviceWords kAdvice[] = {
-    {Advice::PutBack, "put back", "put the key back to program it again"},
-    {Advice::SetAside, "set aside", "set the key aside"},
-    {Advice::CheckProfile, "check profile", "set the key aside and check the profile's key files before the next key"},
-    {Advice::GoesOn, "goes on", "the key is programmed already: it can go on"},
+    {Advice::PutBack, "put back", KRV_TEXT("keravon", "put the key back to program it again")},
+    {Advice::SetAside, "set aside", KRV_TEXT("keravon", "set the key aside")},
+    {Advice::CheckProfile, "check profile",
+     KRV_TEXT("keravon", "set the key aside and check the profile's key files before the next key")},
+    {Advice::GoesOn, "goes on", KRV_TEXT("keravon", "the key is programmed already: it can go on")},
 };
 
 const AdviceWords* wordsOf(Advice advice)
@@ -190,10 +195,10 @@ struct WriteStepName {
     const char* holds;
 };
 constexpr std::array<WriteStepName, 4> kWriteSteps = {
-    {{StepKind::WriteMemory, "writing memory", 0, "memory"},
-     {StepKind::WriteCounters, "writing counters", 1, "counters"},
-     {StepKind::WriteKeySlots, "writing keys", 2, "key slots"},
-     {StepKind::WriteProductId, "writing the product ID", 2, "product ID"}}};
+    {{StepKind::WriteMemory, KRV_TEXT("keravon", "writing memory"), 0, KRV_TEXT("keravon", "memory")},
+     {StepKind::WriteCounters, KRV_TEXT("keravon", "writing counters"), 1, KRV_TEXT("keravon", "counters")},
+     {StepKind::WriteKeySlots, KRV_TEXT("keravon", "writing keys"), 2, KRV_TEXT("keravon", "key slots")},
+     {StepKind::WriteProductId, KRV_TEXT("keravon", "writing the product ID"), 2, KRV_TEXT("keravon", "product ID")}}};
 
 // One key's run through the steps; the members are what the steps share.
 class KeyRun {
@@ -204,7 +209,8 @@ public:
           m_writer(device, key.config.SerialNumber, key.productId, engine::KeyWriter::Pace::EachWrite)
     {
         m_result.serial = key.config.SerialNumber;
-        m_what = "program the key with serial " + number(serial()) + " as " + job.profile.name;
+        m_what =
+            Line(KRV_TEXT("keravon", "program the key with serial %1 as %2"), {serialLine(), Line(job.profile.name)});
     }
 
     Result run();
@@ -213,9 +219,20 @@ public:
 private:
     uint32_t serial() const { return m_key.config.SerialNumber; }
     std::string number(uint64_t value) const { return m_hooks.number ? m_hooks.number(value) : std::to_string(value); }
-    std::string deviceText(int32_t code) const
+    Line serialLine() const { return Line(number(serial())); }
+    Line deviceText(int32_t code) const
     {
-        return m_hooks.deviceText ? m_hooks.deviceText(code) : "device error " + std::to_string(code);
+        return m_hooks.deviceText ? Line(m_hooks.deviceText(code))
+                                  : Line(KRV_TEXT("keravon", "device error %1"), {Line(std::to_string(code))});
+    }
+    // A step as the record keeps its word, and as the station's words label it where a person reads it.
+    static Line stepLine(const Step& step)
+    {
+        return Line::made([word = stepWord(step)](bool inEnglish) {
+            return inEnglish
+                       ? word
+                       : stepLabel(word, [](const char* english) { return text::said("provision::Words", english); });
+        });
     }
     bool stopAsked() const { return m_hooks.stopAsked && m_hooks.stopAsked(); }
     void step(const std::string& what, uint32_t index) const
@@ -224,17 +241,16 @@ private:
             m_hooks.step(what, index);
     }
 
-    Result refusal(int exitCode, const std::string& message, Advice advice = Advice::None)
+    Result refusal(int exitCode, Line message, Advice advice = Advice::None)
     {
         m_result.exitCode = exitCode;
         m_result.outcome = Outcome::Refused;
-        m_result.message = message;
+        m_result.line = std::move(message);
         m_result.advice = advice;
         return m_result;
     }
     // Completes the key's row with the result and says so; a record that cannot be completed is said too.
-    Result completed(Outcome outcome, const Step& stepName, int32_t code, int exitCode, const std::string& message,
-                     Advice advice)
+    Result completed(Outcome outcome, const Step& stepName, int32_t code, int exitCode, Line message, Advice advice)
     {
         m_row.result = outcomeWord(outcome);
         m_row.step = stepWord(stepName);
@@ -245,13 +261,13 @@ private:
         m_result.deviceCode = code;
         m_result.exitCode = exitCode;
         m_result.advice = advice;
-        m_result.message = message;
+        m_result.line = std::move(message);
         std::string error;
         const bool recorded = m_row.id == 0 || finishRow(error);
         if (recorded && outcome == Outcome::Interrupted)
-            m_result.message += "; it is recorded as interrupted";
+            m_result.line += Line(KRV_TEXT("keravon", "; it is recorded as interrupted"), {});
         else if (!recorded)
-            m_result.message += "; and the record could not be completed: " + error;
+            m_result.line += Line(KRV_TEXT("keravon", "; and the record could not be completed: %1"), {Line(error)});
         return m_result;
     }
     // Completes the row. A wait that Ctrl+C ended is tried once more, as what it now is, interrupted; when
@@ -269,10 +285,11 @@ private:
         m_row.advice = adviceWord(m_result.advice);
         std::string again;
         if (m_record.finish(m_row, again)) {
-            m_result.message += "; stopped while the record was written: it is recorded as interrupted";
+            m_result.line +=
+                Line(KRV_TEXT("keravon", "; stopped while the record was written: it is recorded as interrupted"), {});
             return true;
         }
-        error = again + "; its row stays started";
+        error = text::say(KRV_TEXT("keravon", "%1; its row stays started"), {again});
         return false;
     }
     // A record call that failed: when Ctrl+C ended the wait, the key stops, nothing written to it.
@@ -283,21 +300,26 @@ private:
             m_result.outcome = Outcome::Failed;
             m_result.step = Step{StepKind::Record};
             m_result.advice = Advice::PutBack;
-            m_result.message = error + "; nothing was written to the key with serial " + number(serial());
+            m_result.line = Line(KRV_TEXT("keravon", "%1; nothing was written to the key with serial %2"),
+                                 {Line(error), serialLine()});
             return m_result;
         }
         m_result.exitCode = exitcode::kInterrupted;
         m_result.outcome = Outcome::Interrupted;
         m_result.step = when;
         m_result.advice = Advice::PutBack;
-        m_result.message = "stopped " + stepWord(when) + ": nothing was written to the key with serial " +
-                           number(serial()) + " (" + error + ")" +
-                           (when.kind == StepKind::WritingRecord ? "; a started row may stay for it" : "");
+        m_result.line =
+            Line(when.kind == StepKind::WritingRecord
+                     ? KRV_TEXT("keravon", "stopped %1: nothing was written to the key with serial %2 (%3); a started "
+                                           "row may stay for it")
+                     : KRV_TEXT("keravon", "stopped %1: nothing was written to the key with serial %2 (%3)"),
+                 {stepLine(when), serialLine(), Line(error)});
         return m_result;
     }
-    Result failed(const Step& stepName, int32_t code, int exitCode, const std::string& message, Advice advice)
+    Result failed(const Step& stepName, int32_t code, int exitCode, Line message, Advice advice)
     {
-        return completed(Outcome::Failed, stepName, code, exitCode, m_what + ": " + stepWord(stepName) + ": " + message,
+        return completed(Outcome::Failed, stepName, code, exitCode,
+                         Line(KRV_TEXT("keravon", "%1: %2: %3"), {m_what, stepLine(stepName), std::move(message)}),
                          advice);
     }
     Result deviceFailed(const Step& stepName, int32_t code)
@@ -334,14 +356,14 @@ private:
     Result mismatch(const Step& stepName, const engine::Verification& v);
     Result issue();
     // What the key holds of the profile now, from the steps done ("holds the profile's memory and counters").
-    std::string heldNow(bool wroteCurrent) const;
+    Line heldNow(bool wroteCurrent) const;
 
     KeyDevice& m_device;
     provision::Records& m_record;
     const Job& m_job;
     const Hooks& m_hooks;
     const engine::Properties& m_key;
-    std::string m_what;
+    Line m_what;
     Result m_result;
     provision::Row m_row;
     size_t m_written = 0;       // of kWriteSteps, those done (or not needed), for a stopped key's message
@@ -359,10 +381,12 @@ Result KeyRun::gone(const engine::Properties& now, const Step& during, bool wrot
 {
     if (!now.ok() && now.code != KeyStatus::KeyNotFound) {
         return failed(during, now.code, exitcode::fromDevice(now.code),
-                      "the key cannot be looked at: " + deviceText(now.code), Advice::PutBack);
+                      Line(KRV_TEXT("keravon", "the key cannot be looked at: %1"), {deviceText(now.code)}),
+                      Advice::PutBack);
     }
     m_result.removed = true;
-    std::string message = m_what + ": the key was removed during " + stepWord(during) + "; " + heldNow(wrote);
+    Line message =
+        Line(KRV_TEXT("keravon", "%1: the key was removed during %2; %3"), {m_what, stepLine(during), heldNow(wrote)});
     if (now.ok() && wrote) {
         // Another key is attached: the writes of the step may have reached it. It gets a row of its own.
         const uint32_t other = now.config.SerialNumber;
@@ -377,40 +401,43 @@ Result KeyRun::gone(const engine::Properties& now, const Step& during, bool wrot
         stray.step = stepWord(during);
         if (startedRow && m_record.finish(stray, error)) {
             m_result.strayRecord = stray.id;
-            message += "; the key with serial " + number(other) +
-                       " put in its place may hold part of it too, "
-                       "and is recorded as stray: program it again";
+            message += Line(KRV_TEXT("keravon", "; the key with serial %1 put in its place may hold part of it too, "
+                                                "and is recorded as stray: program it again"),
+                            {Line(number(other))});
         } else {
-            message += "; the key with serial " + number(other) +
-                       " put in its place may hold part of it too, "
-                       "and could not be recorded: " +
-                       error;
+            message += Line(KRV_TEXT("keravon", "; the key with serial %1 put in its place may hold part of it too, "
+                                                "and could not be recorded: %2"),
+                            {Line(number(other)), Line(error)});
         }
     }
     return completed(Outcome::Failed, during.removed(), now.ok() ? 0 : now.code,
-                     exitcode::fromDevice(statusCode(KeyStatus::KeyNotFound)), message, Advice::PutBack);
+                     exitcode::fromDevice(statusCode(KeyStatus::KeyNotFound)), std::move(message), Advice::PutBack);
 }
 
-std::string KeyRun::heldNow(bool wroteCurrent) const
+Line KeyRun::heldNow(bool wroteCurrent) const
 {
     // The steps done, and the one in progress when it sent anything; a step the profile does not need is done.
     const size_t written = m_written + (wroteCurrent ? 1 : 0);
-    std::vector<std::string> done;
-    std::vector<std::string> missing;
+    std::vector<Line> done;
+    std::vector<Line> missing;
     for (size_t i = 0; i < kWriteSteps.size(); ++i)
-        (i < written ? done : missing).emplace_back(kWriteSteps[i].holds);
+        (i < written ? done : missing).emplace_back(kWriteSteps[i].holds, std::vector<Line>{});
     if (done.empty())
-        return "nothing was written to the key with serial " + number(serial());
+        return Line(KRV_TEXT("keravon", "nothing was written to the key with serial %1"), {serialLine()});
     if (missing.empty())
-        return "the key with serial " + number(serial()) + " holds the whole profile, not verified";
-    return "the key with serial " + number(serial()) + " holds the profile's " + listed(done) +
-           (wroteCurrent ? " (the last perhaps in part)" : "") + "; not written: " + listed(missing);
+        return Line(KRV_TEXT("keravon", "the key with serial %1 holds the whole profile, not verified"),
+                    {serialLine()});
+    return Line(wroteCurrent ? KRV_TEXT("keravon", "the key with serial %1 holds the profile's %2 (the last perhaps in "
+                                                   "part); not written: %3")
+                             : KRV_TEXT("keravon", "the key with serial %1 holds the profile's %2; not written: %3"),
+                {serialLine(), text::listed(std::move(done)), text::listed(std::move(missing))});
 }
 
 Result KeyRun::stopped(const Step& next)
 {
     return completed(Outcome::Interrupted, next, 0, exitcode::kInterrupted,
-                     "stopped before " + stepWord(next) + ": " + heldNow(false), Advice::PutBack);
+                     Line(KRV_TEXT("keravon", "stopped before %1: %2"), {stepLine(next), heldNow(false)}),
+                     Advice::PutBack);
 }
 
 // The numbers the key would draw, once the record said whether it is issued already; a key to refuse ends the
@@ -420,8 +447,9 @@ std::optional<Result> KeyRun::lookUp(const Plan& plan, const provision::Before& 
     const profile::Profile& p = m_job.profile;
     if (before.issued && !m_job.reissue) {
         return refusal(exitcode::kRefused,
-                       "the key with serial " + number(serial()) + " is recorded as issued for " + p.name +
-                           "; nothing was written (--reissue programs it again)",
+                       Line(KRV_TEXT("keravon", "the key with serial %1 is recorded as issued for %2; nothing was "
+                                                "written (--reissue programs it again)"),
+                            {serialLine(), Line(p.name)}),
                        Advice::GoesOn);
     }
     if (plan.draws.empty())
@@ -433,8 +461,9 @@ std::optional<Result> KeyRun::lookUp(const Plan& plan, const provision::Before& 
         if (numbers[i] > keylogic::kMaxWord) {
             m_result.stopsTheLine = true;
             return refusal(exitcode::kInvalidInput,
-                           "sequence " + plan.draws[i].sequence + " is used up: the next number " +
-                               std::to_string(numbers[i]) + " does not fit a word; nothing was written",
+                           Line(KRV_TEXT("keravon", "sequence %1 is used up: the next number %2 does not fit a word; "
+                                                    "nothing was written"),
+                                {Line(plan.draws[i].sequence), Line(std::to_string(numbers[i]))}),
                            Advice::PutBack);
         }
         next.push_back(static_cast<uint32_t>(numbers[i]));
@@ -460,7 +489,8 @@ std::optional<Result> KeyRun::startRow(const Plan& plan, const std::vector<uint3
         // Another station holds the serial: this key is not touched, and its refused row says why.
         m_result.record = m_row.id;
         m_result.step = Step{StepKind::Claim};
-        return refusal(exitcode::kRefused, error + "; nothing was written", Advice::SetAside);
+        return refusal(exitcode::kRefused, Line(KRV_TEXT("keravon", "%1; nothing was written"), {Line(error)}),
+                       Advice::SetAside);
     }
     m_result.record = m_row.id;
     for (size_t i = 0; i < plan.draws.size() && i < drawn.size(); ++i)
@@ -521,8 +551,8 @@ Result KeyRun::mismatch(const Step& stepName, const engine::Verification& v)
         return *gone;
     if (v.code != KeyStatus::Ok)
         return deviceFailed(stepName, v.code);
-    return failed(stepName, 0, exitcode::kVerifyMismatch, "what was read back differs from what was written",
-                  Advice::SetAside);
+    return failed(stepName, 0, exitcode::kVerifyMismatch,
+                  Line(KRV_TEXT("keravon", "what was read back differs from what was written"), {}), Advice::SetAside);
 }
 
 // The slot must give the check value of the key file's key (a library that drops the write answers the
@@ -539,21 +569,23 @@ std::optional<Result> KeyRun::verifySlot(const SlotWrite& s)
     processguard::wipe(key);
     // The profile's check value is of the slot's key file: for a key of the key's own, of the master key.
     const uint32_t fromFile = s.ownKey ? engine::checkValueOf(m_job.keys[s.key]) : check.value;
-    const auto differs = [&](const std::string& message, Advice advice) -> std::optional<Result> {
+    const auto differs = [&](Line message, Advice advice) -> std::optional<Result> {
         if (std::optional<Result> gone = stillThere(Step{StepKind::Verify}, false))
             return gone;
-        return failed(stepName, 0, exitcode::kVerifyMismatch, message, advice);
+        return failed(stepName, 0, exitcode::kVerifyMismatch, std::move(message), advice);
     };
     if (check.value != expected)
-        return differs("the check value is " + checkValueText(check.value) + ", the key written gives " +
-                           checkValueText(expected) + ": the slot does not hold it",
+        return differs(Line(KRV_TEXT("keravon", "the check value is %1, the key written gives %2: the slot does not "
+                                                "hold it"),
+                            {Line(checkValueText(check.value)), Line(checkValueText(expected))}),
                        Advice::SetAside);
     m_result.checkValues.emplace_back(s.slot, expected);
     m_row.checkValues = checkValuesText(m_result.checkValues);
     if (s.checkValue && *s.checkValue != fromFile)
-        return differs("the check value is " + checkValueText(fromFile) +
-                           (s.ownKey ? " for the update master key" : "") + ", the profile's key gives " +
-                           checkValueText(*s.checkValue),
+        return differs(Line(s.ownKey ? KRV_TEXT("keravon", "the check value is %1 for the update master key, the "
+                                                           "profile's key gives %2")
+                                     : KRV_TEXT("keravon", "the check value is %1, the profile's key gives %2"),
+                            {Line(checkValueText(fromFile)), Line(checkValueText(*s.checkValue))}),
                        Advice::CheckProfile);
     return std::nullopt;
 }
@@ -563,7 +595,7 @@ std::optional<Result> KeyRun::verifyAll(const Plan& plan, const std::vector<uint
 {
     if (stopAsked())
         return stopped(Step{StepKind::Verify});
-    step("verifying", 3);
+    step(KRV_TEXT("keravon", "verifying"), 3);
     if (const engine::Verification v = engine::verifyProductId(m_device, plan.productId); !v.ok())
         return mismatch(Step{StepKind::VerifyProductId}, v);
     if (plan.writesMemory()) {
@@ -577,7 +609,8 @@ std::optional<Result> KeyRun::verifyAll(const Plan& plan, const std::vector<uint
                                                       plan.productId, licence::today());
         if (found.verdict != licence::Verdict::Valid && found.verdict != licence::Verdict::Expired)
             return failed(Step{StepKind::VerifyMemory}, 0, exitcode::kVerifyMismatch,
-                          std::string("the licence read back does not verify: ") + licence::verdictWord(found.verdict),
+                          Line(KRV_TEXT("keravon", "the licence read back does not verify: %1"),
+                               {Line(licence::verdictWord(found.verdict), {})}),
                           Advice::SetAside);
     }
     if (const engine::Verification v = engine::verifyCounters(m_device, m_writer.productId(), plan.counters); !v.ok())
@@ -597,25 +630,36 @@ Result KeyRun::issue()
     if (!finishRow(error) || m_result.outcome == Outcome::Interrupted) {
         if (m_result.outcome == Outcome::Interrupted) {
             m_result.step = Step{StepKind::Record};
-            m_result.message =
-                "stopped while the record was written: the key with serial " + number(serial()) +
-                " holds the profile, verified, but " +
-                (error.empty() ? "it is recorded as interrupted" : "the record did not answer (" + error + ")");
+            m_result.line =
+                error.empty()
+                    ? Line(KRV_TEXT("keravon", "stopped while the record was written: the key with serial %1 "
+                                               "holds the profile, verified, but it is recorded as interrupted"),
+                           {serialLine()})
+                    : Line(KRV_TEXT("keravon", "stopped while the record was written: the key with serial %1 "
+                                               "holds the profile, verified, but the record did not answer "
+                                               "(%2)"),
+                           {serialLine(), Line(error)});
             return m_result;
         }
         m_result.exitCode = exitcode::kRecordsFailed;
         m_result.outcome = Outcome::Failed;
         m_result.step = Step{StepKind::Record};
         m_result.advice = Advice::PutBack;
-        m_result.message = "the key with serial " + number(serial()) +
-                           " is programmed and verified, but the record could not be completed: " +
-                           (error.empty() ? std::string("no reason given") : error) + "; its row " +
-                           std::to_string(m_row.id) + " stays started (the station lists it when it starts)";
+        m_result.line =
+            Line(KRV_TEXT("keravon", "the key with serial %1 is programmed and verified, but the record "
+                                     "could not be completed: %2; its row %3 stays started (the station "
+                                     "lists it when it starts)"),
+                 {serialLine(), error.empty() ? Line(KRV_TEXT("keravon", "no reason given"), {}) : Line(error),
+                  Line(std::to_string(m_row.id))});
         return m_result;
     }
     m_result.outcome = Outcome::Issued;
-    m_result.message = "issued the key with serial " + number(serial()) + " as " + m_job.profile.name +
-                       (m_row.drawn.empty() ? "" : " (drawn: " + m_row.drawn + ")") + ", verified and recorded";
+    m_result.line = m_row.drawn.empty()
+                        ? Line(KRV_TEXT("keravon", "issued the key with serial %1 as %2, verified and recorded"),
+                               {serialLine(), Line(m_job.profile.name)})
+                        : Line(KRV_TEXT("keravon", "issued the key with serial %1 as %2 (drawn: %3), verified and "
+                                                   "recorded"),
+                               {serialLine(), Line(m_job.profile.name), Line(m_row.drawn)});
     return m_result;
 }
 
@@ -628,15 +672,20 @@ Result KeyRun::run()
         return recordFailed(error, Step{StepKind::WaitingForRecord});
     const Planned planned = makePlan(p, m_key.config, m_key.productId, before->lastCheckValues);
     if (!planned.plan)
-        return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + planned.error + "; nothing was written",
-                       Advice::SetAside);
+        return refusal(
+            exitcode::kInvalidInput,
+            Line(KRV_TEXT("keravon", "%1: %2; nothing was written"), {Line(m_job.profilePath), Line(planned.error)}),
+            Advice::SetAside);
     Plan plan = *planned.plan;
     if (p.licence) {
-        const std::string notSigned = m_job.licenceKey ? signLicence(plan, p, *m_job.licenceKey)
-                                                       : std::string("the profile's licence has no signing key loaded");
+        const std::string notSigned =
+            m_job.licenceKey ? signLicence(plan, p, *m_job.licenceKey)
+                             : text::say(KRV_TEXT("keravon", "the profile's licence has no signing key loaded"));
         if (!notSigned.empty())
-            return refusal(exitcode::kInvalidInput, m_job.profilePath + ": " + notSigned + "; nothing was written",
-                           Advice::SetAside);
+            return refusal(
+                exitcode::kInvalidInput,
+                Line(KRV_TEXT("keravon", "%1: %2; nothing was written"), {Line(m_job.profilePath), Line(notSigned)}),
+                Advice::SetAside);
         // The row keeps the licence's fields (never the signing key): what the key's licence says.
         m_row.detail =
             nlohmann::json{{"licence", licenceDetail(plan.licenceAddress, licenceFor(p, plan.serial, plan.productId))}}
@@ -651,13 +700,15 @@ Result KeyRun::run()
             m_result.drawn.emplace_back(plan.draws[i].sequence, next[i]);
         m_result.memory = memoryFor(plan, std::vector<uint32_t>(plan.memoryWords, 0), next);
         m_result.outcome = Outcome::DryRun;
-        m_result.message = "would " + m_what + "; nothing was written";
+        m_result.line = Line(KRV_TEXT("keravon", "would %1; nothing was written"), {m_what});
         return m_result;
     }
     if (!m_hooks.confirm) {
-        return refusal(exitcode::kRefused, m_what + ": not confirmed, nobody could be asked; nothing was written");
+        return refusal(
+            exitcode::kRefused,
+            Line(KRV_TEXT("keravon", "%1: not confirmed, nobody could be asked; nothing was written"), {m_what}));
     }
-    if (const int refused = m_hooks.confirm(m_what); refused != 0)
+    if (const int refused = m_hooks.confirm(m_what.said()); refused != 0)
         return refusal(refused, {}); // the question said so already
 
     // The key may have been swapped while the question waited: what is read and written is for this one.
@@ -667,7 +718,7 @@ Result KeyRun::run()
     // The words the profile keeps are read first, before anything is drawn or written.
     std::vector<uint32_t> held;
     if (plan.readsMemory()) {
-        step("reading memory", 0);
+        step(KRV_TEXT("keravon", "reading memory"), 0);
         held.assign(plan.memoryWords, 0);
         const engine::Transfer t = engine::readMemory(m_device, m_writer.productId(), plan.memoryWords, held.data());
         if (!t.ok())
@@ -690,6 +741,7 @@ Result programKey(KeyDevice& device, provision::Records& record, const Job& job,
 {
     KeyRun run(device, record, job, hooks, key);
     Result r = run.run();
+    r.message = r.line.english();
     r.row = run.row();
     if (r.row.id == 0)
         nameRow(r.row, job, r.serial, key.productId);

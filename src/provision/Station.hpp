@@ -14,6 +14,7 @@
 #include "provision/Plan.hpp"
 #include "provision/Record.hpp"
 #include "provision/Step.hpp"
+#include "text/Speech.hpp"
 
 #include <functional>
 #include <optional>
@@ -94,7 +95,10 @@ struct Result {
     std::optional<Plan> plan;
     std::vector<uint32_t> memory; // the words planned for the written blocks (a dry run's plan)
     Advice advice = Advice::None;
-    std::string message; // one line, or "" when the question said why
+    // One line, or none when the question said why: said where a person reads it (`line.said()`), in English
+    // (`message`) where it is kept (the log, the JSON, the export).
+    text::Line line;
+    std::string message;
     // The key's row as the record holds it (id 0 when none was written: a refusal, a dry run), its columns
     // filled from the key and the job then, for an export of the run.
     provision::Row row;

@@ -66,7 +66,7 @@ QString StationWindow::reasonText(const KeyRow& row) const
     // Another station holds the serial: the library's message names the station and its row.
     if (row.step.kind == provision::StepKind::Claim)
         return m_language == 0
-                   ? row.reason
+                   ? QString::fromStdString(row.line.said())
                    : tr("Another station is issuing a key with this serial, or has just issued it; nothing was "
                         "written to this key.");
     if (row.outcome == provision::Outcome::Refused && row.exitCode == exitcode::kRefused)
@@ -75,10 +75,10 @@ QString StationWindow::reasonText(const KeyRow& row) const
     if (const QString answer = row.deviceCode != 0 ? deviceAnswer(m_language, row.deviceCode) : QString();
         !answer.isEmpty())
         return tr("Reason") + ": " + answer;
-    // In English the library's message says it all; in German its kind is told in German (the message, as the
-    // log and the export keep it, is English).
+    // In English the library's message says it all (through the catalogue); in German its kind is told in
+    // German (the message, as the log and the export keep it, is English).
     if (m_language == 0)
-        return row.reason;
+        return QString::fromStdString(row.line.said());
     if (row.removed && row.step.removedDuring)
         return tr("The key was removed during the step %1; it is not issued.").arg(stepText(row.step.removed(false)));
     if (row.exitCode == exitcode::kVerifyMismatch)
@@ -91,7 +91,7 @@ QString StationWindow::reasonText(const KeyRow& row) const
         return tr("The record cannot be written; nothing more is written to the key.");
     if (row.outcome == provision::Outcome::Interrupted)
         return tr("Stopped before the step %1; the key is not issued.").arg(stepText(row.step));
-    return row.reason;
+    return QString::fromStdString(row.line.said());
 }
 
 void StationWindow::showReason()

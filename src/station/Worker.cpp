@@ -203,6 +203,7 @@ void Worker::run(const QString& operatorName)
                    text(provision::drawnText(r)),
                    r.step,
                    text(r.message),
+                   r.line,
                    r.deviceCode,
                    r.advice,
                    r.row,

@@ -11,6 +11,7 @@
 #include "provision/Station.hpp"
 #include "provision/WatchedRecord.hpp"
 #include "records/KeyLog.hpp"
+#include "text/Speech.hpp"
 
 #include <QObject>
 #include <QString>
@@ -87,6 +88,7 @@ struct KeyRow {
     QString numbers;
     provision::Step step;
     QString reason;     // the library's message, in English, as the log and the export keep it
+    text::Line line;    // the same, to be said in the window's language
     int deviceCode = 0; // the key's answer when the key failed the step, else 0
     provision::Advice advice = provision::Advice::None;
     provision::Row record; // the key's row as the record has it, for Export… (the columns of records export)

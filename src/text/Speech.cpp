@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace text {
 
@@ -15,15 +19,15 @@ constexpr std::array<unsigned char, 16> kMagic = {0x3c, 0xb8, 0x64, 0x18, 0xca, 
 constexpr unsigned char kMessagesBlock = 0x69;
 // The parts of a message.
 enum Tag : unsigned char {
-    kEnd = 1,
-    kSourceText16 = 2,
-    kTranslation = 3,
-    kContext16 = 4,
-    kObsolete1 = 5,
-    kSourceText = 6,
-    kContext = 7,
-    kComment = 8,
-    kObsolete2 = 9,
+    End = 1,
+    SourceText16 = 2,
+    Translation = 3,
+    Context16 = 4,
+    Obsolete1 = 5,
+    SourceText = 6,
+    Context = 7,
+    Comment = 8,
+    Obsolete2 = 9,
 };
 
 class Reader {
@@ -89,8 +93,21 @@ std::optional<std::string> utf8(std::span<const unsigned char> utf16)
     return out;
 }
 
+// The catalogue spoken, taken whole by each reader: a language changed meanwhile does not change a text half
+// said.
 struct Spoken {
-    std::optional<Catalogue> catalogue;
+    std::mutex lock;
+    std::shared_ptr<const Catalogue> catalogue;
+    std::shared_ptr<const Catalogue> get()
+    {
+        const std::lock_guard held(lock);
+        return catalogue;
+    }
+    void set(std::shared_ptr<const Catalogue> next)
+    {
+        const std::lock_guard held(lock);
+        catalogue = std::move(next);
+    }
 };
 
 Spoken& spoken()
@@ -99,9 +116,25 @@ Spoken& spoken()
     return s;
 }
 
-} // namespace
+// `pattern` with `values` put in for %1, %2, … (each value put in as it is, never read again).
+std::string filled(const std::string& pattern, const std::vector<std::string>& values)
+{
+    std::string out;
+    out.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (pattern[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < values.size()) {
+            out += values[static_cast<std::size_t>(next - '1')];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
 
-std::optional<Catalogue> Catalogue::read(std::span<const unsigned char> qm)
+// The messages' block of a compiled catalogue; nothing when `qm` is none, or its blocks do not add up.
+std::optional<std::span<const unsigned char>> messagesBlock(std::span<const unsigned char> qm)
 {
     if (qm.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), qm.begin()))
         return std::nullopt;
@@ -118,44 +151,59 @@ std::optional<Catalogue> Catalogue::read(std::span<const unsigned char> qm)
     }
     if (!blocks.atEnd())
         return std::nullopt;
-    Catalogue c;
-    Reader r(messages);
+    return messages;
+}
+
+struct Message {
     std::string context, source;
     std::optional<std::string> translation;
+};
+
+// One part of a message (`tag` read already) into `m`; false for a part this reader does not know or one cut
+// short: not a catalogue it can trust.
+bool readPart(Reader& r, unsigned char tag, Message& m)
+{
+    if (tag == Obsolete1 || tag == Obsolete2) {
+        if (!r.left(4))
+            return false;
+        r.word();
+        return true;
+    }
+    if ((tag != Translation && tag != SourceText && tag != Context && tag != Comment) || !r.left(4))
+        return false;
+    const uint32_t length = r.word();
+    if (tag == Translation && length == 0xFFFFFFFFu)
+        return true; // no translation
+    if (!r.left(length))
+        return false;
+    const std::span<const unsigned char> part = r.take(length);
+    if (tag == Translation)
+        return (m.translation = utf8(part)).has_value();
+    if (tag == SourceText)
+        m.source.assign(part.begin(), part.end());
+    else if (tag == Context)
+        m.context.assign(part.begin(), part.end());
+    return true;
+}
+
+} // namespace
+
+std::optional<Catalogue> Catalogue::read(std::span<const unsigned char> qm)
+{
+    const std::optional<std::span<const unsigned char>> messages = messagesBlock(qm);
+    if (!messages)
+        return std::nullopt;
+    Catalogue c;
+    Reader r(*messages);
+    Message m;
     while (!r.atEnd()) {
         const unsigned char tag = r.byte();
-        if (tag == kEnd) {
-            if (translation && !translation->empty())
-                c.m_texts[context + '\x04' + source] = *translation;
-            context.clear();
-            source.clear();
-            translation.reset();
-            continue;
-        }
-        if (tag == kObsolete1 || tag == kObsolete2) {
-            if (!r.left(4))
-                return std::nullopt;
-            r.word();
-            continue;
-        }
-        if (tag != kTranslation && tag != kSourceText && tag != kContext && tag != kComment)
-            return std::nullopt; // a part this reader does not know: not a catalogue it can trust
-        if (!r.left(4))
+        if (tag == End) {
+            if (m.translation && !m.translation->empty())
+                c.m_texts[m.context + '\x04' + m.source] = *m.translation;
+            m = Message{};
+        } else if (!readPart(r, tag, m)) {
             return std::nullopt;
-        const uint32_t length = r.word();
-        if (tag == kTranslation && length == 0xFFFFFFFFu)
-            continue; // no translation
-        if (!r.left(length))
-            return std::nullopt;
-        const std::span<const unsigned char> part = r.take(length);
-        if (tag == kTranslation) {
-            translation = utf8(part);
-            if (!translation)
-                return std::nullopt;
-        } else if (tag == kSourceText) {
-            source.assign(part.begin(), part.end());
-        } else if (tag == kContext) {
-            context.assign(part.begin(), part.end());
         }
     }
     return c;
@@ -172,26 +220,29 @@ const std::string* Catalogue::find(std::string_view context, std::string_view en
 
 bool speak(std::string_view code)
 {
-    spoken().catalogue.reset();
-    if (code == "en")
+    if (code == "en") {
+        spoken().set(nullptr);
         return true;
+    }
     for (const Compiled& c : compiledCatalogues()) {
         if (code == c.code) {
-            spoken().catalogue = Catalogue::read({c.data, c.size});
-            return spoken().catalogue.has_value();
+            std::optional<Catalogue> read = Catalogue::read({c.data, c.size});
+            spoken().set(read ? std::make_shared<const Catalogue>(std::move(*read)) : nullptr);
+            return read.has_value();
         }
     }
+    spoken().set(nullptr);
     return false;
 }
 
 void speakFrom(Catalogue catalogue)
 {
-    spoken().catalogue = std::move(catalogue);
+    spoken().set(std::make_shared<const Catalogue>(std::move(catalogue)));
 }
 
 std::string said(std::string_view context, const char* english)
 {
-    if (const std::optional<Catalogue>& c = spoken().catalogue) {
+    if (const std::shared_ptr<const Catalogue> c = spoken().get()) {
         if (const std::string* t = c->find(context, english))
             return *t;
     }
@@ -200,19 +251,79 @@ std::string said(std::string_view context, const char* english)
 
 std::string say(const char* english, std::initializer_list<std::string_view> values)
 {
-    const std::string pattern = said("keravon", english);
+    return filled(said("keravon", english), std::vector<std::string>(values.begin(), values.end()));
+}
+
+Line::Line(std::string datum)
+{
+    m_parts.push_back(Part{nullptr, std::move(datum), {}, {}});
+}
+
+Line::Line(const char* pattern, std::vector<Line> values)
+{
+    m_parts.push_back(Part{"keravon", pattern, std::move(values), {}});
+}
+
+Line Line::word(const char* context, const char* word)
+{
+    Line l;
+    l.m_parts.push_back(Part{context, word, {}, {}});
+    return l;
+}
+
+Line Line::made(std::function<std::string(bool inEnglish)> make)
+{
+    Line l;
+    l.m_parts.push_back(Part{nullptr, {}, {}, std::move(make)});
+    return l;
+}
+
+Line& Line::operator+=(Line next)
+{
+    m_parts.insert(m_parts.end(), std::make_move_iterator(next.m_parts.begin()),
+                   std::make_move_iterator(next.m_parts.end()));
+    return *this;
+}
+
+std::string Line::english() const
+{
+    return joined(true);
+}
+
+std::string Line::said() const
+{
+    return joined(false);
+}
+
+std::string Line::joined(bool inEnglish) const
+{
     std::string out;
-    out.reserve(pattern.size());
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
-        if (pattern[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < values.size()) {
-            out += *(values.begin() + (next - '1'));
-            ++i;
-        } else {
-            out += pattern[i];
+    for (const Part& p : m_parts) {
+        if (p.make) {
+            out += p.make(inEnglish);
+            continue;
         }
+        if (!p.context) {
+            out += p.text;
+            continue;
+        }
+        std::vector<std::string> values;
+        for (const Line& v : p.values)
+            values.push_back(inEnglish ? v.english() : v.said());
+        out += filled(inEnglish ? p.text : text::said(p.context, p.text.c_str()), values);
     }
     return out;
+}
+
+Line listed(std::vector<Line> items)
+{
+    if (items.empty())
+        return {};
+    Line all = std::move(items.front());
+    for (size_t i = 1; i < items.size(); ++i)
+        all = i + 1 == items.size() ? Line(KRV_TEXT("keravon", "%1 and %2"), {std::move(all), std::move(items[i])})
+                                    : Line(KRV_TEXT("keravon", "%1, %2"), {std::move(all), std::move(items[i])});
+    return all;
 }
 
 } // namespace text

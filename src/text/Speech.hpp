@@ -9,12 +9,14 @@
 #include "text/Marked.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -39,8 +41,8 @@ struct Compiled {
 };
 std::span<const Compiled> compiledCatalogues();
 
-// The language spoken from now on: "en", or a catalogue's code (false, and English, for any other). Set
-// before the threads that say texts start.
+// The language spoken from now on: "en", or a catalogue's code (false, and English, for any other). Any
+// thread may say texts meanwhile.
 bool speak(std::string_view code);
 // A catalogue of one's own spoken from now on (a language under test).
 void speakFrom(Catalogue catalogue);
@@ -50,5 +52,41 @@ std::string said(std::string_view context, const char* english);
 // A line of the command line's own ("keravon"), marked where it is written with KRV_TEXT("keravon", …), in
 // the language spoken, with `values` put in for %1, %2, … (a value is put in as it is, never read again).
 std::string say(const char* english, std::initializer_list<std::string_view> values = {});
+
+// A line made now and said later: in English where it is kept (a record, a log, JSON), in the language spoken
+// where a person reads it. A marked pattern of the command line's own ("keravon") with its values, each a
+// datum said as it is, a word of another context (a step's label), or a line of its own; lines follow one
+// another when added.
+class Line {
+public:
+    Line() = default;
+    // A datum: said as it is in every language (a serial, a file's name, what a library answered).
+    explicit Line(std::string datum);
+    // `pattern`, marked with KRV_TEXT("keravon", …), with `values` for %1, %2, …
+    Line(const char* pattern, std::vector<Line> values);
+    // The English `word` of `context` (marked there), said as that context says it.
+    static Line word(const char* context, const char* word);
+    // Words made by `make`: in English when it is given true, else in the language spoken (a label made of
+    // several marked words).
+    static Line made(std::function<std::string(bool inEnglish)> make);
+
+    std::string english() const;
+    std::string said() const;
+    bool empty() const { return m_parts.empty(); }
+    Line& operator+=(Line next);
+
+private:
+    struct Part {
+        const char* context = nullptr; // nullptr: `text` is a datum (or `make` makes the words)
+        std::string text;              // the datum, or the English pattern or word
+        std::vector<Line> values;
+        std::function<std::string(bool inEnglish)> make;
+    };
+    std::string joined(bool inEnglish) const;
+    std::vector<Part> m_parts;
+};
+
+// Lines in a sentence: "a", "a and b", "a, b and c".
+Line listed(std::vector<Line> items);
 
 } // namespace text
