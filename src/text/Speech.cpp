@@ -61,6 +61,7 @@ std::optional<std::string> utf8(std::span<const unsigned char> utf16)
     if (utf16.size() % 2 != 0)
         return std::nullopt;
     std::string out;
+    out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); i += 2) {
         uint32_t c = (uint32_t{utf16[i]} << 8) | utf16[i + 1];
         if (c >= 0xD800 && c < 0xDC00) {
@@ -154,10 +155,16 @@ std::optional<std::span<const unsigned char>> messagesBlock(std::span<const unsi
     return messages;
 }
 
+// A message's parts as they stand in the catalogue's bytes.
 struct Message {
-    std::string context, source;
-    std::optional<std::string> translation;
+    std::string_view context, source;
+    std::span<const unsigned char> translation; // UTF-16
 };
+
+std::string_view asText(std::span<const unsigned char> part)
+{
+    return {reinterpret_cast<const char*>(part.data()), part.size()};
+}
 
 // One part of a message (`tag` read already) into `m`; false for a part this reader does not know or one cut
 // short: not a catalogue it can trust.
@@ -177,12 +184,14 @@ bool readPart(Reader& r, unsigned char tag, Message& m)
     if (!r.left(length))
         return false;
     const std::span<const unsigned char> part = r.take(length);
-    if (tag == Translation)
-        return (m.translation = utf8(part)).has_value();
+    if (tag == Translation) {
+        m.translation = part;
+        return part.size() % 2 == 0;
+    }
     if (tag == SourceText)
-        m.source.assign(part.begin(), part.end());
+        m.source = asText(part);
     else if (tag == Context)
-        m.context.assign(part.begin(), part.end());
+        m.context = asText(part);
     return true;
 }
 
@@ -199,23 +208,49 @@ std::optional<Catalogue> Catalogue::read(std::span<const unsigned char> qm)
     while (!r.atEnd()) {
         const unsigned char tag = r.byte();
         if (tag == End) {
-            if (m.translation && !m.translation->empty())
-                c.m_texts[m.context + '\x04' + m.source] = *m.translation;
+            if (!m.translation.empty()) {
+                ++c.m_translated;
+                if (std::find(c.m_contexts.begin(), c.m_contexts.end(), m.context) == c.m_contexts.end())
+                    c.m_contexts.emplace_back(m.context);
+            }
             m = Message{};
         } else if (!readPart(r, tag, m)) {
             return std::nullopt;
         }
     }
+    c.m_messages.assign(messages->begin(), messages->end());
+    c.m_index = std::make_shared<Index>();
     return c;
 }
 
 const std::string* Catalogue::find(std::string_view context, std::string_view english) const
 {
+    if (!m_index || std::find(m_contexts.begin(), m_contexts.end(), context) == m_contexts.end())
+        return nullptr;
+    std::call_once(m_index->made, [this] {
+        Reader r(m_messages);
+        Message m;
+        while (!r.atEnd()) {
+            const unsigned char tag = r.byte();
+            if (tag != End) {
+                readPart(r, tag, m); // checked when the catalogue was read
+                continue;
+            }
+            std::optional<std::string> words = m.translation.empty() ? std::nullopt : utf8(m.translation);
+            if (words) {
+                std::string key(m.context);
+                key += '\x04';
+                key += m.source;
+                m_index->texts.insert_or_assign(std::move(key), std::move(*words));
+            }
+            m = Message{};
+        }
+    });
     std::string key(context);
     key += '\x04';
     key += english;
-    const auto t = m_texts.find(key);
-    return t == m_texts.end() ? nullptr : &t->second;
+    const auto t = m_index->texts.find(key);
+    return t == m_index->texts.end() ? nullptr : &t->second;
 }
 
 bool speak(std::string_view code)

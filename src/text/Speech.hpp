@@ -12,6 +12,8 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,17 +22,27 @@
 
 namespace text {
 
-// A compiled catalogue (.qm) as read: each translation by its context and English words.
+// A compiled catalogue (.qm) as read: each translation by its context and English words. Its parts are checked
+// when it is read; its translations are indexed at the first look for a context that has any (a program that
+// says only texts not translated yet never pays for them).
 class Catalogue {
 public:
     // Nothing when `qm` is no compiled catalogue, or a damaged one.
     static std::optional<Catalogue> read(std::span<const unsigned char> qm);
-    // The translation, or nothing when the catalogue has none.
+    // The translation, or nothing when the catalogue has none. Any thread.
     const std::string* find(std::string_view context, std::string_view english) const;
-    std::size_t size() const { return m_texts.size(); }
+    // How many texts it translates.
+    std::size_t size() const { return m_translated; }
 
 private:
-    std::map<std::string, std::string, std::less<>> m_texts; // by context, '\x04', English words
+    struct Index {
+        std::once_flag made;
+        std::map<std::string, std::string, std::less<>> texts; // by context, '\x04', English words
+    };
+    std::vector<unsigned char> m_messages; // the catalogue's messages, as compiled
+    std::vector<std::string> m_contexts;   // those with a translation
+    std::size_t m_translated = 0;
+    std::shared_ptr<Index> m_index;
 };
 
 // The catalogues the build put into the program, in the order of KRV_LANGUAGES.
