@@ -680,6 +680,15 @@ private Q_SLOTS:
         QVERIFY(html.contains(QStringLiteral("[!! The record of issued keys !!]"))); // the page, in that language
         for (const QString& line : unmarkedIn(html.remove(QRegularExpression(QStringLiteral("<[^>]*>")))))
             unmarked << "report: " + line;
+        // A key that fails with no answer of its own to show (its memory write dropped, found at read-back):
+        // the library's reason under the panel is said through the catalogue too.
+        QCOMPARE(runSim(state, {"fault", "add", "WriteData", "0", "--at", "0"}).exitCode, 0);
+        QTest::mouseClick(window.startButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
+        QVERIFY(!window.reasonLabel->text().isEmpty());
+        unmarked << unmarkedTexts(window, {window.languageBox});
+        QTest::mouseClick(window.stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 30000);
         look::speak(QStringLiteral("en"));
         unmarked.removeDuplicates();
         QVERIFY2(unmarked.isEmpty(), qPrintable("not through the catalogues:\n" + unmarked.join('\n')));
