@@ -21,7 +21,7 @@ for ts in translations/keravon_*.ts; do
     fi
     "$lupdate" -silent -locations none -no-obsolete -disable-heuristic sametext -disable-heuristic similartext \
         -tr-function-alias QT_TRANSLATE_NOOP+=KRV_TEXT -I src \
-        src/app src/station src/look src/provision src/report src/text src/cli src/engine -ts "$target"
+        src -ts "$target"
     unfinished=$(grep -c 'type="unfinished"' "$target" || true)
     # The texts not translated yet outside the command line's own lines.
     waiting=$(awk '/<name>/ { sub(/.*<name>/, ""); sub(/<\/name>.*/, ""); context = $0 }

@@ -206,6 +206,10 @@ private slots:
             b.tray.attached = 1;
             return memoryWrite(b, out);
         });
+        QTest::newRow("memory write, a damaged image file") << Command([](Bench& b, const cli::Output& out) {
+            b.save("m.json", "{\"format\": \"keravon-memory\", \"version\": 1, \"words\": [1, -2]}");
+            return cli::memoryWrite(b.tray, out, {b.path("m.json"), "", false, false, {}});
+        });
         QTest::newRow("memory read to a file") << Command([](Bench& b, const cli::Output& out) {
             return cli::memoryRead(b.tray, out, {b.path("read.csv"), "", false, false, {}});
         });
@@ -239,6 +243,14 @@ private slots:
             o.keyFile = b.path("slot.key");
             return cli::keyWrite(b.tray, out, o);
         });
+        QTest::newRow("key write, a key file of three words") << Command([](Bench& b, const cli::Output& out) {
+            b.save("slot.key", "1 2 3\n");
+            QFile::setPermissions(QString::fromStdString(b.path("slot.key")), QFile::ReadOwner | QFile::WriteOwner);
+            cli::SlotOptions o;
+            o.slot = 2;
+            o.keyFile = b.path("slot.key");
+            return cli::keyWrite(b.tray, out, o);
+        });
         QTest::newRow("key write, no such slot") << Command([](Bench& b, const cli::Output& out) {
             keyfile::writeNewFile(b.path("slot.key"), {1, 2, 3, 4});
             cli::SlotOptions o;
@@ -250,6 +262,10 @@ private slots:
             return cli::backupKey(b.tray, out, {b.path("backup.json"), "", false, false, {}});
         });
         QTest::newRow("restore") << Command(restore);
+        QTest::newRow("restore, a damaged backup") << Command([](Bench& b, const cli::Output& out) {
+            b.save("b.json", "{\"format\": \"keravon-backup\", \"version\": 3}");
+            return cli::restoreKey(b.tray, out, {b.path("b.json"), "", false, false, {}});
+        });
         QTest::newRow("restore, the key swapped before a counter") << Command([](Bench& b, const cli::Output& out) {
             b.swapBeforeWrite(5);
             return restore(b, out);

@@ -1779,6 +1779,246 @@
         <source> (%1, code %2)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is not a whole number from 0 to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not an array of at most %2 values</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1[%2] is not a whole number from 0 to 4294967295</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>format is not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version is not 1 or 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a member of a backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>model is not a text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds %2 words, not whole 16-word blocks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is not a JSON object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is given twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a member of a %2 file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version is not 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not an array</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds %2 values, over the limit of %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file holds counters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file holds memory words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no address (a line is &quot;ADDRESS: VALUE ...&quot;)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the address is not %1, the next one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>value %1 is not a hexadecimal number from 0 to FFFFFFFF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>more than 8 values</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>more than %1 values</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no values after the address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the first lines do not say &quot;# %1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not two columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the %1 is not %2, the next one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the value is not a whole number from 0 to 4294967295</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the header is not &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no header &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: larger than 1 MiB, not an image file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: larger than 4 KiB, not a key file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: more than four words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>line %1: word %2 is not a whole number from 0 to 4294967295</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>holds %1 words, a key is four</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>standard input: cannot be read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>standard input</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system&apos;s random numbers cannot be read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a SHA-256 in lower-case hexadecimal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not an object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has a member it does not know: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>version is not 1 to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mac is not 16 lower-case hexadecimal digits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a list of at most %2 words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds something that is not a word</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changes.%1 is not a list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changes.%1: %2 %3 is past what the update covers (%4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changes.productId.from is not the product ID the update was made for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a change that changes nothing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changes are not in order, or name one place twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changes is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a member does not have the type it needs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>number is not 1 or more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>validUntil is not a day (YYYY-MM-DD)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>updateCounter is one of the counters the update covers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not an update file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the receipt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a receipt: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>

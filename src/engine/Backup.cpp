@@ -4,10 +4,13 @@
 #include "common/JsonMembers.hpp"
 #include "engine/JsonText.hpp"
 #include "engine/KeyLogic.hpp"
+#include "text/Speech.hpp"
 
 #include <tuple>
 
 namespace backup {
+
+using text::say;
 
 namespace {
 
@@ -37,7 +40,7 @@ std::string numberInto(const json& j, const char* name, uint64_t max, uint32_t& 
 {
     const std::optional<uint32_t> v = j.contains(name) ? whole(j[name], max) : std::nullopt;
     if (!v)
-        return std::string(name) + " is not a whole number from 0 to " + std::to_string(max);
+        return say(KRV_TEXT("keravon", "%1 is not a whole number from 0 to %2"), {name, std::to_string(max)});
     out = *v;
     return {};
 }
@@ -46,11 +49,12 @@ std::string numberInto(const json& j, const char* name, uint64_t max, uint32_t& 
 std::string wordsInto(const json& j, const char* name, size_t limit, std::vector<uint32_t>& out)
 {
     if (!j.contains(name) || !j[name].is_array() || j[name].size() > limit)
-        return std::string(name) + " is not an array of at most " + std::to_string(limit) + " values";
+        return say(KRV_TEXT("keravon", "%1 is not an array of at most %2 values"), {name, std::to_string(limit)});
     for (size_t i = 0; i < j[name].size(); ++i) {
         const std::optional<uint32_t> v = whole(j[name][i], keylogic::kMaxWord);
         if (!v)
-            return std::string(name) + "[" + std::to_string(i) + "] is not a whole number from 0 to 4294967295";
+            return say(KRV_TEXT("keravon", "%1[%2] is not a whole number from 0 to 4294967295"),
+                       {name, std::to_string(i)});
         out.push_back(*v);
     }
     return {};
@@ -61,13 +65,13 @@ std::string wordsInto(const json& j, const char* name, size_t limit, std::vector
 std::string read(const json& j, Backup& b)
 {
     if (!j.contains("format") || j["format"] != "keravon-backup")
-        return "format is not \"keravon-backup\"";
+        return say(KRV_TEXT("keravon", "format is not \"%1\""), {"keravon-backup"});
     if (!j.contains("version") || (j["version"] != 1 && j["version"] != 2))
-        return "version is not 1 or 2";
+        return say(KRV_TEXT("keravon", "version is not 1 or 2"));
     const char* words = j["version"] == 1 ? "memory" : "words";
     if (const auto name = jsonmembers::unknown(
             j, {"format", "version", "serial", "typeCode", "model", "productId", words, "counters"}))
-        return "'" + *name + "' is not a member of a backup";
+        return say(KRV_TEXT("keravon", "'%1' is not a member of a backup"), {*name});
     for (const auto& [name, max, out] :
          {std::tuple<const char*, uint64_t, uint32_t*>{"serial", keylogic::kMaxWord, &b.serial},
           {"typeCode", keylogic::kMaxWord, &b.typeCode},
@@ -77,13 +81,14 @@ std::string read(const json& j, Backup& b)
     }
     if (j.contains("model")) {
         if (!j["model"].is_string())
-            return "model is not a text";
+            return say(KRV_TEXT("keravon", "model is not a text"));
         b.model = j["model"].get<std::string>();
     }
     if (std::string e = wordsInto(j, words, keylogic::kMaxWords, b.memory); !e.empty())
         return e;
     if (b.memory.size() % keylogic::kBlockWords != 0)
-        return std::string(words) + " holds " + std::to_string(b.memory.size()) + " words, not whole 16-word blocks";
+        return say(KRV_TEXT("keravon", "%1 holds %2 words, not whole 16-word blocks"),
+                   {words, std::to_string(b.memory.size())});
     return wordsInto(j, "counters", keylogic::kMaxCounters, b.counters);
 }
 
@@ -95,7 +100,7 @@ Decoded decode(std::string_view text)
     if (!parsed.value)
         return {std::nullopt, parsed.error};
     if (!parsed.value->is_object())
-        return {std::nullopt, "the file is not a JSON object"};
+        return {std::nullopt, say(KRV_TEXT("keravon", "the file is not a JSON object"))};
     Backup b;
     if (std::string error = read(*parsed.value, b); !error.empty())
         return {std::nullopt, error};

@@ -14,6 +14,7 @@
 
 #include "engine/KeyLogic.hpp"
 #include "numbers/NumberFormat.hpp"
+#include "text/Speech.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,8 @@
 #include <tuple>
 
 namespace imagefile {
+
+using text::say;
 
 namespace {
 
@@ -51,7 +54,7 @@ std::string hex(uint32_t value, int digits)
 
 std::string lineError(size_t line, const std::string& what)
 {
-    return "line " + std::to_string(line) + ": " + what;
+    return say(KRV_TEXT("keravon", "line %1: %2"), {std::to_string(line), what});
 }
 
 // The lines of a text, without their line ends (a "\r\n" file reads as a "\n" one).
@@ -93,11 +96,11 @@ bool metadata(std::string_view comment, Image& image, std::string& error)
             continue;
         const auto value = numbers::scanValue(comment.substr(name.size()), max);
         if (!value) {
-            error = std::string(name) + " is not a whole number from 0 to " + std::to_string(max);
+            error = say(KRV_TEXT("keravon", "%1 is not a whole number from 0 to %2"), {name, std::to_string(max)});
             return true;
         }
         if (*field) {
-            error = std::string(name) + " is given twice";
+            error = say(KRV_TEXT("keravon", "%1 is given twice"), {name});
             return true;
         }
         *field = static_cast<uint32_t>(*value);
@@ -123,17 +126,18 @@ Decoded decodeJson(std::string_view text, Kind kind)
         return {std::nullopt, parsed.error};
     const json j = std::move(*parsed.value);
     if (!j.is_object())
-        return {std::nullopt, "the file is not a JSON object"};
+        return {std::nullopt, say(KRV_TEXT("keravon", "the file is not a JSON object"))};
     const std::string values = valuesMember(kind);
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() != "format" && it.key() != "version" && it.key() != "serial" && it.key() != "productId" &&
             it.key() != values)
-            return {std::nullopt, "'" + it.key() + "' is not a member of a " + jsonFormat(kind) + " file"};
+            return {std::nullopt,
+                    say(KRV_TEXT("keravon", "'%1' is not a member of a %2 file"), {it.key(), jsonFormat(kind)})};
     }
     if (!j.contains("format") || j["format"] != jsonFormat(kind))
-        return {std::nullopt, std::string("format is not \"") + jsonFormat(kind) + "\""};
+        return {std::nullopt, say(KRV_TEXT("keravon", "format is not \"%1\""), {jsonFormat(kind)})};
     if (!j.contains("version") || j["version"] != 1)
-        return {std::nullopt, "version is not 1"};
+        return {std::nullopt, say(KRV_TEXT("keravon", "version is not 1"))};
     Image image;
     image.kind = kind;
     const auto whole = [&](const char* name, uint64_t max, std::optional<uint32_t>& out) -> std::string {
@@ -141,7 +145,7 @@ Decoded decodeJson(std::string_view text, Kind kind)
             return {};
         const json& v = j[name];
         if (!v.is_number_unsigned() || v.get<uint64_t>() > max)
-            return std::string(name) + " is not a whole number from 0 to " + std::to_string(max);
+            return say(KRV_TEXT("keravon", "%1 is not a whole number from 0 to %2"), {name, std::to_string(max)});
         out = static_cast<uint32_t>(v.get<uint64_t>());
         return {};
     };
@@ -150,14 +154,15 @@ Decoded decodeJson(std::string_view text, Kind kind)
     if (std::string e = whole("productId", keylogic::kMaxProductId, image.productId); !e.empty())
         return {std::nullopt, e};
     if (!j.contains(values) || !j[values].is_array())
-        return {std::nullopt, values + " is not an array"};
+        return {std::nullopt, say(KRV_TEXT("keravon", "%1 is not an array"), {values})};
     const json& list = j[values];
     if (list.size() > capacity(kind))
-        return {std::nullopt, values + " holds " + std::to_string(list.size()) + " values, over the limit of " +
-                                  std::to_string(capacity(kind))};
+        return {std::nullopt, say(KRV_TEXT("keravon", "%1 holds %2 values, over the limit of %3"),
+                                  {values, std::to_string(list.size()), std::to_string(capacity(kind))})};
     for (size_t i = 0; i < list.size(); ++i) {
         if (!list[i].is_number_unsigned() || list[i].get<uint64_t>() > uint64_t{keylogic::kMaxWord})
-            return {std::nullopt, values + "[" + std::to_string(i) + "] is not a whole number from 0 to 4294967295"};
+            return {std::nullopt, say(KRV_TEXT("keravon", "%1[%2] is not a whole number from 0 to 4294967295"),
+                                      {values, std::to_string(i)})};
         image.values.push_back(static_cast<uint32_t>(list[i].get<uint64_t>()));
     }
     return {image, {}};
@@ -193,7 +198,8 @@ std::string walkLines(std::string_view text, Comment comment, Data data)
 // What a file of the other kind holds, as a refusal says it.
 std::string holdsTheOther(Kind kind)
 {
-    return std::string("the file holds ") + (kind == Kind::Memory ? "counters" : "memory words");
+    return kind == Kind::Memory ? say(KRV_TEXT("keravon", "the file holds counters"))
+                                : say(KRV_TEXT("keravon", "the file holds memory words"));
 }
 
 Kind otherKind(Kind kind)
@@ -215,10 +221,11 @@ std::string hexLine(std::string_view line, Image& image)
 {
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos)
-        return "no address (a line is \"ADDRESS: VALUE ...\")";
+        return say(KRV_TEXT("keravon", "no address (a line is \"ADDRESS: VALUE ...\")"));
     const auto address = unsignedHex(line.substr(0, colon));
     if (address.status != numbers::ScanStatus::Converted || address.value != static_cast<int64_t>(image.values.size()))
-        return "the address is not " + hex(static_cast<uint32_t>(image.values.size()), 4) + ", the next one";
+        return say(KRV_TEXT("keravon", "the address is not %1, the next one"),
+                   {hex(static_cast<uint32_t>(image.values.size()), 4)});
     std::string_view rest = line.substr(colon + 1);
     size_t onLine = 0;
     while (!(rest = trim(rest)).empty()) {
@@ -226,15 +233,16 @@ std::string hexLine(std::string_view line, Image& image)
         const auto value = unsignedHex(rest.substr(0, end));
         if (value.status != numbers::ScanStatus::Converted || value.overflow || value.value < 0 ||
             value.value > keylogic::kMaxWord)
-            return "value " + std::to_string(onLine + 1) + " is not a hexadecimal number from 0 to FFFFFFFF";
+            return say(KRV_TEXT("keravon", "value %1 is not a hexadecimal number from 0 to FFFFFFFF"),
+                       {std::to_string(onLine + 1)});
         if (++onLine > 8)
-            return "more than 8 values";
+            return say(KRV_TEXT("keravon", "more than 8 values"));
         if (image.values.size() == capacity(image.kind))
-            return "more than " + std::to_string(capacity(image.kind)) + " values";
+            return say(KRV_TEXT("keravon", "more than %1 values"), {std::to_string(capacity(image.kind))});
         image.values.push_back(static_cast<uint32_t>(value.value));
         rest = rest.substr(end);
     }
-    return onLine == 0 ? "no values after the address" : "";
+    return onLine == 0 ? say(KRV_TEXT("keravon", "no values after the address")) : std::string();
 }
 
 Decoded decodeHex(std::string_view text, Kind kind)
@@ -258,7 +266,7 @@ Decoded decodeHex(std::string_view text, Kind kind)
     if (!error.empty())
         return {std::nullopt, error};
     if (!marked)
-        return {std::nullopt, std::string("the first lines do not say \"# ") + jsonFormat(kind) + "\""};
+        return {std::nullopt, say(KRV_TEXT("keravon", "the first lines do not say \"# %1\""), {jsonFormat(kind)})};
     return {image, {}};
 }
 
@@ -267,16 +275,16 @@ std::string csvLine(std::string_view line, Image& image)
 {
     const size_t comma = line.find(',');
     if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos)
-        return "not two columns";
+        return say(KRV_TEXT("keravon", "not two columns"));
     const auto index = numbers::scanValue(line.substr(0, comma), 0xFFFFFFFFull);
     if (!index || *index != image.values.size())
-        return std::string("the ") + firstColumn(image.kind) + " is not " + std::to_string(image.values.size()) +
-               ", the next one";
+        return say(KRV_TEXT("keravon", "the %1 is not %2, the next one"),
+                   {firstColumn(image.kind), std::to_string(image.values.size())});
     const auto value = numbers::scanValue(line.substr(comma + 1), keylogic::kMaxWord);
     if (!value)
-        return "the value is not a whole number from 0 to 4294967295";
+        return say(KRV_TEXT("keravon", "the value is not a whole number from 0 to 4294967295"));
     if (image.values.size() == capacity(image.kind))
-        return "more than " + std::to_string(capacity(image.kind)) + " values";
+        return say(KRV_TEXT("keravon", "more than %1 values"), {std::to_string(capacity(image.kind))});
     image.values.push_back(static_cast<uint32_t>(*value));
     return {};
 }
@@ -295,14 +303,14 @@ Decoded decodeCsv(std::string_view text, Kind kind)
             if (line == std::string(firstColumn(otherKind(kind))) + ",value")
                 return holdsTheOther(kind);
             if (line != header)
-                return "the header is not \"" + header + "\"";
+                return say(KRV_TEXT("keravon", "the header is not \"%1\""), {header});
             headed = true;
             return {};
         });
     if (!error.empty())
         return {std::nullopt, error};
     if (!headed)
-        return {std::nullopt, "no header \"" + header + "\""};
+        return {std::nullopt, say(KRV_TEXT("keravon", "no header \"%1\""), {header})};
     return {image, {}};
 }
 
@@ -419,7 +427,7 @@ std::string loadText(const std::string& path, std::string& text)
     bool tooLarge = false;
     std::string error = platform::readFile(path, kMaxBytes, text, tooLarge, platform::Reader::Anyone);
     if (error.empty() && tooLarge)
-        error = path + ": larger than 1 MiB, not an image file";
+        error = say(KRV_TEXT("keravon", "%1: larger than 1 MiB, not an image file"), {path});
     if (!error.empty())
         text.clear();
     return error;

@@ -5,8 +5,11 @@
 #include "numbers/NumberFormat.hpp"
 #include "platform/FileIO.hpp"
 #include "platform/Platform.hpp"
+#include "text/Speech.hpp"
 
 namespace keyfile {
+
+using text::say;
 
 namespace {
 
@@ -17,12 +20,12 @@ Read parseRead(std::string& text, bool tooLarge, const std::string& name)
 {
     if (tooLarge) {
         processguard::wipe(text.data(), text.size());
-        return {std::nullopt, name + ": larger than 4 KiB, not a key file"};
+        return {std::nullopt, say(KRV_TEXT("keravon", "%1: larger than 4 KiB, not a key file"), {name})};
     }
     Read r = parse(text);
     processguard::wipe(text.data(), text.size());
     if (!r.key)
-        r.error = name + ": " + r.error;
+        r.error = say(KRV_TEXT("keravon", "%1: %2"), {name, r.error});
     return r;
 }
 
@@ -49,17 +52,19 @@ Read parse(std::string_view text)
             while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n')
                 ++end;
             if (words == 4)
-                return {std::nullopt, "line " + std::to_string(line) + ": more than four words"};
+                return {std::nullopt,
+                        say(KRV_TEXT("keravon", "line %1: more than four words"), {std::to_string(line)})};
             const auto value = numbers::scanValue(text.substr(i, end - i), 0xFFFFFFFFull);
             if (!value)
-                return {std::nullopt, "line " + std::to_string(line) + ": word " + std::to_string(words + 1) +
-                                          " is not a whole number from 0 to 4294967295"};
+                return {std::nullopt,
+                        say(KRV_TEXT("keravon", "line %1: word %2 is not a whole number from 0 to 4294967295"),
+                            {std::to_string(line), std::to_string(words + 1)})};
             key[words++] = static_cast<uint32_t>(*value);
             i = end;
         }
     }
     if (words != 4)
-        return {std::nullopt, "holds " + std::to_string(words) + " words, a key is four"};
+        return {std::nullopt, say(KRV_TEXT("keravon", "holds %1 words, a key is four"), {std::to_string(words)})};
     return {key, {}};
 }
 
@@ -80,15 +85,15 @@ Read readStream(int fd)
     std::string text;
     bool tooLarge = false;
     if (const std::string reason = fileio::readAll(fd, kMaxBytes, text, tooLarge); !reason.empty())
-        return {std::nullopt, "standard input: cannot be read: " + reason};
-    return parseRead(text, tooLarge, "standard input");
+        return {std::nullopt, say(KRV_TEXT("keravon", "standard input: cannot be read: %1"), {reason})};
+    return parseRead(text, tooLarge, say(KRV_TEXT("keravon", "standard input")));
 }
 
 std::optional<engine::Key> generate(std::string& error)
 {
     engine::Key key{};
     if (const std::string reason = platform::randomBytes(key.data(), sizeof key); !reason.empty()) {
-        error = "the system's random numbers cannot be read: " + reason;
+        error = say(KRV_TEXT("keravon", "the system's random numbers cannot be read: %1"), {reason});
         return std::nullopt;
     }
     return key;

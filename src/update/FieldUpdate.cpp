@@ -7,6 +7,7 @@
 #include "engine/KeyLogic.hpp"
 #include "engine/Sha256.hpp"
 #include "platform/Platform.hpp"
+#include "text/Speech.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <ctime>
 
 namespace update {
+
+using text::say;
 
 using nlohmann::json;
 
@@ -59,17 +62,17 @@ struct Bad {
 uint32_t whole(const json& j, const char* name, uint64_t maximum = keylogic::kMaxWord)
 {
     if (!j.contains(name))
-        throw Bad{std::string(name) + " is missing"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is missing"), {name})};
     const json& v = j.at(name);
     if (!v.is_number_unsigned() || v.get<uint64_t>() > maximum)
-        throw Bad{std::string(name) + " is not a whole number from 0 to " + std::to_string(maximum)};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is not a whole number from 0 to %2"), {name, std::to_string(maximum)})};
     return static_cast<uint32_t>(v.get<uint64_t>());
 }
 
 std::string text(const json& j, const char* name)
 {
     if (!j.contains(name) || !j.at(name).is_string())
-        throw Bad{std::string(name) + " is not a text"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is not a text"), {name})};
     return j.at(name).get<std::string>();
 }
 
@@ -85,36 +88,37 @@ std::string digestText(const json& j, const char* name)
 {
     const std::string value = text(j, name);
     if (!lowerHex(value, 64))
-        throw Bad{std::string(name) + " is not a SHA-256 in lower-case hexadecimal"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is not a SHA-256 in lower-case hexadecimal"), {name})};
     return value;
 }
 
 void only(const json& j, std::initializer_list<const char*> names, const std::string& where)
 {
     if (!j.is_object())
-        throw Bad{where + " is not an object"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is not an object"), {where})};
     if (const auto name = jsonmembers::unknown(j, names))
-        throw Bad{where + " has a member it does not know: " + *name};
+        throw Bad{say(KRV_TEXT("keravon", "%1 has a member it does not know: %2"), {where, *name})};
 }
 
 // The file's format and version (1, or up to `newest`); returns the version.
 int head(const json& j, const char* format, int newest = 1)
 {
     if (!j.contains("format") || j.at("format") != format)
-        throw Bad{std::string("format is not \"") + format + "\""};
+        throw Bad{say(KRV_TEXT("keravon", "format is not \"%1\""), {format})};
     const json& version = j.contains("version") ? j.at("version") : json();
     for (int v = 1; v <= newest; ++v) {
         if (version == v)
             return v;
     }
-    throw Bad{newest == 1 ? std::string("version is not 1") : "version is not 1 to " + std::to_string(newest)};
+    throw Bad{newest == 1 ? say(KRV_TEXT("keravon", "version is not 1"))
+                          : say(KRV_TEXT("keravon", "version is not 1 to %1"), {std::to_string(newest)})};
 }
 
 Mac macOf(const json& j)
 {
     const std::string value = text(j, "mac");
     if (!lowerHex(value, 16))
-        throw Bad{"mac is not 16 lower-case hexadecimal digits"};
+        throw Bad{say(KRV_TEXT("keravon", "mac is not 16 lower-case hexadecimal digits"))};
     return {static_cast<uint32_t>(std::stoul(value.substr(0, 8), nullptr, 16)),
             static_cast<uint32_t>(std::stoul(value.substr(8, 8), nullptr, 16))};
 }
@@ -122,11 +126,11 @@ Mac macOf(const json& j)
 std::vector<uint32_t> wordsOf(const json& j, const char* name, size_t maximum)
 {
     if (!j.contains(name) || !j.at(name).is_array() || j.at(name).size() > maximum)
-        throw Bad{std::string(name) + " is not a list of at most " + std::to_string(maximum) + " words"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is not a list of at most %2 words"), {name, std::to_string(maximum)})};
     std::vector<uint32_t> words;
     for (const json& v : j.at(name)) {
         if (!v.is_number_unsigned() || v.get<uint64_t>() > keylogic::kMaxWord)
-            throw Bad{std::string(name) + " holds something that is not a word"};
+            throw Bad{say(KRV_TEXT("keravon", "%1 holds something that is not a word"), {name})};
         words.push_back(static_cast<uint32_t>(v.get<uint64_t>()));
     }
     return words;
@@ -142,13 +146,13 @@ std::vector<Change> changesOf(const json& j, const Update& u)
         if (!j.contains(name))
             return;
         if (!j.at(name).is_array())
-            throw Bad{std::string("changes.") + name + " is not a list"};
+            throw Bad{say(KRV_TEXT("keravon", "changes.%1 is not a list"), {name})};
         for (const json& c : j.at(name)) {
             only(c, {indexName, "from", "to"}, std::string("changes.") + name + "[]");
             const Change change{kind, whole(c, indexName), whole(c, "from"), whole(c, "to")};
             if (change.index >= count)
-                throw Bad{std::string("changes.") + name + ": " + indexName + " " + std::to_string(change.index) +
-                          " is past what the update covers (" + std::to_string(count) + ")"};
+                throw Bad{say(KRV_TEXT("keravon", "changes.%1: %2 %3 is past what the update covers (%4)"),
+                              {name, indexName, std::to_string(change.index), std::to_string(count)})};
             changes.push_back(change);
         }
     };
@@ -160,16 +164,16 @@ std::vector<Change> changesOf(const json& j, const Update& u)
         changes.push_back({Change::Kind::ProductId, 0, whole(c, "from", keylogic::kMaxProductId),
                            whole(c, "to", keylogic::kMaxProductId)});
         if (changes.back().from != u.productId)
-            throw Bad{"changes.productId.from is not the product ID the update was made for"};
+            throw Bad{say(KRV_TEXT("keravon", "changes.productId.from is not the product ID the update was made for"))};
     }
     for (size_t i = 0; i < changes.size(); ++i) {
         if (changes[i].from == changes[i].to)
-            throw Bad{"a change that changes nothing"};
+            throw Bad{say(KRV_TEXT("keravon", "a change that changes nothing"))};
         if (i > 0 && changes[i - 1].kind == changes[i].kind && changes[i - 1].index >= changes[i].index)
-            throw Bad{"changes are not in order, or name one place twice"};
+            throw Bad{say(KRV_TEXT("keravon", "changes are not in order, or name one place twice"))};
     }
     if (changes.empty())
-        throw Bad{"changes is empty"};
+        throw Bad{say(KRV_TEXT("keravon", "changes is empty"))};
     return changes;
 }
 
@@ -184,7 +188,8 @@ auto decoded(const std::string& textIn, Read read)
     } catch (const Bad& bad) {
         return std::pair<std::optional<T>, std::string>{std::nullopt, bad.what};
     } catch (const json::exception&) {
-        return std::pair<std::optional<T>, std::string>{std::nullopt, "a member does not have the type it needs"};
+        return std::pair<std::optional<T>, std::string>{
+            std::nullopt, say(KRV_TEXT("keravon", "a member does not have the type it needs"))};
     }
 }
 
@@ -323,12 +328,12 @@ DecodedUpdate decodeUpdate(const std::string& textIn)
             only(j,
                  {"format", "version", "serial", "profile", "number", "validUntil", "authSlot", "before", "changes",
                   "mac"},
-                 "the update");
+                 say(KRV_TEXT("keravon", "the update")));
         else
             only(j,
                  {"format", "version", "serial", "profile", "number", "validUntil", "authSlot", "updateCounter",
                   "before", "changes", "mac"},
-                 "the update");
+                 say(KRV_TEXT("keravon", "the update")));
         Update u;
         if (version == 2)
             u.updateCounter = whole(j, "updateCounter", keylogic::kMaxCounters - 1);
@@ -336,34 +341,35 @@ DecodedUpdate decodeUpdate(const std::string& textIn)
         u.profile = text(j, "profile");
         u.number = whole(j, "number");
         if (u.number == 0)
-            throw Bad{"number is not 1 or more"};
+            throw Bad{say(KRV_TEXT("keravon", "number is not 1 or more"))};
         u.validUntil = text(j, "validUntil");
         if (!isDate(u.validUntil))
-            throw Bad{"validUntil is not a day (YYYY-MM-DD)"};
+            throw Bad{say(KRV_TEXT("keravon", "validUntil is not a day (YYYY-MM-DD)"))};
         u.authSlot = static_cast<int32_t>(whole(j, "authSlot", 255));
         if (!j.contains("before"))
-            throw Bad{"before is missing"};
+            throw Bad{say(KRV_TEXT("keravon", "%1 is missing"), {"before"})};
         const json& before = j.at("before");
         only(before, {"productId", "memoryWords", "counterCount", "sha256"}, "before");
         u.productId = whole(before, "productId", keylogic::kMaxProductId);
         u.memoryWords = whole(before, "memoryWords", keylogic::kMaxWords);
         u.counterCount = whole(before, "counterCount", keylogic::kMaxCounters);
         if (u.updateCounter && *u.updateCounter < u.counterCount)
-            throw Bad{"updateCounter is one of the counters the update covers"};
+            throw Bad{say(KRV_TEXT("keravon", "updateCounter is one of the counters the update covers"))};
         u.before = digestText(before, "sha256");
         if (!j.contains("changes"))
-            throw Bad{"changes is missing"};
+            throw Bad{say(KRV_TEXT("keravon", "%1 is missing"), {"changes"})};
         u.changes = changesOf(j.at("changes"), u);
         u.mac = macOf(j);
         return u;
     });
-    return {std::move(update), error.empty() ? error : "not an update file: " + error};
+    return {std::move(update), error.empty() ? error : say(KRV_TEXT("keravon", "not an update file: %1"), {error})};
 }
 
 DecodedReceipt decodeReceipt(const std::string& textIn)
 {
     auto [receipt, error] = decoded<Receipt>(textIn, [](const json& j) {
-        only(j, {"format", "version", "serial", "update", "updateSha256", "state", "mac"}, "the receipt");
+        only(j, {"format", "version", "serial", "update", "updateSha256", "state", "mac"},
+             say(KRV_TEXT("keravon", "the receipt")));
         // Version 1, written before the memory's words were named as in every other file, holds them under
         // "memory"; the MAC is over the canonical text, which is the same for both.
         const char* words = head(j, kReceiptFormat, 2) == 1 ? "memory" : "words";
@@ -372,7 +378,7 @@ DecodedReceipt decodeReceipt(const std::string& textIn)
         r.update = whole(j, "update");
         r.updateSha256 = digestText(j, "updateSha256");
         if (!j.contains("state"))
-            throw Bad{"state is missing"};
+            throw Bad{say(KRV_TEXT("keravon", "%1 is missing"), {"state"})};
         const json& state = j.at("state");
         only(state, {"productId", words, "counters"}, "state");
         r.state.productId = whole(state, "productId", keylogic::kMaxProductId);
@@ -381,7 +387,7 @@ DecodedReceipt decodeReceipt(const std::string& textIn)
         r.mac = macOf(j);
         return r;
     });
-    return {std::move(receipt), error.empty() ? error : "not a receipt: " + error};
+    return {std::move(receipt), error.empty() ? error : say(KRV_TEXT("keravon", "not a receipt: %1"), {error})};
 }
 
 std::vector<Change> changesBetween(const CoveredState& from, const CoveredState& to)
