@@ -2019,6 +2019,94 @@
         <source>not a receipt: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; is not a member of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>memory has either words or an image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>memory.words is not an array of at most 256 words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>memory.image is not a file name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.address is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.sequence is not a name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.value is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.kind is not serial, sequence or constant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.checkValue is not six hexadecimal digits</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 needs slot and keyFile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>licence needs an address and a signingKey file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>licence.expires is not a day (YYYY-MM-DD)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>licence.words is not an array of at most %1 words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.address is given to two fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>counters is not an array of at most 64 values</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.slot is given twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>authSlot %1 is not one of the profile&apos;s slots</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>updateCounter needs authSlot: it counts the field updates a key took</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>updateCounter %1 is one of the counters the profile sets; it must come after them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the field at word %1 is inside the licence&apos;s block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: a member does not have the type it needs</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>

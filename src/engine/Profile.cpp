@@ -6,6 +6,7 @@
 #include "engine/JsonText.hpp"
 #include "engine/KeyLogic.hpp"
 #include "engine/Licence.hpp"
+#include "text/Speech.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,8 @@
 #include <cstdlib>
 
 namespace profile {
+
+using text::say;
 
 namespace {
 
@@ -26,16 +29,16 @@ struct Bad {
 uint32_t whole(const json& j, const std::string& where, uint64_t max = keylogic::kMaxWord)
 {
     if (!j.is_number_unsigned() || j.get<uint64_t>() > max)
-        throw Bad{where + " is not a whole number from 0 to " + std::to_string(max)};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is not a whole number from 0 to %2"), {where, std::to_string(max)})};
     return static_cast<uint32_t>(j.get<uint64_t>());
 }
 
 void onlyMembers(const json& j, std::initializer_list<const char*> names, const std::string& where)
 {
     if (!j.is_object())
-        throw Bad{where + " is not an object"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is not an object"), {where})};
     if (const auto name = jsonmembers::unknown(j, names))
-        throw Bad{"'" + *name + "' is not a member of " + where};
+        throw Bad{say(KRV_TEXT("keravon", "'%1' is not a member of %2"), {*name, where})};
 }
 
 std::string folderOf(const std::string& path)
@@ -58,17 +61,17 @@ std::vector<uint32_t> memoryOf(const json& m, const std::string& path)
 {
     onlyMembers(m, {"words", "image"}, "memory");
     if (m.contains("words") == m.contains("image"))
-        throw Bad{"memory has either words or an image"};
+        throw Bad{say(KRV_TEXT("keravon", "memory has either words or an image"))};
     std::vector<uint32_t> words;
     if (m.contains("words")) {
         if (!m["words"].is_array() || m["words"].size() > keylogic::kMaxWords)
-            throw Bad{"memory.words is not an array of at most 256 words"};
+            throw Bad{say(KRV_TEXT("keravon", "memory.words is not an array of at most 256 words"))};
         for (size_t i = 0; i < m["words"].size(); ++i)
             words.push_back(whole(m["words"][i], "memory.words[" + std::to_string(i) + "]"));
         return words;
     }
     if (!m["image"].is_string())
-        throw Bad{"memory.image is not a file name"};
+        throw Bad{say(KRV_TEXT("keravon", "memory.image is not a file name"))};
     const std::string file = besideFile(m["image"].get<std::string>(), path);
     std::string text;
     if (std::string error = imagefile::loadText(file, text); !error.empty())
@@ -85,7 +88,7 @@ Field fieldOf(const json& f, const std::string& where)
     onlyMembers(f, {"address", "kind", "sequence", "value", "first"}, where);
     Field field;
     if (!f.contains("address"))
-        throw Bad{where + ".address is missing"};
+        throw Bad{say(KRV_TEXT("keravon", "%1.address is missing"), {where})};
     field.address = whole(f["address"], where + ".address", keylogic::kMaxWords - 1);
     const std::string kind = f.value("kind", "");
     if (kind == "serial") {
@@ -93,16 +96,16 @@ Field fieldOf(const json& f, const std::string& where)
     } else if (kind == "sequence") {
         field.kind = Field::Kind::Sequence;
         if (!f.contains("sequence") || !f["sequence"].is_string() || f["sequence"].get<std::string>().empty())
-            throw Bad{where + ".sequence is not a name"};
+            throw Bad{say(KRV_TEXT("keravon", "%1.sequence is not a name"), {where})};
         field.sequence = f["sequence"].get<std::string>();
         field.value = f.contains("first") ? whole(f["first"], where + ".first") : 1;
     } else if (kind == "constant") {
         field.kind = Field::Kind::Constant;
         if (!f.contains("value"))
-            throw Bad{where + ".value is missing"};
+            throw Bad{say(KRV_TEXT("keravon", "%1.value is missing"), {where})};
         field.value = whole(f["value"], where + ".value");
     } else {
-        throw Bad{where + ".kind is not serial, sequence or constant"};
+        throw Bad{say(KRV_TEXT("keravon", "%1.kind is not serial, sequence or constant"), {where})};
     }
     return field;
 }
@@ -115,7 +118,7 @@ uint32_t checkValueOf(const json& v, const std::string& where)
                                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
                            });
     if (!sixDigits)
-        throw Bad{where + ".checkValue is not six hexadecimal digits"};
+        throw Bad{say(KRV_TEXT("keravon", "%1.checkValue is not six hexadecimal digits"), {where})};
     return static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
 }
 
@@ -125,7 +128,7 @@ Slot slotOf(const json& s, const std::string& where, const std::string& path)
     onlyMembers(s, {"slot", "keyFile", "checkValue"}, where);
     Slot slot;
     if (!s.contains("slot") || !s.contains("keyFile") || !s["keyFile"].is_string())
-        throw Bad{where + " needs slot and keyFile"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 needs slot and keyFile"), {where})};
     slot.slot = static_cast<int32_t>(whole(s["slot"], where + ".slot", 255));
     slot.keyFile = besideFile(s["keyFile"].get<std::string>(), path);
     if (s.contains("checkValue"))
@@ -141,12 +144,12 @@ std::vector<T> listOf(const json& j, const char* name, Read read, Same same, con
     if (!j.contains(name))
         return items;
     if (!j[name].is_array())
-        throw Bad{std::string(name) + " is not an array"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is not an array"), {name})};
     for (size_t i = 0; i < j[name].size(); ++i) {
         const std::string where = std::string(name) + "[" + std::to_string(i) + "]";
         T item = read(j[name][i], where);
         if (std::any_of(items.begin(), items.end(), [&](const T& other) { return same(other, item); }))
-            throw Bad{where + twice};
+            throw Bad{say(twice, {where})};
         items.push_back(std::move(item));
     }
     return items;
@@ -158,16 +161,16 @@ void readHead(const json& j, Profile& p)
     onlyMembers(j,
                 {"format", "version", "name", "productId", "memory", "fields", "counters", "slots", "authSlot",
                  "updateCounter", "licence"},
-                "the profile");
+                say(KRV_TEXT("keravon", "the profile")));
     if (!j.contains("format") || j["format"] != "keravon-profile")
-        throw Bad{"format is not \"keravon-profile\""};
+        throw Bad{say(KRV_TEXT("keravon", "format is not \"%1\""), {"keravon-profile"})};
     if (!j.contains("version") || j["version"] != 1)
-        throw Bad{"version is not 1"};
+        throw Bad{say(KRV_TEXT("keravon", "version is not 1"))};
     if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
-        throw Bad{"name is not a text"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is not a text"), {"name"})};
     p.name = j["name"].get<std::string>();
     if (!j.contains("productId"))
-        throw Bad{"productId is missing"};
+        throw Bad{say(KRV_TEXT("keravon", "%1 is missing"), {"productId"})};
     p.productId = whole(j["productId"], "productId", keylogic::kMaxProductId);
 }
 
@@ -177,14 +180,14 @@ LicenceSpec licenceOf(const json& l, const std::string& path)
     onlyMembers(l, {"address", "signingKey", "expires", "features", "seats", "words"}, "licence");
     LicenceSpec spec;
     if (!l.contains("address") || !l.contains("signingKey") || !l["signingKey"].is_string())
-        throw Bad{"licence needs an address and a signingKey file"};
+        throw Bad{say(KRV_TEXT("keravon", "licence needs an address and a signingKey file"))};
     spec.address = whole(l["address"], "licence.address", keylogic::kMaxWords - 1);
     spec.signingKey = besideFile(l["signingKey"].get<std::string>(), path);
     if (l.contains("expires")) {
         const std::optional<uint32_t> day =
             l["expires"].is_string() ? licence::dayOf(l["expires"].get<std::string>()) : std::nullopt;
         if (!day)
-            throw Bad{"licence.expires is not a day (YYYY-MM-DD)"};
+            throw Bad{say(KRV_TEXT("keravon", "licence.expires is not a day (YYYY-MM-DD)"))};
         spec.expiresDay = *day;
     }
     if (l.contains("features"))
@@ -193,7 +196,8 @@ LicenceSpec licenceOf(const json& l, const std::string& path)
         spec.seats = whole(l["seats"], "licence.seats");
     if (l.contains("words")) {
         if (!l["words"].is_array() || l["words"].size() > licence::kMaxOwnWords)
-            throw Bad{"licence.words is not an array of at most " + std::to_string(licence::kMaxOwnWords) + " words"};
+            throw Bad{say(KRV_TEXT("keravon", "licence.words is not an array of at most %1 words"),
+                          {std::to_string(licence::kMaxOwnWords)})};
         for (size_t i = 0; i < l["words"].size(); ++i)
             spec.words.push_back(whole(l["words"][i], "licence.words[" + std::to_string(i) + "]"));
     }
@@ -210,34 +214,37 @@ Profile parse(const json& j, const std::string& path)
     }
     p.fields = listOf<Field>(
         j, "fields", fieldOf, [](const Field& a, const Field& b) { return a.address == b.address; },
-        ".address is given to two fields");
+        KRV_TEXT("keravon", "%1.address is given to two fields"));
     if (j.contains("counters")) {
         if (!j["counters"].is_array() || j["counters"].size() > keylogic::kMaxCounters)
-            throw Bad{"counters is not an array of at most 64 values"};
+            throw Bad{say(KRV_TEXT("keravon", "counters is not an array of at most 64 values"))};
         for (size_t i = 0; i < j["counters"].size(); ++i)
             p.counters.push_back(whole(j["counters"][i], "counters[" + std::to_string(i) + "]"));
     }
     p.keySlots = listOf<Slot>(
         j, "slots", [&](const json& s, const std::string& where) { return slotOf(s, where, path); },
-        [](const Slot& a, const Slot& b) { return a.slot == b.slot; }, ".slot is given twice");
+        [](const Slot& a, const Slot& b) { return a.slot == b.slot; }, KRV_TEXT("keravon", "%1.slot is given twice"));
     if (j.contains("authSlot")) {
         p.authSlot = static_cast<int32_t>(whole(j["authSlot"], "authSlot", 255));
         if (!p.authenticatingSlot())
-            throw Bad{"authSlot " + std::to_string(*p.authSlot) + " is not one of the profile's slots"};
+            throw Bad{say(KRV_TEXT("keravon", "authSlot %1 is not one of the profile's slots"),
+                          {std::to_string(*p.authSlot)})};
     }
     if (j.contains("updateCounter")) {
         p.updateCounter = whole(j["updateCounter"], "updateCounter", keylogic::kMaxCounters - 1);
         if (!p.authSlot)
-            throw Bad{"updateCounter needs authSlot: it counts the field updates a key took"};
+            throw Bad{say(KRV_TEXT("keravon", "updateCounter needs authSlot: it counts the field updates a key took"))};
         if (*p.updateCounter < p.counters.size())
-            throw Bad{"updateCounter " + std::to_string(*p.updateCounter) +
-                      " is one of the counters the profile sets; it must come after them"};
+            throw Bad{say(KRV_TEXT("keravon",
+                                   "updateCounter %1 is one of the counters the profile sets; it must come after them"),
+                          {std::to_string(*p.updateCounter)})};
     }
     if (j.contains("licence")) {
         p.licence = licenceOf(j["licence"], path);
         for (const Field& f : p.fields) {
             if (f.address >= p.licence->address && f.address < p.licence->address + p.licence->length())
-                throw Bad{"the field at word " + std::to_string(f.address) + " is inside the licence's block"};
+                throw Bad{say(KRV_TEXT("keravon", "the field at word %1 is inside the licence's block"),
+                              {std::to_string(f.address)})};
         }
     }
     return p;
@@ -257,15 +264,15 @@ Loaded parseText(const std::string& text, const std::string& path)
 {
     const jsontext::Parsed parsed = jsontext::parse(text);
     if (!parsed.value)
-        return {std::nullopt, path + ": " + parsed.error};
+        return {std::nullopt, say(KRV_TEXT("keravon", "%1: %2"), {path, parsed.error})};
     try {
         Profile p = parse(*parsed.value, path);
         p.text = text;
         return {p, {}};
     } catch (const json::exception&) {
-        return {std::nullopt, path + ": a member does not have the type it needs"};
+        return {std::nullopt, say(KRV_TEXT("keravon", "%1: a member does not have the type it needs"), {path})};
     } catch (const Bad& bad) {
-        return {std::nullopt, path + ": " + bad.what};
+        return {std::nullopt, say(KRV_TEXT("keravon", "%1: %2"), {path, bad.what})};
     }
 }
 
