@@ -2107,6 +2107,114 @@
         <source>%1: a member does not have the type it needs</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the profile draws from the sequence %1, from which the key drew no number when it was issued</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the licence cannot be signed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record keeps no licence of the key with serial %1, which its profile gives it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the memory the profile %1 gives is not what the record says the key was issued with (the profile was changed since)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the new profile gives slot %1 another key than the key was issued with: an update writes no key slot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record does not tell this key&apos;s memory (its profile has no memory image): an update cannot change its words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 gives %2 words, the key holds %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 sets %2 counters; the record knows %3 of this key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2: not ADDRESS=VALUE with one of the %3 words the record knows of this key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2: not N=VALUE with one of the %3 counters the record knows of this key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 takes a whole number from 0 to 4294967295</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--licence-expires takes a day (YYYY-MM-DD) or never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 gives its keys no licence to change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record does not tell this key&apos;s memory (its profile has no memory image): an update cannot change its licence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the licence the record says the key holds at %1 is not one (%2): it cannot be changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--set-word %1: the word is the key&apos;s licence&apos;s, which --licence-expires, --licence-features and --licence-seats change</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--product-id takes a product ID from 0 to 65535</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 names no authSlot: keys issued with it cannot be updated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 holds the product&apos;s shared update key (it was issued before every key got one of its own): the holder of any key of the product can make updates and receipts for it; give it a key of its own with keravon provision --reissue at the bench</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 was issued with another key in slot %2 (check value %3) than %4 gives it, or a key of its own from it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record holds no check value of slot %1 for the key with serial %2: its updates cannot be authenticated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 was never issued as %2 in %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the update would change nothing the key holds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the key with serial %2 was never issued as %3 in %4; nothing was recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; nothing was recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: its MAC is not the key&apos;s (the receipt was changed, or not made by the key with serial %2 of %3); nothing was recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: no such update %2 was made for the key with serial %3 in %4; nothing was recorded</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>

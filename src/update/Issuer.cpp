@@ -8,10 +8,13 @@
 #include "engine/UpdateKey.hpp"
 #include "provision/Plan.hpp"
 #include "provision/Station.hpp"
+#include "text/Speech.hpp"
 
 #include <algorithm>
 
 namespace update {
+
+using text::say;
 
 using nlohmann::json;
 
@@ -46,7 +49,7 @@ std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_
     config.KeySlotCount = 256;
     provision::Planned planned = provision::makePlan(p, config, issued.productId, issued.checkValues);
     if (!planned.plan) {
-        refusal = {exitcode::kInvalidInput, p.name + ": " + planned.error};
+        refusal = {exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1: %2"), {p.name, planned.error})};
         return std::nullopt;
     }
     std::vector<uint32_t> drawn;
@@ -54,8 +57,10 @@ std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_
         const auto it = std::find_if(issued.drawnNumbers.begin(), issued.drawnNumbers.end(),
                                      [&](const auto& n) { return n.first == d.sequence; });
         if (it == issued.drawnNumbers.end()) {
-            refusal = {exitcode::kInvalidInput, "the profile draws from the sequence " + d.sequence +
-                                                    ", from which the key drew no number when it was issued"};
+            refusal = {exitcode::kInvalidInput,
+                       say(KRV_TEXT("keravon", "the profile draws from the sequence %1, from which the key drew no "
+                                               "number when it was issued"),
+                           {d.sequence})};
             return std::nullopt;
         }
         drawn.push_back(it->second);
@@ -78,7 +83,7 @@ std::optional<HeldLicence> signedAt(const licence::Licence& l, const Signer& sig
     std::string error;
     std::optional<std::vector<uint32_t>> block = licence::signedBlock(l, signer.key.seed, error);
     if (!block) {
-        refusal = {exitcode::kInvalidInput, "the licence cannot be signed: " + error};
+        refusal = {exitcode::kInvalidInput, say(KRV_TEXT("keravon", "the licence cannot be signed: %1"), {error})};
         return std::nullopt;
     }
     return HeldLicence{signer.address, *block, l};
@@ -93,8 +98,10 @@ std::optional<HeldLicence> issuedLicence(const provision::Row& issued, const Sig
     const std::optional<licence::Licence> l =
         provision::licenceOfDetail(detailOf(issued).value("licence", json()), issued.serial, issued.productId);
     if (!l) {
-        refusal = {exitcode::kInvalidInput, "the record keeps no licence of the key with serial " +
-                                                std::to_string(issued.serial) + ", which its profile gives it"};
+        refusal = {exitcode::kInvalidInput,
+                   say(KRV_TEXT("keravon", "the record keeps no licence of the key with serial %1, which its profile "
+                                           "gives it"),
+                       {std::to_string(issued.serial)})};
         return std::nullopt;
     }
     return signedAt(*l, *signer, refusal);
@@ -136,9 +143,10 @@ std::optional<CoveredState> stateBy(const provision::Row& last, const provision:
         if (!memory)
             return std::nullopt;
         if (sha256::hexOfWords(*memory) != last.memorySha256) {
-            refusal = {exitcode::kInvalidInput, "the memory the profile " + p.name +
-                                                    " gives is not what the record says the key was issued with "
-                                                    "(the profile was changed since)"};
+            refusal = {exitcode::kInvalidInput,
+                       say(KRV_TEXT("keravon", "the memory the profile %1 gives is not what the record says the key "
+                                               "was issued with (the profile was changed since)"),
+                           {p.name})};
             return std::nullopt;
         }
         state.memory = *memory;
@@ -172,9 +180,10 @@ std::optional<std::string> newProfileDigest(const profile::Profile& to, const pr
         }
         keys.push_back(*read.key);
         if (provision::recordedCheck(issued.checkValues, s.slot) != engine::checkValueOf(*read.key)) {
-            refusal = {exitcode::kInvalidInput, "the new profile gives slot " + std::to_string(s.slot) +
-                                                    " another key than the key was issued with: an update "
-                                                    "writes no key slot"};
+            refusal = {exitcode::kInvalidInput,
+                       say(KRV_TEXT("keravon", "the new profile gives slot %1 another key than the key was issued "
+                                               "with: an update writes no key slot"),
+                           {std::to_string(s.slot)})};
             return std::nullopt;
         }
     }
@@ -199,8 +208,9 @@ std::optional<CoveredState> byNewProfile(const std::string& path, const CoveredS
     profileSha256 = *digest;
     CoveredState target = before;
     if (before.memory.empty() && (to.hasImage || !to.fields.empty())) {
-        refusal = {exitcode::kInvalidInput, "the record does not tell this key's memory (its profile has no "
-                                            "memory image): an update cannot change its words"};
+        refusal = {exitcode::kInvalidInput,
+                   say(KRV_TEXT("keravon", "the record does not tell this key's memory (its profile has no memory "
+                                           "image): an update cannot change its words"))};
         return std::nullopt;
     }
     if (!before.memory.empty()) {
@@ -210,16 +220,17 @@ std::optional<CoveredState> byNewProfile(const std::string& path, const CoveredS
         if (!memory)
             return std::nullopt;
         if (memory->size() != before.memory.size()) {
-            refusal = {exitcode::kInvalidInput, path + " gives " + std::to_string(memory->size()) +
-                                                    " words, the key holds " + std::to_string(before.memory.size())};
+            refusal = {exitcode::kInvalidInput,
+                       say(KRV_TEXT("keravon", "%1 gives %2 words, the key holds %3"),
+                           {path, std::to_string(memory->size()), std::to_string(before.memory.size())})};
             return std::nullopt;
         }
         target.memory = *memory;
     }
     if (to.counters.size() > before.counters.size()) {
-        refusal = {exitcode::kInvalidInput, path + " sets " + std::to_string(to.counters.size()) +
-                                                " counters; the record knows " +
-                                                std::to_string(before.counters.size()) + " of this key"};
+        refusal = {exitcode::kInvalidInput,
+                   say(KRV_TEXT("keravon", "%1 sets %2 counters; the record knows %3 of this key"),
+                       {path, std::to_string(to.counters.size()), std::to_string(before.counters.size())})};
         return std::nullopt;
     }
     std::copy(to.counters.begin(), to.counters.end(), target.counters.begin());
@@ -228,16 +239,19 @@ std::optional<CoveredState> byNewProfile(const std::string& path, const CoveredS
 }
 
 // Each "INDEX=VALUE" of `sets` into `values`; false with the refusal when one is not of them.
-bool setEach(const NumberReader& number, const std::vector<std::string>& sets, const char* option, const char* items,
+bool setEach(const NumberReader& number, const std::vector<std::string>& sets, const char* option,
              std::vector<uint32_t>& values, Refusal& refusal)
 {
     for (const std::string& set : sets) {
         const auto a = assignment(number, set);
         if (!a || a->first >= values.size()) {
-            refusal = {exitcode::kInvalidInput, std::string(option) + " " + set + ": not " +
-                                                    (std::string(option) == "--set-word" ? "ADDRESS" : "N") +
-                                                    "=VALUE with one of the " + std::to_string(values.size()) + " " +
-                                                    items + " the record knows of this key"};
+            refusal = {exitcode::kInvalidInput,
+                       say(std::string(option) == "--set-word"
+                               ? KRV_TEXT("keravon", "%1 %2: not ADDRESS=VALUE with one of the %3 words the record "
+                                                     "knows of this key")
+                               : KRV_TEXT("keravon", "%1 %2: not N=VALUE with one of the %3 counters the record "
+                                                     "knows of this key"),
+                           {option, set, std::to_string(values.size())})};
             return false;
         }
         values[a->first] = a->second;
@@ -253,7 +267,8 @@ bool licenceNumber(const NumberReader& number, const std::string& text, const ch
         return true;
     const auto n = number(text, keylogic::kMaxWord);
     if (!n) {
-        refusal = {exitcode::kInvalidInput, std::string(option) + " takes a whole number from 0 to 4294967295"};
+        refusal = {exitcode::kInvalidInput,
+                   say(KRV_TEXT("keravon", "%1 takes a whole number from 0 to 4294967295"), {option})};
         return false;
     }
     value = static_cast<uint32_t>(*n);
@@ -268,7 +283,8 @@ bool changeLicence(const NumberReader& number, const Asked& o, licence::Licence&
     } else if (!o.licenceExpires.empty()) {
         const std::optional<uint32_t> day = licence::dayOf(o.licenceExpires);
         if (!day) {
-            refusal = {exitcode::kInvalidInput, "--licence-expires takes a day (YYYY-MM-DD) or never"};
+            refusal = {exitcode::kInvalidInput,
+                       say(KRV_TEXT("keravon", "--licence-expires takes a day (YYYY-MM-DD) or never"))};
             return false;
         }
         l.expiresDay = *day;
@@ -288,25 +304,27 @@ bool relicensed(const NumberReader& number, const Asked& o, uint32_t serial, con
     if (!signer || before.memory.empty()) {
         if (asked)
             refusal = {exitcode::kInvalidInput,
-                       !signer ? o.profile + " gives its keys no licence to change"
-                               : "the record does not tell this key's memory (its profile has no memory image): an "
-                                 "update cannot change its licence"};
+                       !signer ? say(KRV_TEXT("keravon", "%1 gives its keys no licence to change"), {o.profile})
+                               : say(KRV_TEXT("keravon", "the record does not tell this key's memory (its profile has "
+                                                         "no memory image): an update cannot change its licence"))};
         return !asked;
     }
     const licence::Found held = licence::checkAt(before.memory, signer->address, signer->key.publicKey, serial,
                                                  before.productId, licence::today());
     if (held.verdict != licence::Verdict::Valid && held.verdict != licence::Verdict::Expired) {
-        refusal = {exitcode::kInvalidInput, "the licence the record says the key holds at " +
-                                                std::to_string(signer->address) + " is not one (" +
-                                                licence::verdictWord(held.verdict) + "): it cannot be changed"};
+        refusal = {exitcode::kInvalidInput,
+                   say(KRV_TEXT("keravon", "the licence the record says the key holds at %1 is not one (%2): it "
+                                           "cannot be changed"),
+                       {std::to_string(signer->address), say(licence::verdictWord(held.verdict))})};
         return false;
     }
     const uint32_t end = signer->address + held.licence->length();
     for (const std::string& set : o.setWords) {
         if (const auto a = assignment(number, set); a && a->first >= signer->address && a->first < end) {
-            refusal = {exitcode::kInvalidInput, "--set-word " + set +
-                                                    ": the word is the key's licence's, which "
-                                                    "--licence-expires, --licence-features and --licence-seats change"};
+            refusal = {exitcode::kInvalidInput,
+                       say(KRV_TEXT("keravon", "--set-word %1: the word is the key's licence's, which "
+                                               "--licence-expires, --licence-features and --licence-seats change"),
+                           {set})};
             return false;
         }
     }
@@ -330,13 +348,14 @@ std::optional<CoveredState> targetOf(const NumberReader& number, const Asked& o,
     std::optional<CoveredState> target = before;
     if (!o.to.empty())
         target = byNewProfile(o.to, before, issued, signer, profileSha256, refusal);
-    if (!target || !setEach(number, o.setWords, "--set-word", "words", target->memory, refusal) ||
-        !setEach(number, o.setCounters, "--set-counter", "counters", target->counters, refusal))
+    if (!target || !setEach(number, o.setWords, "--set-word", target->memory, refusal) ||
+        !setEach(number, o.setCounters, "--set-counter", target->counters, refusal))
         return std::nullopt;
     if (!o.productId.empty()) {
         const auto id = number(o.productId, keylogic::kMaxProductId);
         if (!id) {
-            refusal = {exitcode::kInvalidInput, "--product-id takes a product ID from 0 to 65535"};
+            refusal = {exitcode::kInvalidInput,
+                       say(KRV_TEXT("keravon", "--product-id takes a product ID from 0 to 65535"))};
             return std::nullopt;
         }
         target->productId = static_cast<uint32_t>(*id);
@@ -356,7 +375,8 @@ std::optional<profile::Profile> authenticatingProfile(const std::string& path, e
     }
     const profile::Slot* slot = loaded.profile->authenticatingSlot();
     if (!slot) {
-        refusal = {exitcode::kInvalidInput, path + " names no authSlot: keys issued with it cannot be updated"};
+        refusal = {exitcode::kInvalidInput,
+                   say(KRV_TEXT("keravon", "%1 names no authSlot: keys issued with it cannot be updated"), {path})};
         return std::nullopt;
     }
     const keyfile::Read read = keyfile::readFile(slot->keyFile);
@@ -388,10 +408,11 @@ bool signerOf(const profile::Profile& p, std::optional<Signer>& signer, Refusal&
 // What the issuer is told of a key that holds the product's shared update key.
 std::string sharedKeyWarning(uint32_t serial)
 {
-    return "the key with serial " + std::to_string(serial) +
-           " holds the product's shared update key (it was issued before every key got one of its own): the holder "
-           "of any key of the product can make updates and receipts for it; give it a key of its own with "
-           "keravon provision --reissue at the bench";
+    return say(KRV_TEXT("keravon", "the key with serial %1 holds the product's shared update key (it was issued "
+                                   "before every key got one of its own): the holder of any key of the product can "
+                                   "make updates and receipts for it; give it a key of its own with keravon "
+                                   "provision --reissue at the bench"),
+               {std::to_string(serial)});
 }
 
 // The licence an update gives, as the row of an issued key keeps it; "" when it keeps the one the key holds.
@@ -462,11 +483,13 @@ std::optional<engine::Key> Issuer::macKeyFor(const provision::Row& issued, bool&
     }
     refusal = {exitcode::kInvalidInput,
                recorded
-                   ? "the key with serial " + std::to_string(issued.serial) + " was issued with another key in " +
-                         "slot " + std::to_string(slot) + " (check value " + provision::checkValueText(*recorded) +
-                         ") than " + p.authenticatingSlot()->keyFile + " gives it, or a key of its own from it"
-                   : "the record holds no check value of slot " + std::to_string(slot) + " for the key with serial " +
-                         std::to_string(issued.serial) + ": its updates cannot be authenticated"};
+                   ? say(KRV_TEXT("keravon", "the key with serial %1 was issued with another key in slot %2 (check "
+                                             "value %3) than %4 gives it, or a key of its own from it"),
+                         {std::to_string(issued.serial), std::to_string(slot), provision::checkValueText(*recorded),
+                          p.authenticatingSlot()->keyFile})
+                   : say(KRV_TEXT("keravon", "the record holds no check value of slot %1 for the key with serial %2: "
+                                             "its updates cannot be authenticated"),
+                         {std::to_string(slot), std::to_string(issued.serial)})};
     return std::nullopt;
 }
 
@@ -479,8 +502,8 @@ std::optional<Ready> ready(const Issuer& issuer, uint32_t serial, const std::vec
     const provision::Row* issued = lastOf(rows, p->name, {"issued"});
     const provision::Row* last = lastOf(rows, p->name, {"issued", "updated"});
     if (!issued || !last) {
-        refusal = {exitcode::kRefused,
-                   "the key with serial " + serialText + " was never issued as " + p->name + " in " + where};
+        refusal = {exitcode::kRefused, say(KRV_TEXT("keravon", "the key with serial %1 was never issued as %2 in %3"),
+                                           {serialText, p->name, where})};
         return std::nullopt;
     }
     bool shared = false;
@@ -518,7 +541,7 @@ std::optional<Ready> ready(const Issuer& issuer, uint32_t serial, const std::vec
     u.before = stateDigest(*before);
     u.changes = changesBetween(*before, *target);
     if (u.changes.empty()) {
-        refusal = {exitcode::kInvalidInput, "the update would change nothing the key holds"};
+        refusal = {exitcode::kInvalidInput, say(KRV_TEXT("keravon", "the update would change nothing the key holds"))};
         return std::nullopt;
     }
     provision::Row& row = made.row;
@@ -544,21 +567,24 @@ std::optional<Received> received(const Issuer& issuer, const Receipt& r, const s
     // The receipt's MAC is checked with the key that key holds: its own, derived for its serial.
     const provision::Row* issued = lastOf(rows, p->name, {"issued"});
     if (!issued) {
-        refusal = {exitcode::kVerifyMismatch, file + ": the key with serial " + serialText + " was never issued as " +
-                                                  p->name + " in " + where + "; nothing was recorded"};
+        refusal = {exitcode::kVerifyMismatch,
+                   say(KRV_TEXT("keravon", "%1: the key with serial %2 was never issued as %3 in %4; nothing was "
+                                           "recorded"),
+                       {file, serialText, p->name, where})};
         return std::nullopt;
     }
     bool shared = false;
     std::optional<engine::Key> key = issuer.macKeyFor(*issued, shared, refusal);
     const processguard::WipedAtExit<std::optional<engine::Key>> wipeKey{key};
     if (!key) {
-        refusal.message += "; nothing was recorded";
+        refusal.message += say(KRV_TEXT("keravon", "; nothing was recorded"));
         return std::nullopt;
     }
     if (macWithKey(canonicalText(r), *key) != r.mac) {
         refusal = {exitcode::kVerifyMismatch,
-                   file + ": its MAC is not the key's (the receipt was changed, or not made by the key with serial " +
-                       serialText + " of " + p->name + "); nothing was recorded"};
+                   say(KRV_TEXT("keravon", "%1: its MAC is not the key's (the receipt was changed, or not made by the "
+                                           "key with serial %2 of %3); nothing was recorded"),
+                       {file, serialText, p->name})};
         return std::nullopt;
     }
     const provision::Row* made = nullptr;
@@ -569,9 +595,10 @@ std::optional<Received> received(const Issuer& issuer, const Receipt& r, const s
             made = &row;
     }
     if (!made || detailOf(*made).value("sha256", "") != r.updateSha256) {
-        refusal = {exitcode::kVerifyMismatch, file + ": no such update " + std::to_string(r.update) +
-                                                  " was made for the key with serial " + serialText + " in " + where +
-                                                  "; nothing was recorded"};
+        refusal = {exitcode::kVerifyMismatch,
+                   say(KRV_TEXT("keravon", "%1: no such update %2 was made for the key with serial %3 in %4; nothing "
+                                           "was recorded"),
+                       {file, std::to_string(r.update), serialText, where})};
         return std::nullopt;
     }
     provision::Row row;
