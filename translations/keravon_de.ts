@@ -2215,6 +2215,50 @@
         <source>%1: no such update %2 was made for the key with serial %3 in %4; nothing was recorded</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the check value of key slot %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a whole number from %2 to %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a job (a JSON object)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a member of a job</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a job of version 1 (&quot;format&quot;: &quot;keravon-job&quot;, &quot;version&quot;: 1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;lot&apos; is not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: larger than 64 KiB, not a job</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 (used up)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>row %1: the key with serial %2 (%3) was being programmed when this station stopped (started %4); it may hold part of the profile and is not issued: put it in to program it again (it draws new numbers), and its row stays started</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>

@@ -6,10 +6,13 @@
 #include "engine/Sha256.hpp"
 #include "provision/Plan.hpp"
 #include "provision/Station.hpp"
+#include "text/Speech.hpp"
 
 #include <functional>
 
 namespace provision {
+
+using text::say;
 
 const provision::Row* lastHeld(const std::vector<provision::Row>& rows, uint32_t serial)
 {
@@ -28,7 +31,8 @@ KeyCheck checkAgainstRow(KeyDevice& device, const provision::Row& row,
     const engine::Properties key = engine::readProperties(device);
     if (!key.ok()) {
         check.code = key.code;
-        check.during = key.lookedUp ? "reading the configuration" : "looking up the key";
+        check.during = key.lookedUp ? say(KRV_TEXT("keravon", "reading the configuration"))
+                                    : say(KRV_TEXT("keravon", "looking up the key"));
         return check;
     }
     check.items.push_back({"product ID", number(row.productId), number(key.productId)});
@@ -38,7 +42,7 @@ KeyCheck checkAgainstRow(KeyDevice& device, const provision::Row& row,
         const engine::Transfer t = engine::readMemory(device, key.productId, words, memory.data());
         if (!t.ok()) {
             check.code = t.code;
-            check.during = "reading memory";
+            check.during = say(KRV_TEXT("keravon", "reading memory"));
             return check;
         }
         check.items.push_back({"memory (SHA-256)", row.memorySha256, sha256::hexOfWords(memory)});
@@ -49,7 +53,7 @@ KeyCheck checkAgainstRow(KeyDevice& device, const provision::Row& row,
         if (const int32_t code = device.readCounter(key.productId, static_cast<int32_t>(i), &value);
             code != KeyStatus::Ok) {
             check.code = code;
-            check.during = "reading counter " + std::to_string(i);
+            check.during = say(KRV_TEXT("keravon", "reading counter %1"), {std::to_string(i)});
             return check;
         }
         check.items.push_back({"counter " + std::to_string(i), number(counters[i]), number(value)});
@@ -59,7 +63,7 @@ KeyCheck checkAgainstRow(KeyDevice& device, const provision::Row& row,
         const engine::CheckValue value = engine::checkValue(device, key.productId, slot);
         if (value.code != KeyStatus::Ok) {
             check.code = value.code;
-            check.during = "the check value of key slot " + std::to_string(slot);
+            check.during = say(KRV_TEXT("keravon", "the check value of key slot %1"), {std::to_string(slot)});
             return check;
         }
         const std::optional<uint32_t> recorded = recordedCheck(row.checkValues, slot);

@@ -5,10 +5,13 @@
 #include "engine/Profile.hpp"
 #include "engine/Sha256.hpp"
 #include "platform/Platform.hpp"
+#include "text/Speech.hpp"
 
 #include <nlohmann/json.hpp>
 
 namespace provision {
+
+using text::say;
 
 namespace {
 
@@ -18,9 +21,9 @@ using nlohmann::json;
 std::string textMember(const json& j, const char* name, bool required, std::string& value)
 {
     if (!j.contains(name))
-        return required ? std::string("'") + name + "' is missing" : std::string();
+        return required ? say(KRV_TEXT("keravon", "'%1' is missing"), {name}) : std::string();
     if (!j[name].is_string() || j[name].get<std::string>().empty())
-        return std::string("'") + name + "' is not a text";
+        return say(KRV_TEXT("keravon", "'%1' is not a text"), {name});
     value = j[name].get<std::string>();
     return {};
 }
@@ -31,8 +34,8 @@ std::string numberMember(const json& j, const char* name, int least, int most, i
     if (!j.contains(name))
         return {};
     if (!j[name].is_number_integer() || j[name].get<int64_t>() < least || j[name].get<int64_t>() > most)
-        return std::string("'") + name + "' is not a whole number from " + std::to_string(least) + " to " +
-               std::to_string(most);
+        return say(KRV_TEXT("keravon", "'%1' is not a whole number from %2 to %3"),
+                   {name, std::to_string(least), std::to_string(most)});
     value = static_cast<int>(j[name].get<int64_t>());
     return {};
 }
@@ -40,12 +43,12 @@ std::string numberMember(const json& j, const char* name, int least, int most, i
 std::string parseJob(const json& j, JobFile& job)
 {
     if (!j.is_object())
-        return "not a job (a JSON object)";
+        return say(KRV_TEXT("keravon", "not a job (a JSON object)"));
     if (const auto name = jsonmembers::unknown(j, {"format", "version", "profile", "records", "station", "lot", "count",
                                                    "stopAfterFailures", "minYield", "yieldOver"}))
-        return "'" + *name + "' is not a member of a job";
+        return say(KRV_TEXT("keravon", "'%1' is not a member of a job"), {*name});
     if (j.value("format", json()) != "keravon-job" || j.value("version", json()) != 1)
-        return "not a job of version 1 (\"format\": \"keravon-job\", \"version\": 1)";
+        return say(KRV_TEXT("keravon", "not a job of version 1 (\"format\": \"keravon-job\", \"version\": 1)"));
     for (const std::string& problem :
          {textMember(j, "profile", true, job.profile), textMember(j, "records", true, job.records),
           textMember(j, "station", false, job.station), textMember(j, "lot", false, job.lot),
@@ -57,7 +60,7 @@ std::string parseJob(const json& j, JobFile& job)
             return problem;
     }
     if (const std::string bad = lotProblem(job.lot); !bad.empty())
-        return "'lot' is not " + bad;
+        return say(KRV_TEXT("keravon", "'lot' is not %1"), {bad});
     return {};
 }
 
@@ -72,10 +75,10 @@ std::string readJobFile(const std::string& path, JobFile& job)
         !error.empty())
         return error;
     if (tooLarge)
-        return path + ": larger than 64 KiB, not a job";
+        return say(KRV_TEXT("keravon", "%1: larger than 64 KiB, not a job"), {path});
     const jsontext::Parsed parsed = jsontext::parse(text);
     if (!parsed.value)
-        return path + ": " + parsed.error;
+        return say(KRV_TEXT("keravon", "%1: %2"), {path, parsed.error});
     JobFile read;
     if (const std::string problem = parseJob(*parsed.value, read); !problem.empty())
         return path + ": " + problem;

@@ -24,6 +24,8 @@
 
 namespace provision {
 
+using text::say;
+
 using text::Line;
 
 std::string lineOfTextProblem(const std::string& text, const std::string& noun)
@@ -95,8 +97,9 @@ std::vector<std::string> nextNumbersText(const std::vector<provision::Draw>& dra
 {
     std::vector<std::string> texts;
     for (size_t i = 0; i < draws.size() && i < next.size(); ++i)
-        texts.push_back(draws[i].sequence + " " + std::to_string(next[i]) +
-                        (next[i] > keylogic::kMaxWord ? " (used up)" : ""));
+        texts.push_back(next[i] > keylogic::kMaxWord ? text::say(KRV_TEXT("keravon", "%1 %2 (used up)"),
+                                                                 {draws[i].sequence, std::to_string(next[i])})
+                                                     : draws[i].sequence + " " + std::to_string(next[i]));
     return texts;
 }
 
@@ -105,10 +108,11 @@ std::vector<std::string> unfinishedText(const std::vector<provision::Row>& rows,
 {
     std::vector<std::string> lines;
     for (const provision::Row& r : rows)
-        lines.push_back("row " + std::to_string(r.id) + ": the key with serial " + number(r.serial) + " (" + r.profile +
-                        ") was being programmed when this station stopped (started " + r.started +
-                        "); it may hold part of the profile and is not issued: put it in to program it again (it " +
-                        "draws new numbers), and its row stays started");
+        lines.push_back(text::say(KRV_TEXT("keravon", "row %1: the key with serial %2 (%3) was being programmed when "
+                                                      "this station stopped (started %4); it may hold part of the "
+                                                      "profile and is not issued: put it in to program it again (it "
+                                                      "draws new numbers), and its row stays started"),
+                                  {std::to_string(r.id), number(r.serial), r.profile, r.started}));
     return lines;
 }
 
