@@ -198,7 +198,7 @@ int scale(const cli::Output& out, int keys, int rows, const QString& dir, const 
                 const provision::Result result = provision::programKey(device, *st.record, st.job, st.hooks, key);
                 const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 if (result.outcome != provision::Outcome::Issued) {
-                    std::fprintf(stderr, "key %d was not issued: %s\n", k, result.message.c_str());
+                    std::fprintf(stderr, "key %d was not issued: %s\n", k, result.message().c_str());
                     return 1;
                 }
                 own[i] = total - device.deviceMs;
@@ -244,7 +244,7 @@ std::optional<KeyTime> issueOne(cli::Station& station, MemoryDevice& memory, uin
     t.device = device.deviceMs;
     t.calls = device.calls;
     if (!removalSeen || !found.ok() || result.outcome != provision::Outcome::Issued) {
-        std::fprintf(stderr, "the key with serial %u was not issued: %s\n", serial, result.message.c_str());
+        std::fprintf(stderr, "the key with serial %u was not issued: %s\n", serial, result.message().c_str());
         return std::nullopt;
     }
     return t;

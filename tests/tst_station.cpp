@@ -554,8 +554,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 13);
         QCOMPARE(r.step, provision::Step{provision::StepKind::Claim});
         QCOMPARE(r.advice, provision::Advice::SetAside);
-        QVERIFY2(r.message.find("is being issued for P at station B (record row 1") != std::string::npos,
-                 r.message.c_str());
+        QVERIFY2(r.message().find("is being issued for P at station B (record row 1") != std::string::npos,
+                 r.message().c_str());
         QCOMPARE(QString::fromStdString(bench.device.writes()), QString());
         QCOMPARE(bench.record.rows.size(), size_t{2});
         QCOMPARE(r.record, bench.record.rows[1].id);
@@ -576,9 +576,9 @@ private Q_SLOTS:
         QCOMPARE(word(r), std::string("failed"));
         QCOMPARE(r.exitCode, 18);
         QCOMPARE(r.step, provision::Step{provision::StepKind::Record});
-        QVERIFY2(r.message.find("is programmed and verified, but the record could not be completed: the record "
-                                "failed in finish; its row 1 stays started") != std::string::npos,
-                 r.message.c_str());
+        QVERIFY2(r.message().find("is programmed and verified, but the record could not be completed: the record "
+                                  "failed in finish; its row 1 stays started") != std::string::npos,
+                 r.message().c_str());
         QCOMPARE(bench.record.rows.size(), size_t{1});
         QCOMPARE(bench.record.rows[0].result, std::string("started"));
         QCOMPARE(bench.device.keys[0].productId, 4661u); // the key holds the profile

@@ -138,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(bench.rows.size(), 1);
         QCOMPARE(bench.rows[0].outcome, provision::Outcome::Interrupted);
         QVERIFY(bench.rows[0].step.kind != provision::StepKind::None);
-        QVERIFY(!bench.rows[0].reason.isEmpty()); // says what the key now holds
+        QVERIFY(!bench.rows[0].line.english().empty()); // says what the key now holds
     }
 
     // A Stop pressed after Start and before the worker begins its run is kept: no key is programmed.

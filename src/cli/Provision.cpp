@@ -221,7 +221,7 @@ int report(const Output& out, const provision::Result& r)
             r.line.said() + "\n" + (r.outcome == provision::Outcome::DryRun ? planText(out, r) : std::string());
         return out.finish(provision::resultJson(r), text);
     }
-    if (r.message.empty())
+    if (r.line.empty())
         return r.exitCode; // the question said so already
     json detail = provision::resultJson(r);
     detail.erase("error");

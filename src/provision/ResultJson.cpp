@@ -70,7 +70,7 @@ json resultJson(const Result& r)
         object["step"] = stepWord(r.step);
         object["deviceCode"] = r.deviceCode;
         object["exitCode"] = r.exitCode;
-        object["error"] = r.message;
+        object["error"] = r.message();
         object["removed"] = r.removed;
         if (r.advice != Advice::None)
             object["advice"] = adviceText(r.advice);

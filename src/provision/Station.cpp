@@ -745,7 +745,6 @@ Result programKey(KeyDevice& device, provision::Records& record, const Job& job,
 {
     KeyRun run(device, record, job, hooks, key);
     Result r = run.run();
-    r.message = r.line.english();
     r.row = run.row();
     if (r.row.id == 0)
         nameRow(r.row, job, r.serial, key.productId);

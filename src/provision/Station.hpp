@@ -96,9 +96,9 @@ struct Result {
     std::vector<uint32_t> memory; // the words planned for the written blocks (a dry run's plan)
     Advice advice = Advice::None;
     // One line, or none when the question said why: said where a person reads it (`line.said()`), in English
-    // (`message`) where it is kept (the log, the JSON, the export).
+    // (`message()`) where it is kept (the log, the JSON, the export).
     text::Line line;
-    std::string message;
+    std::string message() const { return line.english(); }
     // The key's row as the record holds it (id 0 when none was written: a refusal, a dry run), its columns
     // filled from the key and the job then, for an export of the run.
     provision::Row row;

@@ -717,7 +717,7 @@ QString StationWindow::exportRun(const QString& path) const
     std::vector<std::string> reasons;
     for (const KeyRow& row : m_rows) {
         rows.push_back(row.record);
-        reasons.push_back(row.reason.toStdString());
+        reasons.push_back(row.line.english());
     }
     std::string text;
     if (path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {

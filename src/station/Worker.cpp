@@ -202,7 +202,6 @@ void Worker::run(const QString& operatorName)
                    r.exitCode,
                    text(provision::drawnText(r)),
                    r.step,
-                   text(r.message),
                    r.line,
                    r.deviceCode,
                    r.advice,

@@ -87,8 +87,7 @@ struct KeyRow {
     int exitCode = 0; // as keravon provision would exit for this key
     QString numbers;
     provision::Step step;
-    QString reason;     // the library's message, in English, as the log and the export keep it
-    text::Line line;    // the same, to be said in the window's language
+    text::Line line;    // the library's message: in English as the log and the export keep it, else said
     int deviceCode = 0; // the key's answer when the key failed the step, else 0
     provision::Advice advice = provision::Advice::None;
     provision::Row record; // the key's row as the record has it, for Export… (the columns of records export)
