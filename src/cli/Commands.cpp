@@ -66,11 +66,8 @@ std::string withoutNumbersGiven(std::string message, int argc, char** argv)
 // Whether the attached key has the serial given with --expect-serial: 0, or the exit code with the error said.
 int expectedKey(KeyDevice& device, const Output& out)
 {
-    const engine::Properties key = engine::readProperties(device);
-    if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? say(KRV_TEXT("keravon", "reading the configuration"))
-                                                      : say(KRV_TEXT("keravon", "looking up the key")));
-    return out.otherThanExpected(key.config.SerialNumber);
+    engine::Properties key;
+    return openKey(device, out, key, false);
 }
 
 // The number of single-character edits between two words, for "did you mean".
@@ -297,21 +294,29 @@ std::string footerOf(const CLI::App& cmd)
     return shown + say(KRV_TEXT("keravon", "See keravon(1) (man keravon) for every command."));
 }
 
+// What every subcommand's help says alike: the options that apply to it from the top, and the names of its
+// groups of commands and of options, in the language spoken.
+struct CommonHelp {
+    std::string globalOptions =
+        say(KRV_TEXT("keravon", "Options of keravon that apply here too: --json, --hex, --lang en|de, "
+                                "--library PATH, --simulated; for a write --yes, --dry-run, --no-verify, "
+                                "--expect-serial N."));
+    std::string subcommands = say(KRV_TEXT("keravon", "Subcommands"));
+    std::string options = say(KRV_TEXT("keravon", "Options"));
+};
+
 // Every subcommand's help names the options that apply to it from the top, one example and the manual page.
-void addFooters(CLI::App& cmd)
+void addFooters(CLI::App& cmd, const CommonHelp& common)
 {
     for (CLI::App* sub : cmd.get_subcommands([](const CLI::App*) { return true; })) {
-        sub->footer(footerOf(*sub) + "\n" +
-                    say(KRV_TEXT("keravon", "Options of keravon that apply here too: --json, --hex, --lang en|de, "
-                                            "--library PATH, --simulated; for a write --yes, --dry-run, --no-verify, "
-                                            "--expect-serial N.")));
-        sub->group(say(KRV_TEXT("keravon", "Subcommands")));
+        sub->footer(footerOf(*sub) + "\n" + common.globalOptions);
+        sub->group(common.subcommands);
         // The help flag each command makes for itself is in CLI11's own group.
         for (CLI::Option* o : sub->get_options()) {
             if (o->get_group() == "Options")
-                o->group(say(KRV_TEXT("keravon", "Options")));
+                o->group(common.options);
         }
-        addFooters(*sub);
+        addFooters(*sub, common);
     }
 }
 
@@ -402,7 +407,8 @@ CommandLine::CommandLine() : app(say(KRV_TEXT("keravon", "keravon: inspect and p
           KRV_TEXT("keravon", "Needs"), KRV_TEXT("keravon", "Excludes"), KRV_TEXT("keravon", "Env")})
         words->label(label, say(label));
     app.formatter(words);
-    app.option_defaults()->group(say(KRV_TEXT("keravon", "Options")));
+    const CommonHelp common;
+    app.option_defaults()->group(common.options);
     app.set_help_flag("-h,--help", say(KRV_TEXT("keravon", "Print this help message and exit")));
     app.set_version_flag("--version", std::string("keravon ") + krv::kVersion,
                          say(KRV_TEXT("keravon", "Display program version information and exit")));
@@ -416,7 +422,7 @@ CommandLine::CommandLine() : app(say(KRV_TEXT("keravon", "keravon: inspect and p
     licence = addLicenceCommands(app);
     records = addRecordCommands(app);
     app.footer(footerOf(app));
-    addFooters(app);
+    addFooters(app, common);
 }
 
 std::string languageAsked(int argc, char** argv)

@@ -6,6 +6,7 @@
 #include "engine/KeyLogic.hpp"
 #include "text/Speech.hpp"
 
+#include <algorithm>
 #include <functional>
 
 namespace cli {
@@ -115,6 +116,15 @@ int HeldKey::changed(const engine::Properties& now, const std::string& next)
     return m_out.error(exitCode, message, detail);
 }
 
+int HeldKey::ended(const engine::Written& w, const std::string& next, const std::string& failedAt)
+{
+    if (w.away)
+        return changed(*w.away, next);
+    if (!w.transfer.ok())
+        return m_out.deviceError(w.transfer.code, failedAt);
+    return 0;
+}
+
 int HeldKey::writeMemory(const std::vector<uint32_t>& words, const engine::Blocks& blocks,
                          const engine::Progress& progress)
 {
@@ -123,11 +133,8 @@ int HeldKey::writeMemory(const std::vector<uint32_t>& words, const engine::Block
                    {m_out.number(uint64_t{block} * keylogic::kBlockWords)});
     };
     const engine::Written w = m_writer.memory(words, blocks, progress);
-    if (w.away)
-        return changed(*w.away, at(w.next));
-    if (!w.transfer.ok())
-        return m_out.deviceError(w.transfer.code, at(static_cast<uint32_t>(w.transfer.failedAt)));
-    return 0;
+    // (failedAt is -1 when no call failed, and then not said.)
+    return ended(w, at(w.next), at(static_cast<uint32_t>(std::max(w.transfer.failedAt, 0))));
 }
 
 int HeldKey::writeCounters(const std::vector<std::pair<uint32_t, uint32_t>>& counters, const engine::Progress& progress)
@@ -136,33 +143,21 @@ int HeldKey::writeCounters(const std::vector<std::pair<uint32_t, uint32_t>>& cou
     const auto at = [](auto counter) {
         return say(KRV_TEXT("keravon", "writing counter %1"), {std::to_string(counter)});
     };
-    if (w.away)
-        return changed(*w.away, at(w.next));
-    if (!w.transfer.ok())
-        return m_out.deviceError(w.transfer.code, at(w.transfer.failedAt));
-    return 0;
+    return ended(w, at(w.next), at(w.transfer.failedAt));
 }
 
 int HeldKey::writeKey(int32_t slot, const engine::Key& key)
 {
     const std::string what = say(KRV_TEXT("keravon", "writing the key into slot %1"), {std::to_string(slot)});
     const engine::Written w = m_writer.keySlots({slot}, [&](size_t) { return key; });
-    if (w.away)
-        return changed(*w.away, what);
-    if (!w.transfer.ok())
-        return m_out.deviceError(w.transfer.code, what);
-    return 0;
+    return ended(w, what, what);
 }
 
 int HeldKey::writeProductId(uint32_t productId)
 {
     const engine::Written w = m_writer.productId(productId);
     const std::string what = say(KRV_TEXT("keravon", "writing the product ID"));
-    if (w.away)
-        return changed(*w.away, what);
-    if (!w.transfer.ok())
-        return m_out.deviceError(w.transfer.code, what);
-    return 0;
+    return ended(w, what, what);
 }
 
 } // namespace cli

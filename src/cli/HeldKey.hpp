@@ -41,6 +41,8 @@ public:
 
 private:
     int changed(const engine::Properties& now, const std::string& next);
+    // A write's end: 0, or said: a key found away before `next`, or the call that failed (`failedAt`).
+    int ended(const engine::Written& w, const std::string& next, const std::string& failedAt);
     std::string said(const engine::Sent& sent) const;
 
     const Output& m_out;

@@ -18,6 +18,13 @@ namespace {
 using nlohmann::json;
 using text::say;
 
+// An entry of the key's tables (the window's texts), in the language spoken; "" for an entry the table lacks.
+std::string keyText(const texts::Table& table, const char* context, int entry)
+{
+    const std::string& english = texts::entry(table, 0, entry);
+    return english.empty() ? english : text::said(context, english.c_str());
+}
+
 } // namespace
 
 int languageOf(const std::string& lang)
@@ -70,14 +77,13 @@ std::optional<uint64_t> Output::scanSerial(std::string_view text) const
 // in two languages shows where one ends.
 std::string Output::deviceText(int32_t code) const
 {
-    const std::string& english = texts::entry(texts::errorTable(), 0, code);
-    return english.empty() ? say(KRV_TEXT("keravon", "device error %1"), {std::to_string(code)})
-                           : "\"" + text::said("texts::Errors", english.c_str()) + "\"";
+    const std::string said = keyText(texts::errorTable(), "texts::Errors", code);
+    return said.empty() ? say(KRV_TEXT("keravon", "device error %1"), {std::to_string(code)}) : "\"" + said + "\"";
 }
 
 std::string Output::statusText(int entry) const
 {
-    return "\"" + text::said("texts::Status", texts::entry(texts::statusTable(), 0, entry).c_str()) + "\"";
+    return "\"" + keyText(texts::statusTable(), "texts::Status", entry) + "\"";
 }
 
 bool Output::result(const json& object, const std::string& text) const
@@ -165,8 +171,7 @@ int Output::confirm(const std::string& what, bool stdinTaken) const
         return error(exitcode::kRefused,
                      say(KRV_TEXT("keravon", "%1: not confirmed; give --yes to write without a question"), {what}));
     // The window's question stands on a line of its own, in the language chosen.
-    std::cerr << text::said("texts::Status", texts::entry(texts::statusTable(), 0, texts::ConfirmChange).c_str())
-              << "\n"
+    std::cerr << keyText(texts::statusTable(), "texts::Status", texts::ConfirmChange) << "\n"
               << say(KRV_TEXT("keravon", "%1 [y/N] "), {what}) << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer) ||

@@ -1,6 +1,7 @@
 // The station on a terminal: one key, or a production line, over the provisioning library; the record's own
 // commands.
 #include "cli/Provision.hpp"
+#include "cli/KeyCommands.hpp"
 
 #include "common/Listing.hpp"
 #include "engine/Engine.hpp"
@@ -402,13 +403,10 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     st.hooks.confirm = [&out, where](const std::string& what) {
         return out.confirm(say(KRV_TEXT("keravon", "%1, recorded in %2"), {what, where}));
     };
-    const engine::Properties key = engine::readProperties(device);
-    if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? say(KRV_TEXT("keravon", "reading the configuration"))
-                                                      : say(KRV_TEXT("keravon", "looking up the key")));
     // The key named is the key programmed: the station holds to the serial read here.
-    if (const int other = out.otherThanExpected(key.config.SerialNumber); other != 0)
-        return other;
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, false); failed != 0)
+        return failed;
     const provision::Result r = provision::programKey(device, *st.record, st.job, st.hooks, key);
     if (!log.write(records::toldJson(provision::resultJson(r), st.job)))
         out.error(exitcode::kOutputFailed, say(KRV_TEXT("keravon", "the log %1 cannot be written"), {o.log}));
@@ -586,10 +584,9 @@ int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
     std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
-    const engine::Properties key = engine::readProperties(device);
-    if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? say(KRV_TEXT("keravon", "reading the configuration"))
-                                                      : say(KRV_TEXT("keravon", "looking up the key")));
+    engine::Properties key;
+    if (const int failed = openKey(device, out, key, false); failed != 0)
+        return failed;
     const uint32_t serial = key.config.SerialNumber;
     const std::vector<provision::Row> rows = record->list(serial, error);
     if (!error.empty())

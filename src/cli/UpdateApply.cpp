@@ -2,6 +2,7 @@
 // back whole, and answered by the key's receipt beside the file.
 #include "cli/UpdateApply.hpp"
 #include "cli/HeldKey.hpp"
+#include "cli/KeyCommands.hpp"
 #include "cli/WriteSteps.hpp"
 #include "common/Listing.hpp"
 #include "engine/Engine.hpp"
@@ -84,13 +85,9 @@ int checkedUpdate(KeyDevice& device, const Output& out, const std::string& file,
     if (!decoded.update)
         return out.error(exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1: %2"), {file, refusal(decoded.error)}));
     u = *decoded.update;
-    key = engine::readProperties(device);
-    if (!key.ok())
-        return out.deviceError(key.code, key.lookedUp ? say(KRV_TEXT("keravon", "reading the configuration"))
-                                                      : say(KRV_TEXT("keravon", "looking up the key")));
+    if (const int failed = openKey(device, out, key, false); failed != 0)
+        return failed;
     const uint32_t serial = key.config.SerialNumber;
-    if (const int refused = out.otherThanExpected(serial); refused != 0)
-        return refused;
     if (serial != u.serial)
         return out.error(
             exitcode::kRefused,

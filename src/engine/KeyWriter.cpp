@@ -35,13 +35,12 @@ std::optional<Properties> KeyWriter::look()
 
 std::optional<Properties> KeyWriter::ready()
 {
-    if (m_seenSinceWrite) {
-        m_seenSinceWrite = false;
-        return std::nullopt;
+    if (!m_seenSinceWrite) {
+        if (std::optional<Properties> away = look())
+            return away;
     }
-    std::optional<Properties> away = look();
-    m_seenSinceWrite = false;
-    return away;
+    m_seenSinceWrite = false; // this write uses the look up
+    return std::nullopt;
 }
 
 void KeyWriter::sent(Sent::Kind kind, std::vector<uint32_t> which)
