@@ -26,14 +26,8 @@ namespace {
 
 keysim::KeyState key(uint32_t serial)
 {
-    keysim::KeyState k = keysim::defaultKey();
-    k.config.SerialNumber = serial;
-    k.config.MemorySize = 64;
-    k.config.CounterCount = 8;
-    k.config.KeySlotCount = 4;
+    keysim::KeyState k = trayKey(serial, 64, 8);
     k.memory.assign(64, serial);
-    k.counters.assign(8, 0);
-    k.keySlots.assign(4, {0, 0, 0, 0});
     return k;
 }
 
@@ -63,10 +57,7 @@ struct Bench {
     void swapBeforeWrite(int n)
     {
         tray.before = [this, n](int) {
-            int writes = 0;
-            for (const std::string& call : tray.log)
-                writes += call[0] == 'D' || call[0] == 'C' || call[0] == 'K' || call[0] == 'P';
-            if (writes == n && tray.attached == 0 && !tray.log.empty() && tray.log.back()[0] == 'G')
+            if (tray.writesFrom(0) == n && tray.attached == 0 && !tray.log.empty() && tray.log.back()[0] == 'G')
                 tray.swapTo(1);
         };
     }

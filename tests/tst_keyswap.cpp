@@ -28,14 +28,7 @@ namespace {
 
 keysim::KeyState key(uint32_t serial)
 {
-    keysim::KeyState k = keysim::defaultKey();
-    k.config.SerialNumber = serial;
-    k.config.MemorySize = 160; // ten blocks: more than one group of blocks between two looks at the key
-    k.config.CounterCount = 20;
-    k.config.KeySlotCount = 4;
-    k.memory.assign(160, 0);
-    k.counters.assign(20, 0);
-    k.keySlots.assign(4, {0, 0, 0, 0});
+    keysim::KeyState k = trayKey(serial, 160, 20); // ten blocks: more than one between two looks at the key
     for (uint32_t i = 0; i < 160; ++i)
         k.memory[i] = serial * 1000 + i;
     return k;
@@ -67,31 +60,6 @@ struct Case {
     // conformance checks, which read the configuration as one of their checks.
     bool everyLookGuards = true;
 };
-
-// The writes the key swapped in received after the run looked at the key again: there must be none.
-// How many writes the key put in at `swappedAt` received: a command that looks before every write sends it at
-// most the one write it was swapped in right before.
-int writesToTheOther(const TrayDevice& tray, int swappedAt)
-{
-    int writes = 0;
-    for (size_t i = static_cast<size_t>(swappedAt); i < tray.log.size(); ++i) {
-        const char call = tray.log[i][0];
-        writes += call == 'D' || call == 'C' || call == 'K' || call == 'P';
-    }
-    return writes;
-}
-
-int writesAfterALook(const TrayDevice& tray, int swappedAt)
-{
-    int writes = 0;
-    bool looked = false;
-    for (size_t i = static_cast<size_t>(swappedAt); i < tray.log.size(); ++i) {
-        const char call = tray.log[i][0];
-        looked = looked || call == 'G';
-        writes += looked && (call == 'D' || call == 'C' || call == 'K' || call == 'P');
-    }
-    return writes;
-}
 
 std::vector<uint32_t> image()
 {
@@ -283,8 +251,10 @@ private slots:
             const QByteArray where = QByteArray(c.name) + ", swapped before call " + QByteArray::number(at) +
                                      ": exit " + QByteArray::number(code) + ", " + QByteArray::fromStdString(err);
             if (c.everyLookGuards) {
-                QVERIFY2(writesAfterALook(b.tray, at) == 0, where.constData());
-                QVERIFY2(writesToTheOther(b.tray, at) <= 1, where.constData());
+                // The key swapped in receives nothing once the command looked at the key again, and at most the
+                // one write it was swapped in right before.
+                QVERIFY2(b.tray.writesAfterALook(static_cast<size_t>(at)) == 0, where.constData());
+                QVERIFY2(b.tray.writesFrom(static_cast<size_t>(at)) <= 1, where.constData());
             }
             if (code == 0) {
                 QVERIFY2(!otherTouched, where.constData());

@@ -22,11 +22,7 @@ constexpr uint32_t kNewProductId = 4662;
 
 keysim::KeyState key(uint32_t serial)
 {
-    keysim::KeyState k = keysim::defaultKey();
-    k.config.SerialNumber = serial;
-    k.config.MemorySize = kWords;
-    k.config.CounterCount = kCounters;
-    k.config.KeySlotCount = 4;
+    keysim::KeyState k = trayKey(serial, kWords, kCounters);
     k.memory.assign(kWords, serial);
     k.counters.assign(kCounters, serial);
     k.keySlots.assign(4, {serial, 0, 0, 0});
@@ -156,11 +152,6 @@ std::vector<engine::Written> writeAll(engine::KeyWriter& w)
     return done;
 }
 
-bool isWrite(const std::string& call)
-{
-    return call[0] == 'D' || call[0] == 'C' || call[0] == 'K' || call[0] == 'P';
-}
-
 } // namespace
 
 class TestKeyWriter : public QObject {
@@ -194,9 +185,9 @@ private slots:
             QVERIFY(writer.unseen().empty());
             calls = tray.calls;
             // Each pace's looks: one before every call that writes, or one before each of the four writes.
-            const auto looks =
-                std::count_if(tray.log.begin(), tray.log.end(), [](const std::string& c) { return c[0] == 'G'; });
-            const auto writes = std::count_if(tray.log.begin(), tray.log.end(), isWrite);
+            const auto looks = static_cast<int>(
+                std::count_if(tray.log.begin(), tray.log.end(), [](const std::string& c) { return c[0] == 'G'; }));
+            const auto writes = tray.writesFrom(0);
             QCOMPARE(looks, (pace == engine::KeyWriter::Pace::EachCall ? writes : 4) + 1);
         }
         for (int swapAt = 0; swapAt < calls; ++swapAt) {
@@ -211,11 +202,7 @@ private slots:
             const std::optional<engine::Properties> last = writer.look();
             const QByteArray at = "swapped before call " + QByteArray::number(swapAt);
             // No call that writes follows a look made after the swap.
-            bool looked = false;
-            for (size_t i = static_cast<size_t>(swapAt); i < tray.log.size(); ++i) {
-                looked = looked || tray.log[i][0] == 'G';
-                QVERIFY2(!(looked && isWrite(tray.log[i])), at);
-            }
+            QVERIFY2(tray.writesAfterALook(static_cast<size_t>(swapAt)) == 0, at);
             // The write stopped at the look, and said what it found.
             const bool stopped = std::any_of(done.begin(), done.end(), [](const engine::Written& w) { return w.away; });
             QVERIFY2(last.has_value(), at);

@@ -505,12 +505,8 @@ private Q_SLOTS:
             if (point >= callsOfAWholeKey)
                 QVERIFY2(!touched(b, second), where);
             // Once the station has looked at the key (a configuration call), the key put in receives nothing.
-            bool looked = false;
-            for (size_t i = pulledAt.value_or(bench.device.log.size()); swapped && i < bench.device.log.size(); ++i) {
-                const char call = bench.device.log[i][0];
-                looked = looked || call == 'G';
-                QVERIFY2(!looked || !(call == 'D' || call == 'C' || call == 'K' || call == 'P'), where);
-            }
+            if (swapped)
+                QVERIFY2(bench.device.writesAfterALook(pulledAt.value_or(bench.device.log.size())) == 0, where);
             // No row stays started: each one is completed, whatever happened.
             for (const provision::Row& row : bench.record.rows)
                 QVERIFY2(row.result != "started", where);

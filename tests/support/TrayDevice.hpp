@@ -10,6 +10,21 @@
 #include <string>
 #include <vector>
 
+// A key for a tray: the simulated key's defaults with `serial`, `words` of memory and `counters` counters, and
+// four key slots, all zero.
+inline keysim::KeyState trayKey(uint32_t serial, uint32_t words, uint32_t counters)
+{
+    keysim::KeyState k = keysim::defaultKey();
+    k.config.SerialNumber = serial;
+    k.config.MemorySize = words;
+    k.config.CounterCount = counters;
+    k.config.KeySlotCount = 4;
+    k.memory.assign(words, 0);
+    k.counters.assign(counters, 0);
+    k.keySlots.assign(4, {0, 0, 0, 0});
+    return k;
+}
+
 class TrayDevice final : public KeyDevice {
 public:
     std::vector<keysim::KeyState> keys;
@@ -65,6 +80,31 @@ public:
     int32_t cryptLock(uint32_t p, int32_t s, int32_t d, int32_t n, uint32_t* b) override
     {
         return call('E', s, [&](keysim::KeyState& k) { return keysim::cryptLock(k, p, s, d, n, b); });
+    }
+
+    // Whether a log entry is a call that writes to the key: memory, a counter, a key slot, the product ID.
+    static bool isWrite(const std::string& entry)
+    {
+        return !entry.empty() && (entry[0] == 'D' || entry[0] == 'C' || entry[0] == 'K' || entry[0] == 'P');
+    }
+    // The writes logged from call `from` on, and those of them that came after a look at the key (a
+    // configuration call) made since then.
+    int writesFrom(size_t from) const
+    {
+        int writes = 0;
+        for (size_t i = from; i < log.size(); ++i)
+            writes += isWrite(log[i]);
+        return writes;
+    }
+    int writesAfterALook(size_t from) const
+    {
+        int writes = 0;
+        bool looked = false;
+        for (size_t i = from; i < log.size(); ++i) {
+            looked = looked || log[i][0] == 'G';
+            writes += looked && isWrite(log[i]);
+        }
+        return writes;
     }
 
     // The log of the calls that read memory or write, e.g. "R0 R16 D16 C0 K1 P".
