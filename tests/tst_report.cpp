@@ -4,6 +4,7 @@
 #include "report/Report.hpp"
 
 #include "common/IsoTime.hpp"
+#include "text/Speech.hpp"
 
 #include <QtTest>
 
@@ -42,6 +43,15 @@ std::vector<provision::Row> rows()
 }
 
 } // namespace
+
+// The page as the report writes it in `language` (the language spoken meanwhile, English again after).
+std::string pageIn(const char* language, const report::Figures& f)
+{
+    text::speak(language);
+    const std::string html = report::toHtml(f, "/*Chart*/");
+    text::speak("en");
+    return html;
+}
 
 class TestReport : public QObject {
     Q_OBJECT
@@ -163,7 +173,7 @@ private slots:
         QVERIFY2(json.find("0.30000000000000004") == std::string::npos, json.c_str());
         QVERIFY2(json.find("\"toSeconds\":0.3") != std::string::npos, json.c_str());
         QCOMPARE(f.medianSeconds, 0.55);
-        const std::string german = report::toHtml(f, 1, "/*Chart*/");
+        const std::string german = pageIn("de", f);
         QVERIFY(german.find("0,2–0,3 s") != std::string::npos);
     }
 
@@ -171,10 +181,11 @@ private slots:
     // period in words, not the record's ISO text.
     void germanPage()
     {
-        const std::string html = report::toHtml(report::figuresOf(rows(), {}), 1, "/*Chart*/");
+        const std::string html = pageIn("de", report::figuresOf(rows(), {}));
         for (const char* german :
              {"Speicher prüfen", "fehlgeschlagen", "beiseitelegen", "75,0 %", "19. Dezember 2026", "Ortszeit"})
             QVERIFY2(html.find(german) != std::string::npos, german);
+        QVERIFY(html.find("<html lang=\"de\">") != std::string::npos);
         for (const char* english : {"verify memory<", ">failed<", "75.0 %", "Period: 2026-12-19T"})
             QVERIFY2(html.find(english) == std::string::npos, english);
         QVERIFY(html.find("<main>") != std::string::npos && html.find("<noscript>") != std::string::npos);
@@ -261,7 +272,7 @@ private slots:
     {
         std::vector<provision::Row> hostile = rows();
         hostile[0].station = "</script><script>alert(1)</script><b>";
-        const std::string html = report::toHtml(report::figuresOf(hostile, {}), 0, "/*Chart*/");
+        const std::string html = pageIn("en", report::figuresOf(hostile, {}));
         QVERIFY(html.find("alert(1)</script>") == std::string::npos);
         QVERIFY(html.find("<b>") == std::string::npos);
         QVERIFY(html.find("\\u003c/script>\\u003cscript>alert(1)") != std::string::npos); // in the data, as text

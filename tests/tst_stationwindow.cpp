@@ -541,8 +541,8 @@ private Q_SLOTS:
         f.byResult = {{"issued", 2}, {"reissued", 1}, {"failed", 3}};
         station::SummaryView view;
         QVERIFY(look::speak(look::languages().at(language))); // the program's language, as its window chose it
-        view.showFigures(f, language);
-        look::speak(QStringLiteral("en"));
+        const auto english = qScopeGuard([] { look::speak(QStringLiteral("en")); });
+        view.showFigures(f);
         const QStringList lines = view.figuresLabel->text().split('\n');
         QVERIFY2(lines.contains(steps), qPrintable(view.figuresLabel->text()));
         QVERIFY2(lines.contains(advice), qPrintable(view.figuresLabel->text()));
@@ -552,11 +552,11 @@ private Q_SLOTS:
         // Failures at many steps wrap within the window's width.
         for (int i = 0; i < 9; ++i)
             f.failuresByStep.emplace_back("verify key slot " + std::to_string(i), 1);
-        view.showFigures(f, language);
+        view.showFigures(f);
         view.show();
         QVERIFY(view.figuresLabel->wordWrap());
         QVERIFY2(view.sizeHint().width() <= 800, qPrintable(QString::number(view.sizeHint().width())));
-        view.showFigures(report::Figures{}, language);
+        view.showFigures(report::Figures{});
         QVERIFY(!view.figuresLabel->text().contains(language ? "Fehler nach" : "Failures by"));
     }
 
@@ -694,22 +694,22 @@ private Q_SLOTS:
         QVERIFY2(unmarked.isEmpty(), qPrintable("not through the catalogues:\n" + unmarked.join('\n')));
     }
 
-    // The provisioning library's labels and the report's words say the same in German in the windows (their
-    // catalogue) and on the command line (the words the libraries keep for it, without a toolkit).
-    void theLibrarysLabelsAreTheCataloguesWords()
+    // The provisioning library's labels are said in the language spoken, the same by the windows' translator
+    // and by the libraries' own reading of the catalogue (the command line's, the report's): a step with a
+    // slot's number and one the key was removed during, put together from their words.
+    void theLibrarysLabelsAreSaidInTheLanguageSpoken()
     {
+        const std::string step = "removed during write key slot 3";
         QVERIFY(look::speak(QStringLiteral("de")));
-        const auto page = look::wordsOf("report::Page");
-        for (const auto& [english, german] : report::germanWords())
-            QCOMPARE(QString::fromStdString(page(english)), QString::fromUtf8(german));
-        const auto windows = look::wordsOf("provision::Words");
-        for (const auto& [english, german] : provision::germanLabels())
-            QCOMPARE(QString::fromStdString(windows(english)), QString::fromUtf8(german));
-        QCOMPARE(QString::fromStdString(provision::stepLabel("removed during write key slot 3", windows)),
-                 QString::fromStdString(provision::stepLabel("removed during write key slot 3", 1)));
+        QCOMPARE(QString::fromStdString(provision::stepLabel(step, look::wordsOf("provision::Words"))),
+                 QStringLiteral("entfernt beim Schritt Schlüsselplatz 3 schreiben"));
+        QCOMPARE(QString::fromStdString(provision::stepLabel(step, provision::spokenLabels())),
+                 QStringLiteral("entfernt beim Schritt Schlüsselplatz 3 schreiben"));
+        QCOMPARE(QString::fromStdString(provision::adviceLabel("check profile", provision::spokenLabels())),
+                 QStringLiteral("beiseitelegen, Profil prüfen"));
         look::speak(QStringLiteral("en"));
-        QCOMPARE(QString::fromStdString(provision::stepLabel("removed during write key slot 3", windows)),
-                 QStringLiteral("removed during write key slot 3"));
+        QCOMPARE(QString::fromStdString(provision::stepLabel(step, provision::spokenLabels())),
+                 QString::fromStdString(step));
     }
 
     void theWindowAndItsBoxesAreNamed()

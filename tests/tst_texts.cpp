@@ -108,8 +108,59 @@ private slots:
                  QStringLiteral("[!! the key with serial 50%2 was removed before [!! writing the product ID !!] !!]"
                                 "[!! ; nothing was written to the key with serial 7 !!] "
                                 "[!! [!! [!! verify !!], a !!] and b !!] S"));
+        QVERIFY(plain.saidWhole());
         look::speak(QStringLiteral("en"));
         QCOMPARE(plain.said(), plain.english()); // English spoken: the same words
+        QVERIFY(plain.saidWhole());
+        // In German the library's words are translated, the command line's lines not yet: not said whole.
+        QVERIFY(look::speak(QStringLiteral("de")));
+        QVERIFY(Line::word("provision::Words", "verify").saidWhole());
+        QVERIFY(!plain.saidWhole());
+        QVERIFY(Line("7").saidWhole());
+        look::speak(QStringLiteral("en"));
+    }
+
+    // The language a command line speaks: the one it asks for, else the environment's, else English; a
+    // language the programs do not speak is English.
+    void theLanguageAskedFor_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("environment"); // "-" for none
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("asked") << "de"
+                               << "-"
+                               << "de";
+        QTest::newRow("asked over the environment") << "en"
+                                                    << "de_DE.UTF-8"
+                                                    << "en";
+        QTest::newRow("environment with country and encoding") << ""
+                                                               << "de_DE.UTF-8"
+                                                               << "de";
+        QTest::newRow("environment with a modifier") << ""
+                                                     << "de@euro"
+                                                     << "de";
+        QTest::newRow("environment's C") << ""
+                                         << "C.UTF-8"
+                                         << "en";
+        QTest::newRow("a language not spoken") << ""
+                                               << "fr_FR.UTF-8"
+                                               << "en";
+        QTest::newRow("a word that begins as a code") << ""
+                                                      << "derp"
+                                                      << "en";
+        QTest::newRow("none") << ""
+                              << "-"
+                              << "en";
+    }
+
+    void theLanguageAskedFor()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, environment);
+        QFETCH(QString, spoken);
+        const std::string env = environment.toStdString();
+        QCOMPARE(QString::fromStdString(text::languageOf(asked.toStdString(), env == "-" ? nullptr : env.c_str())),
+                 spoken);
     }
 
     // A catalogue cut short or changed where its parts are told apart is refused whole: no text of it is said.

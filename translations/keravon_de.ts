@@ -1064,10 +1064,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Language of the key&apos;s texts: en or de (default from the environment)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Bind the device library at PATH (else KRV_LIBRARY, else by name)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2259,6 +2255,14 @@
         <source>row %1: the key with serial %2 (%3) was being programmed when this station stopped (started %4); it may hold part of the profile and is not issued: put it in to program it again (it draws new numbers), and its row stays started</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language of the key&apos;s texts: %1 (default from the environment)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>
@@ -2715,6 +2719,21 @@
     <message>
         <source>December</source>
         <translation>Dezember</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <extracomment>The sign between a number&apos;s whole part and its decimals: &quot;97.2 %&quot;, in German &quot;97,2 %&quot;.</extracomment>
+        <translation>,</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3</source>
+        <extracomment>A day as the page writes it: %1 the day of the month, %2 the month&apos;s name, %3 the year.</extracomment>
+        <translation>%1. %2 %3</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <extracomment>A day as the page writes it without its year: %1 the day of the month, %2 the month&apos;s name.</extracomment>
+        <translation>%1. %2</translation>
     </message>
 </context>
 <context>

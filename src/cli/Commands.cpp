@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -374,9 +375,14 @@ CLI::Option* addGlobalOptions(CLI::App& app, Global& g)
     app.add_flag(
         "--hex", g.hex,
         say(KRV_TEXT("keravon", "Print values in hexadecimal, and read the values given here as hexadecimal")));
+    const std::vector<std::string> languages = text::languages();
+    std::string named = languages.front();
+    for (size_t i = 1; i < languages.size(); ++i)
+        named = say(i + 1 == languages.size() ? KRV_TEXT("keravon", "%1 or %2") : KRV_TEXT("keravon", "%1, %2"),
+                    {named, languages[i]});
     app.add_option("--lang", g.lang,
-                   say(KRV_TEXT("keravon", "Language of the key's texts: en or de (default from the environment)")))
-        ->check(CLI::IsMember({"en", "de"}));
+                   say(KRV_TEXT("keravon", "Language of the key's texts: %1 (default from the environment)"), {named}))
+        ->check(CLI::IsMember(languages));
     app.add_option("--library", g.library,
                    say(KRV_TEXT("keravon", "Bind the device library at PATH (else KRV_LIBRARY, else by name)")))
         ->type_name("PATH");
@@ -437,7 +443,12 @@ std::string languageAsked(int argc, char** argv)
         else if (arg.rfind("--lang=", 0) == 0)
             lang = arg.substr(7);
     }
-    return languageOf(lang) == 1 ? "de" : "en";
+    const char* environment = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value && !environment)
+            environment = value;
+    }
+    return text::languageOf(lang, environment);
 }
 
 int run(int argc, char** argv)

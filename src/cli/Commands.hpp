@@ -31,7 +31,7 @@ struct CommandLine {
     CommandLine();
 };
 
-// The language a command line asks for with --lang, else the environment's: "en" or "de".
+// The language a command line asks for with --lang, else the environment's: a code of text::languages().
 std::string languageAsked(int argc, char** argv);
 
 int run(int argc, char** argv);

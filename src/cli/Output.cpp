@@ -18,36 +18,14 @@ namespace {
 using nlohmann::json;
 using text::say;
 
-// An entry of the key's tables (the window's texts), in the language spoken; "" for an entry the table lacks.
-std::string keyText(const texts::Table& table, const char* context, int entry)
-{
-    const std::string& english = texts::entry(table, 0, entry);
-    return english.empty() ? english : text::said(context, english.c_str());
-}
-
 } // namespace
-
-int languageOf(const std::string& lang)
-{
-    if (lang == "de")
-        return 1;
-    if (lang == "en")
-        return 0;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = std::getenv(name); value && *value)
-            return std::string(value).rfind("de", 0) == 0 ? 1 : 0;
-    }
-    return 0;
-}
 
 std::string counted(std::size_t n, const char* one, const char* more)
 {
     return say(n == 1 ? one : more, {std::to_string(n)});
 }
 
-Output::Output(const Global& g) : m_global(g), m_language(languageOf(g.lang)), m_start(std::chrono::steady_clock::now())
-{
-}
+Output::Output(const Global& g) : m_global(g), m_start(std::chrono::steady_clock::now()) {}
 
 std::string Output::number(uint64_t value) const
 {
@@ -77,13 +55,13 @@ std::optional<uint64_t> Output::scanSerial(std::string_view text) const
 // in two languages shows where one ends.
 std::string Output::deviceText(int32_t code) const
 {
-    const std::string said = keyText(texts::errorTable(), "texts::Errors", code);
+    const std::string said = texts::said(texts::errorTable(), code);
     return said.empty() ? say(KRV_TEXT("keravon", "device error %1"), {std::to_string(code)}) : "\"" + said + "\"";
 }
 
 std::string Output::statusText(int entry) const
 {
-    return "\"" + keyText(texts::statusTable(), "texts::Status", entry) + "\"";
+    return "\"" + texts::said(texts::statusTable(), entry) + "\"";
 }
 
 bool Output::result(const json& object, const std::string& text) const
@@ -171,7 +149,7 @@ int Output::confirm(const std::string& what, bool stdinTaken) const
         return error(exitcode::kRefused,
                      say(KRV_TEXT("keravon", "%1: not confirmed; give --yes to write without a question"), {what}));
     // The window's question stands on a line of its own, in the language chosen.
-    std::cerr << keyText(texts::statusTable(), "texts::Status", texts::ConfirmChange) << "\n"
+    std::cerr << texts::said(texts::statusTable(), texts::ConfirmChange) << "\n"
               << say(KRV_TEXT("keravon", "%1 [y/N] "), {what}) << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer) ||

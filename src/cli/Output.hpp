@@ -31,9 +31,6 @@ struct Global {
 
 using keylogic::checkValueText;
 
-// The language of --lang: 0 English, 1 German; without one, the environment's (LC_ALL, LC_MESSAGES, LANG).
-int languageOf(const std::string& lang);
-
 // A count of things in a line of keravon's own: `one` ("%1 block") for one, else `more` ("%1 blocks"), each
 // marked with KRV_TEXT("keravon", …).
 std::string counted(std::size_t n, const char* one, const char* more);
@@ -43,8 +40,6 @@ public:
     explicit Output(const Global& g);
 
     const Global& global() const { return m_global; }
-    // The language of the texts: 0 English, 1 German.
-    int language() const { return m_language; }
     std::string number(uint64_t value) const;
     // A value typed on the command line (a word, counter value, product ID or serial), read as `number`
     // prints it: with --hex hexadecimal with or without 0x, else decimal or 0x hexadecimal; nothing when it
@@ -82,7 +77,6 @@ public:
 
 private:
     const Global& m_global;
-    int m_language;
     std::chrono::steady_clock::time_point m_start;
     mutable bool m_progressShown = false;
     mutable std::string m_status;

@@ -524,7 +524,7 @@ int recordsReport(const Output& out, const RecordsOptions& o)
     figures.where = record->where();
     const std::string text = o.format == "json"  ? report::toJson(figures).dump(2) + "\n"
                              : o.format == "csv" ? report::toCsv(figures)
-                                                 : report::toHtml(figures, out.language(), library);
+                                                 : report::toHtml(figures, library);
     if (o.output.empty() || o.output == "-") {
         std::cout << text << std::flush;
         return std::cout ? exitcode::kSuccess : exitcode::kOutputFailed;

@@ -39,7 +39,7 @@ struct Commands final : RecordCommands {
     {
         std::string error;
         if (!module && (module = loadRecordModule(error)) != nullptr)
-            module->startQt(out.global().json);
+            module->startQt(out.global().json, text::language().c_str());
         if (!module)
             exitCode = out.error(exitcode::kRecordsFailed, error);
         return module;

@@ -1,5 +1,6 @@
 // The record module's entry: its functions, and Qt's application object and messages.
 #include "cli/RecordModule.hpp"
+#include "text/Speech.hpp"
 
 #include <QCoreApplication>
 
@@ -31,8 +32,9 @@ void qtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
 
 QCoreApplication* g_qt = nullptr;
 
-void startQt(bool json)
+void startQt(bool json, const char* language)
 {
+    text::speak(language);
     g_jsonErrors = json;
     qInstallMessageHandler(qtMessage);
     static int qtArgc = 1;

@@ -14,8 +14,9 @@
 namespace cli {
 
 struct RecordModule {
-    // Makes Qt's application object the SQL drivers need, and takes Qt's messages (none under --json).
-    void (*startQt)(bool json);
+    // Makes Qt's application object the SQL drivers need, takes Qt's messages (none under --json), and speaks
+    // the program's `language` (a code of text::languages(): the module says its texts itself).
+    void (*startQt)(bool json, const char* language);
     // Ends it, before the program returns from main (not among the statics that exit destroys).
     void (*endQt)();
     int (*provision)(KeyDevice& device, const Output& out, const ProvisionOptions& o);

@@ -44,10 +44,15 @@ bool use(std::unique_ptr<QTranslator> next)
 
 QStringList languages()
 {
-    QStringList codes{QStringLiteral("en")};
-    for (const Compiled& c : text::compiledCatalogues())
-        codes << QString::fromLatin1(c.code);
+    QStringList codes;
+    for (const std::string& code : text::languages())
+        codes << QString::fromStdString(code);
     return codes;
+}
+
+QString language()
+{
+    return QString::fromStdString(text::language());
 }
 
 QString languageName(const QString& code)

@@ -13,6 +13,8 @@ namespace look {
 
 // The codes of the languages the windows speak, English first.
 QStringList languages();
+// The code of the language spoken ("en" before any other was asked for).
+QString language();
 // A language's name in that language ("English", "Deutsch").
 QString languageName(const QString& code);
 // Speaks `code` from now on: its catalogue takes the place of the last one (English needs none), and every

@@ -8,6 +8,7 @@
 #include "provision/Words.hpp"
 #include "report/PageAssets.hpp"
 #include "text/Marked.hpp"
+#include "text/Speech.hpp"
 #include "text/TextTables.hpp"
 
 #include <cmath>
@@ -20,8 +21,8 @@ using nlohmann::json;
 
 namespace {
 
-// The page's words, each said in the page's language: the catalogues' (context "report::Page") in the windows,
-// else the German kept below (a test holds the two the same).
+// The page's words, each said in the page's language: the catalogues' (context "report::Page"), the way it
+// writes numbers and days among them.
 struct Words {
     explicit Words(const provision::Say& say)
         : title(say(KRV_TEXT("report::Page", "The record of issued keys"))),
@@ -88,7 +89,13 @@ struct Words {
                  say(KRV_TEXT("report::Page", "May")),       say(KRV_TEXT("report::Page", "June")),
                  say(KRV_TEXT("report::Page", "July")),      say(KRV_TEXT("report::Page", "August")),
                  say(KRV_TEXT("report::Page", "September")), say(KRV_TEXT("report::Page", "October")),
-                 say(KRV_TEXT("report::Page", "November")),  say(KRV_TEXT("report::Page", "December"))}
+                 say(KRV_TEXT("report::Page", "November")),  say(KRV_TEXT("report::Page", "December"))},
+          //: The sign between a number's whole part and its decimals: "97.2 %", in German "97,2 %".
+          decimalPoint(say(KRV_TEXT("report::Page", "."))),
+          //: A day as the page writes it: %1 the day of the month, %2 the month's name, %3 the year.
+          dayMonthYear(say(KRV_TEXT("report::Page", "%1 %2 %3"))),
+          //: A day as the page writes it without its year: %1 the day of the month, %2 the month's name.
+          dayMonth(say(KRV_TEXT("report::Page", "%1 %2")))
     {
     }
     std::string title;
@@ -161,109 +168,12 @@ struct Words {
     std::string noScript;
     std::string inTable;
     std::array<std::string, 12> months;
+    std::string decimalPoint;
+    std::string dayMonthYear;
+    std::string dayMonth;
 };
 
 } // namespace
-
-const std::vector<std::pair<const char*, const char*>>& germanWords()
-{
-    static const std::vector<std::pair<const char*, const char*>> kGerman = {
-        {"The record of issued keys", "Aufzeichnung der ausgegebenen Schlüssel"},
-        {"Record", "Aufzeichnung"},
-        {"Period", "Zeitraum"},
-        {"local time", "Ortszeit"},
-        {"to", "bis"},
-        {"Rows", "Zeilen"},
-        {"all", "alle"},
-        {"Keys", "Schlüssel"},
-        {"rows of keys", "Zeilen von Schlüsseln"},
-        {"keys programmed", "Schlüssel programmiert"},
-        {"keys issued", "Schlüssel ausgegeben"},
-        {"keys issued at the first try", "Schlüssel beim ersten Versuch ausgegeben"},
-        {"Yield", "Ausbeute"},
-        {"First-pass yield", "Ausbeute im ersten Durchgang"},
-        {"Yield: the keys issued of the keys programmed, each key counted once however often it was programmed. "
-         "First-pass yield: the keys issued at their first programming of the same. Keys refused, stray rows (writes "
-         "meant for another key) and rows never ended are in neither.",
-         "Ausbeute: die ausgegebenen Schlüssel von den programmierten, jeder Schlüssel einmal gezählt, wie oft er auch "
-         "programmiert wurde. Ausbeute im ersten Durchgang: die beim ersten Programmieren ausgegebenen Schlüssel von "
-         "denselben. Abgelehnte Schlüssel, fehlgeleitete Zeilen (Schreibzugriffe für einen anderen Schlüssel) und nie "
-         "beendete Zeilen zählen in keiner."},
-        {"Running time", "Laufzeit"},
-        {"running time", "Laufzeit"},
-        {"issued per hour of running time", "ausgegeben je Stunde Laufzeit"},
-        {"A station's running time runs from its first key's start to its last key's end, less every pause of more "
-         "than 5 minutes between one key and the next.",
-         "Die Laufzeit einer Station reicht vom Beginn ihres ersten Schlüssels bis zum Ende ihres letzten, ohne jede "
-         "Pause von mehr als 5 Minuten zwischen zwei Schlüsseln."},
-        {"Keys issued in each hour", "Ausgegebene Schlüssel je Stunde"},
-        {"Keys issued on each day", "Ausgegebene Schlüssel je Tag"},
-        {"hour", "Stunde"},
-        {"day", "Tag"},
-        {"Hours in local time.", "Stunden in Ortszeit."},
-        {"Days as UTC counts them.", "Tage nach UTC gezählt."},
-        {"Failures by step", "Fehler nach Schritt"},
-        {"Failures by advice", "Fehler nach Empfehlung"},
-        {"advice", "Empfehlung"},
-        {"Failures by the key's code", "Fehler nach Code des Schlüssels"},
-        {"code", "Code"},
-        {"meaning", "Bedeutung"},
-        {"Failures without a code of the key's", "Fehler ohne Code des Schlüssels"},
-        {"what was read back differed from what was written", "Zurückgelesenes wich vom Geschriebenen ab"},
-        {"the key was removed during a step", "der Schlüssel wurde während eines Schritts entfernt"},
-        {"other (the record, the question, …)", "anderes (die Aufzeichnung, die Rückfrage, …)"},
-        {"step", "Schritt"},
-        {"Time per key", "Zeit je Schlüssel"},
-        {"median", "Median"},
-        {"from", "von"},
-        {"s", "s"},
-        {"Serials issued", "Ausgegebene Seriennummern"},
-        {"Keys to set aside", "Beiseitezulegende Schlüssel"},
-        {"Keys to put back and program again", "Wieder einzusteckende und neu zu programmierende Schlüssel"},
-        {"Keys not issued in the end, by what the station advised for them.",
-         "Am Ende nicht ausgegebene Schlüssel, nach der Empfehlung der Station."},
-        {"ranges", "Bereiche"},
-        {"more", "weitere"},
-        {"Numbers drawn", "Gezogene Nummern"},
-        {"sequence", "Folge"},
-        {"first", "erste"},
-        {"last", "letzte"},
-        {"drawn", "gezogen"},
-        {"drawn by keys not issued", "von nicht ausgegebenen Schlüsseln gezogen"},
-        {"Rows to look at", "Zeilen zum Nachsehen"},
-        {"none", "keine"},
-        {"row", "Zeile"},
-        {"serial", "Seriennummer"},
-        {"station", "Station"},
-        {"started", "begonnen"},
-        {"a key that received writes meant for another",
-         "ein Schlüssel, der Schreibzugriffe für einen anderen erhielt"},
-        {"started and never ended", "begonnen und nie beendet"},
-        {"Keys by lot", "Schlüssel nach Los"},
-        {"Keys by operator", "Schlüssel nach Bediener"},
-        {"Keys by licence", "Schlüssel nach Lizenz"},
-        {"licence", "Lizenz"},
-        {"lot or work order", "Los oder Auftrag"},
-        {"operator", "Bediener"},
-        {"issued", "ausgegeben"},
-        {"The charts are drawn by the page's script, which is off: every figure is in the tables.",
-         "Die Diagramme zeichnet das Skript der Seite, das ausgeschaltet ist: Alle Zahlen stehen in den Tabellen."},
-        {"The chart's figures are in the table below it.", "Die Zahlen des Diagramms stehen in der Tabelle darunter."},
-        {"January", "Januar"},
-        {"February", "Februar"},
-        {"March", "März"},
-        {"April", "April"},
-        {"May", "Mai"},
-        {"June", "Juni"},
-        {"July", "Juli"},
-        {"August", "August"},
-        {"September", "September"},
-        {"October", "Oktober"},
-        {"November", "November"},
-        {"December", "Dezember"},
-    };
-    return kGerman;
-}
 
 namespace {
 
@@ -307,10 +217,7 @@ std::string scriptJson(const json& j)
 // How the page writes numbers and times in its language.
 class Style {
 public:
-    Style(int language, const provision::Say& say, provision::Say labels)
-        : m_german(language == 1), w(say), label(std::move(labels))
-    {
-    }
+    Style(const provision::Say& say, provision::Say labels) : w(say), label(std::move(labels)) {}
 
     // A number with `places` decimals ("97.2", German "97,2"); with `trimmed`, no trailing zeros.
     std::string decimal(double value, int places, bool trimmed = false) const
@@ -323,10 +230,8 @@ public:
             if (text.back() == '.')
                 text.pop_back();
         }
-        if (m_german) {
-            if (const size_t dot = text.find('.'); dot != std::string::npos)
-                text[dot] = ',';
-        }
+        if (const size_t dot = text.find('.'); dot != std::string::npos)
+            text.replace(dot, 1, w.decimalPoint);
         return text;
     }
     std::string percent(double share) const { return decimal(share * 100, 1) + " %"; }
@@ -348,10 +253,10 @@ public:
     }
     std::string date(const std::tm& tm, bool withYear = true) const
     {
-        const std::string month = w.months[tm.tm_mon];
-        const std::string year = withYear ? " " + std::to_string(tm.tm_year + 1900) : std::string();
-        return m_german ? std::to_string(tm.tm_mday) + ". " + month + year
-                        : std::to_string(tm.tm_mday) + " " + month + year;
+        const std::string day = std::to_string(tm.tm_mday);
+        const std::string& month = w.months[static_cast<size_t>(tm.tm_mon)];
+        return withYear ? text::filled(w.dayMonthYear, {day, month, std::to_string(tm.tm_year + 1900)})
+                        : text::filled(w.dayMonth, {day, month});
     }
     // The local zone's name at `ms` ("CET").
     static std::string zone(int64_t ms)
@@ -367,11 +272,9 @@ public:
         const int64_t ms = isotime::millisOf(period + (day ? "T00:00:00" : ":00:00")).value_or(0);
         return day ? date(platform::utcTime(static_cast<std::time_t>(ms / 1000))) : moment(ms, false);
     }
-    bool german() const { return m_german; }
 
 private:
     static std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
-    bool m_german;
 
 public:
     const Words w;
@@ -525,15 +428,13 @@ std::string periodSection(const Figures& f, const Style& s, json& data)
 std::string failureSections(const Figures& f, const Style& s, json& data)
 {
     const Words& w = s.w;
-    const int language = s.german() ? 1 : 0;
     std::vector<Tallied> steps, advice, codes;
     for (const auto& [step, count] : f.failuresByStep)
         steps.push_back({provision::stepLabel(step, s.label), step, count, {}});
     for (const auto& [word, count] : f.failuresByAdvice)
         advice.push_back({provision::adviceLabel(word, s.label), word, count, {}});
     for (const auto& [code, count] : f.failuresByCode)
-        codes.push_back(
-            {std::to_string(code), std::to_string(code), count, texts::entry(texts::errorTable(), language, code)});
+        codes.push_back({std::to_string(code), std::to_string(code), count, texts::said(texts::errorTable(), code)});
     data["steps"] = chartList(steps);
     data["advice"] = chartList(advice);
     data["codes"] = chartList(codes);
@@ -658,16 +559,9 @@ std::string periodText(const Figures& f, const Style& s)
 
 } // namespace
 
-std::string toHtml(const Figures& f, int language, const std::string& chartLibrary)
+std::string toHtml(const Figures& f, const std::string& chartLibrary)
 {
-    return toHtml(f, language, chartLibrary, provision::inLanguage(language, germanWords()),
-                  provision::inLanguage(language));
-}
-
-std::string toHtml(const Figures& f, int language, const std::string& chartLibrary, const provision::Say& words,
-                   const provision::Say& labels)
-{
-    const Style s(language, words, labels);
+    const Style s([](const char* english) { return text::said("report::Page", english); }, provision::spokenLabels());
     const Words& w = s.w;
     std::string filter;
     for (const auto& [name, value] : {std::pair<const char*, std::string>{"profile", f.filter.profile},
@@ -683,7 +577,7 @@ std::string toHtml(const Figures& f, int language, const std::string& chartLibra
                        groupSection(f.lots, "lots", w.byLot, w.lot, w) +
                        groupSection(f.operators, "operators", w.byOperator, w.operatorName, w) +
                        groupSection(f.licences, "licences", w.byLicence, w.licence, w);
-    return "<!DOCTYPE html>\n<html lang=\"" + std::string(s.german() ? "de" : "en") +
+    return "<!DOCTYPE html>\n<html lang=\"" + text::language() +
            "\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"

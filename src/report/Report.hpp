@@ -140,17 +140,12 @@ private:
 
 Figures figuresOf(const std::vector<provision::Row>& rows, const Filter& filter);
 
-// The report's forms. `language` 0 English, 1 German; `chartLibrary` is the text of Chart.js (the UMD build),
-// carried inside the page so that it opens offline with no request.
+// The report's forms. The page is in the language spoken (text::speak): its words, the provisioning library's
+// labels, the key's texts, and how it writes numbers and days; `chartLibrary` is the text of Chart.js (the UMD
+// build), carried inside the page so that it opens offline with no request.
 nlohmann::json toJson(const Figures& f);
 std::string toCsv(const Figures& f);
-std::string toHtml(const Figures& f, int language, const std::string& chartLibrary);
-// The same with the page's words and the provisioning library's labels said by `words` and `labels` (a window's
-// catalogues); `language` still writes its numbers and dates.
-std::string toHtml(const Figures& f, int language, const std::string& chartLibrary, const provision::Say& words,
-                   const provision::Say& labels);
-// The page's words with their German, as the page keeps them for the command line, which links no toolkit.
-const std::vector<std::pair<const char*, const char*>>& germanWords();
+std::string toHtml(const Figures& f, const std::string& chartLibrary);
 
 // Debian's Chart.js (libjs-chart.js), or the file KRV_CHART_JS names; "" with `error` said when it cannot be
 // read or cannot be carried inside a page.

@@ -65,19 +65,19 @@ QString StationWindow::reasonText(const KeyRow& row) const
         return {};
     // Another station holds the serial: the library's message names the station and its row.
     if (row.step.kind == provision::StepKind::Claim)
-        return m_language == 0
+        return row.line.saidWhole()
                    ? QString::fromStdString(row.line.said())
                    : tr("Another station is issuing a key with this serial, or has just issued it; nothing was "
                         "written to this key.");
     if (row.outcome == provision::Outcome::Refused && row.exitCode == exitcode::kRefused)
         return tr("The key is recorded as issued from this profile; it is not programmed again.");
     // The key's own answer in the window's language, as the key manager says it.
-    if (const QString answer = row.deviceCode != 0 ? deviceAnswer(m_language, row.deviceCode) : QString();
-        !answer.isEmpty())
+    if (const QString answer = row.deviceCode != 0 ? deviceAnswer(row.deviceCode) : QString(); !answer.isEmpty())
         return tr("Reason") + ": " + answer;
-    // In English the library's message says it all (through the catalogue); in German its kind is told in
-    // German (the message, as the log and the export keep it, is English).
-    if (m_language == 0)
+    // The library's message says it all where the language spoken has all its words (English always does);
+    // else its kind is told in the window's own words (the message, as the log and the export keep it, is
+    // English).
+    if (row.line.saidWhole())
         return QString::fromStdString(row.line.said());
     if (row.removed && row.step.removedDuring)
         return tr("The key was removed during the step %1; it is not issued.").arg(stepText(row.step.removed(false)));

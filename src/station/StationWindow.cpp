@@ -448,7 +448,7 @@ void StationWindow::showSummary()
             return setReason(QString::fromStdString(error));
         summary = m_summaryModule->make(this);
     }
-    m_summaryModule->show(summary, shiftFigures(), m_language);
+    m_summaryModule->show(summary, shiftFigures());
     summary->show();
     summary->raise();
 }
@@ -526,7 +526,6 @@ void StationWindow::setLanguage(int index)
     const QStringList codes = look::languages();
     const int at = index >= 0 && index < codes.size() ? index : 0; // English, for an index of no language
     const QString& code = codes[at];
-    m_language = code == QLatin1String("de") ? 1 : 0;
     languageBox->setCurrentIndex(at);
     m_settingLanguage = true;
     look::speak(code);
@@ -575,7 +574,7 @@ void StationWindow::retranslate()
         tr("Runs the result command again for a key issued before, and records that it did and why"));
     summaryButton->setAccessibleDescription(tr("The figures of this station since it was started"));
     if (summary && summary->isVisible())
-        m_summaryModule->show(summary, shiftFigures(), m_language);
+        m_summaryModule->show(summary, shiftFigures());
     languageBox->setAccessibleName(tr("Language"));
     soundBox->setText(tr("Sounds"));
     soundBox->setAccessibleDescription(tr("A sound for each key: rising tones when issued, a buzz when not"));
@@ -708,9 +707,8 @@ QString StationWindow::exportRun(const QString& path) const
         const std::string library = report::chartLibrary(error);
         if (library.empty())
             return QString::fromStdString(error);
-        return QString::fromStdString(platform::replaceFile(
-            path.toStdString(), report::toHtml(shiftFigures(), m_language, library, look::wordsOf("report::Page"),
-                                               look::wordsOf("provision::Words"))));
+        return QString::fromStdString(
+            platform::replaceFile(path.toStdString(), report::toHtml(shiftFigures(), library)));
     }
     // The columns and members of keravon records export, for this run's keys, and the library's message.
     std::vector<provision::Row> rows;

@@ -161,7 +161,6 @@ private:
 
     QThread m_thread;
     Worker m_worker;
-    int m_language = 0;             // the library's words and the report: English (0) or German (1)
     bool m_settingLanguage = false; // setLanguage refreshes the texts itself
     bool m_running = false;
     bool m_closeAfterStop = false; // asked to close while the line ran: close once it has stopped

@@ -20,7 +20,7 @@ class SummaryView : public QDialog {
 public:
     explicit SummaryView(QWidget* parent = nullptr);
     // Shows the figures in English (0) or German (1).
-    void showFigures(const report::Figures& figures, int language);
+    void showFigures(const report::Figures& figures);
 
     QLabel* figuresLabel = nullptr;
     QChartView* chartView = nullptr;

@@ -9,9 +9,9 @@ station::SummaryView* make(QWidget* parent)
     return new station::SummaryView(parent);
 }
 
-void show(station::SummaryView* view, const report::Figures& figures, int language)
+void show(station::SummaryView* view, const report::Figures& figures)
 {
-    view->showFigures(figures, language);
+    view->showFigures(figures);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ struct SummaryModule {
     // A new Summary window, a child of `parent`.
     SummaryView* (*make)(QWidget* parent);
     // Shows the figures in English (0) or German (1).
-    void (*show)(SummaryView* view, const report::Figures& figures, int language);
+    void (*show)(SummaryView* view, const report::Figures& figures);
 };
 
 // The module's functions, loaded once; nullptr with `error` said when it cannot be loaded.

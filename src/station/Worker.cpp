@@ -25,12 +25,17 @@ QString text(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// A table's words for a key's answer, with its code.
+QString answered(const std::string& words, int32_t code)
+{
+    return words.empty() ? QString() : QStringLiteral("%1 (%2)").arg(text(words)).arg(code);
+}
+
 } // namespace
 
-QString deviceAnswer(int language, int32_t code)
+QString deviceAnswer(int32_t code)
 {
-    const std::string known = texts::entry(texts::errorTable(), language, code);
-    return known.empty() ? QString() : QStringLiteral("%1 (%2)").arg(text(known)).arg(code);
+    return answered(texts::said(texts::errorTable(), code), code);
 }
 
 Worker::Worker(KeyDevice& device, QObject* parent) : QObject(parent), m_device(device)
@@ -163,7 +168,8 @@ void Worker::run(const QString& operatorName)
     hooks.confirm = [](const std::string&) { return 0; }; // Start was the question, for the whole run
     hooks.number = [](uint64_t v) { return std::to_string(v); };
     hooks.deviceText = [](int32_t code) {
-        const QString known = deviceAnswer(0, code);
+        // In English: the line's message is kept in the log and the export as it is.
+        const QString known = answered(texts::entry(texts::errorTable(), 0, code), code);
         return (known.isEmpty() ? QStringLiteral("the key answered (%1)").arg(code) : known).toStdString();
     };
     provision::Line line(

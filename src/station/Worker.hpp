@@ -95,8 +95,8 @@ struct KeyRow {
 };
 
 // The key's answer as the key manager's error table words it, with its code ("Function Parameter invalid! (8)"),
-// in English (0) or German (1); "" for a code the table does not know.
-QString deviceAnswer(int language, int32_t code);
+// in the language spoken; "" for a code the table does not know.
+QString deviceAnswer(int32_t code);
 
 class Worker : public QObject {
     Q_OBJECT

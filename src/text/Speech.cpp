@@ -99,15 +99,22 @@ std::optional<std::string> utf8(std::span<const unsigned char> utf16)
 struct Spoken {
     std::mutex lock;
     std::shared_ptr<const Catalogue> catalogue;
+    std::string code = "en";
     std::shared_ptr<const Catalogue> get()
     {
         const std::lock_guard held(lock);
         return catalogue;
     }
-    void set(std::shared_ptr<const Catalogue> next)
+    std::string language()
+    {
+        const std::lock_guard held(lock);
+        return code;
+    }
+    void set(std::shared_ptr<const Catalogue> next, std::string_view language)
     {
         const std::lock_guard held(lock);
         catalogue = std::move(next);
+        code = language;
     }
 };
 
@@ -115,23 +122,6 @@ Spoken& spoken()
 {
     static Spoken s;
     return s;
-}
-
-// `pattern` with `values` put in for %1, %2, … (each value put in as it is, never read again).
-std::string filled(const std::string& pattern, const std::vector<std::string>& values)
-{
-    std::string out;
-    out.reserve(pattern.size());
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
-        if (pattern[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < values.size()) {
-            out += values[static_cast<std::size_t>(next - '1')];
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
 }
 
 // The messages' block of a compiled catalogue; nothing when `qm` is none, or its blocks do not add up.
@@ -253,26 +243,72 @@ const std::string* Catalogue::find(std::string_view context, std::string_view en
     return t == m_index->texts.end() ? nullptr : &t->second;
 }
 
+std::string filled(const std::string& pattern, const std::vector<std::string>& values)
+{
+    std::string out;
+    out.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (pattern[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < values.size()) {
+            out += values[static_cast<std::size_t>(next - '1')];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> languages()
+{
+    std::vector<std::string> codes{"en"};
+    for (const Compiled& c : compiledCatalogues())
+        codes.emplace_back(c.code);
+    return codes;
+}
+
 bool speak(std::string_view code)
 {
     if (code == "en") {
-        spoken().set(nullptr);
+        spoken().set(nullptr, "en");
         return true;
     }
     for (const Compiled& c : compiledCatalogues()) {
         if (code == c.code) {
             std::optional<Catalogue> read = Catalogue::read({c.data, c.size});
-            spoken().set(read ? std::make_shared<const Catalogue>(std::move(*read)) : nullptr);
+            spoken().set(read ? std::make_shared<const Catalogue>(std::move(*read)) : nullptr, read ? code : "en");
             return read.has_value();
         }
     }
-    spoken().set(nullptr);
+    spoken().set(nullptr, "en");
     return false;
 }
 
-void speakFrom(Catalogue catalogue)
+void speakFrom(Catalogue catalogue, std::string_view code)
 {
-    spoken().set(std::make_shared<const Catalogue>(std::move(catalogue)));
+    spoken().set(std::make_shared<const Catalogue>(std::move(catalogue)), code);
+}
+
+std::string language()
+{
+    return spoken().language();
+}
+
+std::string languageOf(std::string_view asked, const char* environment)
+{
+    const std::vector<std::string> codes = languages();
+    // "de", "de_DE.UTF-8", "de-AT": the language is what stands before the country.
+    const auto known = [&codes](std::string_view name) -> std::optional<std::string> {
+        const std::string_view lang = name.substr(0, name.find_first_of("_-.@"));
+        if (std::find(codes.begin(), codes.end(), lang) != codes.end())
+            return std::string(lang);
+        return std::nullopt;
+    };
+    if (!asked.empty())
+        return known(asked).value_or("en");
+    if (environment && *environment)
+        return known(environment).value_or("en");
+    return "en";
 }
 
 std::string said(std::string_view context, const char* english)
@@ -318,6 +354,17 @@ Line& Line::operator+=(Line next)
     m_parts.insert(m_parts.end(), std::make_move_iterator(next.m_parts.begin()),
                    std::make_move_iterator(next.m_parts.end()));
     return *this;
+}
+
+bool Line::saidWhole() const
+{
+    const std::shared_ptr<const Catalogue> c = spoken().get();
+    if (!c)
+        return true; // English
+    return std::all_of(m_parts.begin(), m_parts.end(), [&c](const Part& p) {
+        return (!p.context || c->find(p.context, p.text) != nullptr) &&
+               std::all_of(p.values.begin(), p.values.end(), [](const Line& v) { return v.saidWhole(); });
+    });
 }
 
 std::string Line::english() const

@@ -53,12 +53,21 @@ struct Compiled {
 };
 std::span<const Compiled> compiledCatalogues();
 
+// The codes of the languages the programs speak: English first, then the catalogues' ("en", "de").
+std::vector<std::string> languages();
 // The language spoken from now on: "en", or a catalogue's code (false, and English, for any other). Any
 // thread may say texts meanwhile.
 bool speak(std::string_view code);
-// A catalogue of one's own spoken from now on (a language under test).
-void speakFrom(Catalogue catalogue);
+// A catalogue of one's own spoken from now on (a language under test), as the language `code`.
+void speakFrom(Catalogue catalogue, std::string_view code = "x-test");
+// The code of the language spoken ("en" when none was asked for).
+std::string language();
+// The language of `languages()` that `asked` names ("de", "de_DE.UTF-8"), else the one the environment's
+// `environment` (LC_ALL's, LANG's) names, else English.
+std::string languageOf(std::string_view asked, const char* environment);
 
+// `pattern` with `values` put in for %1, %2, … (a value is put in as it is, never read again).
+std::string filled(const std::string& pattern, const std::vector<std::string>& values);
 // `english` of `context` in the language spoken.
 std::string said(std::string_view context, const char* english);
 // A line of the command line's own ("keravon"), marked where it is written with KRV_TEXT("keravon", …), in
@@ -84,6 +93,8 @@ public:
 
     std::string english() const;
     std::string said() const;
+    // Whether the language spoken says every word of it (English always does); a datum counts as said.
+    bool saidWhole() const;
     bool empty() const { return m_parts.empty(); }
     Line& operator+=(Line next);
 

@@ -1,9 +1,12 @@
 // The English and German texts of the window, constant data built by the compiler. The English are marked for
-// the catalogues (translations/*.ts, a context for each table), through which the window says them; the German
-// kept here are the command line's, and a test holds them the same as the catalogue's. The sources are UTF-8;
+// the catalogues (translations/*.ts, a context for each table), through which every program says them; the
+// German kept here are the tables' own, and a test holds the catalogue's German the same. The sources are UTF-8;
 // the blanks inside the quotes belong to the texts (pieces that are joined with numbers begin or end with one).
 #include "text/TextTables.hpp"
 #include "text/Marked.hpp"
+#include "text/Speech.hpp"
+
+#include <utility>
 
 namespace texts {
 
@@ -234,6 +237,20 @@ std::string entry(const Table& table, int language, int number)
     if (language < 0 || language >= kLanguages || number < 0 || number >= kEntries)
         return {};
     return std::string(table[static_cast<size_t>(language)][static_cast<size_t>(number)]);
+}
+
+std::string said(const Table& table, int number)
+{
+    static const std::array<std::pair<const Table*, const char*>, 4> kContexts = {{{&kCaptions, "texts::Captions"},
+                                                                                   {&kStatus, "texts::Status"},
+                                                                                   {&kErrors, "texts::Errors"},
+                                                                                   {&kHelp, "texts::Help"}}};
+    const std::string english = entry(table, 0, number);
+    for (const auto& [known, context] : kContexts) {
+        if (known == &table && !english.empty())
+            return text::said(context, english.c_str());
+    }
+    return english;
 }
 
 } // namespace texts

@@ -22,6 +22,9 @@ const Table& helpTable();
 
 // The entry, or an empty text for a language or number outside the table or an entry left empty.
 std::string entry(const Table& table, int language, int number);
+// The entry in the language spoken (text::speak): its English said through the catalogue of its table's
+// context ("texts::Errors"); an empty text as entry() gives one.
+std::string said(const Table& table, int number);
 
 // Status texts the window composes or shows.
 enum Status {

@@ -18,7 +18,8 @@ inline QString pseudoCatalogue(const QString& dir)
         return {};
     QString pseudo = QString::fromUtf8(german.readAll());
     static const QRegularExpression kMessage(
-        QStringLiteral("<source>(.*?)</source>(\\s*)<translation[^>]*>.*?</translation>"),
+        QStringLiteral("<source>(.*?)</source>(\\s*(?:<extracomment>.*?</extracomment>\\s*)?)<translation[^>]*>.*?"
+                       "</translation>"),
         QRegularExpression::DotMatchesEverythingOption);
     pseudo.replace(kMessage, QStringLiteral("<source>\\1</source>\\2<translation>[!! \\1 !!]</translation>"));
     pseudo.replace(QStringLiteral("language=\"de\""), QStringLiteral("language=\"eo\""));
