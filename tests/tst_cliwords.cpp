@@ -87,17 +87,22 @@ update::Update updateFor501(uint32_t serial = 501)
     return madeUpdate(serial, before, after, {0, 0, 0, 0}, 2, 1);
 }
 
-// A profile of the memory's serial, a number drawn, a counter and a slot's key, issued into an SQLite record.
-int provisionKey(Bench& b, const cli::Output& out)
+// A profile of the memory's serial, a number drawn, a counter and a slot's key, issued into an SQLite record
+// with a log of its keys (keys.log); `serialAt` the word the serial is written to.
+int provisionKey(Bench& b, const cli::Output& out, int serialAt = 0)
 {
     b.save("slot1.key", "0x11111111 2 3 4\n");
     QFile::setPermissions(QString::fromStdString(b.path("slot1.key")), QFile::ReadOwner | QFile::WriteOwner);
-    b.save("profile.json", R"({"format": "keravon-profile", "version": 1, "name": "Product W", "productId": 4660,
- "fields": [{"address": 0, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 900}],
+    b.save("profile.json",
+           R"({"format": "keravon-profile", "version": 1, "name": "Product W", "productId": 4660,
+ "fields": [{"address": )" +
+               std::to_string(serialAt) +
+               R"(, "kind": "serial"}, {"address": 1, "kind": "sequence", "sequence": "licence", "first": 900}],
  "counters": [5, 6, 7], "slots": [{"slot": 1, "keyFile": "slot1.key"}]})");
     cli::ProvisionOptions o;
     o.profile = b.path("profile.json");
     o.records = b.path("issued.sqlite");
+    o.log = b.path("keys.log");
     o.newRecord = true;
     o.station = "bench";
     return cli::provision(b.tray, out, o);
@@ -273,7 +278,7 @@ private slots:
             b.save("501-1.keravon-update", "{\"format\": \"keravon-update\"}");
             return cli::updateApply(b.tray, out, b.path("501-1.keravon-update"));
         });
-        QTest::newRow("provision") << Command(provisionKey);
+        QTest::newRow("provision") << Command([](Bench& b, const cli::Output& out) { return provisionKey(b, out); });
         QTest::newRow("provision, dry run") << Command([](Bench& b, const cli::Output& out) {
             b.global.dryRun = true;
             return provisionKey(b, out);
@@ -297,6 +302,8 @@ private slots:
             b.tray.faults = {{'D', 0, statusCode(KeyStatus::PortBusy)}};
             return provisionKey(b, out);
         });
+        QTest::newRow("provision, a field past the key's memory")
+            << Command([](Bench& b, const cli::Output& out) { return provisionKey(b, out, 300); });
         QTest::newRow("licence show, none held") << Command(
             [](Bench& b, const cli::Output& out) { return cli::licenceShow(b.tray, out, cli::LicenceCommands{}); });
         QTest::newRow("licence keygen") << Command([](Bench& b, const cli::Output& out) {
@@ -317,6 +324,34 @@ private slots:
         QVERIFY2(!lines.trimmed().isEmpty(), "the command said nothing");
         const QStringList unmarked = unmarkedIn(lines);
         QVERIFY2(unmarked.isEmpty(), qPrintable("not through the catalogues:\n" + unmarked.join('\n')));
+    }
+
+    // What a key's result keeps (the log's line, as the record's export and JSON do) is English whatever
+    // language the command line speaks, the key's own answer too: a reader of the log, or a program, finds the
+    // same words every time.
+    void theLogKeepsEnglish_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("words"); // "" for a key issued: its line keeps no message
+        QTest::newRow("issued") << Command([](Bench& b, const cli::Output& out) { return provisionKey(b, out); }) << "";
+        QTest::newRow("a block fails") << Command([](Bench& b, const cli::Output& out) {
+            b.tray.faults = {{'D', 0, statusCode(KeyStatus::PortBusy)}};
+            return provisionKey(b, out);
+        }) << "write memory: \\\"LPT-Port busy!\\\"";
+    }
+
+    void theLogKeepsEnglish()
+    {
+        QFETCH(Command, command);
+        QFETCH(QString, words);
+        Bench b;
+        const cli::Output out(b.global);
+        quietly([&] { return command(b, out); });
+        QFile log(QString::fromStdString(b.path("keys.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString kept = QString::fromUtf8(log.readAll());
+        QVERIFY2(kept.contains(words), qPrintable(kept));
+        QVERIFY2(!kept.contains(QStringLiteral("[!!")), qPrintable(kept));
     }
 };
 

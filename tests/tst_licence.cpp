@@ -196,10 +196,10 @@ private Q_SLOTS:
         QCOMPARE(loaded.profile->licence->signingKey, std::string("/p/l.key"));
         KeyConfig config{};
         config.MemorySize = 48; // the block at 32 ends at 57: past it
-        QCOMPARE(QString::fromStdString(profile::checkAgainst(*loaded.profile, config)).left(30),
+        QCOMPARE(QString::fromStdString(profile::checkAgainst(*loaded.profile, config).english()).left(30),
                  QStringLiteral("the licence's block (words 32 "));
         config.MemorySize = 64;
-        QCOMPARE(QString::fromStdString(profile::checkAgainst(*loaded.profile, config)), QString());
+        QVERIFY(profile::checkAgainst(*loaded.profile, config).empty());
     }
 
     void daysAreTheCalendars_data()

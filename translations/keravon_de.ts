@@ -2263,6 +2263,46 @@
         <source>Language of the key&apos;s texts: %1 (default from the environment)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the profile&apos;s memory holds %1 words, the key&apos;s whole blocks %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the field at word %1 is past the key&apos;s memory (%2 words in whole blocks of %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the field at word %1 is past the key&apos;s memory (%2 words in whole blocks of %3, of its %4 words)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the profile sets %1 counters, the key has %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>updateCounter %1 is not a counter of the key (it has %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the licence&apos;s block (words %1 to %2) is past the key&apos;s memory (%3 words)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>slot %1 is not a slot of the key (it has %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key answered (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>

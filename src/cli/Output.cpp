@@ -53,10 +53,12 @@ std::optional<uint64_t> Output::scanSerial(std::string_view text) const
 // keravon's own lines are said in the language spoken, English where its catalogue has no translation yet; a
 // text of the key's (the window's, in the language chosen) stands in them in quotes, so that a line that reads
 // in two languages shows where one ends.
-std::string Output::deviceText(int32_t code) const
+text::Line Output::deviceLine(int32_t code)
 {
-    const std::string said = texts::said(texts::errorTable(), code);
-    return said.empty() ? say(KRV_TEXT("keravon", "device error %1"), {std::to_string(code)}) : "\"" + said + "\"";
+    using text::Line;
+    const std::string english = texts::entry(texts::errorTable(), 0, code);
+    return english.empty() ? Line(KRV_TEXT("keravon", "device error %1"), {Line(std::to_string(code))})
+                           : Line(KRV_TEXT("keravon", "\"%1\""), {Line::word("texts::Errors", english.c_str())});
 }
 
 std::string Output::statusText(int entry) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/KeyLogic.hpp"
+#include "text/Speech.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -50,7 +51,9 @@ public:
     std::string serial(uint64_t value) const { return std::to_string(value); }
     std::optional<uint64_t> scanSerial(std::string_view text) const;
     // The window's texts, in the language chosen, in quotes: a device code's and a status entry's.
-    std::string deviceText(int32_t code) const;
+    std::string deviceText(int32_t code) const { return deviceLine(code).said(); }
+    // The same as a line that a key's result keeps (in English) and says.
+    static text::Line deviceLine(int32_t code);
     std::string statusText(int entry) const;
 
     // Prints the result; returns false when stdout could not take it (a closed pipe, a full disk).

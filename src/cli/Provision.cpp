@@ -177,7 +177,7 @@ int prepare(Station& st, const Output& out)
     job.reissue = o.reissue;
     job.dryRun = out.global().dryRun;
     st.hooks.number = [&out](uint64_t v) { return out.number(v); };
-    st.hooks.deviceText = [&out](int32_t code) { return out.deviceText(code); };
+    st.hooks.deviceText = &Output::deviceLine;
     st.hooks.stopAsked = [] { return g_stopAsked != 0; };
     return 0;
 }

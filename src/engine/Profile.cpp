@@ -281,33 +281,37 @@ uint32_t LicenceSpec::length() const
     return licence::kHeadWords + static_cast<uint32_t>(words.size()) + licence::kSignatureWords;
 }
 
-std::string checkAgainst(const Profile& p, const KeyConfig& config)
+text::Line checkAgainst(const Profile& p, const KeyConfig& config)
 {
+    using text::Line;
+    const auto n = [](uint64_t v) { return Line(std::to_string(v)); };
     const uint32_t words = keylogic::wholeBlockWords(config.MemorySize);
     if (p.hasImage && p.memory.size() != words)
-        return "the profile's memory holds " + std::to_string(p.memory.size()) + " words, the key's whole blocks " +
-               std::to_string(words);
+        return Line(KRV_TEXT("keravon", "the profile's memory holds %1 words, the key's whole blocks %2"),
+                    {n(p.memory.size()), n(words)});
     for (const Field& f : p.fields) {
+        if (f.address >= words && words == config.MemorySize)
+            return Line(KRV_TEXT("keravon", "the field at word %1 is past the key's memory (%2 words in whole blocks "
+                                            "of %3)"),
+                        {n(f.address), n(words), n(keylogic::kBlockWords)});
         if (f.address >= words)
-            return "the field at word " + std::to_string(f.address) + " is past the key's memory (" +
-                   std::to_string(words) + " words in whole blocks of " + std::to_string(keylogic::kBlockWords) +
-                   (words == config.MemorySize ? std::string(")")
-                                               : ", of its " + std::to_string(config.MemorySize) + " words)");
+            return Line(KRV_TEXT("keravon", "the field at word %1 is past the key's memory (%2 words in whole blocks "
+                                            "of %3, of its %4 words)"),
+                        {n(f.address), n(words), n(keylogic::kBlockWords), n(config.MemorySize)});
     }
     if (p.counters.size() > keylogic::boundedCounters(config.CounterCount))
-        return "the profile sets " + std::to_string(p.counters.size()) + " counters, the key has " +
-               std::to_string(config.CounterCount);
+        return Line(KRV_TEXT("keravon", "the profile sets %1 counters, the key has %2"),
+                    {n(p.counters.size()), n(config.CounterCount)});
     if (p.updateCounter && *p.updateCounter >= keylogic::boundedCounters(config.CounterCount))
-        return "updateCounter " + std::to_string(*p.updateCounter) + " is not a counter of the key (it has " +
-               std::to_string(config.CounterCount) + ")";
+        return Line(KRV_TEXT("keravon", "updateCounter %1 is not a counter of the key (it has %2)"),
+                    {n(*p.updateCounter), n(config.CounterCount)});
     if (p.licence && p.licence->address + p.licence->length() > words)
-        return "the licence's block (words " + std::to_string(p.licence->address) + " to " +
-               std::to_string(p.licence->address + p.licence->length() - 1) + ") is past the key's memory (" +
-               std::to_string(words) + " words)";
+        return Line(KRV_TEXT("keravon", "the licence's block (words %1 to %2) is past the key's memory (%3 words)"),
+                    {n(p.licence->address), n(p.licence->address + p.licence->length() - 1), n(words)});
     for (const Slot& s : p.keySlots) {
         if (static_cast<uint32_t>(s.slot) >= config.KeySlotCount)
-            return "slot " + std::to_string(s.slot) + " is not a slot of the key (it has " +
-                   std::to_string(config.KeySlotCount) + ")";
+            return Line(KRV_TEXT("keravon", "slot %1 is not a slot of the key (it has %2)"),
+                        {n(static_cast<uint64_t>(s.slot)), n(config.KeySlotCount)});
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/Engine.hpp"
+#include "text/Speech.hpp"
 
 #include <optional>
 #include <string>
@@ -81,7 +82,7 @@ Loaded load(const std::string& path);
 Loaded parseText(const std::string& text, const std::string& path);
 
 // What is wrong with the profile for a key of this configuration (a word, counter or slot it does not have),
-// or "".
-std::string checkAgainst(const Profile& p, const KeyConfig& config);
+// as a line a key's result quotes (kept in English, said in the language spoken); empty when it fits.
+text::Line checkAgainst(const Profile& p, const KeyConfig& config);
 
 } // namespace profile

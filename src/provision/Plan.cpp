@@ -54,7 +54,7 @@ std::vector<provision::Draw> drawsOf(const profile::Profile& p)
 Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t productId,
                  const std::string& recordedChecks)
 {
-    if (std::string problem = profile::checkAgainst(p, config); !problem.empty())
+    if (text::Line problem = profile::checkAgainst(p, config); !problem.empty())
         return {std::nullopt, problem};
     Plan plan;
     plan.serial = config.SerialNumber;
@@ -131,7 +131,7 @@ licence::Licence licenceFor(const profile::Profile& p, uint32_t serial, uint32_t
     return l;
 }
 
-std::string signLicence(Plan& plan, const profile::Profile& p, const ed25519::Seed& issuer)
+text::Line signLicence(Plan& plan, const profile::Profile& p, const ed25519::Seed& issuer)
 {
     if (!p.licence)
         return {};
@@ -139,7 +139,7 @@ std::string signLicence(Plan& plan, const profile::Profile& p, const ed25519::Se
     std::optional<std::vector<uint32_t>> block =
         licence::signedBlock(licenceFor(p, plan.serial, plan.productId), issuer, error);
     if (!block)
-        return "the licence cannot be signed: " + error;
+        return text::Line(KRV_TEXT("keravon", "the licence cannot be signed: %1"), {text::Line(error)});
     plan.licenceBlock = *block;
     return {};
 }

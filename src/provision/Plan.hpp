@@ -9,6 +9,7 @@
 #include "engine/Licence.hpp"
 #include "engine/Profile.hpp"
 #include "provision/Record.hpp"
+#include "text/Speech.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -51,7 +52,7 @@ struct Plan {
 
 struct Planned {
     std::optional<Plan> plan;
-    std::string error; // why the profile does not fit the key
+    text::Line error; // why the profile does not fit the key
 };
 
 // The licence a profile gives the key of `serial` and `productId` (the profile has one).
@@ -68,8 +69,8 @@ std::vector<provision::Draw> drawsOf(const profile::Profile& p);
 Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t productId,
                  const std::string& recordedChecks);
 
-// Signs the profile's licence for the plan's key into the plan: "" or why it cannot be.
-std::string signLicence(Plan& plan, const profile::Profile& p, const ed25519::Seed& issuer);
+// Signs the profile's licence for the plan's key into the plan: an empty line, or why it cannot be.
+text::Line signLicence(Plan& plan, const profile::Profile& p, const ed25519::Seed& issuer);
 
 // The memory the key gets: the image, or `held` (the key's words) where the plan keeps them, with the fields
 // filled in; `drawn` are the numbers drawn for the sequence fields, in their order.

@@ -226,7 +226,7 @@ private:
     Line serialLine() const { return Line(number(serial())); }
     Line deviceText(int32_t code) const
     {
-        return m_hooks.deviceText ? Line(m_hooks.deviceText(code))
+        return m_hooks.deviceText ? m_hooks.deviceText(code)
                                   : Line(KRV_TEXT("keravon", "device error %1"), {Line(std::to_string(code))});
     }
     // A step as the record keeps its word, and as the station's words label it where a person reads it.
@@ -678,17 +678,17 @@ Result KeyRun::run()
     if (!planned.plan)
         return refusal(
             exitcode::kInvalidInput,
-            Line(KRV_TEXT("keravon", "%1: %2; nothing was written"), {Line(m_job.profilePath), Line(planned.error)}),
+            Line(KRV_TEXT("keravon", "%1: %2; nothing was written"), {Line(m_job.profilePath), planned.error}),
             Advice::SetAside);
     Plan plan = *planned.plan;
     if (p.licence) {
-        const std::string notSigned =
-            m_job.licenceKey ? signLicence(plan, p, *m_job.licenceKey)
-                             : text::say(KRV_TEXT("keravon", "the profile's licence has no signing key loaded"));
+        const Line notSigned = m_job.licenceKey
+                                   ? signLicence(plan, p, *m_job.licenceKey)
+                                   : Line(KRV_TEXT("keravon", "the profile's licence has no signing key loaded"), {});
         if (!notSigned.empty())
             return refusal(
                 exitcode::kInvalidInput,
-                Line(KRV_TEXT("keravon", "%1: %2; nothing was written"), {Line(m_job.profilePath), Line(notSigned)}),
+                Line(KRV_TEXT("keravon", "%1: %2; nothing was written"), {Line(m_job.profilePath), notSigned}),
                 Advice::SetAside);
         // The row keeps the licence's fields (never the signing key): what the key's licence says.
         m_row.detail =

@@ -49,9 +49,10 @@ struct Hooks {
     // Asks before a key is written, once its checks have passed: 0 to go on, else the exit code (the question
     // has said why). Without it, nothing is written: nobody was asked.
     std::function<int(const std::string& what)> confirm;
-    // How serials are written in messages (decimal unless set) and a device code's text.
+    // How serials are written in messages (decimal unless set) and a device code's text (a line: kept in
+    // English in the result, said where a person reads it).
     std::function<std::string(uint64_t)> number;
-    std::function<std::string(int32_t)> deviceText;
+    std::function<text::Line(int32_t)> deviceText;
 };
 
 // The digest of everything that decides what a key of the profile receives: the profile file's text, the

@@ -8,6 +8,7 @@
 #include "provision/ResultJson.hpp"
 #include "records/Records.hpp"
 #include "records/Reprint.hpp"
+#include "text/Speech.hpp"
 #include "text/TextTables.hpp"
 
 #include <QDateTime>
@@ -168,9 +169,11 @@ void Worker::run(const QString& operatorName)
     hooks.confirm = [](const std::string&) { return 0; }; // Start was the question, for the whole run
     hooks.number = [](uint64_t v) { return std::to_string(v); };
     hooks.deviceText = [](int32_t code) {
-        // In English: the line's message is kept in the log and the export as it is.
-        const QString known = answered(texts::entry(texts::errorTable(), 0, code), code);
-        return (known.isEmpty() ? QStringLiteral("the key answered (%1)").arg(code) : known).toStdString();
+        using text::Line;
+        const std::string english = texts::entry(texts::errorTable(), 0, code);
+        return english.empty() ? Line(KRV_TEXT("keravon", "the key answered (%1)"), {Line(std::to_string(code))})
+                               : Line(KRV_TEXT("keravon", "%1 (%2)"),
+                                      {Line::word("texts::Errors", english.c_str()), Line(std::to_string(code))});
     };
     provision::Line line(
         m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });

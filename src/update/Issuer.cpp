@@ -49,7 +49,7 @@ std::optional<std::vector<uint32_t>> memoryBy(const profile::Profile& p, uint32_
     config.KeySlotCount = 256;
     provision::Planned planned = provision::makePlan(p, config, issued.productId, issued.checkValues);
     if (!planned.plan) {
-        refusal = {exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1: %2"), {p.name, planned.error})};
+        refusal = {exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1: %2"), {p.name, planned.error.said()})};
         return std::nullopt;
     }
     std::vector<uint32_t> drawn;
