@@ -1,6 +1,7 @@
 // Licences: Ed25519 signatures from libgcrypt, checked against RFC 8032's test vectors 1 to 3 through the
 // library's own signing and verifying, and round trips that a changed byte of the message, of the signature
 // or another key refuses.
+#include "common/IsoTime.hpp"
 #include "engine/Ed25519.hpp"
 #include "engine/Licence.hpp"
 #include "engine/Profile.hpp"
@@ -157,7 +158,7 @@ private Q_SLOTS:
             QCOMPARE(found.address, 10u);
             QCOMPARE(found.licence->seats, 3u);
             QCOMPARE(found.licence->words, (std::vector<uint32_t>{7, 8}));
-            QCOMPARE(QString::fromStdString(licence::dayText(found.licence->expiresDay)), QStringLiteral("2027-12-31"));
+            QCOMPARE(QString::fromStdString(isotime::dayText(found.licence->expiresDay)), QStringLiteral("2027-12-31"));
         }
     }
 
@@ -213,6 +214,11 @@ private Q_SLOTS:
         QTest::newRow("trailing text") << "2027-12-31x" << -1;
         QTest::newRow("before the epoch") << "1969-12-31" << -1;
         QTest::newRow("short") << "2027-1-1" << -1;
+        QTest::newRow("the 31st of a month of 30 days") << "2027-04-31" << -1;
+        QTest::newRow("a century's turn that is no leap year") << "2100-02-29" << -1;
+        QTest::newRow("one that is") << "2000-02-29" << 11016;
+        QTest::newRow("a sign in the year") << "+027-01-01" << -1;
+        QTest::newRow("blanks for digits") << "2027-01- 1" << -1;
     }
 
     void daysAreTheCalendars()
@@ -222,7 +228,7 @@ private Q_SLOTS:
         const std::optional<uint32_t> got = licence::dayOf(text.toStdString());
         QCOMPARE(got ? int(*got) : -1, day);
         if (got)
-            QCOMPARE(QString::fromStdString(licence::dayText(*got)), text);
+            QCOMPARE(QString::fromStdString(isotime::dayText(*got)), text);
     }
 };
 

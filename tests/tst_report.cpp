@@ -229,8 +229,9 @@ private slots:
         QCOMPARE(report::toJson(f)["keys"].get<int>(), keys);
     }
 
-    // The record's times are written and read by one pair of functions, which agree with Qt's calendar on
-    // every day from 1970 to 2100 (leap days, the turn of a century) and keep the milliseconds.
+    // The record's times (and the days alone) are written and read by one pair of functions each, which agree
+    // with Qt's calendar on every day from 1970 to 2100 (leap days, the turn of a century) and keep the
+    // milliseconds.
     void isoTimesAgreeWithQt()
     {
         for (int64_t ms = 0; ms < int64_t{4102444800000}; ms += int64_t{86400000} * 7 + 3600000 + 61001) {
@@ -238,6 +239,9 @@ private slots:
             const std::string qt = QDateTime::fromMSecsSinceEpoch(ms).toUTC().toString(Qt::ISODateWithMs).toStdString();
             QVERIFY2(text == qt, (text + " " + qt).c_str());
             QCOMPARE(isotime::millisOf(text), std::optional<int64_t>(ms));
+            // The day alone, as a licence's or an update's last day is written.
+            QCOMPARE(isotime::dayText(ms / 86400000), text.substr(0, 10));
+            QCOMPARE(isotime::daysOf(text.substr(0, 10)), std::optional<int64_t>(ms / 86400000));
         }
         QCOMPARE(isotime::textOf(951782400000), std::string("2000-02-29T00:00:00.000Z"));
         QCOMPARE(isotime::millisOf("2026-12-19T15:01:28.9Z"), std::optional<int64_t>(1797692488900));

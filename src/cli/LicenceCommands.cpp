@@ -1,5 +1,6 @@
 #include "cli/LicenceCommands.hpp"
 #include "cli/KeyCommands.hpp"
+#include "common/IsoTime.hpp"
 
 #include "common/Xtea.hpp"
 #include "engine/Engine.hpp"
@@ -213,12 +214,12 @@ int licenceShow(KeyDevice& device, const Output& out, const LicenceCommands& o)
         const licence::Licence& l = *found.licence;
         result["licence"] = {
             {"address", found.address}, {"serial", l.serial},
-            {"productId", l.productId}, {"expires", l.expiresDay ? licence::dayText(l.expiresDay) : std::string()},
+            {"productId", l.productId}, {"expires", l.expiresDay ? isotime::dayText(l.expiresDay) : std::string()},
             {"features", l.features},   {"seats", l.seats},
             {"words", l.words}};
         text = say(KRV_TEXT("keravon", "licence at word %1: serial %2, product ID %3, %4, features %5, seats %6"),
                    {std::to_string(found.address), out.serial(l.serial), out.number(l.productId),
-                    l.expiresDay ? say(KRV_TEXT("keravon", "until %1"), {licence::dayText(l.expiresDay)})
+                    l.expiresDay ? say(KRV_TEXT("keravon", "until %1"), {isotime::dayText(l.expiresDay)})
                                  : say(KRV_TEXT("keravon", "without end")),
                     out.number(l.features), std::to_string(l.seats)}) +
                "\n";

@@ -90,4 +90,39 @@ inline std::optional<int64_t> millisOf(std::string_view t)
     return ((daysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60000 + int64_t{s} * 1000 + ms;
 }
 
+// "2027-01-02" for a day since 1970-01-01 (a licence's last day, an update's).
+inline std::string dayText(int64_t days)
+{
+    const Civil c = civilFromDays(days);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(c.y), c.m, c.d);
+    return text;
+}
+
+// The day since 1970-01-01 of exactly "YYYY-MM-DD", a day the calendar has ("2027-02-29" is none); nothing for
+// any other text.
+inline std::optional<int64_t> daysOf(std::string_view t)
+{
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+        return std::nullopt;
+    for (const size_t at : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (t[at] < '0' || t[at] > '9')
+            return std::nullopt;
+    }
+    const auto number = [&t](size_t at, size_t n) {
+        unsigned out = 0;
+        for (size_t i = at; i < at + n; ++i)
+            out = out * 10 + static_cast<unsigned>(t[i] - '0');
+        return out;
+    };
+    const unsigned y = number(0, 4), m = number(5, 2), d = number(8, 2);
+    if (m < 1 || m > 12 || d < 1 || d > 31)
+        return std::nullopt;
+    const int64_t days = daysFromCivil(y, m, d);
+    const Civil back = civilFromDays(days);
+    if (back.m != m || back.d != d)
+        return std::nullopt; // the 31st of a shorter month, the 29th of February of a common year
+    return days;
+}
+
 } // namespace isotime

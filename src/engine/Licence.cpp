@@ -1,5 +1,6 @@
 #include "engine/Licence.hpp"
 
+#include "common/IsoTime.hpp"
 #include "platform/Platform.hpp"
 #include "text/Marked.hpp"
 
@@ -77,24 +78,10 @@ std::optional<ed25519::PublicKey> readPublicKey(const std::string& path, std::st
 
 std::optional<uint32_t> dayOf(const std::string& text)
 {
-    int y = 0, m = 0, d = 0;
-    char end = 0;
-    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &end) != 3)
+    const std::optional<int64_t> day = isotime::daysOf(text);
+    if (!day || *day < 0) // before 1970
         return std::nullopt;
-    const std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
-                                          std::chrono::day(static_cast<unsigned>(d))};
-    if (!ymd.ok() || y < 1970)
-        return std::nullopt;
-    return static_cast<uint32_t>(std::chrono::sys_days(ymd).time_since_epoch().count());
-}
-
-std::string dayText(uint32_t day)
-{
-    const std::chrono::year_month_day ymd{std::chrono::sys_days(std::chrono::days(day))};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
-    return text;
+    return static_cast<uint32_t>(*day);
 }
 
 uint32_t today()

@@ -49,10 +49,9 @@ struct Signer {
 std::optional<Signer> readSigner(const std::string& path, std::string& error);
 std::optional<ed25519::PublicKey> readPublicKey(const std::string& path, std::string& error);
 
-// "2027-12-31" → its day number; nothing for a text that is no day of the calendar (YYYY-MM-DD).
+// "2027-12-31" → its day number (isotime::dayText writes it back); nothing for a text that is no day of the
+// calendar (YYYY-MM-DD) or one before 1970.
 std::optional<uint32_t> dayOf(const std::string& text);
-// The day number as YYYY-MM-DD.
-std::string dayText(uint32_t day);
 // Today (UTC) as a day number.
 uint32_t today();
 

@@ -1,5 +1,6 @@
 // Working out a key's plan from its profile and configuration.
 #include "provision/Plan.hpp"
+#include "common/IsoTime.hpp"
 
 #include "engine/KeyLogic.hpp"
 #include "engine/Licence.hpp"
@@ -93,7 +94,7 @@ Planned makePlan(const profile::Profile& p, const KeyConfig& config, uint32_t pr
 nlohmann::json licenceDetail(uint32_t address, const licence::Licence& l)
 {
     return {{"address", address},
-            {"expires", l.expiresDay ? licence::dayText(l.expiresDay) : std::string()},
+            {"expires", l.expiresDay ? isotime::dayText(l.expiresDay) : std::string()},
             {"features", l.features},
             {"seats", l.seats},
             {"words", l.words}};

@@ -1,5 +1,6 @@
 #include "update/FieldUpdate.hpp"
 
+#include "common/IsoTime.hpp"
 #include "common/JsonMembers.hpp"
 #include "common/Xtea.hpp"
 #include "engine/Engine.hpp"
@@ -191,13 +192,6 @@ auto decoded(const std::string& textIn, Read read)
         return std::pair<std::optional<T>, std::string>{
             std::nullopt, say(KRV_TEXT("keravon", "a member does not have the type it needs"))};
     }
-}
-
-std::string dayText(const std::tm& day)
-{
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
-    return buffer;
 }
 
 } // namespace
@@ -445,21 +439,8 @@ Holds classify(const Update& u, const CoveredState& now)
 
 bool isDate(const std::string& date)
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    char end = 0;
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-' ||
-        std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3)
-        return false;
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = 12;
-    std::tm normal = t;
-    const std::time_t at = platform::utcSeconds(normal);
-    return at != static_cast<std::time_t>(-1) && year >= 2000 && normal.tm_mday == day && normal.tm_mon == month - 1;
+    const std::optional<int64_t> day = isotime::daysOf(date);
+    return day && *day >= isotime::daysFromCivil(2000, 1, 1);
 }
 
 std::string today()
@@ -469,8 +450,8 @@ std::string today()
 
 std::string daysFromToday(int days)
 {
-    const auto at = std::chrono::system_clock::now() + std::chrono::hours(24) * days;
-    return dayText(platform::utcTime(std::chrono::system_clock::to_time_t(at)));
+    const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    return isotime::dayText(today.time_since_epoch().count() + days);
 }
 
 std::string fileName(uint32_t serial, uint32_t number, const char* suffix)
