@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>%1: %2; nothing was written</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2; nichts wurde geschrieben</translation>
     </message>
     <message>
         <source>%1 was read from the key with serial %2, the attached key has serial %3; nothing was written (--any-key writes it all the same)</source>
@@ -1729,7 +1729,7 @@
     </message>
     <message>
         <source>the profile&apos;s licence has no signing key loaded</source>
-        <translation type="unfinished"></translation>
+        <translation>für die Lizenz des Profils ist kein Signierschlüssel geladen</translation>
     </message>
     <message>
         <source>%1: not confirmed, nobody could be asked; nothing was written</source>
@@ -2109,7 +2109,7 @@
     </message>
     <message>
         <source>the licence cannot be signed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>die Lizenz kann nicht signiert werden: %1</translation>
     </message>
     <message>
         <source>the record keeps no licence of the key with serial %1, which its profile gives it</source>
@@ -2265,31 +2265,31 @@
     </message>
     <message>
         <source>the profile&apos;s memory holds %1 words, the key&apos;s whole blocks %2</source>
-        <translation type="unfinished"></translation>
+        <translation>der Speicher des Profils hat %1 Wörter, die ganzen Blöcke des Schlüssels %2</translation>
     </message>
     <message>
         <source>the field at word %1 is past the key&apos;s memory (%2 words in whole blocks of %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>das Feld bei Wort %1 liegt hinter dem Speicher des Schlüssels (%2 Wörter in ganzen Blöcken zu %3)</translation>
     </message>
     <message>
         <source>the field at word %1 is past the key&apos;s memory (%2 words in whole blocks of %3, of its %4 words)</source>
-        <translation type="unfinished"></translation>
+        <translation>das Feld bei Wort %1 liegt hinter dem Speicher des Schlüssels (%2 Wörter in ganzen Blöcken zu %3, von seinen %4 Wörtern)</translation>
     </message>
     <message>
         <source>the profile sets %1 counters, the key has %2</source>
-        <translation type="unfinished"></translation>
+        <translation>das Profil setzt %1 Zähler, der Schlüssel hat %2</translation>
     </message>
     <message>
         <source>updateCounter %1 is not a counter of the key (it has %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>updateCounter %1 ist kein Zähler des Schlüssels (er hat %2)</translation>
     </message>
     <message>
         <source>the licence&apos;s block (words %1 to %2) is past the key&apos;s memory (%3 words)</source>
-        <translation type="unfinished"></translation>
+        <translation>der Block der Lizenz (Wörter %1 bis %2) liegt hinter dem Speicher des Schlüssels (%3 Wörter)</translation>
     </message>
     <message>
         <source>slot %1 is not a slot of the key (it has %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Platz %1 ist kein Schlüsselplatz des Schlüssels (er hat %2)</translation>
     </message>
     <message>
         <source>&quot;%1&quot;</source>
