@@ -492,6 +492,11 @@ private Q_SLOTS:
         window.languageBox->setFocus();
         QTest::keyClick(window.languageBox, Qt::Key_Down);
         QVERIFY(window.summary->figuresLabel->text().contains("ausgegeben 3"));
+        // Its times as German writes them (the module is told the window's language).
+        const QDateTime first = QDateTime::fromMSecsSinceEpoch(window.shiftFigures().firstMs).toLocalTime();
+        QVERIFY2(window.summary->figuresLabel->text().contains(
+                     QLocale(QLocale::German).toString(first, QLocale::ShortFormat)),
+                 qPrintable(window.summary->figuresLabel->text()));
         const QString path = tray.state.dir() + "/shift.html";
         window.chooseExportFile = [&](const QString&) { return path; };
         QTest::mouseClick(window.exportButton, Qt::LeftButton);
@@ -542,7 +547,7 @@ private Q_SLOTS:
         station::SummaryView view;
         QVERIFY(look::speak(look::languages().at(language))); // the program's language, as its window chose it
         const auto english = qScopeGuard([] { look::speak(QStringLiteral("en")); });
-        view.showFigures(f);
+        view.showFigures(f, QLocale(look::language()));
         const QStringList lines = view.figuresLabel->text().split('\n');
         QVERIFY2(lines.contains(steps), qPrintable(view.figuresLabel->text()));
         QVERIFY2(lines.contains(advice), qPrintable(view.figuresLabel->text()));
@@ -552,11 +557,11 @@ private Q_SLOTS:
         // Failures at many steps wrap within the window's width.
         for (int i = 0; i < 9; ++i)
             f.failuresByStep.emplace_back("verify key slot " + std::to_string(i), 1);
-        view.showFigures(f);
+        view.showFigures(f, QLocale(look::language()));
         view.show();
         QVERIFY(view.figuresLabel->wordWrap());
         QVERIFY2(view.sizeHint().width() <= 800, qPrintable(QString::number(view.sizeHint().width())));
-        view.showFigures(report::Figures{});
+        view.showFigures(report::Figures{}, QLocale(look::language()));
         QVERIFY(!view.figuresLabel->text().contains(language ? "Fehler nach" : "Failures by"));
     }
 

@@ -232,11 +232,8 @@ private:
     // A step as the record keeps its word, and as the station's words label it where a person reads it.
     static Line stepLine(const Step& step)
     {
-        return Line::made([word = stepWord(step)](bool inEnglish) {
-            return inEnglish
-                       ? word
-                       : stepLabel(word, [](const char* english) { return text::said("provision::Words", english); });
-        });
+        return Line::made(
+            [word = stepWord(step)](bool inEnglish) { return inEnglish ? word : stepLabel(word, spokenLabels()); });
     }
     bool stopAsked() const { return m_hooks.stopAsked && m_hooks.stopAsked(); }
     void step(const std::string& what, uint32_t index) const

@@ -448,7 +448,7 @@ void StationWindow::showSummary()
             return setReason(QString::fromStdString(error));
         summary = m_summaryModule->make(this);
     }
-    m_summaryModule->show(summary, shiftFigures());
+    m_summaryModule->show(summary, shiftFigures(), look::language());
     summary->show();
     summary->raise();
 }
@@ -574,7 +574,7 @@ void StationWindow::retranslate()
         tr("Runs the result command again for a key issued before, and records that it did and why"));
     summaryButton->setAccessibleDescription(tr("The figures of this station since it was started"));
     if (summary && summary->isVisible())
-        m_summaryModule->show(summary, shiftFigures());
+        m_summaryModule->show(summary, shiftFigures(), look::language());
     languageBox->setAccessibleName(tr("Language"));
     soundBox->setText(tr("Sounds"));
     soundBox->setAccessibleDescription(tr("A sound for each key: rising tones when issued, a buzz when not"));

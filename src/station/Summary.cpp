@@ -47,11 +47,10 @@ SummaryView::SummaryView(QWidget* parent) : QDialog(parent)
     resize(680, 520);
 }
 
-void SummaryView::showFigures(const report::Figures& f)
+void SummaryView::showFigures(const report::Figures& f, const QLocale& locale)
 {
     setWindowTitle(tr("Summary of this station"));
     closeButton->setText(tr("Close"));
-    const QLocale locale(look::language());
     // The first key's start as a person reads it, in local time: "19.12.2026 15:28".
     const QString since = f.first.empty() ? QStringLiteral("–")
                                           : locale.toString(QDateTime::fromMSecsSinceEpoch(f.firstMs).toLocalTime(),

@@ -5,6 +5,7 @@
 #include "report/Report.hpp"
 
 #include <QDialog>
+#include <QLocale>
 
 class QLabel;
 class QPushButton;
@@ -19,8 +20,8 @@ class SummaryView : public QDialog {
 
 public:
     explicit SummaryView(QWidget* parent = nullptr);
-    // Shows the figures in English (0) or German (1).
-    void showFigures(const report::Figures& figures);
+    // Shows the figures in the language spoken, numbers and times as `locale` writes them.
+    void showFigures(const report::Figures& figures, const QLocale& locale);
 
     QLabel* figuresLabel = nullptr;
     QChartView* chartView = nullptr;

@@ -9,9 +9,9 @@ station::SummaryView* make(QWidget* parent)
     return new station::SummaryView(parent);
 }
 
-void show(station::SummaryView* view, const report::Figures& figures)
+void show(station::SummaryView* view, const report::Figures& figures, const QString& language)
 {
-    view->showFigures(figures);
+    view->showFigures(figures, QLocale(language));
 }
 
 } // namespace

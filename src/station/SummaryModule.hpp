@@ -8,6 +8,7 @@
 
 #include <string>
 
+class QString;
 class QWidget;
 
 namespace station {
@@ -17,8 +18,9 @@ class SummaryView;
 struct SummaryModule {
     // A new Summary window, a child of `parent`.
     SummaryView* (*make)(QWidget* parent);
-    // Shows the figures in English (0) or German (1).
-    void (*show)(SummaryView* view, const report::Figures& figures);
+    // Shows the figures, numbers and times as `language` writes them (the window's, look::language(): the
+    // module's words come from the program's translator, its own state of the language is not the program's).
+    void (*show)(SummaryView* view, const report::Figures& figures, const QString& language);
 };
 
 // The module's functions, loaded once; nullptr with `error` said when it cannot be loaded.
