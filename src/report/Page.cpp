@@ -1,4 +1,4 @@
-// The report as one page a person reads, in English or German: every figure in a table (a chart's too, for
+// The report as one page a person reads, in the language spoken: every figure in a table (a chart's too, for
 // a screen reader and a page without script), numbers and times as the language writes them, long lists
 // folded and cut.
 #include "report/Report.hpp"
