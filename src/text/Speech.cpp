@@ -35,6 +35,7 @@ public:
     explicit Reader(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
     bool left(std::size_t n) const { return m_bytes.size() - m_at >= n; }
     bool atEnd() const { return m_at == m_bytes.size(); }
+    std::size_t at() const { return m_at; }
     unsigned char byte() { return m_bytes[m_at++]; }
     uint32_t word()
     {
@@ -195,52 +196,51 @@ std::optional<Catalogue> Catalogue::read(std::span<const unsigned char> qm)
     Catalogue c;
     Reader r(*messages);
     Message m;
+    std::size_t start = 0; // where the message being read begins
     while (!r.atEnd()) {
         const unsigned char tag = r.byte();
         if (tag == End) {
             if (!m.translation.empty()) {
                 ++c.m_translated;
-                if (std::find(c.m_contexts.begin(), c.m_contexts.end(), m.context) == c.m_contexts.end())
+                auto known = std::find(c.m_contexts.begin(), c.m_contexts.end(), m.context);
+                if (known == c.m_contexts.end()) {
                     c.m_contexts.emplace_back(m.context);
+                    c.m_starts.emplace_back();
+                    known = std::prev(c.m_contexts.end());
+                }
+                c.m_starts[static_cast<std::size_t>(known - c.m_contexts.begin())].push_back(start);
             }
             m = Message{};
+            start = r.at();
         } else if (!readPart(r, tag, m)) {
             return std::nullopt;
         }
     }
     c.m_messages.assign(messages->begin(), messages->end());
-    c.m_index = std::make_shared<Index>();
+    c.m_index = std::shared_ptr<Index[]>(new Index[c.m_contexts.size()]);
     return c;
 }
 
 const std::string* Catalogue::find(std::string_view context, std::string_view english) const
 {
-    if (!m_index || std::find(m_contexts.begin(), m_contexts.end(), context) == m_contexts.end())
+    const auto known = std::find(m_contexts.begin(), m_contexts.end(), context);
+    if (!m_index || known == m_contexts.end())
         return nullptr;
-    std::call_once(m_index->made, [this] {
-        Reader r(m_messages);
-        Message m;
-        while (!r.atEnd()) {
-            const unsigned char tag = r.byte();
-            if (tag != End) {
-                readPart(r, tag, m); // checked when the catalogue was read
-                continue;
-            }
-            std::optional<std::string> words = m.translation.empty() ? std::nullopt : utf8(m.translation);
-            if (words) {
-                std::string key(m.context);
-                key += '\x04';
-                key += m.source;
-                m_index->texts.insert_or_assign(std::move(key), std::move(*words));
-            }
-            m = Message{};
+    const auto which = static_cast<std::size_t>(known - m_contexts.begin());
+    Index& index = m_index[static_cast<std::ptrdiff_t>(which)];
+    std::call_once(index.made, [this, &index, which] {
+        // Only this context's messages, where reading the catalogue found them (and checked them).
+        for (const std::size_t start : m_starts[which]) {
+            Reader r(std::span<const unsigned char>(m_messages).subspan(start));
+            Message m;
+            for (unsigned char tag = r.byte(); tag != End; tag = r.byte())
+                readPart(r, tag, m);
+            if (std::optional<std::string> words = utf8(m.translation))
+                index.texts.insert_or_assign(std::string(m.source), std::move(*words));
         }
     });
-    std::string key(context);
-    key += '\x04';
-    key += english;
-    const auto t = m_index->texts.find(key);
-    return t == m_index->texts.end() ? nullptr : &t->second;
+    const auto t = index.texts.find(english);
+    return t == index.texts.end() ? nullptr : &t->second;
 }
 
 std::string filled(const std::string& pattern, const std::vector<std::string>& values)

@@ -23,8 +23,8 @@
 namespace text {
 
 // A compiled catalogue (.qm) as read: each translation by its context and English words. Its parts are checked
-// when it is read; its translations are indexed at the first look for a context that has any (a program that
-// says only texts not translated yet never pays for them).
+// when it is read; a context's translations are indexed at the first look into that context (a program pays
+// only for the contexts it says texts of, and nothing for one without translations).
 class Catalogue {
 public:
     // Nothing when `qm` is no compiled catalogue, or a damaged one.
@@ -37,12 +37,13 @@ public:
 private:
     struct Index {
         std::once_flag made;
-        std::map<std::string, std::string, std::less<>> texts; // by context, '\x04', English words
+        std::map<std::string, std::string, std::less<>> texts; // by English words
     };
-    std::vector<unsigned char> m_messages; // the catalogue's messages, as compiled
-    std::vector<std::string> m_contexts;   // those with a translation
+    std::vector<unsigned char> m_messages;          // the catalogue's messages, as compiled
+    std::vector<std::string> m_contexts;            // those with a translation
+    std::vector<std::vector<std::size_t>> m_starts; // for each of them, where its translated messages begin
     std::size_t m_translated = 0;
-    std::shared_ptr<Index> m_index;
+    std::shared_ptr<Index[]> m_index; // one for each of m_contexts
 };
 
 // The catalogues the build put into the program, in the order of KRV_LANGUAGES.
