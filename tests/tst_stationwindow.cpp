@@ -771,41 +771,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
     }
 
-    // A key the profile does not fit is refused with its reason in the window's language, and the run's export
-    // keeps the reason in English, as the record's export and the log do.
-    void aRefusalIsSaidInTheWindowsLanguageAndExportedInEnglish()
-    {
-        TempState state;
-        keysim::KeyState key = keysim::defaultKey();
-        key.config.SerialNumber = 8811;
-        key.config.KeySlotCount = 1; // the profile writes slot 1
-        key.keySlots.resize(1);
-        state.save(key);
-        const Bench bench(state);
-        QVERIFY(bench.initialised);
-        station::StationWindow window(simulatedLibrary());
-        window.settings.timing = {20, 5};
-        window.show();
-        window.languageBox->setFocus();
-        QTest::keyClick(window.languageBox, Qt::Key_Down);
-        const auto english = qScopeGuard([] { look::speak(QStringLiteral("en")); });
-        QCOMPARE(window.languageBox->currentText(), QStringLiteral("Deutsch"));
-        QVERIFY(loadAndStart(window, bench));
-        QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
-        QVERIFY2(window.reasonLabel->text().contains(
-                     "Platz 1 ist kein Schlüsselplatz des Schlüssels (er hat 1); nichts wurde geschrieben"),
-                 qPrintable(window.reasonLabel->text()));
-        const QString csv = state.dir() + "/run.csv";
-        QCOMPARE(window.exportRun(csv), QString());
-        QFile exported(csv);
-        QVERIFY(exported.open(QIODevice::ReadOnly));
-        const QString kept = QString::fromUtf8(exported.readAll());
-        QVERIFY2(kept.contains("slot 1 is not a slot of the key (it has 1); nothing was written"), qPrintable(kept));
-        QVERIFY2(!kept.contains("Platz"), qPrintable(kept));
-        QTest::mouseClick(window.stopButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
-    }
-
     // The result command gets each key's result as JSON; one that fails is said under the panel, and stops the
     // line when it is required to succeed.
     void aResultCommandIsToldEachKey_data()
@@ -1144,7 +1109,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
     }
 
-    // A key the profile does not fit is refused for that, not as one already issued, and the reason says why.
+    // A key the profile does not fit is refused for that, not as one already issued, and the reason says why,
+    // in the window's language; the run's export keeps the reason in English, as the record's export and the
+    // log do.
     void aKeyTheProfileDoesNotFitIsRefusedForThat()
     {
         TempState state;
@@ -1157,7 +1124,21 @@ private Q_SLOTS:
         QVERIFY(loadAndStart(window, bench));
         QTRY_COMPARE_WITH_TIMEOUT(window.table->rowCount(), 1, 30000);
         QCOMPARE(window.panelText(), QStringLiteral("⊘ REFUSED\nSerial 8301\nSet the key aside"));
-        QVERIFY2(window.reasonLabel->text().contains("slot 1"), qPrintable(window.reasonLabel->text()));
+        QVERIFY2(window.reasonLabel->text().contains("slot 1 is not a slot of the key (it has 1); nothing was written"),
+                 qPrintable(window.reasonLabel->text()));
+        window.languageBox->setFocus();
+        QTest::keyClick(window.languageBox, Qt::Key_Down);
+        const auto english = qScopeGuard([] { look::speak(QStringLiteral("en")); });
+        QVERIFY2(window.reasonLabel->text().contains(
+                     "Platz 1 ist kein Schlüsselplatz des Schlüssels (er hat 1); nichts wurde geschrieben"),
+                 qPrintable(window.reasonLabel->text()));
+        const QString csv = state.dir() + "/run.csv";
+        QCOMPARE(window.exportRun(csv), QString());
+        QFile exported(csv);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString kept = QString::fromUtf8(exported.readAll());
+        QVERIFY2(kept.contains("slot 1 is not a slot of the key (it has 1); nothing was written"), qPrintable(kept));
+        QVERIFY2(!kept.contains("Platz"), qPrintable(kept));
         QTest::mouseClick(window.stopButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 10000);
         QVERIFY(state.load() == before); // nothing was written
