@@ -10,6 +10,7 @@
 #include "engine/Backup.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/KeyFile.hpp"
+#include "records/Records.hpp"
 #include "support/PseudoCatalogue.hpp"
 #include "support/Quietly.hpp"
 #include "support/TrayDevice.hpp"
@@ -304,6 +305,26 @@ private slots:
         });
         QTest::newRow("provision, a field past the key's memory")
             << Command([](Bench& b, const cli::Output& out) { return provisionKey(b, out, 300); });
+        QTest::newRow("records list, no record there") << Command([](Bench& b, const cli::Output& out) {
+            cli::RecordsOptions o;
+            o.records = b.path("missing.sqlite");
+            return cli::recordsList(out, o);
+        });
+        QTest::newRow("records list, a file that is no record") << Command([](Bench& b, const cli::Output& out) {
+            b.save("notes.sqlite", "");
+            cli::RecordsOptions o;
+            o.records = b.path("notes.sqlite");
+            return cli::recordsList(out, o);
+        });
+        QTest::newRow("provision, its station's name taken by a live station")
+            << Command([](Bench& b, const cli::Output& out) {
+                   provisionKey(b, out); // makes the record
+                   text::Line error;
+                   provision::Join joined = provision::Join::Failed;
+                   const std::unique_ptr<provision::Records> other = records::openForStation(
+                       b.path("issued.sqlite"), records::Open::Existing, "bench", error, joined);
+                   return other ? provisionKey(b, out) : -1;
+               });
         QTest::newRow("licence show, none held") << Command(
             [](Bench& b, const cli::Output& out) { return cli::licenceShow(b.tray, out, cli::LicenceCommands{}); });
         QTest::newRow("licence keygen") << Command([](Bench& b, const cli::Output& out) {

@@ -34,7 +34,7 @@ struct Pair {
 };
 
 std::optional<int64_t> start(provision::Records* r, provision::Row& row, const std::vector<provision::Draw>& draws,
-                             std::vector<uint32_t>& drawn, std::string& error,
+                             std::vector<uint32_t>& drawn, text::Line& error,
                              provision::Claim::Purpose purpose = provision::Claim::Purpose::Issue)
 {
     provision::Claim claim{purpose, {}};
@@ -70,13 +70,13 @@ class TestRecords : public QObject {
         }
         std::string where = kind == "sqlite" ? m_dir.filePath(QString("r%1.sqlite").arg(++m_opened)).toStdString()
                                              : qEnvironmentVariable("KRV_TEST_RECORD_URL").toStdString();
-        std::string error;
+        text::Line error;
         p.first = records::open(where, records::Open::CreateIfMissing, error);
         if (p.first)
             p.second = records::open(where, records::Open::Existing, error);
         p.where = where;
         if (!p.first || !p.second)
-            qFatal("cannot open the record %s: %s", where.c_str(), error.c_str());
+            qFatal("cannot open the record %s: %s", where.c_str(), error.english().c_str());
         p.a = p.first.get();
         p.b = p.second.get();
         return p;
@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         Pair p = open(kind);
-        std::string error;
+        text::Line error;
         const std::string P = profile("P");
         const std::vector<provision::Draw> licence = {{"licence", 1000}};
 
@@ -166,11 +166,11 @@ private Q_SLOTS:
         QCOMPARE(*p.a->nextNumbers(P, licence, error), std::vector<uint64_t>{1000});
         std::vector<uint32_t> drawn;
         provision::Row first = row(1, P);
-        QVERIFY2(start(p.a, first, licence, drawn, error), error.c_str());
+        QVERIFY2(start(p.a, first, licence, drawn, error), error.english().c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{1000});
         QCOMPARE(*p.b->nextNumbers(P, licence, error), std::vector<uint64_t>{1001});
         provision::Row second = row(2, P);
-        QVERIFY2(start(p.b, second, licence, drawn, error), error.c_str());
+        QVERIFY2(start(p.b, second, licence, drawn, error), error.english().c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{1001});
         QVERIFY(first.id != second.id);
         const std::vector<provision::Row> listed = p.a->list(1, error);
@@ -183,23 +183,23 @@ private Q_SLOTS:
         // One issued row for a key and a profile: issued again, the earlier row becomes reissued.
         first.result = "issued";
         first.checkValues = "1=AAAAAA";
-        QVERIFY2(p.a->finish(first, error), error.c_str());
+        QVERIFY2(p.a->finish(first, error), error.english().c_str());
         QCOMPARE(*p.b->issued(P, 1, error), true);
         QCOMPARE(*p.b->issued(profile("Q"), 1, error), false);
         provision::Row again = row(1, P);
-        QVERIFY2(start(p.b, again, {}, drawn, error, provision::Claim::Purpose::Reissue), error.c_str());
+        QVERIFY2(start(p.b, again, {}, drawn, error, provision::Claim::Purpose::Reissue), error.english().c_str());
         again.result = "issued";
         again.checkValues = "1=BBBBBB";
-        QVERIFY2(p.b->finish(again, error), error.c_str());
+        QVERIFY2(p.b->finish(again, error), error.english().c_str());
         QCOMPARE(p.a->lastCheckValues(P, error), std::string("1=BBBBBB"));
         // The same three answers for one key at once, a sequence not drawn from yet offering its first number.
         const std::optional<provision::Before> before = p.b->before(P, 1, {{"licence", 1000}, {"batch", 7}}, error);
-        QVERIFY2(before, error.c_str());
+        QVERIFY2(before, error.english().c_str());
         QCOMPARE(before->lastCheckValues, std::string("1=BBBBBB"));
         QVERIFY(before->issued);
         QCOMPARE(before->next, (std::vector<uint64_t>{1002, 7}));
         const std::optional<provision::Before> other = p.a->before(profile("R"), 2, {}, error);
-        QVERIFY2(other, error.c_str());
+        QVERIFY2(other, error.english().c_str());
         QVERIFY(!other->issued && other->lastCheckValues.empty() && other->next.empty());
         int issuedRows = 0;
         int reissuedRows = 0;
@@ -212,11 +212,11 @@ private Q_SLOTS:
 
         // A stray row: a key that may hold writes meant for another is listed as such, never as issued.
         provision::Row stray = row(3, P);
-        QVERIFY2(start(p.a, stray, {}, drawn, error, provision::Claim::Purpose::Stray), error.c_str());
+        QVERIFY2(start(p.a, stray, {}, drawn, error, provision::Claim::Purpose::Stray), error.english().c_str());
         stray.result = "stray";
         stray.step = "write memory";
         stray.advice = "set aside";
-        QVERIFY2(p.a->finish(stray, error), error.c_str());
+        QVERIFY2(p.a->finish(stray, error), error.english().c_str());
         const std::vector<provision::Row> strays = p.b->list(3, error);
         QCOMPARE(strays.size(), size_t{1});
         QCOMPARE(strays[0].result, std::string("stray"));
@@ -248,8 +248,8 @@ private Q_SLOTS:
         r.lot = "$$ lot $$";
         const std::vector<provision::Draw> draws = {{"li'cence", 7}};
         std::vector<uint32_t> drawn;
-        std::string error;
-        QVERIFY2(start(p.a, r, draws, drawn, error), error.c_str());
+        text::Line error;
+        QVERIFY2(start(p.a, r, draws, drawn, error), error.english().c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{7});
         const std::vector<provision::Row> listed = p.b->list(4242, error);
         QCOMPARE(listed.size(), size_t{1});
@@ -289,7 +289,7 @@ private Q_SLOTS:
                                    "'a', serial + 1, id FROM issued_keys WHERE profile = '%1' AND serial % 2 = 0")
                         .arg(P),
                     {}}}));
-        std::string error;
+        text::Line error;
         std::vector<provision::Row> handed;
         QVERIFY2(p.a->each(
                      std::nullopt,
@@ -299,7 +299,7 @@ private Q_SLOTS:
                          return true;
                      },
                      error),
-                 error.c_str());
+                 error.english().c_str());
         QCOMPARE(handed.size(), size_t{kRows});
         for (size_t i = 0; i < handed.size(); ++i) {
             const provision::Row& r = handed[i];
@@ -322,9 +322,9 @@ private Q_SLOTS:
             std::nullopt, [&taken](const provision::Row&) { return ++taken < 10; }, error));
         QCOMPARE(taken, 10);
         // The record goes on answering after a read stopped half-way (a server's cursor is gone with it).
-        QVERIFY2(p.a->issued(P.toStdString(), 70001, error).value_or(false), error.c_str());
+        QVERIFY2(p.a->issued(P.toStdString(), 70001, error).value_or(false), error.english().c_str());
         const std::optional<std::vector<std::string>> names = p.a->sequences(70002, error);
-        QVERIFY2(names, error.c_str());
+        QVERIFY2(names, error.english().c_str());
         QCOMPARE(std::set<std::string>(names->begin(), names->end()), (std::set<std::string>{"a", "b"}));
     }
 
@@ -338,13 +338,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         Pair p = open(kind);
-        std::string error;
+        text::Line error;
         const std::string P = profile("Claim");
         const std::vector<provision::Draw> licence = {{"licence", 1000}};
         std::vector<uint32_t> drawn;
         provision::Row atA = row(20, P);
         atA.station = "A";
-        QVERIFY2(start(p.a, atA, licence, drawn, error), error.c_str());
+        QVERIFY2(start(p.a, atA, licence, drawn, error), error.english().c_str());
 
         provision::Row atB = row(20, P);
         atB.station = "B";
@@ -354,9 +354,9 @@ private Q_SLOTS:
         QVERIFY(claim.heldBy);
         QCOMPARE(claim.heldBy->id, atA.id);
         QCOMPARE(claim.heldBy->station, std::string("A"));
-        QVERIFY2(error.find("serial 20 is being issued for " + P + " at station A (record row " +
-                            std::to_string(atA.id)) != std::string::npos,
-                 error.c_str());
+        QVERIFY2(error.english().find("serial 20 is being issued for " + P + " at station A (record row " +
+                                      std::to_string(atA.id)) != std::string::npos,
+                 error.english().c_str());
         const std::vector<provision::Row> rows = p.a->list(20, error);
         QCOMPARE(rows.size(), size_t{2});
         QCOMPARE(rows[1].id, atB.id);
@@ -369,9 +369,9 @@ private Q_SLOTS:
         // The station's own started row is one it left: it starts the key again.
         provision::Row againAtA = row(20, P);
         againAtA.station = "A";
-        QVERIFY2(start(p.a, againAtA, licence, drawn, error), error.c_str());
+        QVERIFY2(start(p.a, againAtA, licence, drawn, error), error.english().c_str());
         againAtA.result = "issued";
-        QVERIFY2(p.a->finish(againAtA, error), error.c_str());
+        QVERIFY2(p.a->finish(againAtA, error), error.english().c_str());
         // A's first row is still started; B is refused now for the issued row, unless programming it again.
         provision::Row lateB = row(20, P);
         lateB.station = "B";
@@ -382,14 +382,15 @@ private Q_SLOTS:
         error.clear();
         QVERIFY(!p.b->start(lateB, {}, claim, drawn, error));
         QCOMPARE(claim.heldBy->id, againAtA.id);
-        QVERIFY2(error.find("was issued for " + P + " at station A") != std::string::npos, error.c_str());
+        QVERIFY2(error.english().find("was issued for " + P + " at station A") != std::string::npos,
+                 error.english().c_str());
         provision::Row reissue = row(20, P);
         reissue.station = "B";
-        QVERIFY2(start(p.b, reissue, {}, drawn, error, provision::Claim::Purpose::Reissue), error.c_str());
+        QVERIFY2(start(p.b, reissue, {}, drawn, error, provision::Claim::Purpose::Reissue), error.english().c_str());
         // And a stray row is recorded whoever holds the key.
         provision::Row stray = row(20, P);
         stray.station = "C";
-        QVERIFY2(start(p.a, stray, {}, drawn, error, provision::Claim::Purpose::Stray), error.c_str());
+        QVERIFY2(start(p.a, stray, {}, drawn, error, provision::Claim::Purpose::Stray), error.english().c_str());
     }
 
     // Two stations start the same serial at the same moment, round after round: exactly one starts it, the
@@ -409,13 +410,13 @@ private Q_SLOTS:
         };
         std::array<Tally, 2> tally;
         const auto station = [&](int which) {
-            std::string error;
+            text::Line error;
             std::unique_ptr<provision::Records> r = records::open(where, records::Open::Existing, error);
             Tally& t = tally[static_cast<size_t>(which)];
             for (int round = 0; round < kRounds; ++round) {
                 meet.arrive_and_wait();
                 if (!r) {
-                    t.failure = error;
+                    t.failure = error.english();
                     continue;
                 }
                 provision::Row key = row(static_cast<uint32_t>(100 + round), P);
@@ -428,11 +429,11 @@ private Q_SLOTS:
                     ++t.started;
                     key.result = "issued";
                     if (!r->finish(key, error))
-                        t.failure = error;
+                        t.failure = error.english();
                 } else if (claim.heldBy || (issued && *issued)) {
                     ++t.refused;
                 } else {
-                    t.failure = error;
+                    t.failure = error.english();
                 }
             }
         };
@@ -444,9 +445,9 @@ private Q_SLOTS:
         QVERIFY2(tally[1].failure.empty(), tally[1].failure.c_str());
         QCOMPARE(tally[0].started + tally[1].started, kRounds);
         QCOMPARE(tally[0].refused + tally[1].refused, kRounds);
-        std::string error;
+        text::Line error;
         std::unique_ptr<provision::Records> r = records::open(where, records::Open::Existing, error);
-        QVERIFY2(r, error.c_str());
+        QVERIFY2(r, error.english().c_str());
         for (int round = 0; round < kRounds; ++round) {
             int issued = 0;
             for (const provision::Row& row : r->list(static_cast<uint32_t>(100 + round), error))
@@ -509,9 +510,9 @@ private Q_SLOTS:
                         " counters, check_values, drawn, station, started, ended, result) VALUES (31, 4660, ?, 'ab',"
                         " '', '', '', '', 'A', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:01.000Z', 'issued')",
                         {old}}}));
-        std::string error;
+        text::Line error;
         const std::unique_ptr<provision::Records> r = records::open(where, records::Open::Existing, error);
-        QVERIFY2(r, error.c_str());
+        QVERIFY2(r, error.english().c_str());
         std::vector<provision::Row> rows = r->list(31, error);
         QCOMPARE(rows.size(), size_t{1});
         QCOMPARE(rows[0].station, std::string("A"));
@@ -520,11 +521,11 @@ private Q_SLOTS:
         provision::Row next = row(32, old.toStdString());
         next.operatorName = "Anna Berg";
         std::vector<uint32_t> drawn;
-        QVERIFY2(start(r.get(), next, {}, drawn, error), error.c_str());
+        QVERIFY2(start(r.get(), next, {}, drawn, error), error.english().c_str());
         next.result = "failed";
         next.step = "write memory";
         next.advice = "put back";
-        QVERIFY2(r->finish(next, error), error.c_str());
+        QVERIFY2(r->finish(next, error), error.english().c_str());
         rows = r->list(32, error);
         QCOMPARE(rows.size(), size_t{1});
         QCOMPARE(rows[0].operatorName, std::string("Anna Berg"));
@@ -540,16 +541,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         Pair p = open(kind);
-        std::string error;
+        text::Line error;
         const std::string P = profile("Two");
         const std::vector<provision::Draw> draws = {{"licence", 1000}, {"batch, lot=7", 5}};
         std::vector<uint32_t> drawn;
         provision::Row first = row(20, P);
-        QVERIFY2(start(p.a, first, draws, drawn, error), error.c_str());
+        QVERIFY2(start(p.a, first, draws, drawn, error), error.english().c_str());
         QCOMPARE(drawn, (std::vector<uint32_t>{1000, 5}));
         QCOMPARE(first.drawn, std::string("licence=1000,batch, lot=7=5"));
         provision::Row second = row(21, P);
-        QVERIFY2(start(p.b, second, draws, drawn, error), error.c_str());
+        QVERIFY2(start(p.b, second, draws, drawn, error), error.english().c_str());
         QCOMPARE(drawn, (std::vector<uint32_t>{1001, 6}));
         const std::vector<provision::Row> listed = p.a->list(21, error);
         QCOMPARE(listed.size(), size_t{1});
@@ -563,8 +564,9 @@ private Q_SLOTS:
         provision::Row third = row(22, P);
         error.clear();
         QVERIFY(!start(p.b, third, draws, drawn, error));
-        QVERIFY2(error.find("offers number 6 of the sequence batch, lot=7 a second time") != std::string::npos,
-                 error.c_str());
+        QVERIFY2(error.english().find("offers number 6 of the sequence batch, lot=7 a second time") !=
+                     std::string::npos,
+                 error.english().c_str());
         QVERIFY(p.a->list(22, error).empty());
         QCOMPARE(*p.a->nextNumbers(P, draws, error), (std::vector<uint64_t>{1002, 6}));
     }
@@ -582,12 +584,12 @@ private Q_SLOTS:
         const std::string where = open(kind).where;
         const std::string P = profile("Runs");
         const auto join = [&](const std::string& name, provision::Join expected) {
-            std::string error;
+            text::Line error;
             provision::Join joined = provision::Join::Failed;
             std::unique_ptr<provision::Records> r =
                 records::openForStation(where, records::Open::Existing, name, error, joined);
             if (joined != expected)
-                qWarning("joining as %s: %s", name.c_str(), error.c_str());
+                qWarning("joining as %s: %s", name.c_str(), error.english().c_str());
             return std::make_pair(std::move(r), error);
         };
         auto [a, joinedA] = join("line 1", provision::Join::Joined);
@@ -595,17 +597,17 @@ private Q_SLOTS:
         // A second run of the name is refused, and told which run has it.
         auto [twin, refusal] = join("line 1", provision::Join::NameInUse);
         QVERIFY(!twin);
-        QVERIFY2(refusal.find("a station named line 1 is running on the record") != std::string::npos &&
-                     refusal.find("process " + std::to_string(::getpid())) != std::string::npos,
-                 refusal.c_str());
+        QVERIFY2(refusal.english().find("a station named line 1 is running on the record") != std::string::npos &&
+                     refusal.english().find("process " + std::to_string(::getpid())) != std::string::npos,
+                 refusal.english().c_str());
         auto [b, joinedB] = join("line 2", provision::Join::Joined);
         QVERIFY(b);
 
-        std::string error;
+        text::Line error;
         std::vector<uint32_t> drawn;
         provision::Row atA = row(30001, P);
         atA.station = "line 1";
-        QVERIFY2(start(a.get(), atA, {}, drawn, error), error.c_str());
+        QVERIFY2(start(a.get(), atA, {}, drawn, error), error.english().c_str());
         Pair both{nullptr, nullptr, a.get(), b.get(), where};
         QVERIFY(lapse(both, kind, atA.id)); // A's start looks eleven minutes old: A is still at it
         provision::Row atB = row(30001, P);
@@ -625,9 +627,9 @@ private Q_SLOTS:
         a.reset();
         provision::Row again = row(30001, P);
         again.station = "line 2";
-        QVERIFY2(start(b.get(), again, {}, drawn, error), error.c_str());
+        QVERIFY2(start(b.get(), again, {}, drawn, error), error.english().c_str());
         again.result = "issued";
-        QVERIFY2(b->finish(again, error), error.c_str());
+        QVERIFY2(b->finish(again, error), error.english().c_str());
         // The name is free again; the new run is refused the issued key unless it programs it again.
         auto [a2, joinedA2] = join("line 1", provision::Join::Joined);
         QVERIFY(a2);
@@ -640,7 +642,7 @@ private Q_SLOTS:
         // not ask to program it again: the completion is refused and the other row stays issued.
         provision::Row claimed = row(30003, P);
         claimed.station = "line 1";
-        QVERIFY2(start(a2.get(), claimed, {}, drawn, error), error.c_str());
+        QVERIFY2(start(a2.get(), claimed, {}, drawn, error), error.english().c_str());
         QVERIFY(sqlOn(kind, where,
                       {{"INSERT INTO issued_keys (serial, product_id, profile, profile_sha256, memory_sha256, counters,"
                         " check_values, drawn, station, started, ended, result) VALUES (30003, 4660, ?, '', '', '', '',"
@@ -649,7 +651,8 @@ private Q_SLOTS:
         claimed.result = "issued";
         error.clear();
         QVERIFY(!a2->finish(claimed, error));
-        QVERIFY2(error.find("was not programmed again on purpose") != std::string::npos, error.c_str());
+        QVERIFY2(error.english().find("was not programmed again on purpose") != std::string::npos,
+                 error.english().c_str());
         int issued = 0;
         for (const provision::Row& r : b->list(30003, error)) {
             QVERIFY2(r.result != "reissued", r.result.c_str());
@@ -659,9 +662,10 @@ private Q_SLOTS:
         // Programmed again on purpose, it is.
         provision::Row reissue = row(30003, P);
         reissue.station = "line 1";
-        QVERIFY2(start(a2.get(), reissue, {}, drawn, error, provision::Claim::Purpose::Reissue), error.c_str());
+        QVERIFY2(start(a2.get(), reissue, {}, drawn, error, provision::Claim::Purpose::Reissue),
+                 error.english().c_str());
         reissue.result = "issued";
-        QVERIFY2(a2->finish(reissue, error), error.c_str());
+        QVERIFY2(a2->finish(reissue, error), error.english().c_str());
         int reissued = 0;
         for (const provision::Row& r : b->list(30003, error))
             reissued += r.result == "reissued";
@@ -684,19 +688,19 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         Pair p = open(kind);
-        std::string error;
+        text::Line error;
         const std::string P = profile("Last");
         const std::vector<provision::Draw> draws = {{"licence", 0xFFFFFFFFu}};
         QCOMPARE(*p.a->nextNumbers(P, draws, error), std::vector<uint64_t>{0xFFFFFFFFull});
         QCOMPARE(*p.b->nextNumbers(P, draws, error), std::vector<uint64_t>{0xFFFFFFFFull});
         std::vector<uint32_t> drawn;
         provision::Row one = row(10, P);
-        QVERIFY2(start(p.a, one, draws, drawn, error), error.c_str());
+        QVERIFY2(start(p.a, one, draws, drawn, error), error.english().c_str());
         QCOMPARE(drawn, std::vector<uint32_t>{0xFFFFFFFFu});
         provision::Row other = row(11, P);
         error.clear();
         QVERIFY(!start(p.b, other, draws, drawn, error));
-        QVERIFY2(error.find("used up") != std::string::npos, error.c_str());
+        QVERIFY2(error.english().find("used up") != std::string::npos, error.english().c_str());
         QVERIFY(p.a->list(11, error).empty());
         QVERIFY(p.b->nextNumbers(P, draws, error)->at(0) > 0xFFFFFFFFull);
     }

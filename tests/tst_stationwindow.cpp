@@ -1263,17 +1263,17 @@ private Q_SLOTS:
         const Bench bench(state);
         QVERIFY(bench.initialised);
         {
-            std::string error;
+            text::Line error;
             const std::unique_ptr<provision::Records> record =
                 records::open(bench.record.toStdString(), records::Open::Existing, error);
-            QVERIFY2(record, error.c_str());
+            QVERIFY2(record, error.english().c_str());
             provision::Row other;
             other.serial = 8302;
             other.profile = "Product W";
             other.station = "bench 2";
             provision::Claim claim;
             std::vector<uint32_t> drawn;
-            QVERIFY2(record->start(other, {}, claim, drawn, error), error.c_str());
+            QVERIFY2(record->start(other, {}, claim, drawn, error), error.english().c_str());
         }
         const keysim::KeyState before = state.load();
         station::StationWindow window(simulatedLibrary());

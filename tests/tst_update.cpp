@@ -185,7 +185,7 @@ struct Bench {
     std::string issuer(const std::array<uint32_t, 4>& macKey)
     {
         const std::string where = path("record.sqlite");
-        std::string error;
+        text::Line error;
         std::unique_ptr<provision::Records> record = records::open(where, records::Open::CreateIfMissing, error);
         provision::Row issued;
         issued.serial = kSerial;
@@ -651,7 +651,7 @@ private slots:
         b.tray.keys[1].keySlots[kAuthSlot] = updatekey::forSerial(kAuthKey, kSerial + 1);
         const std::string where = b.issuer(macKey);
         QVERIFY(!where.empty());
-        std::string error;
+        text::Line error;
         const cli::Output out(b.global);
         cli::UpdateMakeOptions make = b.make(where);
         std::string printed;
@@ -756,7 +756,7 @@ private slots:
         const std::array<uint32_t, 4> own = updatekey::forSerial(kAuthKey, kSerial);
         const std::string where = b.issuer(own);
         QVERIFY(!where.empty());
-        std::string error;
+        text::Line error;
         std::unique_ptr<provision::Records> record = records::open(where, records::Open::Existing, error);
         QVERIFY(record);
         const uint32_t key = serial.toUInt();
@@ -865,7 +865,7 @@ private slots:
             const cli::ReceiptOptions options{b.path("p.json"), receipt.toStdString(), where, "office"};
             QCOMPARE(quietly([&] { return cli::recordsReceipt(out, options); }), 0);
         }
-        std::string error;
+        text::Line error;
         std::unique_ptr<provision::Records> record = records::open(where, records::Open::Existing, error);
         int updated = 0;
         std::set<uint32_t> numbers;

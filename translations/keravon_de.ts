@@ -2303,6 +2303,202 @@
         <source>%1 (%2)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>the key with serial %1 was issued for %2 at station %3 (record row %4, ended %5) while this station programmed it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key with serial %1 is being issued for %2 at station %3 (record row %4, started %5)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open the log: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open the log %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1: the server wrote no row for the start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the wait for the record %1 was ended by a stop (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 did not come back within %2 s (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the wait for the record %1 was ended by a stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 did not answer within %2 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 does not answer: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record&apos;s address: &apos;%1&apos; is not a connection option this tool passes on with that value (numbers: reconnect_within, connect_timeout, statement_timeout, keepalives_idle, keepalives_interval, keepalives_count, tcp_user_timeout; texts: sslmode, sslrootcert, sslcert, sslkey, sslcrl, application_name, target_session_attrs, service, passfile, gssencmode, channel_binding)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file cannot be written (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its folder %1 cannot be written (%2), and SQLite keeps the record&apos;s write-ahead log beside it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot make the record&apos;s folder %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create the record %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record&apos;s address holds a password, which every user of this machine could read while the station runs; give it through PGPASSWORD, a password file (~/.pgpass or PGPASSFILE, mode 0600) or a service entry (?service=NAME), and leave it out of the address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record needs Qt&apos;s %1 driver (Debian %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 cannot be opened: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a record of issued keys%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 cannot be used: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (keravon records init creates it, in the default place)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (keravon records init --records %1 creates it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no record file: give --records, or set XDG_DATA_HOME or HOME</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is no record at %1%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1; no number is drawn from it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 is damaged: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; and %1 more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no result command is given (--on-result) to print a label again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>say why the label is printed again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the reason is not %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record holds no key with serial %1 issued as %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the result command failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the label was printed again, but the record cannot keep it: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1: cannot open the file of its stations&apos; locks, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1: cannot see whether station run %2 is alive: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1: cannot take the lock of station run %2: another process holds it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1: cannot take the lock of station run %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no file has its name now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its write-ahead log %1-wal is not the one opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another file has its name now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 was moved or replaced since it was opened (%2); nothing more is written to it: open it again where it is</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a station named %1 is running on the record %2 already (on %3, process %4, since %5): two stations of one name could both take a key as their own; give this one a name of its own (--station NAME, or Station in the window)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record offers number %1 of the sequence %2 a second time (was the sequence moved back?); nothing was drawn: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1: number %2 of %3 was taken (%4)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1: the key with serial %2 is recorded as issued for %3 by another row, and this key was not programmed again on purpose (--reissue): its row %4 is not completed as issued</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the record %1 is damaged (%2): nothing is answered from it; keravon records check --integrity --records %1 says what SQLite finds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the database did not do what was asked, and gave no reason</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sequence %1 is used up: the next number %2 does not fit a word</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>look::Language</name>
@@ -3244,6 +3440,13 @@
     <message>
         <source>Keys issued per hour</source>
         <translation>Ausgegebene Schlüssel je Stunde</translation>
+    </message>
+</context>
+<context>
+    <name>station::Worker</name>
+    <message>
+        <source>load a profile and a record first</source>
+        <translation>zuerst ein Profil und eine Aufzeichnung laden</translation>
     </message>
 </context>
 <context>

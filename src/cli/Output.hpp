@@ -59,6 +59,11 @@ public:
     // Prints the result; returns false when stdout could not take it (a closed pipe, a full disk).
     bool result(const nlohmann::json& object, const std::string& text) const;
     int error(int exitCode, const std::string& message, nlohmann::json detail = nlohmann::json::object()) const;
+    // The same for a line made elsewhere (the record's errors), said in the language spoken.
+    int error(int exitCode, const text::Line& message, nlohmann::json detail = nlohmann::json::object()) const
+    {
+        return error(exitCode, message.said(), std::move(detail));
+    }
     // A device code as an exit code (1 to 8 as themselves, others one code of their own) with its text.
     int deviceError(int32_t code, const std::string& during) const;
     int finish(const nlohmann::json& object, const std::string& text, int exitCode = 0) const;

@@ -3,7 +3,6 @@
 #include "cli/Provision.hpp"
 #include "cli/KeyCommands.hpp"
 
-#include "common/Listing.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyFile.hpp"
@@ -165,7 +164,7 @@ int prepare(Station& st, const Output& out)
     if (const std::string bad = provision::lotProblem(o.lot); !bad.empty())
         return out.error(exitcode::kUsage, say(KRV_TEXT("keravon", "--lot: %1; nothing was written"), {bad}));
     job.lot = o.lot;
-    std::string error;
+    text::Line error;
     job.stationName = records::stationName(o.station);
     provision::Join joined = provision::Join::Failed;
     st.record =
@@ -173,7 +172,7 @@ int prepare(Station& st, const Output& out)
                                 job.stationName, error, joined, [] { return g_stopAsked != 0; });
     if (!st.record)
         return out.error(joined == provision::Join::NameInUse ? exitcode::kRefused : exitcode::kRecordsFailed,
-                         say(KRV_TEXT("keravon", "%1; nothing was written"), {error}));
+                         say(KRV_TEXT("keravon", "%1; nothing was written"), {error.said()}));
     job.reissue = o.reissue;
     job.dryRun = out.global().dryRun;
     st.hooks.number = [&out](uint64_t v) { return out.number(v); };
@@ -186,7 +185,7 @@ namespace {
 
 // What a run is about to do, said before its question (or instead of it, with --yes): the profile and its
 // digest, the record, the next numbers, how many keys.
-std::string opening(Station& st, std::string& error)
+std::string opening(Station& st, text::Line& error)
 {
     const provision::Job& job = st.job;
     const std::vector<provision::Draw> draws = provision::drawsOf(job.profile);
@@ -377,12 +376,12 @@ int provision(KeyDevice& device, const Output& out, const ProvisionOptions& o)
     if (const int failed = prepare(st, out); failed != 0)
         return failed;
     records::KeyLog log;
-    if (std::string error; !log.open(o.log, error))
-        return out.error(exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1; nothing was written"), {error}));
-    std::string error;
+    if (text::Line error; !log.open(o.log, error))
+        return out.error(exitcode::kInvalidInput, say(KRV_TEXT("keravon", "%1; nothing was written"), {error.said()}));
+    text::Line error;
     const std::string lines = opening(st, error);
     if (!error.empty())
-        return out.error(exitcode::kRecordsFailed, say(KRV_TEXT("keravon", "%1; nothing was written"), {error}));
+        return out.error(exitcode::kRecordsFailed, say(KRV_TEXT("keravon", "%1; nothing was written"), {error.said()}));
     if (!out.global().json)
         std::cerr << lines << std::flush;
     catchStopSignals();
@@ -443,7 +442,7 @@ struct ListForm {
 // The rows are printed as they are read, so that a record of any size is listed in the memory of a few rows.
 int recordsList(const Output& out, const RecordsOptions& o)
 {
-    std::string error;
+    text::Line error;
     std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
@@ -507,10 +506,10 @@ int recordsReport(const Output& out, const RecordsOptions& o)
                          say(KRV_TEXT("keravon", "the report is an HTML page: write it to a file (-o report.html) or "
                                                  "send it on (> report.html); --format json or csv print on the "
                                                  "terminal")));
-    std::string error;
+    text::Line error;
     std::string library;
-    if (o.format == "html" && (library = report::chartLibrary(error)).empty())
-        return out.error(exitcode::kInvalidInput, error);
+    if (std::string missing; o.format == "html" && (library = report::chartLibrary(missing)).empty())
+        return out.error(exitcode::kInvalidInput, missing);
     std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
@@ -541,7 +540,7 @@ int recordsReport(const Output& out, const RecordsOptions& o)
 
 int recordsInit(const Output& out, const RecordsOptions& o)
 {
-    std::string error;
+    text::Line error;
     if (records::open(o.records, records::Open::Existing, error))
         return out.finish(
             json{{"record", records::shownLocation(o.records)}, {"created", false}},
@@ -555,7 +554,7 @@ int recordsInit(const Output& out, const RecordsOptions& o)
 
 int recordsIntegrity(const Output& out, const RecordsOptions& o)
 {
-    std::string error;
+    text::Line error;
     std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
@@ -580,7 +579,7 @@ int recordsIntegrity(const Output& out, const RecordsOptions& o)
 
 int recordsCheck(KeyDevice& device, const Output& out, const RecordsOptions& o)
 {
-    std::string error;
+    text::Line error;
     std::unique_ptr<provision::Records> record = records::open(o.records, records::Open::Existing, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);

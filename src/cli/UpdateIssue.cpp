@@ -2,7 +2,6 @@
 // records it, `records receipt` records the row a checked receipt gives.
 #include "cli/UpdateIssue.hpp"
 
-#include "common/Listing.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/ImageFile.hpp"
 #include "engine/ProcessGuard.hpp"
@@ -35,7 +34,7 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, pr
     const std::string said =
         warning.empty() ? std::string() : say(KRV_TEXT("keravon", "warning: %1"), {warning}) + "\n";
     constexpr int kTries = 16;
-    std::string error;
+    text::Line error;
     for (int attempt = 0;; ++attempt) {
         u.mac = update::macWithKey(update::canonicalText(u), key);
         const std::string text = update::encode(u);
@@ -65,7 +64,8 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, pr
         if (!there)
             std::remove(path.c_str()); // an update the record does not know could never be taken back
         if (!taken)
-            return out.error(exitcode::kRecordsFailed, say(KRV_TEXT("keravon", "%1; no update was made"), {error}));
+            return out.error(exitcode::kRecordsFailed,
+                             say(KRV_TEXT("keravon", "%1; no update was made"), {error.said()}));
         if (attempt + 1 == kTries)
             return out.error(
                 exitcode::kRecordsFailed,
@@ -76,7 +76,7 @@ std::optional<int> writeUpdate(const Output& out, const UpdateMakeOptions& o, pr
     }
 }
 
-std::unique_ptr<provision::Records> openRecord(const std::string& where, std::string& error)
+std::unique_ptr<provision::Records> openRecord(const std::string& where, text::Line& error)
 {
     return records::open(where, records::Open::Existing, error);
 }
@@ -102,7 +102,7 @@ int updateMake(const Output& out, const UpdateMakeOptions& o)
     if (!update::isDate(validUntil) || validUntil < update::today())
         return out.error(exitcode::kInvalidInput,
                          say(KRV_TEXT("keravon", "--valid-until takes a day from today on, as YYYY-MM-DD")));
-    std::string error;
+    text::Line error;
     const std::unique_ptr<provision::Records> record = openRecord(o.records, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
@@ -147,7 +147,7 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
         return out.error(exitcode::kInvalidInput,
                          say(KRV_TEXT("keravon", "%1: %2; nothing was recorded"), {o.file, decoded.error}));
     const update::Receipt& r = *decoded.receipt;
-    std::string error;
+    text::Line error;
     const std::unique_ptr<provision::Records> record = openRecord(o.records, error);
     if (!record)
         return out.error(exitcode::kRecordsFailed, error);
@@ -168,7 +168,8 @@ int recordsReceipt(const Output& out, const ReceiptOptions& o)
                 "\n");
     provision::Row& row = *got->row;
     if (!record->append(row, error))
-        return out.error(exitcode::kRecordsFailed, say(KRV_TEXT("keravon", "%1; nothing was recorded"), {error}));
+        return out.error(exitcode::kRecordsFailed,
+                         say(KRV_TEXT("keravon", "%1; nothing was recorded"), {error.said()}));
     return out.finish(json{{"serial", r.serial}, {"update", r.update}, {"record", row.id}, {"written", true}},
                       say(KRV_TEXT("keravon", "recorded the receipt of update %1 for the key with serial %2: row %3 "
                                               "holds what the key holds now"),

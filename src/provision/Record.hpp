@@ -4,6 +4,8 @@
 // word is ever part of a row: slots are recorded by their check values.
 #pragma once
 
+#include "text/Speech.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -99,15 +101,22 @@ enum class Join { Joined, NameInUse, Failed };
 
 // What a refused claim says: "the key with serial 9001 is being issued at station B (record row 12, started
 // …)", or that it was issued there meanwhile.
-inline std::string claimRefusal(const Row& row, const Row& holder)
+inline text::Line claimRefusal(const Row& row, const Row& holder)
 {
-    const std::string at = " at station " + (holder.station.empty() ? std::string("?") : holder.station) +
-                           " (record row " + std::to_string(holder.id);
-    if (holder.result == "issued")
-        return "the key with serial " + std::to_string(row.serial) + " was issued for " + row.profile + at +
-               ", ended " + holder.ended + ") while this station programmed it";
-    return "the key with serial " + std::to_string(row.serial) + " is being issued for " + row.profile + at +
-           ", started " + holder.started + ")";
+    using text::Line;
+    std::vector<Line> values{Line(std::to_string(row.serial)), Line(row.profile),
+                             Line(holder.station.empty() ? std::string("?") : holder.station),
+                             Line(std::to_string(holder.id))};
+    if (holder.result == "issued") {
+        values.emplace_back(holder.ended);
+        return Line(KRV_TEXT("keravon", "the key with serial %1 was issued for %2 at station %3 (record row %4, "
+                                        "ended %5) while this station programmed it"),
+                    std::move(values));
+    }
+    values.emplace_back(holder.started);
+    return Line(KRV_TEXT("keravon", "the key with serial %1 is being issued for %2 at station %3 (record row %4, "
+                                    "started %5)"),
+                std::move(values));
 }
 
 // What the record says of a key before it is programmed.
@@ -125,20 +134,20 @@ public:
 
     // Joins the record as a run of the station `name`: the rows this handle starts from now on name the run,
     // and hold their serials for as long as it is alive. Refused while another live run has the name.
-    virtual Join joinAsStation(const std::string& name, std::string& error) = 0;
+    virtual Join joinAsStation(const std::string& name, text::Line& error) = 0;
 
     // Whether the serial is recorded as issued for the profile.
-    virtual std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) = 0;
+    virtual std::optional<bool> issued(const std::string& profile, uint32_t serial, text::Line& error) = 0;
     // The numbers the next key would draw, without drawing them (a number past 4294967295 means the sequence
     // is used up).
     virtual std::optional<std::vector<uint64_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
-                                                             std::string& error) = 0;
+                                                             text::Line& error) = 0;
     // Claims the key's serial, draws the numbers and writes the started row, in one transaction; returns the
     // row's ID. A number that was drawn before is refused, however the sequence came to offer it again. A
     // serial another row holds is refused too: nothing is drawn, the row is written as refused at the step
     // "claim", `claim.heldBy` names the holder and `error` says so.
     virtual std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, Claim& claim,
-                                         std::vector<uint32_t>& drawn, std::string& error) = 0;
+                                         std::vector<uint32_t>& drawn, text::Line& error) = 0;
     // Writes a row that is complete as it is (a field update's), started and ended now: nothing is claimed or
     // drawn. Returns its ID. `keep` is a number the row takes, kept as drawn in the same transaction (a field
     // update's number, in a sequence of its key's own): one kept before refuses the row, nothing is written,
@@ -148,8 +157,8 @@ public:
         uint32_t number = 0;
     };
     virtual std::optional<int64_t> append(Row& row, const std::optional<Kept>& keep, bool& taken,
-                                          std::string& error) = 0;
-    std::optional<int64_t> append(Row& row, std::string& error)
+                                          text::Line& error) = 0;
+    std::optional<int64_t> append(Row& row, text::Line& error)
     {
         bool taken = false;
         return append(row, std::nullopt, taken, error);
@@ -157,12 +166,12 @@ public:
     // Completes the row with its result. An earlier issued row of the same key and profile becomes "reissued"
     // when this one is "issued" and was started to program the key again; never otherwise (the completion is
     // refused then, and the row stays started).
-    virtual bool finish(const Row& row, std::string& error) = 0;
+    virtual bool finish(const Row& row, text::Line& error) = 0;
     // The check values recorded for the profile's last issued key ("" when none).
-    virtual std::string lastCheckValues(const std::string& profile, std::string& error) = 0;
+    virtual std::string lastCheckValues(const std::string& profile, text::Line& error) = 0;
     // The three above for one key at once (a server answers them in one round trip).
     virtual std::optional<Before> before(const std::string& profile, uint32_t serial, const std::vector<Draw>& draws,
-                                         std::string& error)
+                                         text::Line& error)
     {
         error.clear();
         Before b;
@@ -188,7 +197,7 @@ public:
     // `parts` Figures leaves out what no figure needs (the digests, counters, check values, the drawn text and
     // the job's digest: "" in each row), for a report that reads every row.
     enum class Parts { Whole, Figures };
-    virtual bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, std::string& error,
+    virtual bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, text::Line& error,
                       Parts parts = Parts::Whole)
     {
         (void)parts;
@@ -202,7 +211,7 @@ public:
         return true;
     }
     // The names of the sequences the rows `each` hands on drew from, each once, in no order.
-    virtual std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, std::string& error)
+    virtual std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, text::Line& error)
     {
         std::vector<std::string> names;
         if (!each(
@@ -217,17 +226,17 @@ public:
         return names;
     }
     // Every row in order, or the rows of one serial.
-    virtual std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) = 0;
+    virtual std::vector<Row> list(std::optional<uint32_t> serial, text::Line& error) = 0;
     // What the record's own check finds wrong with it, one line each: nothing when it is whole; nullopt, with
     // `error`, when it cannot be checked. `thorough` checks every page and index (slow on a large record),
     // else the quicker check a station makes before it draws a number.
-    virtual std::optional<std::vector<std::string>> damage(bool /*thorough*/, std::string& error)
+    virtual std::optional<std::vector<std::string>> damage(bool /*thorough*/, text::Line& error)
     {
         error.clear();
         return std::vector<std::string>{};
     }
     // The rows a station started and never completed (it stopped mid-key: a crash, a power cut), in order.
-    virtual std::vector<Row> unfinished(const std::string& station, std::string& error)
+    virtual std::vector<Row> unfinished(const std::string& station, text::Line& error)
     {
         std::vector<Row> rows;
         for (Row& r : list(std::nullopt, error)) {

@@ -2,7 +2,6 @@
 // between steps, read back, recorded.
 #include "provision/Station.hpp"
 
-#include "common/Listing.hpp"
 #include "engine/KeyFile.hpp"
 #include "engine/KeyWriter.hpp"
 #include "engine/ProcessGuard.hpp"
@@ -173,8 +172,6 @@ std::string joined(const std::vector<std::pair<uint32_t, uint32_t>>& counters)
     return text;
 }
 
-using listing::listed;
-
 // Names the row for the key of this serial and product ID as the job names its rows: the profile and its
 // digest, the station and the person at it, the lot and the job. The rest of the row stays as it is.
 void nameRow(provision::Row& row, const Job& job, uint32_t serial, uint32_t productId)
@@ -263,17 +260,17 @@ private:
         m_result.exitCode = exitCode;
         m_result.advice = advice;
         m_result.line = std::move(message);
-        std::string error;
+        Line error;
         const bool recorded = m_row.id == 0 || finishRow(error);
         if (recorded && outcome == Outcome::Interrupted)
             m_result.line += Line(KRV_TEXT("keravon", "; it is recorded as interrupted"), {});
         else if (!recorded)
-            m_result.line += Line(KRV_TEXT("keravon", "; and the record could not be completed: %1"), {Line(error)});
+            m_result.line += Line(KRV_TEXT("keravon", "; and the record could not be completed: %1"), {error});
         return m_result;
     }
     // Completes the row. A wait that Ctrl+C ended is tried once more, as what it now is, interrupted; when
     // the record still does not answer, the row stays started, and the message says so.
-    bool finishRow(std::string& error)
+    bool finishRow(Line& error)
     {
         if (m_record.finish(m_row, error))
             return true;
@@ -284,25 +281,25 @@ private:
         m_result.exitCode = exitcode::kInterrupted;
         m_result.advice = Advice::PutBack;
         m_row.advice = adviceWord(m_result.advice);
-        std::string again;
+        Line again;
         if (m_record.finish(m_row, again)) {
             m_result.line +=
                 Line(KRV_TEXT("keravon", "; stopped while the record was written: it is recorded as interrupted"), {});
             return true;
         }
-        error = text::say(KRV_TEXT("keravon", "%1; its row stays started"), {again});
+        error = Line(KRV_TEXT("keravon", "%1; its row stays started"), {std::move(again)});
         return false;
     }
     // A record call that failed: when Ctrl+C ended the wait, the key stops, nothing written to it.
-    Result recordFailed(const std::string& error, const Step& when)
+    Result recordFailed(const Line& error, const Step& when)
     {
         if (!stopAsked()) {
             m_result.exitCode = exitcode::kRecordsFailed;
             m_result.outcome = Outcome::Failed;
             m_result.step = Step{StepKind::Record};
             m_result.advice = Advice::PutBack;
-            m_result.line = Line(KRV_TEXT("keravon", "%1; nothing was written to the key with serial %2"),
-                                 {Line(error), serialLine()});
+            m_result.line =
+                Line(KRV_TEXT("keravon", "%1; nothing was written to the key with serial %2"), {error, serialLine()});
             return m_result;
         }
         m_result.exitCode = exitcode::kInterrupted;
@@ -314,7 +311,7 @@ private:
                      ? KRV_TEXT("keravon", "stopped %1: nothing was written to the key with serial %2 (%3); a started "
                                            "row may stay for it")
                      : KRV_TEXT("keravon", "stopped %1: nothing was written to the key with serial %2 (%3)"),
-                 {stepLine(when), serialLine(), Line(error)});
+                 {stepLine(when), serialLine(), error});
         return m_result;
     }
     Result failed(const Step& stepName, int32_t code, int exitCode, Line message, Advice advice)
@@ -395,7 +392,7 @@ Result KeyRun::gone(const engine::Properties& now, const Step& during, bool wrot
         provision::Row stray;
         nameRow(stray, m_job, other, now.productId);
         std::vector<uint32_t> none;
-        std::string error;
+        Line error;
         provision::Claim claim{provision::Claim::Purpose::Stray, {}};
         const bool startedRow = m_record.start(stray, {}, claim, none, error).has_value();
         stray.result = "stray";
@@ -408,7 +405,7 @@ Result KeyRun::gone(const engine::Properties& now, const Step& during, bool wrot
         } else {
             message += Line(KRV_TEXT("keravon", "; the key with serial %1 put in its place may hold part of it too, "
                                                 "and could not be recorded: %2"),
-                            {Line(number(other)), Line(error)});
+                            {Line(number(other)), error});
         }
     }
     return completed(Outcome::Failed, during.removed(), now.ok() ? 0 : now.code,
@@ -482,7 +479,7 @@ std::optional<Result> KeyRun::startRow(const Plan& plan, const std::vector<uint3
     m_row.counters = joined(
         {plan.counters.begin(), plan.counters.begin() + static_cast<std::ptrdiff_t>(m_job.profile.counters.size())});
     std::vector<uint32_t> drawn;
-    std::string error;
+    Line error;
     provision::Claim claim{m_job.reissue ? provision::Claim::Purpose::Reissue : provision::Claim::Purpose::Issue, {}};
     if (!m_record.start(m_row, plan.draws, claim, drawn, error)) {
         if (!claim.heldBy)
@@ -490,7 +487,7 @@ std::optional<Result> KeyRun::startRow(const Plan& plan, const std::vector<uint3
         // Another station holds the serial: this key is not touched, and its refused row says why.
         m_result.record = m_row.id;
         m_result.step = Step{StepKind::Claim};
-        return refusal(exitcode::kRefused, Line(KRV_TEXT("keravon", "%1; nothing was written"), {Line(error)}),
+        return refusal(exitcode::kRefused, Line(KRV_TEXT("keravon", "%1; nothing was written"), {error}),
                        Advice::SetAside);
     }
     m_result.record = m_row.id;
@@ -626,7 +623,7 @@ std::optional<Result> KeyRun::verifyAll(const Plan& plan, const std::vector<uint
 // The key holds the profile, verified: its row is completed as issued.
 Result KeyRun::issue()
 {
-    std::string error;
+    Line error;
     m_row.result = outcomeWord(Outcome::Issued);
     if (!finishRow(error) || m_result.outcome == Outcome::Interrupted) {
         if (m_result.outcome == Outcome::Interrupted) {
@@ -639,19 +636,18 @@ Result KeyRun::issue()
                     : Line(KRV_TEXT("keravon", "stopped while the record was written: the key with serial %1 "
                                                "holds the profile, verified, but the record did not answer "
                                                "(%2)"),
-                           {serialLine(), Line(error)});
+                           {serialLine(), error});
             return m_result;
         }
         m_result.exitCode = exitcode::kRecordsFailed;
         m_result.outcome = Outcome::Failed;
         m_result.step = Step{StepKind::Record};
         m_result.advice = Advice::PutBack;
-        m_result.line =
-            Line(KRV_TEXT("keravon", "the key with serial %1 is programmed and verified, but the record "
-                                     "could not be completed: %2; its row %3 stays started (the station "
-                                     "lists it when it starts)"),
-                 {serialLine(), error.empty() ? Line(KRV_TEXT("keravon", "no reason given"), {}) : Line(error),
-                  Line(std::to_string(m_row.id))});
+        m_result.line = Line(KRV_TEXT("keravon", "the key with serial %1 is programmed and verified, but the record "
+                                                 "could not be completed: %2; its row %3 stays started (the station "
+                                                 "lists it when it starts)"),
+                             {serialLine(), error.empty() ? Line(KRV_TEXT("keravon", "no reason given"), {}) : error,
+                              Line(std::to_string(m_row.id))});
         return m_result;
     }
     m_result.outcome = Outcome::Issued;
@@ -667,7 +663,7 @@ Result KeyRun::issue()
 Result KeyRun::run()
 {
     const profile::Profile& p = m_job.profile;
-    std::string error;
+    Line error;
     const std::optional<provision::Before> before = m_record.before(p.name, serial(), drawsOf(p), error);
     if (!before)
         return recordFailed(error, Step{StepKind::WaitingForRecord});

@@ -27,61 +27,61 @@ public:
     }
 
     std::string where() const override { return m_record ? m_record->where() : std::string(); }
-    provision::Join joinAsStation(const std::string& name, std::string& error) override
+    provision::Join joinAsStation(const std::string& name, text::Line& error) override
     {
         return m_record ? timed([&] { return m_record->joinAsStation(name, error); }) : provision::Join::Failed;
     }
-    std::optional<std::vector<std::string>> damage(bool thorough, std::string& error) override
+    std::optional<std::vector<std::string>> damage(bool thorough, text::Line& error) override
     {
         return timed([&] { return m_record->damage(thorough, error); });
     }
-    std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
+    std::optional<bool> issued(const std::string& profile, uint32_t serial, text::Line& error) override
     {
         return timed([&] { return m_record->issued(profile, serial, error); });
     }
     std::optional<std::vector<uint64_t>>
-    nextNumbers(const std::string& profile, const std::vector<provision::Draw>& draws, std::string& error) override
+    nextNumbers(const std::string& profile, const std::vector<provision::Draw>& draws, text::Line& error) override
     {
         return timed([&] { return m_record->nextNumbers(profile, draws, error); });
     }
     std::optional<int64_t> start(provision::Row& row, const std::vector<provision::Draw>& draws,
-                                 provision::Claim& claim, std::vector<uint32_t>& drawn, std::string& error) override
+                                 provision::Claim& claim, std::vector<uint32_t>& drawn, text::Line& error) override
     {
         return timed([&] { return m_record->start(row, draws, claim, drawn, error); });
     }
     using provision::Records::append;
     std::optional<int64_t> append(provision::Row& row, const std::optional<Kept>& keep, bool& taken,
-                                  std::string& error) override
+                                  text::Line& error) override
     {
         return timed([&] { return m_record->append(row, keep, taken, error); });
     }
-    bool finish(const provision::Row& row, std::string& error) override
+    bool finish(const provision::Row& row, text::Line& error) override
     {
         return timed([&] { return m_record->finish(row, error); });
     }
-    std::string lastCheckValues(const std::string& profile, std::string& error) override
+    std::string lastCheckValues(const std::string& profile, text::Line& error) override
     {
         return timed([&] { return m_record->lastCheckValues(profile, error); });
     }
     std::optional<provision::Before> before(const std::string& profile, uint32_t serial,
-                                            const std::vector<provision::Draw>& draws, std::string& error) override
+                                            const std::vector<provision::Draw>& draws, text::Line& error) override
     {
         return timed([&] { return m_record->before(profile, serial, draws, error); });
     }
-    bool each(std::optional<uint32_t> serial, const std::function<bool(const provision::Row&)>& take,
-              std::string& error, Parts parts) override
+    bool each(std::optional<uint32_t> serial, const std::function<bool(const provision::Row&)>& take, text::Line& error,
+              Parts parts) override
     {
         return timed([&] { return m_record->each(serial, take, error, parts); });
     }
-    std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, std::string& error) override
+    std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, text::Line& error) override
     {
         return timed([&] { return m_record->sequences(serial, error); });
     }
-    std::vector<provision::Row> list(std::optional<uint32_t> serial, std::string& error) override
+    std::vector<provision::Row> list(std::optional<uint32_t> serial, text::Line& error) override
     {
         return timed([&] { return m_record->list(serial, error); });
     }
-    std::vector<provision::Row> unfinished(const std::string& station, std::string& error) override
+    std::vector<provision::Row> unfinished(const std::string& station, text::Line& error) override
     {
         return timed([&] { return m_record->unfinished(station, error); });
     }

@@ -6,7 +6,7 @@
 
 namespace records {
 
-bool KeyLog::open(const std::string& path, std::string& error)
+bool KeyLog::open(const std::string& path, text::Line& error)
 {
     m_file.close();
     if (path.empty())
@@ -15,13 +15,14 @@ bool KeyLog::open(const std::string& path, std::string& error)
     std::string reason;
     const int fd = platform::openForAppend(path, reason);
     if (fd < 0) {
-        error = "cannot open the log: " + reason;
+        error = text::Line(KRV_TEXT("keravon", "cannot open the log: %1"), {text::Line(reason)});
         return false;
     }
     // Unbuffered: each line goes to the file in one write of its own, appended at the file's end.
     if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                      QFileDevice::AutoCloseHandle)) {
-        error = "cannot open the log " + path + ": " + m_file.errorString().toStdString();
+        error = text::Line(KRV_TEXT("keravon", "cannot open the log %1: %2"),
+                           {text::Line(path), text::Line(m_file.errorString().toStdString())});
         ::close(fd);
         return false;
     }

@@ -16,7 +16,7 @@ namespace records {
 class KeyLog {
 public:
     // No log for "". False, with the system's reason in `error`, when the file cannot be opened.
-    bool open(const std::string& path, std::string& error);
+    bool open(const std::string& path, text::Line& error);
     // Appends `told` (toldJson) as one line; true when the whole line was written.
     bool write(const nlohmann::json& told);
 

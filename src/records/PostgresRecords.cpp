@@ -12,6 +12,8 @@
 
 namespace records {
 
+using text::Line;
+
 using server::connectionOf;
 using server::libpq;
 using server::Watchdog;
@@ -123,7 +125,7 @@ QStringList PostgresRecords::schemaLock() const
 }
 
 // A transaction that writes, with `serverLock`, a lock that ends with the transaction, when given.
-bool PostgresRecords::beginWriting(std::optional<qlonglong> serverLock, std::string& error)
+bool PostgresRecords::beginWriting(std::optional<qlonglong> serverLock, text::Line& error)
 {
     if (!m_db.transaction())
         return failDb(error);
@@ -136,7 +138,7 @@ bool PostgresRecords::beginWriting(std::optional<qlonglong> serverLock, std::str
     return true;
 }
 
-std::optional<bool> PostgresRecords::runAlive(int64_t id, std::string& error)
+std::optional<bool> PostgresRecords::runAlive(int64_t id, text::Line& error)
 {
     QSqlQuery q(m_db);
     q.prepare("SELECT " + runOnServerColumns("s.id") + " FROM stations AS s WHERE s.id = ?");
@@ -153,7 +155,7 @@ std::optional<bool> PostgresRecords::runAlive(int64_t id, std::string& error)
 
 // The run's lock is held by this handle's session. On a new session after a lost one, the old session may still
 // hold it: a try.
-bool PostgresRecords::holdRun(int64_t id, std::string& error)
+bool PostgresRecords::holdRun(int64_t id, text::Line& error)
 {
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT pg_try_advisory_lock(?, CAST(? AS INTEGER))"));
@@ -177,7 +179,7 @@ bool PostgresRecords::holdRun(int64_t id, std::string& error)
 // row by row (NotClear). The values are the driver's own literals: a message of several statements takes no
 // parameters.
 PostgresRecords::AtOnce PostgresRecords::startAtOnce(Row& row, const std::vector<Draw>& draws, Claim::Purpose purpose,
-                                                     std::vector<uint32_t>& drawn, std::string& error)
+                                                     std::vector<uint32_t>& drawn, text::Line& error)
 {
     PGconn* conn = connectionOf(m_db);
     if (!conn || !libpq().messages())
@@ -237,7 +239,7 @@ PostgresRecords::AtOnce PostgresRecords::startAtOnce(Row& row, const std::vector
     m_committing = true;         // one message that commits as it ends: not sent again on a new connection
     const server::Answer a = server::sendMessage(conn, sql);
     if (!a.ok) {
-        error = "the record " + m_shown + ": " + a.error;
+        error = Line(KRV_TEXT("keravon", "the record %1: %2"), {Line(m_shown), Line(a.error)});
         if (a.state == "23505") // a unique key's
             error = drawnAgainOnServer(row.profile, draws, a.error);
         return AtOnce::Failed;
@@ -255,7 +257,7 @@ PostgresRecords::AtOnce PostgresRecords::startAtOnce(Row& row, const std::vector
         drawn.push_back(static_cast<uint32_t>(value));
     }
     if (!a.row[1]) {
-        error = "the record " + m_shown + ": the server wrote no row for the start";
+        error = Line(KRV_TEXT("keravon", "the record %1: the server wrote no row for the start"), {Line(m_shown)});
         return AtOnce::Failed;
     }
     row.id = std::stoll(*a.row[1]);
@@ -265,14 +267,14 @@ PostgresRecords::AtOnce PostgresRecords::startAtOnce(Row& row, const std::vector
 
 // Draws and starts by one statement (by the statements when nothing is drawn).
 bool PostgresRecords::drawAndStart(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                                   std::string& error)
+                                   text::Line& error)
 {
     return draws.empty() ? drawAndStartByStatements(row, draws, drawn, error)
                          : drawAndStartOnServer(row, draws, drawn, error);
 }
 
 bool PostgresRecords::drawAndStartOnServer(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                                           std::string& error)
+                                           text::Line& error)
 {
     const QString sql = drawAndStartStatement(draws.size());
     QVariantList values;
@@ -310,10 +312,10 @@ bool PostgresRecords::drawAndStartOnServer(Row& row, const std::vector<Draw>& dr
 
 // Which number the server's statement offered a second time, found once it was rolled back: the first next
 // number that is kept as drawn already.
-std::string PostgresRecords::drawnAgainOnServer(const std::string& profile, const std::vector<Draw>& draws,
-                                                const std::string& reason)
+text::Line PostgresRecords::drawnAgainOnServer(const std::string& profile, const std::vector<Draw>& draws,
+                                               const std::string& reason)
 {
-    std::string ignored;
+    Line ignored;
     const std::optional<std::vector<uint64_t>> next = nextNumbersNow(profile, draws, ignored);
     for (size_t i = 0; next && i < draws.size(); ++i) {
         QSqlQuery q(m_db);
@@ -324,10 +326,10 @@ std::string PostgresRecords::drawnAgainOnServer(const std::string& profile, cons
         if (q.exec() && q.next())
             return drawnAgain(draws[i].sequence, (*next)[i], reason);
     }
-    return "the record " + m_shown + ": " + reason;
+    return Line(KRV_TEXT("keravon", "the record %1: %2"), {Line(m_shown), Line(reason)});
 }
 
-bool PostgresRecords::readThroughCursor(const QString& sql, RowReader& reader, std::string& error)
+bool PostgresRecords::readThroughCursor(const QString& sql, RowReader& reader, text::Line& error)
 {
     if (!m_db.transaction())
         return failDb(error);
@@ -378,7 +380,7 @@ bool PostgresRecords::holderAlive(const Row& holder, const std::vector<int64_t>&
 
 // The whole record comes through a cursor, some thousand rows a fetch, so that neither side holds it; the rows
 // of one serial as any query's.
-bool PostgresRecords::readRows(const QString& sql, const QVariantList& binds, RowReader& reader, std::string& error)
+bool PostgresRecords::readRows(const QString& sql, const QVariantList& binds, RowReader& reader, text::Line& error)
 {
     return binds.isEmpty() ? readThroughCursor(sql, reader, error) : SqlRecords::readRows(sql, binds, reader, error);
 }
@@ -389,7 +391,7 @@ bool PostgresRecords::readRows(const QString& sql, const QVariantList& binds, Ro
 // whose change is the same made twice (completing a row), is made again after its connection was lost during
 // it; one that writes, only when it had not reached its commit (else it may have been done, and its error says
 // so). A call that the time limit cut is not made again: that server does not answer, it did not go away.
-void PostgresRecords::call(std::string& error, const std::function<void()>& body, Call how)
+void PostgresRecords::call(text::Line& error, const std::function<void()>& body, Call how)
 {
     const auto deadline = std::chrono::steady_clock::now() + m_backWithin;
     if (m_broken && !reconnectBy(deadline, error))
@@ -403,8 +405,8 @@ void PostgresRecords::call(std::string& error, const std::function<void()>& body
         m_broken = true;
         if ((how == Call::Writes && m_committing) || stopAsked())
             return;
-        if (std::string why; !reconnectBy(deadline, why)) {
-            error = why;
+        if (Line why; !reconnectBy(deadline, why)) {
+            error = std::move(why);
             return;
         }
     }
@@ -413,22 +415,24 @@ void PostgresRecords::call(std::string& error, const std::function<void()>& body
 // Makes a new connection, trying again after pauses of 0.25 s, 0.5 s, ... up to 4 s while the server does
 // not answer, until `deadline`; a stop asked ends the wait at once (after one try: a station completing a
 // row after Stop tries once).
-bool PostgresRecords::reconnectBy(std::chrono::steady_clock::time_point deadline, std::string& error)
+bool PostgresRecords::reconnectBy(std::chrono::steady_clock::time_point deadline, text::Line& error)
 {
     auto pause = std::chrono::milliseconds(250);
     for (;;) {
-        if (reconnect(error))
+        std::string unanswered; // the driver's words when the server did not answer
+        if (reconnect(error, unanswered))
             return true;
         const auto now = std::chrono::steady_clock::now();
         if (stopAsked()) {
-            error = "the wait for the record " + m_shown + " was ended by a stop (" + error + ")";
+            error = Line(KRV_TEXT("keravon", "the wait for the record %1 was ended by a stop (%2)"),
+                         {Line(m_shown), std::move(error)});
             return false;
         }
         if (now + pause > deadline) {
-            const std::string said = "the record " + m_shown + " does not answer: ";
-            error = "the record " + m_shown + " did not come back within " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(m_backWithin).count()) + " s (" +
-                    (error.starts_with(said) ? error.substr(said.size()) : error) + ")";
+            error = Line(KRV_TEXT("keravon", "the record %1 did not come back within %2 s (%3)"),
+                         {Line(m_shown),
+                          Line(std::to_string(std::chrono::duration_cast<std::chrono::seconds>(m_backWithin).count())),
+                          unanswered.empty() ? std::move(error) : Line(unanswered)});
             return false;
         }
         for (auto until = now + pause; std::chrono::steady_clock::now() < until && !stopAsked();)
@@ -437,7 +441,7 @@ bool PostgresRecords::reconnectBy(std::chrono::steady_clock::time_point deadline
     }
 }
 
-void PostgresRecords::watched(std::string& error, const std::function<void()>& body)
+void PostgresRecords::watched(text::Line& error, const std::function<void()>& body)
 {
     m_watchdog->arm(socket(), m_limit);
     body();
@@ -445,9 +449,10 @@ void PostgresRecords::watched(std::string& error, const std::function<void()>& b
     if (m_lastCut != Watchdog::Cut::None) {
         m_broken = true;
         if (!error.empty()) {
-            error = m_lastCut == Watchdog::Cut::Stop ? "the wait for the record " + m_shown + " was ended by a stop"
-                                                     : "the record " + m_shown + " did not answer within " +
-                                                           std::to_string(m_limit.count() / 1000) + " s";
+            error = m_lastCut == Watchdog::Cut::Stop
+                        ? Line(KRV_TEXT("keravon", "the wait for the record %1 was ended by a stop"), {Line(m_shown)})
+                        : Line(KRV_TEXT("keravon", "the record %1 did not answer within %2 s"),
+                               {Line(m_shown), Line(std::to_string(m_limit.count() / 1000))});
         }
     }
 }
@@ -466,7 +471,7 @@ int PostgresRecords::socket() const
 }
 
 // After a cut the server may still not answer: the station waits for a new connection only briefly.
-bool PostgresRecords::reconnect(std::string& error)
+bool PostgresRecords::reconnect(text::Line& error, std::string& unanswered)
 {
     forgetStatements();
     m_db.close();
@@ -475,7 +480,8 @@ bool PostgresRecords::reconnect(std::string& error)
                     QStringLiteral("connect_timeout='2'"));
     m_db.setConnectOptions(options);
     if (!m_db.open()) {
-        error = "the record " + m_shown + " does not answer: " + m_db.lastError().text().simplified().toStdString();
+        unanswered = m_db.lastError().text().simplified().toStdString();
+        error = Line(KRV_TEXT("keravon", "the record %1 does not answer: %2"), {Line(m_shown), Line(unanswered)});
         return false;
     }
     server::noticesAsWarnings(m_db);
@@ -491,7 +497,7 @@ void PostgresRecords::leaveAsStation()
 {
     if (m_instance == 0 || !m_db.isOpen() || m_broken)
         return;
-    std::string ignored;
+    Line ignored;
     watched(ignored,
             [&] { endRun(m_instance, ignored); }); // a server that does not answer keeps no station from ending
 }

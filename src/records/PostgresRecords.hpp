@@ -25,28 +25,28 @@ private:
     QString idColumn() const override;
     QString joinedColumn() const override;
     QStringList schemaLock() const override;
-    bool beginWriting(std::optional<qlonglong> serverLock, std::string& error) override;
-    std::optional<bool> runAlive(int64_t id, std::string& error) override;
-    bool holdRun(int64_t id, std::string& error) override;
+    bool beginWriting(std::optional<qlonglong> serverLock, text::Line& error) override;
+    std::optional<bool> runAlive(int64_t id, text::Line& error) override;
+    bool holdRun(int64_t id, text::Line& error) override;
     AtOnce startAtOnce(Row& row, const std::vector<Draw>& draws, Claim::Purpose purpose, std::vector<uint32_t>& drawn,
-                       std::string& error) override;
+                       text::Line& error) override;
     QSqlQuery& holdersQuery(const Row& row) override;
     bool aliveInAnswer(const QSqlQuery& q) const override;
     bool holderAlive(const Row& holder, const std::vector<int64_t>& saidAlive) override;
     bool drawAndStart(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                      std::string& error) override;
-    bool readRows(const QString& sql, const QVariantList& binds, RowReader& reader, std::string& error) override;
-    void call(std::string& error, const std::function<void()>& body, Call how) override;
+                      text::Line& error) override;
+    bool readRows(const QString& sql, const QVariantList& binds, RowReader& reader, text::Line& error) override;
+    void call(text::Line& error, const std::function<void()>& body, Call how) override;
     void leaveAsStation() override;
 
     bool drawAndStartOnServer(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                              std::string& error);
-    std::string drawnAgainOnServer(const std::string& profile, const std::vector<Draw>& draws,
-                                   const std::string& reason);
-    bool readThroughCursor(const QString& sql, RowReader& reader, std::string& error);
-    void watched(std::string& error, const std::function<void()>& body);
-    bool reconnectBy(std::chrono::steady_clock::time_point deadline, std::string& error);
-    bool reconnect(std::string& error);
+                              text::Line& error);
+    text::Line drawnAgainOnServer(const std::string& profile, const std::vector<Draw>& draws,
+                                  const std::string& reason);
+    bool readThroughCursor(const QString& sql, RowReader& reader, text::Line& error);
+    void watched(text::Line& error, const std::function<void()>& body);
+    bool reconnectBy(std::chrono::steady_clock::time_point deadline, text::Line& error);
+    bool reconnect(text::Line& error, std::string& unanswered);
     bool connectionLost() const;
     bool stopAsked() const { return m_stopAsked && m_stopAsked(); }
     int socket() const;

@@ -20,6 +20,8 @@
 
 namespace records {
 
+using text::Line;
+
 namespace {
 
 // Settings that keep a station from waiting for ever on a server that does not answer; each may be
@@ -66,7 +68,7 @@ bool plainValue(const QString& value)
     return true;
 }
 
-bool serverOptions(const QUrl& url, QString& options, int& statementMs, int& backWithinS, std::string& error)
+bool serverOptions(const QUrl& url, QString& options, int& statementMs, int& backWithinS, text::Line& error)
 {
     QMap<QString, QString> values;
     for (const ServerSetting& s : kServerDefaults)
@@ -80,12 +82,13 @@ bool serverOptions(const QUrl& url, QString& options, int& statementMs, int& bac
             continue;
         }
         if (listed(key, kNumberOptions) ? !digits : !listed(key, kTextOptions) || !plainValue(value)) {
-            error = "the record's address: '" + key.toStdString() +
-                    "' is not a connection option this tool passes on with that value (numbers: reconnect_within, "
-                    "connect_timeout, statement_timeout, keepalives_idle, keepalives_interval, keepalives_count, "
-                    "tcp_user_timeout; "
-                    "texts: sslmode, sslrootcert, sslcert, sslkey, sslcrl, application_name, "
-                    "target_session_attrs, service, passfile, gssencmode, channel_binding)";
+            error = Line(KRV_TEXT("keravon", "the record's address: '%1' is not a connection option this tool passes "
+                                             "on with that value (numbers: reconnect_within, connect_timeout, "
+                                             "statement_timeout, keepalives_idle, keepalives_interval, "
+                                             "keepalives_count, tcp_user_timeout; texts: sslmode, sslrootcert, "
+                                             "sslcert, sslkey, sslcrl, application_name, target_session_attrs, "
+                                             "service, passfile, gssencmode, channel_binding)"),
+                         {Line(key.toStdString())});
             return false;
         }
         values[key] = value;
@@ -100,17 +103,18 @@ bool serverOptions(const QUrl& url, QString& options, int& statementMs, int& bac
     return true;
 }
 
-// Why an SQLite record cannot be written where it is, or "": SQLite keeps its write-ahead log beside the
+// Why an SQLite record cannot be written where it is, or nothing: SQLite keeps its write-ahead log beside the
 // record, so the folder must take new files as well.
-std::string whyNotWritable(const QString& place)
+Line whyNotWritable(const QString& place)
 {
     const std::string file = QFile::encodeName(place).toStdString();
     const std::string folder = QFile::encodeName(QFileInfo(place).absolutePath()).toStdString();
     if (const std::string why = platform::whyNotWritable(file, false); !why.empty())
-        return "the file cannot be written (" + why + ")";
+        return Line(KRV_TEXT("keravon", "the file cannot be written (%1)"), {Line(why)});
     if (const std::string why = platform::whyNotWritable(folder, true); !why.empty())
-        return "its folder " + folder + " cannot be written (" + why +
-               "), and SQLite keeps the record's write-ahead log beside it";
+        return Line(KRV_TEXT("keravon", "its folder %1 cannot be written (%2), and SQLite keeps the record's "
+                                        "write-ahead log beside it"),
+                    {Line(folder), Line(why)});
     return {};
 }
 
@@ -140,30 +144,32 @@ std::string shownLocation(const std::string& where)
 namespace {
 
 // A new, empty SQLite record file, readable by its owner only, in folders made as they are missing.
-bool createFile(const QString& place, std::string& error)
+bool createFile(const QString& place, text::Line& error)
 {
     if (const std::string failed =
             platform::makePrivateFolders(QFile::encodeName(QFileInfo(place).absolutePath()).toStdString());
         !failed.empty()) {
-        error = "cannot make the record's folder " + failed;
+        error = Line(KRV_TEXT("keravon", "cannot make the record's folder %1"), {Line(failed)});
         return false;
     }
     if (const std::string failed = platform::writeNewPrivateFile(QFile::encodeName(place).toStdString(), {});
         !failed.empty()) {
-        error = "cannot create the record " + failed;
+        error = Line(KRV_TEXT("keravon", "cannot create the record %1"), {Line(failed)});
         return false;
     }
     return true;
 }
 
 // A server's address as the connection takes it; false, and why, for one that must not be used.
-bool serverSettings(const QString& place, QString& options, int& statementMs, int& backWithinS, std::string& error)
+bool serverSettings(const QString& place, QString& options, int& statementMs, int& backWithinS, text::Line& error)
 {
     if (!QUrl(place).password().isEmpty()) {
         // Every user of the machine can read a command line (ps, /proc): the password is not taken from it.
-        error = "the record's address holds a password, which every user of this machine could read while the "
-                "station runs; give it through PGPASSWORD, a password file (~/.pgpass or PGPASSFILE, mode 0600) or "
-                "a service entry (?service=NAME), and leave it out of the address";
+        error = Line(KRV_TEXT("keravon", "the record's address holds a password, which every user of this machine "
+                                         "could read while the station runs; give it through PGPASSWORD, a password "
+                                         "file (~/.pgpass or PGPASSFILE, mode 0600) or a service entry "
+                                         "(?service=NAME), and leave it out of the address"),
+                     {});
         return false;
     }
     return serverOptions(QUrl(place), options, statementMs, backWithinS, error);
@@ -194,27 +200,29 @@ namespace {
 struct Place {
     QString place;
     bool postgres = false;
-    std::string shown, hint;
+    std::string shown;
+    Line hint;
     // Why an SQLite record cannot be used where it is, said in place of the driver's own words.
-    std::string unwritable() const { return postgres ? std::string() : whyNotWritable(place); }
+    Line unwritable() const { return postgres ? Line() : whyNotWritable(place); }
 };
 
 // The connection named `name`, opened; nullptr with why not (the address may hold a password: it is not
 // repeated).
 std::unique_ptr<SqlRecords> connect(const QString& name, const Place& at, const QString& options, int statementMs,
-                                    int backWithinS, std::function<bool()> stopAsked, std::string& error)
+                                    int backWithinS, std::function<bool()> stopAsked, text::Line& error)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(at.postgres ? "QPSQL" : "QSQLITE", name);
     if (!db.isValid()) {
-        error = std::string("the record needs Qt's ") + (at.postgres ? "PostgreSQL" : "SQLite") + " driver (Debian " +
-                (at.postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")";
+        error = Line(
+            KRV_TEXT("keravon", "the record needs Qt's %1 driver (Debian %2)"),
+            {Line(at.postgres ? "PostgreSQL" : "SQLite"), Line(at.postgres ? "libqt6sql6-psql" : "libqt6sql6-sqlite")});
         return nullptr;
     }
     point(db, at.place, at.postgres, options);
     if (!db.open()) {
-        const std::string why = at.unwritable();
-        error = "the record " + at.shown +
-                " cannot be opened: " + (why.empty() ? db.lastError().text().simplified().toStdString() : why);
+        Line why = at.unwritable();
+        error = Line(KRV_TEXT("keravon", "the record %1 cannot be opened: %2"),
+                     {Line(at.shown), why.empty() ? Line(db.lastError().text().simplified().toStdString()) : why});
         return nullptr;
     }
     if (!at.postgres)
@@ -225,17 +233,18 @@ std::unique_ptr<SqlRecords> connect(const QString& name, const Place& at, const 
 }
 
 // Whether the open connection holds a record (or, when it may, now does); false with why not.
-bool usable(SqlRecords& records, const Place& at, Open mode, std::string& error)
+bool usable(SqlRecords& records, const Place& at, Open mode, text::Line& error)
 {
     if (mode == Open::Existing && !records.hasRecord()) {
-        const std::string why = at.unwritable();
-        error = why.empty() ? at.shown + " is not a record of issued keys" + at.hint
-                            : "the record " + at.shown + " cannot be used: " + why;
+        const Line why = at.unwritable();
+        error = why.empty()
+                    ? Line(KRV_TEXT("keravon", "%1 is not a record of issued keys%2"), {Line(at.shown), at.hint})
+                    : Line(KRV_TEXT("keravon", "the record %1 cannot be used: %2"), {Line(at.shown), why});
         return false;
     }
     if (!records.createSchema(error)) {
-        const std::string why = at.unwritable();
-        error = at.shown + ": " + (why.empty() ? error : why);
+        const Line why = at.unwritable();
+        error = Line(KRV_TEXT("keravon", "%1: %2"), {Line(at.shown), why.empty() ? error : why});
         return false;
     }
     return true;
@@ -250,22 +259,23 @@ QString newConnectionName()
     return QStringLiteral("keravon-records-%1").arg(++opened);
 }
 
-std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& error, std::function<bool()> stopAsked)
+std::unique_ptr<Records> open(const std::string& where, Open mode, text::Line& error, std::function<bool()> stopAsked)
 {
     const QString name = newConnectionName();
     Place at;
     at.place = QString::fromStdString(where.empty() ? defaultLocation() : where);
     at.postgres = isServerAddress(at.place.toStdString());
     at.shown = shownLocation(where);
-    at.hint = " (keravon records init" + (where.empty() ? std::string() : " --records " + at.shown) + " creates it" +
-              (where.empty() ? ", in the default place" : "") + ")";
+    at.hint = where.empty()
+                  ? Line(KRV_TEXT("keravon", " (keravon records init creates it, in the default place)"), {})
+                  : Line(KRV_TEXT("keravon", " (keravon records init --records %1 creates it)"), {Line(at.shown)});
     if (!at.postgres && at.place.isEmpty()) {
-        error = "no record file: give --records, or set XDG_DATA_HOME or HOME";
+        error = Line(KRV_TEXT("keravon", "no record file: give --records, or set XDG_DATA_HOME or HOME"), {});
         return nullptr;
     }
     if (!at.postgres && !QFileInfo::exists(at.place)) {
         if (mode == Open::Existing) {
-            error = "there is no record at " + at.shown + at.hint;
+            error = Line(KRV_TEXT("keravon", "there is no record at %1%2"), {Line(at.shown), at.hint});
             return nullptr;
         }
         if (!createFile(at.place, error))
@@ -290,7 +300,7 @@ std::unique_ptr<Records> open(const std::string& where, Open mode, std::string& 
 }
 
 std::unique_ptr<Records> openForStation(const std::string& where, Open mode, const std::string& station,
-                                        std::string& error, Join& joined, std::function<bool()> stopAsked)
+                                        text::Line& error, Join& joined, std::function<bool()> stopAsked)
 {
     joined = Join::Failed;
     std::unique_ptr<Records> record = open(where, mode, error, std::move(stopAsked));
@@ -300,7 +310,7 @@ std::unique_ptr<Records> openForStation(const std::string& where, Open mode, con
     if (!found)
         return nullptr;
     if (!found->empty()) {
-        error = damageText(*record, *found) + "; no number is drawn from it";
+        error = Line(KRV_TEXT("keravon", "%1; no number is drawn from it"), {damageText(*record, *found)});
         return nullptr;
     }
     if ((joined = record->joinAsStation(station, error)) != Join::Joined)
@@ -308,14 +318,15 @@ std::unique_ptr<Records> openForStation(const std::string& where, Open mode, con
     return record;
 }
 
-std::string damageText(const Records& record, const std::vector<std::string>& found)
+text::Line damageText(const Records& record, const std::vector<std::string>& found)
 {
     constexpr size_t kShown = 5;
-    std::string text = "the record " + record.where() + " is damaged: ";
+    std::string lines; // what the database's own check says, as it says it
     for (size_t i = 0; i < found.size() && i < kShown; ++i)
-        text += (i ? "; " : "") + found[i];
+        lines += (i ? "; " : "") + found[i];
+    Line text(KRV_TEXT("keravon", "the record %1 is damaged: %2"), {Line(record.where()), Line(lines)});
     if (found.size() > kShown)
-        text += "; and " + std::to_string(found.size() - kShown) + " more";
+        text += Line(KRV_TEXT("keravon", "; and %1 more"), {Line(std::to_string(found.size() - kShown))});
     return text;
 }
 

@@ -20,18 +20,18 @@ enum class Open { Existing, CreateIfMissing };
 // address may carry connect_timeout (s), statement_timeout (ms) and keepalives_idle, keepalives_interval (s)
 // and keepalives_count as query items. A call on a server waits at most its statement timeout and two
 // seconds more, and `stopAsked` (Ctrl+C) ends a wait within a tenth of a second.
-std::unique_ptr<provision::Records> open(const std::string& where, Open mode, std::string& error,
+std::unique_ptr<provision::Records> open(const std::string& where, Open mode, text::Line& error,
                                          std::function<bool()> stopAsked = {});
 
 // Opens the record for a run of the station `station` that draws numbers from it and issues keys into it: a
 // record that SQLite finds damaged is refused, and so is one that cannot be checked; the run joins the record
 // as a station (`joined`: refused while a live run has the name).
 std::unique_ptr<provision::Records> openForStation(const std::string& where, Open mode, const std::string& station,
-                                                   std::string& error, provision::Join& joined,
+                                                   text::Line& error, provision::Join& joined,
                                                    std::function<bool()> stopAsked = {});
 
 // "damaged: …" lines as one sentence.
-std::string damageText(const provision::Records& record, const std::vector<std::string>& found);
+text::Line damageText(const provision::Records& record, const std::vector<std::string>& found);
 
 // The default record file: $XDG_DATA_HOME/keravon/records.sqlite, else ~/.local/share/keravon/records.sqlite.
 std::string defaultLocation();

@@ -5,6 +5,7 @@
 #include "provision/Check.hpp"
 #include "records/KeyLog.hpp"
 #include "records/RowText.hpp"
+#include "text/Speech.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,28 +22,28 @@ Reprinted reprintLabel(Records& record, const provision::Job& job, const Reprint
 {
     Reprinted done;
     if (r.command.empty()) {
-        done.failed = "no result command is given (--on-result) to print a label again";
+        done.failed = text::say(KRV_TEXT("keravon", "no result command is given (--on-result) to print a label again"));
         return done;
     }
     if (r.reason.empty()) {
-        done.failed = "say why the label is printed again";
+        done.failed = text::say(KRV_TEXT("keravon", "say why the label is printed again"));
         return done;
     }
     if (const std::string bad = provision::lineOfTextProblem(r.reason, "reason"); !bad.empty()) {
-        done.failed = "the reason is not " + bad;
+        done.failed = text::say(KRV_TEXT("keravon", "the reason is not %1"), {bad});
         return done;
     }
-    std::string error;
+    text::Line error;
     std::vector<Row> rows = record.list(r.serial, error);
     if (!error.empty()) {
-        done.failed = error;
+        done.failed = error.said();
         return done;
     }
     std::erase_if(rows, [&](const Row& row) { return row.profile != job.profile.name; });
     const Row* key = provision::lastHeld(rows, r.serial);
     if (!key) {
-        done.failed =
-            "the record holds no key with serial " + std::to_string(r.serial) + " issued as " + job.profile.name;
+        done.failed = text::say(KRV_TEXT("keravon", "the record holds no key with serial %1 issued as %2"),
+                                {std::to_string(r.serial), job.profile.name});
         return done;
     }
     done.keyRow = key->id;
@@ -67,9 +68,10 @@ Reprinted reprintLabel(Records& record, const provision::Job& job, const Reprint
     const std::optional<int64_t> id = record.append(row, error);
     done.row = id.value_or(0);
     if (!failed.empty())
-        done.failed = "the result command failed: " + failed;
+        done.failed = text::say(KRV_TEXT("keravon", "the result command failed: %1"), {failed});
     else if (!id)
-        done.failed = "the label was printed again, but the record cannot keep it: " + error;
+        done.failed = text::say(KRV_TEXT("keravon", "the label was printed again, but the record cannot keep it: %1"),
+                                {error.said()});
     return done;
 }
 

@@ -22,7 +22,7 @@ struct Reprint {
 struct Reprinted {
     int64_t keyRow = 0;      // the key's row whose label was printed again (0: none was found)
     int64_t row = 0;         // the record's row that says so (0: it could not be written)
-    std::string failed;      // what went wrong, "" when the command ran and the record keeps it
+    std::string failed;      // what went wrong, as said; "" when the command ran and the record keeps it
     bool commandRan = false; // the command ran and ended well
 };
 

@@ -12,6 +12,8 @@
 
 namespace records {
 
+using text::Line;
+
 QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -93,7 +95,7 @@ const char* SqlRecords::statementText(Statement s)
 }
 // NOLINTEND(bugprone-suspicious-missing-comma)
 
-Join SqlRecords::joinAsStation(const std::string& name, std::string& error)
+Join SqlRecords::joinAsStation(const std::string& name, text::Line& error)
 {
     Join joined = Join::Failed;
     guarded(error, [&] {
@@ -103,7 +105,7 @@ Join SqlRecords::joinAsStation(const std::string& name, std::string& error)
     return joined;
 }
 
-std::optional<bool> SqlRecords::issued(const std::string& profile, uint32_t serial, std::string& error)
+std::optional<bool> SqlRecords::issued(const std::string& profile, uint32_t serial, text::Line& error)
 {
     return guarded(
         error,
@@ -115,31 +117,31 @@ std::optional<bool> SqlRecords::issued(const std::string& profile, uint32_t seri
 }
 
 std::optional<std::vector<uint64_t>> SqlRecords::nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
-                                                             std::string& error)
+                                                             text::Line& error)
 {
     return guarded(
         error, [&] { return nextNumbersNow(profile, draws, error); }, Call::Reads);
 }
 
 std::optional<int64_t> SqlRecords::start(Row& row, const std::vector<Draw>& draws, Claim& claim,
-                                         std::vector<uint32_t>& drawn, std::string& error)
+                                         std::vector<uint32_t>& drawn, text::Line& error)
 {
     return guarded(error, [&] { return startNow(row, draws, claim, drawn, error); });
 }
 
-std::optional<int64_t> SqlRecords::append(Row& row, const std::optional<Kept>& keep, bool& taken, std::string& error)
+std::optional<int64_t> SqlRecords::append(Row& row, const std::optional<Kept>& keep, bool& taken, text::Line& error)
 {
     taken = false;
     return guarded(error, [&] { return appendNow(row, keep, taken, error); });
 }
 
-bool SqlRecords::finish(const Row& row, std::string& error)
+bool SqlRecords::finish(const Row& row, text::Line& error)
 {
     return guarded(
         error, [&] { return finishNow(row, error); }, Call::Repeats);
 }
 
-std::string SqlRecords::lastCheckValues(const std::string& profile, std::string& error)
+std::string SqlRecords::lastCheckValues(const std::string& profile, text::Line& error)
 {
     return guarded(
         error,
@@ -151,13 +153,13 @@ std::string SqlRecords::lastCheckValues(const std::string& profile, std::string&
 }
 
 std::optional<Before> SqlRecords::before(const std::string& profile, uint32_t serial, const std::vector<Draw>& draws,
-                                         std::string& error)
+                                         text::Line& error)
 {
     return guarded(
         error, [&] { return beforeNow(profile, serial, draws, error); }, Call::Reads);
 }
 
-bool SqlRecords::each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, std::string& error,
+bool SqlRecords::each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, text::Line& error,
                       Parts parts)
 {
     // Once a row is handed on, a lost connection ends the read with an error: read again, it would hand
@@ -175,7 +177,7 @@ bool SqlRecords::each(std::optional<uint32_t> serial, const std::function<bool(c
         Call::Writes);
 }
 
-std::optional<std::vector<std::string>> SqlRecords::sequences(std::optional<uint32_t> serial, std::string& error)
+std::optional<std::vector<std::string>> SqlRecords::sequences(std::optional<uint32_t> serial, text::Line& error)
 {
     return guarded(
         error,
@@ -199,7 +201,7 @@ std::optional<std::vector<std::string>> SqlRecords::sequences(std::optional<uint
         Call::Reads);
 }
 
-std::vector<Row> SqlRecords::list(std::optional<uint32_t> serial, std::string& error)
+std::vector<Row> SqlRecords::list(std::optional<uint32_t> serial, text::Line& error)
 {
     return guarded(
         error,
@@ -207,13 +209,13 @@ std::vector<Row> SqlRecords::list(std::optional<uint32_t> serial, std::string& e
         Call::Reads);
 }
 
-std::vector<Row> SqlRecords::unfinished(const std::string& station, std::string& error)
+std::vector<Row> SqlRecords::unfinished(const std::string& station, text::Line& error)
 {
     return guarded(
         error, [&] { return rowsWhere("k.result = 'started' AND k.station = ?", {qs(station)}, error); }, Call::Reads);
 }
 
-Join SqlRecords::joinNow(const std::string& name, std::string& error)
+Join SqlRecords::joinNow(const std::string& name, text::Line& error)
 {
     if (!readyToJoin(error))
         return Join::Failed;
@@ -236,11 +238,12 @@ Join SqlRecords::joinNow(const std::string& name, std::string& error)
             gone.push_back(id);
             continue;
         }
-        error = "a station named " + name + " is running on the record " + m_shown + " already (on " +
-                q.value(1).toString().toStdString() + ", process " + q.value(2).toString().toStdString() + ", since " +
-                q.value(3).toString().toStdString() +
-                "): two stations of one name could both take a key as their own; give this one a name of its "
-                "own (--station NAME, or Station in the window)";
+        error = Line(KRV_TEXT("keravon", "a station named %1 is running on the record %2 already (on %3, process %4, "
+                                         "since %5): two stations of one name could both take a key as their own; "
+                                         "give this one a name of its own (--station NAME, or Station in the "
+                                         "window)"),
+                     {Line(name), Line(m_shown), Line(q.value(1).toString().toStdString()),
+                      Line(q.value(2).toString().toStdString()), Line(q.value(3).toString().toStdString())});
         q.finish();
         m_db.rollback();
         return Join::NameInUse;
@@ -267,7 +270,7 @@ Join SqlRecords::joinNow(const std::string& name, std::string& error)
     return Join::Joined;
 }
 
-Join SqlRecords::failedJoin(const QSqlQuery& q, std::string& error)
+Join SqlRecords::failedJoin(const QSqlQuery& q, text::Line& error)
 {
     fail(q, error);
     return failedJoin();
@@ -280,7 +283,7 @@ Join SqlRecords::failedJoin()
 }
 
 // The run `id` has ended, now.
-bool SqlRecords::endRun(int64_t id, std::string& error)
+bool SqlRecords::endRun(int64_t id, text::Line& error)
 {
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("UPDATE stations SET ended = ? WHERE id = ?"));
@@ -294,12 +297,12 @@ void SqlRecords::leaveAsStation()
 {
     if (m_instance == 0 || !m_db.isOpen())
         return;
-    std::string ignored;
+    Line ignored;
     endRun(m_instance, ignored);
 }
 
 std::optional<std::vector<uint64_t>> SqlRecords::nextNumbersNow(const std::string& profile,
-                                                                const std::vector<Draw>& draws, std::string& error)
+                                                                const std::vector<Draw>& draws, text::Line& error)
 {
     std::optional<Before> b = beforeNow(profile, 0, draws, error);
     return b ? std::optional<std::vector<uint64_t>>(std::move(b->next)) : std::nullopt;
@@ -307,7 +310,7 @@ std::optional<std::vector<uint64_t>> SqlRecords::nextNumbersNow(const std::strin
 
 // The last check values, whether the serial is issued and the next numbers, by one query.
 std::optional<Before> SqlRecords::beforeNow(const std::string& profile, uint32_t serial, const std::vector<Draw>& draws,
-                                            std::string& error)
+                                            text::Line& error)
 {
     QString sql = QStringLiteral("SELECT (SELECT check_values FROM issued_keys WHERE profile = ? AND result IN"
                                  " ('issued', 'reissued') ORDER BY id DESC LIMIT 1), (SELECT COUNT(*) FROM"
@@ -335,7 +338,7 @@ std::optional<Before> SqlRecords::beforeNow(const std::string& profile, uint32_t
 }
 
 std::optional<int64_t> SqlRecords::startNow(Row& row, const std::vector<Draw>& draws, Claim& claim,
-                                            std::vector<uint32_t>& drawn, std::string& error)
+                                            std::vector<uint32_t>& drawn, text::Line& error)
 {
     drawn.clear();
     claim.heldBy.reset();
@@ -376,7 +379,7 @@ std::optional<int64_t> SqlRecords::startNow(Row& row, const std::vector<Draw>& d
 // Draws the numbers, inserts the started row with them and keeps each number drawn, within the transaction,
 // a statement at a time; a failure rolls the transaction back.
 bool SqlRecords::drawAndStartByStatements(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                                          std::string& error)
+                                          text::Line& error)
 {
     for (const Draw& d : draws) {
         QSqlQuery& take = run(DrawNumber, {qs(row.profile), qs(d.sequence), qlonglong{d.first}});
@@ -414,7 +417,7 @@ std::string SqlRecords::drawnText(const std::vector<Draw>& draws, const std::vec
 }
 
 // Whether a number drawn fits a word; when not, the transaction is rolled back and `error` says so.
-bool SqlRecords::fitsAWord(const std::string& sequence, qlonglong value, std::string& error)
+bool SqlRecords::fitsAWord(const std::string& sequence, qlonglong value, text::Line& error)
 {
     if (value >= 0 && value <= 0xFFFFFFFFll)
         return true;
@@ -423,14 +426,15 @@ bool SqlRecords::fitsAWord(const std::string& sequence, qlonglong value, std::st
     return false;
 }
 
-std::string SqlRecords::drawnAgain(const std::string& sequence, uint64_t number, const std::string& reason)
+text::Line SqlRecords::drawnAgain(const std::string& sequence, uint64_t number, const std::string& reason)
 {
-    return "the record offers number " + std::to_string(number) + " of the sequence " + sequence +
-           " a second time (was the sequence moved back?); nothing was drawn: " + reason;
+    return Line(KRV_TEXT("keravon", "the record offers number %1 of the sequence %2 a second time (was the sequence "
+                                    "moved back?); nothing was drawn: %3"),
+                {Line(std::to_string(number)), Line(sequence), Line(reason)});
 }
 
 // The rows that may hold the row's serial; `alive` gets the IDs of those whose run the answer says is alive.
-std::optional<std::vector<Row>> SqlRecords::holdersOf(const Row& row, std::vector<int64_t>& alive, std::string& error)
+std::optional<std::vector<Row>> SqlRecords::holdersOf(const Row& row, std::vector<int64_t>& alive, text::Line& error)
 {
     QSqlQuery& q = holdersQuery(row);
     if (q.lastError().isValid()) {
@@ -458,7 +462,7 @@ std::optional<std::vector<Row>> SqlRecords::holdersOf(const Row& row, std::vecto
 
 // Inserts the row as it is, started now with its result, within the transaction; its ID into the row. A
 // failure rolls the transaction back.
-bool SqlRecords::insertRow(Row& row, std::string& error)
+bool SqlRecords::insertRow(Row& row, text::Line& error)
 {
     row.started = now().toStdString();
     QSqlQuery& insert =
@@ -474,7 +478,7 @@ bool SqlRecords::insertRow(Row& row, std::string& error)
 }
 
 // The row of a start that another row's claim refused: nothing drawn, and why.
-std::optional<int64_t> SqlRecords::refuseClaim(Row& row, const Row& holder, std::string& error)
+std::optional<int64_t> SqlRecords::refuseClaim(Row& row, const Row& holder, text::Line& error)
 {
     row.drawn.clear();
     row.result = "refused";
@@ -491,7 +495,7 @@ std::optional<int64_t> SqlRecords::refuseClaim(Row& row, const Row& holder, std:
     return std::nullopt;
 }
 
-std::optional<int64_t> SqlRecords::appendNow(Row& row, const std::optional<Kept>& keep, bool& taken, std::string& error)
+std::optional<int64_t> SqlRecords::appendNow(Row& row, const std::optional<Kept>& keep, bool& taken, text::Line& error)
 {
     if (keep) {
         // The row and the number it takes, in one transaction.
@@ -510,8 +514,8 @@ std::optional<int64_t> SqlRecords::appendNow(Row& row, const std::optional<Kept>
                     kept.lastError().nativeErrorCode() == QLatin1String("19");
             const std::string reason = kept.lastError().text().simplified().toStdString();
             m_db.rollback();
-            error = "the record " + m_shown + ": number " + std::to_string(keep->number) + " of " + keep->sequence +
-                    " was taken (" + reason + ")";
+            error = Line(KRV_TEXT("keravon", "the record %1: number %2 of %3 was taken (%4)"),
+                         {Line(m_shown), Line(std::to_string(keep->number)), Line(keep->sequence), Line(reason)});
             return std::nullopt;
         }
         if (!commit(error))
@@ -523,7 +527,7 @@ std::optional<int64_t> SqlRecords::appendNow(Row& row, const std::optional<Kept>
     return row.id;
 }
 
-bool SqlRecords::appendRow(Row& row, std::string& error)
+bool SqlRecords::appendRow(Row& row, text::Line& error)
 {
     row.started = now().toStdString();
     row.ended = row.started;
@@ -540,7 +544,7 @@ bool SqlRecords::appendRow(Row& row, std::string& error)
     return true;
 }
 
-bool SqlRecords::finishNow(const Row& row, std::string& error)
+bool SqlRecords::finishNow(const Row& row, text::Line& error)
 {
     // A row completed as anything but issued changes no other, and an issued one changes no other unless
     // the key was issued before: one statement then, committed on its own.
@@ -557,11 +561,11 @@ bool SqlRecords::finishNow(const Row& row, std::string& error)
     // Another row of the key is issued: it becomes reissued only when this row was started to program the
     // key again. Otherwise the key was issued elsewhere since this row claimed it, and nothing is changed.
     if (!m_reissues.count(row.id)) {
-        error = "the record " + m_shown + ": the key with serial " + std::to_string(row.serial) +
-                " is recorded as issued for " + row.profile +
-                " by another row, and this key was not programmed"
-                " again on purpose (--reissue): its row " +
-                std::to_string(row.id) + " is not completed as issued";
+        error =
+            Line(KRV_TEXT("keravon", "the record %1: the key with serial %2 is recorded as issued for %3 by another "
+                                     "row, and this key was not programmed again on purpose (--reissue): its row "
+                                     "%4 is not completed as issued"),
+                 {Line(m_shown), Line(std::to_string(row.serial)), Line(row.profile), Line(std::to_string(row.id))});
         return false;
     }
     m_reissues.erase(row.id);
@@ -577,7 +581,7 @@ bool SqlRecords::finishNow(const Row& row, std::string& error)
 }
 
 // The rows that `where` (a condition on issued_keys AS k, with `binds` for its places) selects, in order.
-std::vector<Row> SqlRecords::rowsWhere(const QString& where, const QVariantList& binds, std::string& error)
+std::vector<Row> SqlRecords::rowsWhere(const QString& where, const QVariantList& binds, text::Line& error)
 {
     std::vector<Row> rows;
     if (!eachWhere(
@@ -590,7 +594,7 @@ std::vector<Row> SqlRecords::rowsWhere(const QString& where, const QVariantList&
 // sequence's name may hold any character), one at a time as the database steps through them. A server
 // sends the whole record through a cursor, some thousand rows a fetch, so that neither side holds it.
 bool SqlRecords::eachWhere(const QString& where, const QVariantList& binds, const std::function<bool(const Row&)>& take,
-                           std::string& error, Parts parts)
+                           text::Line& error, Parts parts)
 {
     // What no figure needs is read as NULL: no text to convert, row after row.
     const bool whole = parts == Parts::Whole;
@@ -606,7 +610,7 @@ bool SqlRecords::eachWhere(const QString& where, const QVariantList& binds, cons
     return readRows(sql, binds, reader, error);
 }
 
-bool SqlRecords::readRows(const QString& sql, const QVariantList& binds, RowReader& reader, std::string& error)
+bool SqlRecords::readRows(const QString& sql, const QVariantList& binds, RowReader& reader, text::Line& error)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -652,23 +656,25 @@ QSqlQuery& SqlRecords::run(Statement s, std::initializer_list<QVariant> values)
 
 // A driver may fail without a text (a statement that changed no row, a connection gone at once); the
 // message then says what is known rather than ending short.
-bool SqlRecords::failWith(const QSqlError& e, std::string& error) const
+bool SqlRecords::failWith(const QSqlError& e, text::Line& error) const
 {
     const QString text = e.text().simplified();
     if (damagedFile(e)) {
-        error = "the record " + m_shown + " is damaged (" + text.toStdString() +
-                "): nothing is answered from it; keravon records check --integrity --records " + m_shown +
-                " says what SQLite finds";
+        error = Line(KRV_TEXT("keravon", "the record %1 is damaged (%2): nothing is answered from it; keravon records "
+                                         "check --integrity --records %1 says what SQLite finds"),
+                     {Line(m_shown), Line(text.toStdString())});
         return false;
     }
-    error = "the record " + m_shown + ": " +
-            (text.isEmpty() ? std::string("the database did not do what was asked, and gave no reason")
-                            : text.toStdString());
+    error = Line(KRV_TEXT("keravon", "the record %1: %2"),
+                 {Line(m_shown), text.isEmpty() ? Line(KRV_TEXT("keravon", "the database did not do what was asked, "
+                                                                           "and gave no reason"),
+                                                       {})
+                                                : Line(text.toStdString())});
     return false;
 }
 
 // Commits the transaction; when the database refuses, rolls it back and says why.
-bool SqlRecords::commit(std::string& error)
+bool SqlRecords::commit(text::Line& error)
 {
     m_committing = true;
     if (m_db.commit())
@@ -678,25 +684,25 @@ bool SqlRecords::commit(std::string& error)
     return false;
 }
 
-bool SqlRecords::rollback(const QSqlQuery& q, std::string& error)
+bool SqlRecords::rollback(const QSqlQuery& q, text::Line& error)
 {
     fail(q, error);
     m_db.rollback();
     return false;
 }
 
-std::optional<int64_t> SqlRecords::rollbackId(const QSqlQuery& q, std::string& error)
+std::optional<int64_t> SqlRecords::rollbackId(const QSqlQuery& q, text::Line& error)
 {
     rollback(q, error);
     return std::nullopt;
 }
 
-bool SqlRecords::fail(const QSqlQuery& q, std::string& error) const
+bool SqlRecords::fail(const QSqlQuery& q, text::Line& error) const
 {
     return failWith(q.lastError(), error);
 }
 
-bool SqlRecords::failDb(std::string& error) const
+bool SqlRecords::failDb(text::Line& error) const
 {
     return failWith(m_db.lastError(), error);
 }
@@ -706,9 +712,10 @@ QString SqlRecords::now()
     return qs(isotime::now());
 }
 
-std::string SqlRecords::usedUp(const std::string& sequence, uint64_t next)
+text::Line SqlRecords::usedUp(const std::string& sequence, uint64_t next)
 {
-    return "sequence " + sequence + " is used up: the next number " + std::to_string(next) + " does not fit a word";
+    return Line(KRV_TEXT("keravon", "sequence %1 is used up: the next number %2 does not fit a word"),
+                {Line(sequence), Line(std::to_string(next))});
 }
 
 bool RowReader::add(const QSqlQuery& q)

@@ -63,30 +63,30 @@ public:
     ~SqlRecords() override;
 
     std::string where() const override { return m_shown; }
-    Join joinAsStation(const std::string& name, std::string& error) override;
+    Join joinAsStation(const std::string& name, text::Line& error) override;
 
     bool hasRecord() const;
     // Creates what is missing of the tables and indexes; a record made before drawn numbers had a table of
     // their own gets it, filled from its rows, and the indexes (run once by the record's owner).
-    bool createSchema(std::string& error);
+    bool createSchema(text::Line& error);
 
-    std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override;
+    std::optional<bool> issued(const std::string& profile, uint32_t serial, text::Line& error) override;
     std::optional<std::vector<uint64_t>> nextNumbers(const std::string& profile, const std::vector<Draw>& draws,
-                                                     std::string& error) override;
+                                                     text::Line& error) override;
     std::optional<int64_t> start(Row& row, const std::vector<Draw>& draws, Claim& claim, std::vector<uint32_t>& drawn,
-                                 std::string& error) override;
+                                 text::Line& error) override;
     using Records::append;
-    std::optional<int64_t> append(Row& row, const std::optional<Kept>& keep, bool& taken, std::string& error) override;
-    bool finish(const Row& row, std::string& error) override;
-    std::string lastCheckValues(const std::string& profile, std::string& error) override;
+    std::optional<int64_t> append(Row& row, const std::optional<Kept>& keep, bool& taken, text::Line& error) override;
+    bool finish(const Row& row, text::Line& error) override;
+    std::string lastCheckValues(const std::string& profile, text::Line& error) override;
     std::optional<Before> before(const std::string& profile, uint32_t serial, const std::vector<Draw>& draws,
-                                 std::string& error) override;
-    bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, std::string& error,
+                                 text::Line& error) override;
+    bool each(std::optional<uint32_t> serial, const std::function<bool(const Row&)>& take, text::Line& error,
               Parts parts) override;
-    std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, std::string& error) override;
-    std::vector<Row> list(std::optional<uint32_t> serial, std::string& error) override;
-    std::optional<std::vector<std::string>> damage(bool thorough, std::string& error) override;
-    std::vector<Row> unfinished(const std::string& station, std::string& error) override;
+    std::optional<std::vector<std::string>> sequences(std::optional<uint32_t> serial, text::Line& error) override;
+    std::vector<Row> list(std::optional<uint32_t> serial, text::Line& error) override;
+    std::optional<std::vector<std::string>> damage(bool thorough, text::Line& error) override;
+    std::vector<Row> unfinished(const std::string& station, text::Line& error) override;
 
 protected:
     // The statements a key runs, prepared once for the whole run rather than once a key.
@@ -113,20 +113,20 @@ protected:
     virtual QString idColumn() const = 0;
     virtual QString joinedColumn() const = 0;
     // Settings the connection takes before the tables are looked at.
-    virtual bool prepareConnection(std::string&) { return true; }
+    virtual bool prepareConnection(text::Line&) { return true; }
     // Statements that keep two owners from creating the tables at once, within the creating transaction.
     virtual QStringList schemaLock() const { return {}; }
     // Begins a transaction that writes, with `serverLock`, a lock that ends with the transaction, where the back
     // end takes such locks.
-    virtual bool beginWriting(std::optional<qlonglong> serverLock, std::string& error) = 0;
+    virtual bool beginWriting(std::optional<qlonglong> serverLock, text::Line& error) = 0;
     // What a station run needs before it joins.
-    virtual bool readyToJoin(std::string&) { return true; }
+    virtual bool readyToJoin(text::Line&) { return true; }
     // Whether the run `id` is alive; nullopt with `error` when that cannot be asked.
-    virtual std::optional<bool> runAlive(int64_t id, std::string& error) = 0;
+    virtual std::optional<bool> runAlive(int64_t id, text::Line& error) = 0;
     // Takes the lock that says the run `id` is alive, for as long as this handle lasts.
-    virtual bool holdRun(int64_t id, std::string& error) = 0;
+    virtual bool holdRun(int64_t id, text::Line& error) = 0;
     // A start in one message, where the back end can send one (NotClear where it cannot).
-    virtual AtOnce startAtOnce(Row&, const std::vector<Draw>&, Claim::Purpose, std::vector<uint32_t>&, std::string&)
+    virtual AtOnce startAtOnce(Row&, const std::vector<Draw>&, Claim::Purpose, std::vector<uint32_t>&, text::Line&)
     {
         return AtOnce::NotClear;
     }
@@ -139,28 +139,24 @@ protected:
     virtual bool holderAlive(const Row& holder, const std::vector<int64_t>& saidAlive) = 0;
     // Draws the numbers, inserts the started row with them and keeps each number drawn, within the transaction;
     // a failure rolls the transaction back.
-    virtual bool drawAndStart(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                              std::string& error)
+    virtual bool drawAndStart(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn, text::Line& error)
     {
         return drawAndStartByStatements(row, draws, drawn, error);
     }
     // Hands on the rows of `sql` (with `binds` for its places) to `reader`.
-    virtual bool readRows(const QString& sql, const QVariantList& binds, RowReader& reader, std::string& error);
+    virtual bool readRows(const QString& sql, const QVariantList& binds, RowReader& reader, text::Line& error);
     // The back end's own check of the file ("" lines when none), before the record's rules are checked.
-    virtual std::optional<std::vector<std::string>> fileDamage(bool, std::string&)
-    {
-        return std::vector<std::string>{};
-    }
+    virtual std::optional<std::vector<std::string>> fileDamage(bool, text::Line&) { return std::vector<std::string>{}; }
     // Whether an error says that the file is damaged.
     virtual bool damagedFile(const QSqlError&) const { return false; }
     // Runs `body`, one call of the record, as the back end guards it.
-    virtual void call(std::string& error, const std::function<void()>& body, Call how) = 0;
+    virtual void call(text::Line& error, const std::function<void()>& body, Call how) = 0;
     // A run that ends cleanly says so; one that does not is found gone by its lock.
     virtual void leaveAsStation();
 
     // --- The rules kept once.
     template <class F>
-    auto guarded(std::string& error, F&& f, Call how = Call::Writes) -> decltype(f())
+    auto guarded(text::Line& error, F&& f, Call how = Call::Writes) -> decltype(f())
     {
         decltype(f()) result{};
         call(
@@ -173,18 +169,18 @@ protected:
     void forgetStatements();
 
     bool drawAndStartByStatements(Row& row, const std::vector<Draw>& draws, std::vector<uint32_t>& drawn,
-                                  std::string& error);
+                                  text::Line& error);
     std::optional<std::vector<uint64_t>> nextNumbersNow(const std::string& profile, const std::vector<Draw>& draws,
-                                                        std::string& error);
-    bool endRun(int64_t id, std::string& error);
+                                                        text::Line& error);
+    bool endRun(int64_t id, text::Line& error);
 
     // "licence=1000,batch=7": each sequence with the number drawn from it, as a row holds them.
     static std::string drawnText(const std::vector<Draw>& draws, const std::vector<uint32_t>& drawn);
     // Whether a number drawn fits a word; when not, the transaction is rolled back and `error` says so.
-    bool fitsAWord(const std::string& sequence, qlonglong value, std::string& error);
-    static std::string drawnAgain(const std::string& sequence, uint64_t number, const std::string& reason);
+    bool fitsAWord(const std::string& sequence, qlonglong value, text::Line& error);
+    static text::Line drawnAgain(const std::string& sequence, uint64_t number, const std::string& reason);
     // Why a sequence can draw no more.
-    static std::string usedUp(const std::string& sequence, uint64_t next);
+    static text::Line usedUp(const std::string& sequence, uint64_t next);
     // The lock of a serial's claim: one key of its own for each serial.
     static qlonglong serialLock(uint32_t serial) { return (qlonglong{728375} << 32) + qlonglong{serial}; }
     static QString now();
@@ -212,14 +208,14 @@ protected:
     // The statement of this text, prepared once, run with these values.
     QSqlQuery& runBuilt(const QString& sql, const QVariantList& values) { return runText(m_built[sql], sql, values); }
 
-    bool failWith(const QSqlError& e, std::string& error) const;
-    bool fail(const QSqlQuery& q, std::string& error) const;
-    bool failDb(std::string& error) const;
+    bool failWith(const QSqlError& e, text::Line& error) const;
+    bool fail(const QSqlQuery& q, text::Line& error) const;
+    bool failDb(text::Line& error) const;
     // Commits the transaction; when the database refuses, rolls it back and says why.
-    bool commit(std::string& error);
-    bool rollback(const QSqlQuery& q, std::string& error);
+    bool commit(text::Line& error);
+    bool rollback(const QSqlQuery& q, text::Line& error);
     // A check that could not be made: a finding when its error says the file is damaged, else nullopt.
-    std::optional<std::vector<std::string>> failedCheck(const QSqlQuery& q, std::string& error);
+    std::optional<std::vector<std::string>> failedCheck(const QSqlQuery& q, text::Line& error);
 
     QSqlDatabase m_db;
     std::string m_shown;
@@ -231,28 +227,28 @@ private:
 
     static const char* statementText(Statement s);
     bool hasColumn(const char* name) const;
-    bool execAll(const QStringList& statements, std::string& error);
+    bool execAll(const QStringList& statements, text::Line& error);
     bool rollbackOnly();
-    bool backfillDrawnNumbers(std::string& error);
-    Join joinNow(const std::string& name, std::string& error);
-    Join failedJoin(const QSqlQuery& q, std::string& error);
+    bool backfillDrawnNumbers(text::Line& error);
+    Join joinNow(const std::string& name, text::Line& error);
+    Join failedJoin(const QSqlQuery& q, text::Line& error);
     Join failedJoin();
-    std::optional<std::vector<std::string>> damageNow(bool thorough, std::string& error);
+    std::optional<std::vector<std::string>> damageNow(bool thorough, text::Line& error);
     std::optional<Before> beforeNow(const std::string& profile, uint32_t serial, const std::vector<Draw>& draws,
-                                    std::string& error);
+                                    text::Line& error);
     std::optional<int64_t> startNow(Row& row, const std::vector<Draw>& draws, Claim& claim,
-                                    std::vector<uint32_t>& drawn, std::string& error);
-    std::optional<std::vector<Row>> holdersOf(const Row& row, std::vector<int64_t>& alive, std::string& error);
-    bool insertRow(Row& row, std::string& error);
-    std::optional<int64_t> refuseClaim(Row& row, const Row& holder, std::string& error);
-    std::optional<int64_t> appendNow(Row& row, const std::optional<Kept>& keep, bool& taken, std::string& error);
-    bool appendRow(Row& row, std::string& error);
-    bool finishNow(const Row& row, std::string& error);
-    std::vector<Row> rowsWhere(const QString& where, const QVariantList& binds, std::string& error);
+                                    std::vector<uint32_t>& drawn, text::Line& error);
+    std::optional<std::vector<Row>> holdersOf(const Row& row, std::vector<int64_t>& alive, text::Line& error);
+    bool insertRow(Row& row, text::Line& error);
+    std::optional<int64_t> refuseClaim(Row& row, const Row& holder, text::Line& error);
+    std::optional<int64_t> appendNow(Row& row, const std::optional<Kept>& keep, bool& taken, text::Line& error);
+    bool appendRow(Row& row, text::Line& error);
+    bool finishNow(const Row& row, text::Line& error);
+    std::vector<Row> rowsWhere(const QString& where, const QVariantList& binds, text::Line& error);
     bool eachWhere(const QString& where, const QVariantList& binds, const std::function<bool(const Row&)>& take,
-                   std::string& error, Parts parts = Parts::Whole);
+                   text::Line& error, Parts parts = Parts::Whole);
     QSqlQuery& complete(const Row& row, Statement s = Complete);
-    std::optional<int64_t> rollbackId(const QSqlQuery& q, std::string& error);
+    std::optional<int64_t> rollbackId(const QSqlQuery& q, text::Line& error);
 
     std::array<std::unique_ptr<QSqlQuery>, StatementCount> m_prepared;
     // The statements made for a number of sequences, prepared once each, by their text.

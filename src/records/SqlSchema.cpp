@@ -36,7 +36,7 @@ bool SqlRecords::hasColumn(const char* name) const
 
 // Creates what is missing of the tables and indexes; a record made before drawn numbers had a table of
 // their own gets it, filled from its rows, and the indexes (run once by the record's owner).
-bool SqlRecords::createSchema(std::string& error)
+bool SqlRecords::createSchema(text::Line& error)
 {
     const QString id = idColumn();
     // NOLINTBEGIN(bugprone-suspicious-missing-comma): long statements split over lines
@@ -98,7 +98,7 @@ bool SqlRecords::createSchema(std::string& error)
 }
 
 // Runs each statement in turn; false with the first one's error.
-bool SqlRecords::execAll(const QStringList& statements, std::string& error)
+bool SqlRecords::execAll(const QStringList& statements, text::Line& error)
 {
     for (const QString& sql : statements) {
         QSqlQuery q(m_db);
@@ -115,7 +115,7 @@ bool SqlRecords::rollbackOnly()
 }
 
 // A record made before drawn numbers had a table of their own: the table gets every row's numbers.
-bool SqlRecords::backfillDrawnNumbers(std::string& error)
+bool SqlRecords::backfillDrawnNumbers(text::Line& error)
 {
     QSqlQuery rows(m_db);
     if (!rows.exec("SELECT id, profile, drawn FROM issued_keys WHERE drawn <> ''"))
@@ -134,7 +134,7 @@ bool SqlRecords::backfillDrawnNumbers(std::string& error)
     return true;
 }
 
-std::optional<std::vector<std::string>> SqlRecords::damage(bool thorough, std::string& error)
+std::optional<std::vector<std::string>> SqlRecords::damage(bool thorough, text::Line& error)
 {
     return guarded(
         error, [&] { return damageNow(thorough, error); }, Call::Reads);
@@ -142,7 +142,7 @@ std::optional<std::vector<std::string>> SqlRecords::damage(bool thorough, std::s
 
 // The back end's own check of its file, then the record's rules that a hand-made change could break: each
 // number drawn belongs to a row, no key is issued twice for a profile.
-std::optional<std::vector<std::string>> SqlRecords::damageNow(bool thorough, std::string& error)
+std::optional<std::vector<std::string>> SqlRecords::damageNow(bool thorough, text::Line& error)
 {
     std::optional<std::vector<std::string>> found = fileDamage(thorough, error);
     if (!found || !found->empty())
@@ -167,7 +167,7 @@ std::optional<std::vector<std::string>> SqlRecords::damageNow(bool thorough, std
     return found;
 }
 
-std::optional<std::vector<std::string>> SqlRecords::failedCheck(const QSqlQuery& q, std::string& error)
+std::optional<std::vector<std::string>> SqlRecords::failedCheck(const QSqlQuery& q, text::Line& error)
 {
     // A file that cannot even be checked is damaged all the same: what was said is the finding.
     if (damagedFile(q.lastError()))

@@ -6,6 +6,8 @@
 
 namespace records {
 
+using text::Line;
+
 SqliteRecords::~SqliteRecords()
 {
     close();
@@ -24,7 +26,7 @@ QString SqliteRecords::joinedColumn() const
 
 // The record keeps a write-ahead log, flushed at every commit: as durable as the default journal, with one
 // flush a transaction instead of two or three, and readers never wait for the station.
-bool SqliteRecords::prepareConnection(std::string& error)
+bool SqliteRecords::prepareConnection(text::Line& error)
 {
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         QSqlQuery q(m_db);
@@ -36,17 +38,19 @@ bool SqliteRecords::prepareConnection(std::string& error)
 
 // The file's write lock is taken from the transaction's beginning: no other writer comes between what it reads
 // and what it writes. One transaction writes the file at a time, so no lock of a serial's own is needed.
-bool SqliteRecords::beginWriting(std::optional<qlonglong>, std::string& error)
+bool SqliteRecords::beginWriting(std::optional<qlonglong>, text::Line& error)
 {
     QSqlQuery q(m_db);
     return q.exec(QStringLiteral("BEGIN IMMEDIATE")) || fail(q, error);
 }
 
-bool SqliteRecords::readyToJoin(std::string& error)
+bool SqliteRecords::readyToJoin(text::Line& error)
 {
-    if (stationsFile(error))
+    std::string why;
+    if (stationsFile(why))
         return true;
-    error = "the record " + m_shown + ": cannot open the file of its stations' locks, " + error;
+    error = Line(KRV_TEXT("keravon", "the record %1: cannot open the file of its stations' locks, %2"),
+                 {Line(m_shown), Line(why)});
     return false;
 }
 
@@ -58,23 +62,27 @@ bool SqliteRecords::stationsFile(std::string& error)
 }
 
 // A run is alive while its process holds byte ID of the file beside the record.
-std::optional<bool> SqliteRecords::runAlive(int64_t id, std::string& error)
+std::optional<bool> SqliteRecords::runAlive(int64_t id, text::Line& error)
 {
-    const bool held = platform::byteHeld(m_stations, id, error);
-    if (!error.empty()) {
-        error =
-            "the record " + m_shown + ": cannot see whether station run " + std::to_string(id) + " is alive: " + error;
+    std::string why;
+    const bool held = platform::byteHeld(m_stations, id, why);
+    if (!why.empty()) {
+        error = Line(KRV_TEXT("keravon", "the record %1: cannot see whether station run %2 is alive: %3"),
+                     {Line(m_shown), Line(std::to_string(id)), Line(why)});
         return std::nullopt;
     }
     return held;
 }
 
-bool SqliteRecords::holdRun(int64_t id, std::string& error)
+bool SqliteRecords::holdRun(int64_t id, text::Line& error)
 {
-    if (platform::holdByte(m_stations, id, error))
+    std::string why;
+    if (platform::holdByte(m_stations, id, why))
         return true;
-    error = "the record " + m_shown + ": cannot take the lock of station run " + std::to_string(id) +
-            (error.empty() ? std::string(": another process holds it") : ": " + error);
+    error = Line(why.empty() ? KRV_TEXT("keravon", "the record %1: cannot take the lock of station run %2: another "
+                                                   "process holds it")
+                             : KRV_TEXT("keravon", "the record %1: cannot take the lock of station run %2: %3"),
+                 {Line(m_shown), Line(std::to_string(id)), Line(why)});
     return false;
 }
 
@@ -90,7 +98,7 @@ bool SqliteRecords::holderAlive(const Row& holder, const std::vector<int64_t>&)
 }
 
 // SQLite's own check of every page (or, not thorough, of the pages without the indexes' contents).
-std::optional<std::vector<std::string>> SqliteRecords::fileDamage(bool thorough, std::string& error)
+std::optional<std::vector<std::string>> SqliteRecords::fileDamage(bool thorough, text::Line& error)
 {
     std::vector<std::string> found;
     QSqlQuery q(m_db);
@@ -115,7 +123,7 @@ bool SqliteRecords::damagedFile(const QSqlError& e) const
     return ok && (code == 10 || code == 11 || code == 26);
 }
 
-void SqliteRecords::call(std::string& error, const std::function<void()>& body, Call)
+void SqliteRecords::call(text::Line& error, const std::function<void()>& body, Call)
 {
     if (stillAtItsPlace(error))
         body();
@@ -130,7 +138,7 @@ void SqliteRecords::rememberPlace(const QString& path)
 
 // A record moved away or replaced while a station runs would take rows that nobody finds again (the write-ahead
 // log stays at the old name): every call first looks that the path still names the file opened.
-bool SqliteRecords::stillAtItsPlace(std::string& error)
+bool SqliteRecords::stillAtItsPlace(text::Line& error)
 {
     if (m_path.empty())
         return true;
@@ -140,11 +148,13 @@ bool SqliteRecords::stillAtItsPlace(std::string& error)
         m_wal = wal; // the log is made with the first write
     if (file == m_file && (!m_wal.exists || wal == m_wal))
         return true;
-    error = "the record " + m_shown + " was moved or replaced since it was opened (" +
-            (file.exists ? std::string(file == m_file ? "its write-ahead log " + m_path + "-wal is not the one opened"
-                                                      : "another file has its name now")
-                         : "no file has its name now") +
-            "); nothing more is written to it: open it again where it is";
+    const Line what =
+        !file.exists     ? Line(KRV_TEXT("keravon", "no file has its name now"), {})
+        : file == m_file ? Line(KRV_TEXT("keravon", "its write-ahead log %1-wal is not the one opened"), {Line(m_path)})
+                         : Line(KRV_TEXT("keravon", "another file has its name now"), {});
+    error = Line(KRV_TEXT("keravon", "the record %1 was moved or replaced since it was opened (%2); nothing more is "
+                                     "written to it: open it again where it is"),
+                 {Line(m_shown), what});
     return false;
 }
 

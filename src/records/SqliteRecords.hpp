@@ -22,20 +22,20 @@ public:
 private:
     QString idColumn() const override;
     QString joinedColumn() const override;
-    bool prepareConnection(std::string& error) override;
-    bool beginWriting(std::optional<qlonglong> serverLock, std::string& error) override;
-    bool readyToJoin(std::string& error) override;
-    std::optional<bool> runAlive(int64_t id, std::string& error) override;
-    bool holdRun(int64_t id, std::string& error) override;
+    bool prepareConnection(text::Line& error) override;
+    bool beginWriting(std::optional<qlonglong> serverLock, text::Line& error) override;
+    bool readyToJoin(text::Line& error) override;
+    std::optional<bool> runAlive(int64_t id, text::Line& error) override;
+    bool holdRun(int64_t id, text::Line& error) override;
     QSqlQuery& holdersQuery(const Row& row) override;
     bool holderAlive(const Row& holder, const std::vector<int64_t>& saidAlive) override;
-    std::optional<std::vector<std::string>> fileDamage(bool thorough, std::string& error) override;
+    std::optional<std::vector<std::string>> fileDamage(bool thorough, text::Line& error) override;
     bool damagedFile(const QSqlError& e) const override;
-    void call(std::string& error, const std::function<void()>& body, Call how) override;
+    void call(text::Line& error, const std::function<void()>& body, Call how) override;
 
     // The file beside the record whose bytes say which runs are alive, opened once.
     bool stationsFile(std::string& error);
-    bool stillAtItsPlace(std::string& error);
+    bool stillAtItsPlace(text::Line& error);
 
     std::string m_path; // the record's file, as opened
     platform::FileIdentity m_file;

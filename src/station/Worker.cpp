@@ -89,20 +89,20 @@ void Worker::prepare(const station::Setup& setup)
     m_job.jobSha256 = setup.jobSha256.toStdString();
     if (const std::string failed = provision::loadJob(setup.profile.toStdString(), m_job); !failed.empty())
         return Q_EMIT notPrepared(text(failed));
-    std::string error;
+    text::Line error;
     m_job.stationName = records::stationName(setup.stationName.toStdString());
     provision::Join joined = provision::Join::Failed;
     m_record = records::openForStation(setup.records.toStdString(),
                                        setup.newRecord ? records::Open::CreateIfMissing : records::Open::Existing,
                                        m_job.stationName, error, joined, [this] { return m_stop.load(); });
     if (!m_record)
-        return Q_EMIT notPrepared(text(error));
+        return Q_EMIT notPrepared(text(error.said()));
     m_watched.watch(m_record.get());
     // Whatever fails from here, the run cannot start on what was opened.
     const auto failed = [&] {
         m_watched.watch(nullptr);
         m_record.reset();
-        Q_EMIT notPrepared(text(error));
+        Q_EMIT notPrepared(text(error.said()));
     };
     if (!m_log.open(setup.log.toStdString(), error))
         return failed();
@@ -131,7 +131,7 @@ void Worker::prepare(const station::Setup& setup)
 void Worker::reprint(quint32 serial, const QString& reason, const QString& operatorName)
 {
     if (!m_record)
-        return Q_EMIT reprinted(serial, 0, 0, QStringLiteral("load a profile and a record first"));
+        return Q_EMIT reprinted(serial, 0, 0, tr("load a profile and a record first"));
     m_job.operatorName = operatorName.toStdString();
     const records::Reprinted done = records::reprintLabel(
         m_watched, m_job,
@@ -139,7 +139,7 @@ void Worker::reprint(quint32 serial, const QString& reason, const QString& opera
     Q_EMIT reprinted(serial, done.keyRow, done.row, text(done.failed));
 }
 
-bool Worker::readNextNumbers(QStringList& next, std::string& error)
+bool Worker::readNextNumbers(QStringList& next, text::Line& error)
 {
     const std::vector<provision::Draw> draws = provision::drawsOf(m_job.profile);
     const auto numbers = m_watched.nextNumbers(m_job.profile.name, draws, error);
@@ -184,7 +184,7 @@ void Worker::run(const QString& operatorName)
     auto refreshed = std::chrono::steady_clock::now();
     const auto tellNextNumbers = [this] {
         QStringList next;
-        std::string error;
+        text::Line error;
         if (readNextNumbers(next, error))
             Q_EMIT nextNumbers(next);
     };

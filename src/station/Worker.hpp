@@ -143,7 +143,7 @@ Q_SIGNALS:
 private:
     void pause(int ms);
     // The next number of each sequence, from the record; false with the record's error.
-    bool readNextNumbers(QStringList& next, std::string& error);
+    bool readNextNumbers(QStringList& next, text::Line& error);
 
     KeyDevice& m_device;
     Setup m_setup;

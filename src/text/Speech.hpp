@@ -97,6 +97,7 @@ public:
     // Whether the language spoken says every word of it (English always does); a datum counts as said.
     bool saidWhole() const;
     bool empty() const { return m_parts.empty(); }
+    void clear() { m_parts.clear(); }
     Line& operator+=(Line next);
 
 private:

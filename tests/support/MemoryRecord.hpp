@@ -25,12 +25,12 @@ public:
 
     std::string where() const override { return "memory"; }
 
-    provision::Join joinAsStation(const std::string& name, std::string& error) override
+    provision::Join joinAsStation(const std::string& name, text::Line& error) override
     {
         if (!enter("joinAsStation", error))
             return provision::Join::Failed;
         if (liveRuns.count(name)) {
-            error = "a station named " + name + " is running already";
+            error = text::Line(std::string("a station named " + name + " is running already"));
             return provision::Join::NameInUse;
         }
         run = static_cast<int64_t>(liveRuns.size()) + 1000;
@@ -40,7 +40,7 @@ public:
     // The run of `name` ends, as a station's process does when it crashes.
     void endRun(const std::string& name) { liveRuns.erase(name); }
 
-    std::optional<bool> issued(const std::string& profile, uint32_t serial, std::string& error) override
+    std::optional<bool> issued(const std::string& profile, uint32_t serial, text::Line& error) override
     {
         if (!enter("issued", error))
             return std::nullopt;
@@ -51,7 +51,7 @@ public:
         return false;
     }
     std::optional<std::vector<uint64_t>>
-    nextNumbers(const std::string& profile, const std::vector<provision::Draw>& draws, std::string& error) override
+    nextNumbers(const std::string& profile, const std::vector<provision::Draw>& draws, text::Line& error) override
     {
         if (!enter("nextNumbers", error))
             return std::nullopt;
@@ -63,7 +63,7 @@ public:
         return numbers;
     }
     std::optional<int64_t> start(provision::Row& row, const std::vector<provision::Draw>& draws,
-                                 provision::Claim& claim, std::vector<uint32_t>& drawn, std::string& error) override
+                                 provision::Claim& claim, std::vector<uint32_t>& drawn, text::Line& error) override
     {
         if (!enter("start", error))
             return std::nullopt;
@@ -97,6 +97,7 @@ public:
             row.id = static_cast<int64_t>(rows.size()) + 1;
             rows.push_back(row);
             error = provision::claimRefusal(row, *holder);
+
             return std::nullopt;
         }
         // All or nothing, as the SQL record's transaction: every number is checked before any is drawn.
@@ -105,12 +106,12 @@ public:
             const std::string name = row.profile + "/" + d.sequence;
             const uint64_t n = next.count(name) ? next[name] : d.first;
             if (n > 0xFFFFFFFFull) { // used up, as the SQL record says it
-                error = "sequence " + d.sequence + " is used up: the next number " + std::to_string(n) +
-                        " does not fit a word";
+                error = text::Line(std::string("sequence " + d.sequence + " is used up: the next number " +
+                                               std::to_string(n) + " does not fit a word"));
                 return std::nullopt;
             }
             if (drawnOnce.count(name + "/" + std::to_string(n))) {
-                error = "drawn before";
+                error = text::Line(std::string("drawn before"));
                 return std::nullopt;
             }
             numbers.push_back(n);
@@ -136,14 +137,14 @@ public:
     }
     using provision::Records::append;
     std::optional<int64_t> append(provision::Row& row, const std::optional<Kept>& keep, bool& taken,
-                                  std::string& error) override
+                                  text::Line& error) override
     {
         taken = false;
         if (!enter("append", error))
             return std::nullopt;
         if (keep && !drawnOnce.insert(row.profile + "/" + keep->sequence + "/" + std::to_string(keep->number)).second) {
             taken = true;
-            error = "drawn before";
+            error = text::Line(std::string("drawn before"));
             return std::nullopt;
         }
         row.started = row.ended = stamp();
@@ -151,14 +152,14 @@ public:
         rows.push_back(row);
         return row.id;
     }
-    bool finish(const provision::Row& row, std::string& error) override
+    bool finish(const provision::Row& row, text::Line& error) override
     {
         if (!enter("finish", error))
             return false;
         if (row.result == "issued" && !reissues.count(row.id)) {
             for (const provision::Row& r : rows) {
                 if (r.id != row.id && r.profile == row.profile && r.serial == row.serial && r.result == "issued") {
-                    error = "issued by another row";
+                    error = text::Line(std::string("issued by another row"));
                     return false;
                 }
             }
@@ -171,7 +172,7 @@ public:
         rows.at(static_cast<size_t>(row.id - 1)) = row;
         return true;
     }
-    std::string lastCheckValues(const std::string& profile, std::string& error) override
+    std::string lastCheckValues(const std::string& profile, text::Line& error) override
     {
         if (!enter("lastCheckValues", error))
             return {};
@@ -181,7 +182,7 @@ public:
         }
         return {};
     }
-    std::vector<provision::Row> list(std::optional<uint32_t> serial, std::string&) override
+    std::vector<provision::Row> list(std::optional<uint32_t> serial, text::Line&) override
     {
         std::vector<provision::Row> out;
         for (const provision::Row& r : rows) {
@@ -193,12 +194,12 @@ public:
 
 private:
     static std::string stamp() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString(); }
-    bool enter(const std::string& call, std::string& error)
+    bool enter(const std::string& call, text::Line& error)
     {
         if (during)
             during(call);
         if (call == failing) {
-            error = "the record failed in " + call;
+            error = text::Line(std::string("the record failed in " + call));
             return false;
         }
         return true;
