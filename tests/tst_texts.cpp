@@ -104,10 +104,12 @@ private slots:
         QCOMPARE(QString::fromStdString(line.english()),
                  QStringLiteral("the key with serial 50%2 was removed before writing the product ID; nothing was "
                                 "written to the key with serial 7 verify, a and b E"));
-        QCOMPARE(QString::fromStdString(line.said()),
-                 QStringLiteral("[!! the key with serial 50%2 was removed before [!! writing the product ID !!] !!]"
-                                "[!! ; nothing was written to the key with serial 7 !!] "
-                                "[!! [!! [!! verify !!], a !!] and b !!] S"));
+        // (the pseudo-language marks the words between the values, the values said as they are)
+        QCOMPARE(
+            QString::fromStdString(line.said()),
+            QStringLiteral("[!! the key with serial  !!]50%2[!!  was removed before  !!][!! writing the product ID "
+                           "!!][!! ; nothing was written to the key with serial  !!]7 [!! verify !!][!! ,  !!]a"
+                           "[!!  and  !!]b S"));
         QVERIFY(plain.saidWhole());
         look::speak(QStringLiteral("en"));
         QCOMPARE(plain.said(), plain.english()); // English spoken: the same words

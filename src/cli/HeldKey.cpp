@@ -1,7 +1,6 @@
 // Holding a writing command to its key, and saying what went to which key when another was found.
 #include "cli/HeldKey.hpp"
 
-#include "common/Listing.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/KeyLogic.hpp"
 #include "text/Speech.hpp"
@@ -13,9 +12,17 @@ namespace cli {
 
 namespace {
 
-using listing::listed;
 using nlohmann::json;
 using text::say;
+
+// Items in a sentence, said ("a, b and c").
+std::string listed(const std::vector<std::string>& items)
+{
+    std::vector<text::Line> lines;
+    for (const std::string& item : items)
+        lines.emplace_back(item);
+    return text::listed(std::move(lines)).said();
+}
 
 // Numbers in runs: "0, 16 and 64 to 112" (a run steps by `step`), each as `name` writes it.
 std::string runs(const std::vector<uint64_t>& values, uint64_t step, const std::function<std::string(uint64_t)>& name)

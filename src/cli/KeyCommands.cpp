@@ -2,7 +2,6 @@
 #include "cli/KeyCommands.hpp"
 #include "cli/HeldKey.hpp"
 #include "cli/WriteSteps.hpp"
-#include "common/Listing.hpp"
 
 #include "engine/Backup.hpp"
 #include "engine/Engine.hpp"

@@ -4,7 +4,6 @@
 #include "cli/HeldKey.hpp"
 #include "cli/KeyCommands.hpp"
 #include "cli/WriteSteps.hpp"
-#include "common/Listing.hpp"
 #include "engine/Engine.hpp"
 #include "engine/ExitCodes.hpp"
 #include "engine/ImageFile.hpp"
