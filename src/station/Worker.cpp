@@ -14,6 +14,7 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -26,17 +27,23 @@ QString text(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// A table's words for a key's answer, with its code.
-QString answered(const std::string& words, int32_t code)
+// The key manager's error table's words for a key's answer, with its code ("Function Parameter invalid! (8)");
+// nothing for a code the table does not know.
+std::optional<text::Line> tableAnswer(int32_t code)
 {
-    return words.empty() ? QString() : QStringLiteral("%1 (%2)").arg(text(words)).arg(code);
+    const std::string english = texts::entry(texts::errorTable(), 0, code);
+    if (english.empty())
+        return std::nullopt;
+    return text::Line(KRV_TEXT("keravon", "%1 (%2)"),
+                      {text::Line::word("texts::Errors", english.c_str()), text::Line(std::to_string(code))});
 }
 
 } // namespace
 
 QString deviceAnswer(int32_t code)
 {
-    return answered(texts::said(texts::errorTable(), code), code);
+    const std::optional<text::Line> answer = tableAnswer(code);
+    return answer ? text(answer->said()) : QString();
 }
 
 Worker::Worker(KeyDevice& device, QObject* parent) : QObject(parent), m_device(device)
@@ -169,11 +176,8 @@ void Worker::run(const QString& operatorName)
     hooks.confirm = [](const std::string&) { return 0; }; // Start was the question, for the whole run
     hooks.number = [](uint64_t v) { return std::to_string(v); };
     hooks.deviceText = [](int32_t code) {
-        using text::Line;
-        const std::string english = texts::entry(texts::errorTable(), 0, code);
-        return english.empty() ? Line(KRV_TEXT("keravon", "the key answered (%1)"), {Line(std::to_string(code))})
-                               : Line(KRV_TEXT("keravon", "%1 (%2)"),
-                                      {Line::word("texts::Errors", english.c_str()), Line(std::to_string(code))});
+        return tableAnswer(code).value_or(
+            text::Line(KRV_TEXT("keravon", "the key answered (%1)"), {text::Line(std::to_string(code))}));
     };
     provision::Line line(
         m_device, m_setup.timing, [this] { return m_stop.load(); }, [this](int ms) { pause(ms); });
